@@ -1,0 +1,75 @@
+// The program's handle on the STDComm component: created through the
+// library's class factory, members called through its interface table.
+// A failing status becomes CommError{number, description}.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct _STDComm;
+
+namespace vantrel {
+
+struct CommError {
+    int32_t number;
+    std::string description;
+};
+
+class StdCommClient {
+public:
+    StdCommClient();
+    ~StdCommClient();
+    StdCommClient(const StdCommClient&) = delete;
+    StdCommClient& operator=(const StdCommClient&) = delete;
+
+    bool mewtcolflg() const;
+    bool modASCflg() const;
+    bool modRTUflg() const;
+    int16_t modRTUspeed() const;
+
+    std::string RWcomm(const std::string& addr, const std::string& subAddr, const std::string& cmdType,
+                       const std::string& item, const std::string& data, int16_t tries);
+    void RecvBufClear();
+    void SendBufClear();
+    void PortClose();
+
+    void setOutputBuffer(const std::string& text);
+    std::string outputBuffer() const;
+    std::string inputBuffer();
+    void setRecvError(const std::string& text);
+    std::string recvError() const;
+    void setTimeOut(int32_t ms);
+    void setOutputBufSize(int32_t size);
+    int32_t outputBufSize() const;
+    void setInputBufSize(int32_t size);
+    int32_t inputBufSize() const;
+    void setFlow(const std::string& text);
+    std::string flow() const;
+    void setStopBit(const std::string& text);
+    std::string stopBit() const;
+    void setPality(const std::string& text);
+    std::string pality() const;
+    void setDataBit(const std::string& text);
+    std::string dataBit() const;
+    void setBaudRate(const std::string& text);
+    std::string baudRate() const;
+    void setRThreshold(int32_t value);
+    int32_t rThreshold() const;
+    int32_t commId() const;
+    bool PortOpen();
+    void setPort(const std::string& text);
+    std::string port() const;
+    std::string GetNData(const std::string& reply, int16_t n) const;
+    int16_t isDataNum(const std::string& reply) const;
+    bool eventsCheck() const;
+    void setEventsCheck(bool on);
+    bool comMsgCheck() const;
+    void setComMsgCheck(bool on);
+    int16_t selectProtocol() const;
+    void setSelectProtocol(int16_t value);
+
+private:
+    _STDComm* m_obj = nullptr;
+};
+
+} // namespace vantrel

@@ -1,0 +1,121 @@
+// The serial control behind STDComm: the operations the object needs from a port,
+// with a termios implementation. Errors are thrown as CommError.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace korrin {
+
+enum class InputMode { Text = 0, Binary = 1 };
+
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    virtual void setPortNumber(int number) = 0;  // 0..8; 0 = none selected
+    virtual int portNumber() const = 0;
+    // "9600,E,7,1": speed, parity letter, data bits, stop bits.
+    virtual void setSettings(const std::string& settings) = 0;
+    virtual void setHandshaking(int code) = 0;   // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
+    virtual int handshaking() const = 0;
+
+    virtual void open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual bool ctsHolding() = 0;
+
+    virtual void setInBufferSize(int16_t size) = 0;
+    virtual int16_t inBufferSize() const = 0;
+    virtual void setOutBufferSize(int16_t size) = 0;
+    virtual int16_t outBufferSize() const = 0;
+    virtual void setRThreshold(int16_t value) = 0;
+    virtual int16_t rThreshold() const = 0;
+
+    virtual int inBufferCount() = 0;   // characters waiting to be read
+    virtual void clearInBuffer() = 0;
+    virtual int outBufferCount() = 0;  // characters not yet on the wire
+    virtual void clearOutBuffer() = 0;
+
+    virtual void setInputLen(int len) = 0;  // characters per read, 0 = all
+    virtual void setInputMode(InputMode mode) = 0;
+    virtual InputMode inputMode() const = 0;
+    virtual std::string input() = 0;  // takes up to InputLen waiting characters (or all)
+    virtual void output(const std::string& bytes) = 0;
+
+    // Blocks until a character is waiting or `ms` milliseconds pass (never spins).
+    virtual void waitForInput(uint32_t ms) = 0;
+    // Blocks until the transmit buffer drains or `ms` milliseconds pass.
+    virtual void waitForDrain(uint32_t ms) = 0;
+    // Line speed in bit/s of the current settings (for bounding waits).
+    virtual int speed() const = 0;
+
+    virtual intptr_t commId() const = 0;
+};
+
+// Where COMn lives: ports/COMn in the current folder when that path exists,
+// otherwise /dev/ttyS<n-1>.
+std::string devicePathForPort(int number);
+
+class TermiosPort final : public SerialPort {
+public:
+    TermiosPort();
+    ~TermiosPort() override;
+    TermiosPort(const TermiosPort&) = delete;
+    TermiosPort& operator=(const TermiosPort&) = delete;
+
+    void setPortNumber(int number) override;
+    int portNumber() const override { return m_port; }
+    void setSettings(const std::string& settings) override;
+    void setHandshaking(int code) override;
+    int handshaking() const override { return m_handshaking; }
+
+    void open() override;
+    void close() override;
+    bool isOpen() const override { return m_fd >= 0; }
+    bool ctsHolding() override;
+
+    void setInBufferSize(int16_t size) override;
+    int16_t inBufferSize() const override { return m_inSize; }
+    void setOutBufferSize(int16_t size) override;
+    int16_t outBufferSize() const override { return m_outSize; }
+    void setRThreshold(int16_t value) override { m_rThreshold = value; }
+    int16_t rThreshold() const override { return m_rThreshold; }
+
+    int inBufferCount() override;
+    void clearInBuffer() override;
+    int outBufferCount() override;
+    void clearOutBuffer() override;
+
+    void setInputLen(int len) override { m_inputLen = len; }
+    void setInputMode(InputMode mode) override { m_inputMode = mode; }
+    InputMode inputMode() const override { return m_inputMode; }
+    std::string input() override;
+    void output(const std::string& bytes) override;
+
+    void waitForInput(uint32_t ms) override;
+    void waitForDrain(uint32_t ms) override;
+    int speed() const override { return m_speed; }
+    intptr_t commId() const override { return m_fd; }
+
+private:
+    void requireOpen() const;
+    void applyLine();
+    void fill();  // moves what the driver holds into our buffer, up to its size
+
+    int m_fd = -1;
+    int m_port = 1;
+    int m_speed = 9600;
+    char m_parity = 'N';
+    int m_dataBits = 8;
+    int m_stopBits = 1;
+    int m_handshaking = 0;
+    int16_t m_inSize = 1024;
+    int16_t m_outSize = 512;
+    int16_t m_rThreshold = 0;
+    int m_inputLen = 0;
+    InputMode m_inputMode = InputMode::Text;
+    std::string m_in;  // received, not yet taken
+};
+
+} // namespace korrin

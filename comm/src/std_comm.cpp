@@ -1,0 +1,335 @@
+#include "std_comm.h"
+
+#include "comm_error.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+namespace korrin {
+
+using framing::Framing;
+
+namespace {
+
+std::string upper(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Buffer sizes and the threshold reach the port as 16-bit numbers.
+int16_t toInt16(int32_t value)
+{
+    if (value > std::numeric_limits<int16_t>::max() || value < std::numeric_limits<int16_t>::min())
+        raise(err::kOverflow);
+    return static_cast<int16_t>(value);
+}
+
+// What a yield-less wait may sleep before it looks at the clock again.
+constexpr uint32_t kYieldingWaitMs = 1;
+
+} // namespace
+
+int convertPortName(const std::string& text)
+{
+    const std::string u = upper(text);
+    if (u.size() != 4 || u.compare(0, 3, "COM") != 0 || u[3] < '1' || u[3] > '8')
+        raise(err::kPortName);
+    return u[3] - '0';
+}
+
+int16_t silentIntervalFor(const std::string& speed)
+{
+    if (speed == "2400") return 38;
+    if (speed == "4800") return 20;
+    if (speed == "9600") return 10;
+    if (speed == "19200") return 6;
+    raise(err::kBaudRate);
+}
+
+char convertParity(const std::string& text)
+{
+    const std::string u = upper(text);
+    if (u == "NONE") return 'N';
+    if (u == "EVEN") return 'E';
+    if (u == "ODD") return 'O';
+    raise(err::kParity);
+}
+
+std::string convertDataBits(const std::string& text)
+{
+    if (text == "7" || text == "8")
+        return text;
+    raise(err::kDataBits);
+}
+
+std::string convertStopBits(const std::string& text)
+{
+    if (text == "1" || text == "2")
+        return text;
+    raise(err::kStopBits);
+}
+
+int convertFlow(const std::string& text)
+{
+    if (text == "NONE") return 0;
+    if (text == "XON/XOFF") return 1;
+    if (text == "RTS/CTS") return 2;
+    if (text == "BOTH") return 3;
+    raise(err::kFlow);
+}
+
+StdComm::StdComm(std::unique_ptr<SerialPort> port, std::unique_ptr<Clock> clock, HostHooks hooks)
+    : m_port(std::move(port)), m_clock(std::move(clock)), m_hooks(std::move(hooks))
+{
+    // The buffer sizes reach the port only when they are set.
+    m_port->setInputLen(0);
+    m_port->setRThreshold(static_cast<int16_t>(m_rThreshold));
+}
+
+void StdComm::yieldToHost()
+{
+    if (m_hooks.yield)
+        m_hooks.yield();
+}
+
+void StdComm::trace(bool outgoing, std::string_view bytes)
+{
+    if (m_hooks.trace)
+        m_hooks.trace(outgoing, bytes);
+}
+
+void StdComm::RecvBufClear() { m_port->clearInBuffer(); }
+void StdComm::SendBufClear() { m_port->clearOutBuffer(); }
+
+std::string StdComm::inputBuffer()
+{
+    m_inputText = m_port->input();
+    return m_inputText;
+}
+
+void StdComm::setOutputBufSize(int32_t size)
+{
+    m_outBufSize = size;
+    m_port->setOutBufferSize(toInt16(size));
+}
+
+int32_t StdComm::outputBufSize()
+{
+    m_outBufSize = m_port->outBufferSize();
+    return m_outBufSize;
+}
+
+void StdComm::setInputBufSize(int32_t size)
+{
+    m_inBufSize = size;
+    m_port->setInBufferSize(toInt16(size));
+}
+
+int32_t StdComm::inputBufSize()
+{
+    m_inBufSize = m_port->inBufferSize();
+    return m_inBufSize;
+}
+
+void StdComm::setRThreshold(int32_t value)
+{
+    m_rThreshold = value;
+    m_port->setRThreshold(toInt16(value));
+}
+
+int32_t StdComm::rThreshold()
+{
+    m_rThreshold = m_port->rThreshold();
+    return m_rThreshold;
+}
+
+void StdComm::setFlow(const std::string& text)
+{
+    m_flow = text;
+    m_port->setHandshaking(convertFlow(text));
+}
+
+std::string StdComm::flow() const
+{
+    static const char* const kNames[] = {"NONE", "XON/XOFF", "RTS/CTS", "BOTH"};
+    const int code = m_port->handshaking();
+    return (code >= 0 && code <= 3) ? kNames[code] : std::string{};
+}
+
+void StdComm::setPort(const std::string& text)
+{
+    m_portName = text;
+    int number = 0;
+    try {
+        number = convertPortName(text);
+    } catch (const CommError&) {
+        if (!m_comMsgCheck)
+            throw;
+    }
+    m_port->setPortNumber(number);
+}
+
+std::string StdComm::port()
+{
+    m_portName = "COM" + std::to_string(m_port->portNumber());
+    return m_portName;
+}
+
+bool StdComm::openPort()
+{
+    if (m_port->isOpen())
+        m_port->close();
+    int number = 0;
+    try {
+        number = convertPortName(m_portName);
+    } catch (const CommError&) {
+        if (!m_comMsgCheck)
+            throw;
+    }
+    if (number == 0)
+        return false;
+    m_port->setPortNumber(number);
+    modRTUspeed = silentIntervalFor(m_speed);
+    const char parity = convertParity(m_parity);
+    const std::string dataBits = convertDataBits(m_dataBits);
+    const std::string stopBits = convertStopBits(m_stopBits);
+    const int flowCode = convertFlow(m_flow);
+    m_port->setSettings(m_speed + "," + parity + "," + dataBits + "," + stopBits);
+    m_port->setHandshaking(flowCode);
+    if (!m_port->isOpen())
+        m_port->open();
+    if (m_port->ctsHolding())
+        return true;
+    if (!m_comMsgCheck && m_hooks.message)
+        m_hooks.message("Communications port cannot be opend.(通信ポートをオープン出来ません！)");
+    m_port->close();
+    return false;
+}
+
+bool StdComm::PortOpen()
+{
+    try {
+        return openPort();
+    } catch (const CommError&) {
+        if (m_comMsgCheck)
+            return false;
+        raise(err::kOpenFailed);
+    }
+}
+
+void StdComm::PortClose()
+{
+    if (!m_port->isOpen())
+        return;
+    const int pending = m_port->outBufferCount();
+    if (pending > 0) {
+        // Let what is queued reach the line, but never wait forever on a stuck
+        // handshake: the characters' wire time at the line speed plus a second.
+        const int speed = std::max(m_port->speed(), 1);
+        const uint32_t limit = static_cast<uint32_t>(static_cast<int64_t>(pending) * 10 * 1000 / speed) + 1000u;
+        const uint32_t start = m_clock->nowMs();
+        while (m_port->outBufferCount() > 0 && elapsedSince(start, m_clock->nowMs()) < limit) {
+            yieldToHost();
+            m_port->waitForDrain(1);
+        }
+    }
+    m_port->close();
+}
+
+void StdComm::waitForReply(uint32_t start, uint32_t limit)
+{
+    const uint32_t passed = elapsedSince(start, m_clock->nowMs());
+    if (passed >= limit)
+        return;
+    const uint32_t remaining = limit - passed;
+    m_port->waitForInput(m_eventsCheck ? remaining : std::min(remaining, kYieldingWaitMs));
+}
+
+std::string StdComm::exchange(Framing framing, const framing::RequestFields& fields)
+{
+    const bool rtu = framing == Framing::ModbusRtu;
+    m_port->setInputLen(1);
+    uint32_t start = m_clock->nowMs();
+    const uint32_t limit = static_cast<uint32_t>(std::max<int32_t>(m_timeOut, 0));
+    m_port->setInputMode(rtu ? InputMode::Binary : InputMode::Text);
+    if (rtu)
+        waitInterval(*m_clock, static_cast<uint32_t>(std::max<int16_t>(modRTUspeed, 0)));
+
+    m_outputText = framing::buildRequest(framing, fields);
+    trace(true, m_outputText);
+    m_port->output(m_outputText);
+    if (rtu)
+        waitInterval(*m_clock, static_cast<uint32_t>(std::max<int16_t>(modRTUspeed, 0)));
+
+    framing::Reception& r = m_reception;
+    framing::startReception(r, framing, m_lastCmdType, m_lastItem);
+    for (;;) {
+        if (!m_eventsCheck)
+            yieldToHost();
+        bool got = false;
+        if (m_port->inBufferCount() != 0) {
+            const std::string c = m_port->input();
+            got = !c.empty();
+            if (got && framing::feed(r, c[0]))
+                break;
+        }
+        if (elapsedSince(start, m_clock->nowMs()) >= limit) {
+            if (!r.reply.empty())
+                trace(false, rtu ? std::string_view(reinterpret_cast<const char*>(r.rtu.data()), r.rtuCount)
+                                 : std::string_view(r.reply));
+            return {};
+        }
+        if (!got)
+            waitForReply(start, limit);
+    }
+
+    if (framing == Framing::Mewtocol) {
+        start = m_clock->nowMs();
+        if (m_lastItem == framing::kMewtocolDrainItem) {
+            // This item's reply is followed by a tail; let it pass before the next request.
+            for (;;) {
+                if (!m_eventsCheck)
+                    yieldToHost();
+                if (m_port->inBufferCount() != 0) {
+                    m_port->input();
+                    start = m_clock->nowMs();
+                    continue;
+                }
+                if (elapsedSince(start, m_clock->nowMs()) >= framing::kMewtocolTailQuietMs)
+                    break;
+                waitForReply(start, framing::kMewtocolTailQuietMs);
+            }
+        }
+    }
+
+    trace(false, rtu ? std::string_view(reinterpret_cast<const char*>(r.rtu.data()), r.rtuCount)
+                     : std::string_view(r.reply));
+    std::string result = framing::checkCodeOk(r) ? r.reply : std::string(1, framing::kESC);
+    if (rtu)
+        waitInterval(*m_clock, static_cast<uint32_t>(std::max<int16_t>(modRTUspeed, 0)));
+    return result;
+}
+
+std::string StdComm::RWcomm(const std::string& addr, const std::string& subAddr, const std::string& cmdType,
+                            const std::string& item, const std::string& data, int16_t tries)
+{
+    std::string result;
+    for (int16_t left = tries; left >= 1; --left) {
+        const Framing framing = framing::selectFraming(m_protocol, cmdType);
+        mewtcolflg = framing == Framing::Mewtocol;
+        modASCflg = framing == Framing::ModbusAscii;
+        modRTUflg = framing == Framing::ModbusRtu;
+        m_lastCmdType = cmdType;
+        m_lastItem = item;
+        result = exchange(framing, {addr, subAddr, cmdType, item, data});
+        if (!result.empty() && result[0] != framing::kESC)
+            return result;
+    }
+    return result;
+}
+
+} // namespace korrin
