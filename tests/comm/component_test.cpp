@@ -1,0 +1,229 @@
+// STDComm as the program sees it: created through the class factory, called
+// through its interface table, on a real pseudo-terminal.
+#include "device/std_comm_client.h"
+#include "korrin/korrin_comm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using vantrel::CommError;
+using vantrel::StdCommClient;
+
+namespace {
+
+void expectError(const std::function<void()>& f, int32_t number, const std::string& description = {})
+{
+    try {
+        f();
+        ADD_FAILURE() << "no error raised, expected " << number;
+    } catch (const CommError& e) {
+        EXPECT_EQ(e.number, number);
+        if (!description.empty()) {
+            EXPECT_EQ(e.description, description);
+        }
+    }
+}
+
+// A temporary program folder whose ports/COM1 is one end of a pseudo-terminal.
+class PtyFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_old = fs::current_path();
+        m_dir = fs::temp_directory_path() / ("korrin-" + std::to_string(getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir / "ports");
+        int slave = -1;
+        char name[128] = {};
+        termios raw{};
+        cfmakeraw(&raw);  // no echo: the far end is a device, not a terminal
+        ASSERT_EQ(openpty(&master, &slave, name, &raw, nullptr), 0);
+        ::close(slave);
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        fs::create_symlink(name, m_dir / "ports" / "COM1");
+        fs::current_path(m_dir);
+    }
+    void TearDown() override
+    {
+        fs::current_path(m_old);
+        fs::remove_all(m_dir);
+        ::close(master);
+    }
+    void peerWrite(const std::string& bytes) { ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    std::string peerRead()
+    {
+        std::string got;
+        char buf[256];
+        for (int i = 0; i < 50; ++i) {
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0) {
+                got.append(buf, size_t(n));
+                break;
+            }
+            usleep(2000);
+        }
+        return got;
+    }
+
+    int master = -1;
+
+private:
+    fs::path m_old, m_dir;
+};
+
+} // namespace
+
+TEST(Component, ClassFactoryAndLifetime)
+{
+    const KcGuid clsid = KORRIN_CLSID_STDCOMM;
+    const KcGuid other = KORRIN_IID_STDCOMM;
+    const KcGuid iidFactory = KORRIN_IID_ICLASSFACTORY;
+    void* p = nullptr;
+    EXPECT_EQ(DllGetClassObject(&other, &iidFactory, &p), KC_CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(DllGetClassObject(&clsid, &other, &p), KC_E_NOINTERFACE);
+    EXPECT_EQ(DllCanUnloadNow(), KC_S_OK);
+    {
+        StdCommClient comm;
+        EXPECT_EQ(DllCanUnloadNow(), KC_S_FALSE);
+    }
+    EXPECT_EQ(DllCanUnloadNow(), KC_S_OK);
+
+    // Aggregation is refused; an unknown interface leaves nothing alive.
+    IKcClassFactory* factory = nullptr;
+    ASSERT_EQ(DllGetClassObject(&clsid, &iidFactory, reinterpret_cast<void**>(&factory)), KC_S_OK);
+    int outer = 0;
+    EXPECT_EQ(factory->vtbl->CreateInstance(factory, &outer, &clsid, &p), KC_CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(factory->vtbl->CreateInstance(factory, nullptr, &clsid, &p), KC_E_NOINTERFACE);
+    factory->vtbl->Release(factory);
+    EXPECT_EQ(DllCanUnloadNow(), KC_S_OK);
+}
+
+TEST(Component, DefaultsAndConversionsThroughTheInterface)
+{
+    StdCommClient comm;
+    EXPECT_EQ(comm.port(), "COM1");
+    EXPECT_EQ(comm.baudRate(), "9600");
+    EXPECT_EQ(comm.dataBit(), "7");
+    EXPECT_EQ(comm.pality(), "EVEN");
+    EXPECT_EQ(comm.stopBit(), "1");
+    EXPECT_EQ(comm.flow(), "NONE");
+    EXPECT_EQ(comm.inputBufSize(), 1024);
+    EXPECT_EQ(comm.outputBufSize(), 512);
+    EXPECT_EQ(comm.rThreshold(), 4);
+    EXPECT_FALSE(comm.eventsCheck());
+    EXPECT_FALSE(comm.comMsgCheck());
+    EXPECT_EQ(comm.selectProtocol(), 0);
+
+    comm.setPort("com2");
+    EXPECT_EQ(comm.port(), "COM2");
+    expectError([&] { comm.setPort("COM9"); }, 30001, "このプロパティにはCOM1～COM8までの値を代入してください。");
+    expectError([&] { comm.setFlow("Xon/Xoff"); }, 30006,
+                "このプロパティには None, Xon/Xoff, RTS/CTS, RTSXonXoff 中の一つを代入してください");
+    expectError([&] { comm.setInputBufSize(40000); }, 6);
+    comm.setBaudRate("38400");
+    expectError([&] { comm.PortOpen(); }, 30019, "通信コントロールの接続中に原因不明エラーが発生しました。");
+    comm.setComMsgCheck(true);
+    EXPECT_FALSE(comm.PortOpen());
+    EXPECT_FALSE(comm.eventsCheck());
+
+    // Counted strings carry any byte, NUL and FFh included.
+    const std::string binary("\x00\xFF\x02x", 4);
+    comm.setOutputBuffer(binary);
+    EXPECT_EQ(comm.outputBuffer(), binary);
+    EXPECT_EQ(comm.GetNData("\x06   0080ABCD00\x03", 1), "ABCD");
+}
+
+TEST(Component, BooleansAreSixteenBitMinusOne)
+{
+    const KcGuid clsid = KORRIN_CLSID_STDCOMM;
+    const KcGuid iid = KORRIN_IID_STDCOMM;
+    const KcGuid iidFactory = KORRIN_IID_ICLASSFACTORY;
+    IKcClassFactory* factory = nullptr;
+    ASSERT_EQ(DllGetClassObject(&clsid, &iidFactory, reinterpret_cast<void**>(&factory)), KC_S_OK);
+    _STDComm* obj = nullptr;
+    ASSERT_EQ(factory->vtbl->CreateInstance(factory, nullptr, &iid, reinterpret_cast<void**>(&obj)), KC_S_OK);
+    factory->vtbl->Release(factory);
+    KcBool b = 7;
+    ASSERT_EQ(obj->vtbl->put_EventsCheck(obj, 1), KC_S_OK);
+    ASSERT_EQ(obj->vtbl->get_EventsCheck(obj, &b), KC_S_OK);
+    EXPECT_EQ(b, -1);
+    ASSERT_EQ(obj->vtbl->get_ComMsgCheck(obj, &b), KC_S_OK);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(obj->vtbl->put_Port(obj, nullptr), KC_DISP_E_EXCEPTION);  // the empty text is no port
+    int32_t number = 0;
+    KcString description = nullptr;
+    ASSERT_EQ(KorrinGetErrorInfo(&number, &description), KC_S_OK);
+    EXPECT_EQ(number, 30001);
+    EXPECT_GT(KcStringLength(description), 0u);
+    KcStringFree(description);
+    EXPECT_EQ(KorrinGetErrorInfo(&number, nullptr), KC_S_FALSE);  // fetched once
+    EXPECT_EQ(obj->vtbl->Release(obj), 0u);
+}
+
+TEST(Component, RegistrationRecordsTheLibraryPath)
+{
+    const fs::path home = fs::temp_directory_path() / ("korrin-reg-" + std::to_string(getpid()));
+    fs::create_directories(home);
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    ASSERT_EQ(DllRegisterServer(), KC_S_OK);
+    const fs::path record = home / "korrin" / "classes" / "{465B2FBF-6114-48A1-8037-29208D051732}";
+    std::ifstream in(record);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("libKorrinComm10.so"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("Korrin Multi Protocol Communication ActiveX DLL"), std::string::npos);
+    ASSERT_EQ(DllUnregisterServer(), KC_S_OK);
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_EQ(DllUnregisterServer(), KC_S_OK);
+    unsetenv("XDG_CONFIG_HOME");
+    fs::remove_all(home);
+}
+
+TEST_F(PtyFolder, OpensAPseudoTerminalAsSevenEvenOne)
+{
+    peerWrite("stale bytes from before the open");
+    StdCommClient comm;
+    ASSERT_TRUE(comm.PortOpen());  // a pty keeps 8 bits and has no CTS: both accepted
+    EXPECT_GT(comm.commId(), 2);
+
+    // The reply is already waiting when the request goes out; stale bytes were dropped.
+    const std::string reply = "\x06   008001F4FD\x03";
+    peerWrite(reply);
+    usleep(10000);
+    comm.setTimeOut(200);
+    EXPECT_EQ(comm.RWcomm(" ", " ", " ", "0080", "", 2), reply);
+    EXPECT_EQ(peerRead(), "\x02   0080D8\x03");
+
+    // Only one program on a line.
+    StdCommClient second;
+    expectError([&] { second.PortOpen(); }, 30019);
+    second.setComMsgCheck(true);
+    EXPECT_FALSE(second.PortOpen());
+
+    comm.PortClose();
+    expectError([&] { comm.RWcomm(" ", " ", " ", "0080", "", 2); }, 8018);
+    EXPECT_TRUE(second.PortOpen());  // free again
+}
+
+TEST_F(PtyFolder, SilenceTimesOutOnTheRealClock)
+{
+    StdCommClient comm;
+    ASSERT_TRUE(comm.PortOpen());
+    comm.setTimeOut(50);
+    EXPECT_EQ(comm.RWcomm(" ", " ", " ", "0080", "", 2), "");
+    // Both attempts were sent.
+    std::string sent = peerRead();
+    if (sent.size() < 22)
+        sent += peerRead();
+    EXPECT_EQ(sent, "\x02   0080D8\x03\x02   0080D8\x03");
+}
