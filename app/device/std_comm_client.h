@@ -3,6 +3,8 @@
 // A failing status becomes CommError{number, description}.
 #pragma once
 
+#include "device/comm_link.h"
+
 #include <cstdint>
 #include <string>
 
@@ -15,10 +17,10 @@ struct CommError {
     std::string description;
 };
 
-class StdCommClient {
+class StdCommClient final : public CommLink {
 public:
     StdCommClient();
-    ~StdCommClient();
+    ~StdCommClient() override;
     StdCommClient(const StdCommClient&) = delete;
     StdCommClient& operator=(const StdCommClient&) = delete;
 
@@ -28,9 +30,9 @@ public:
     int16_t modRTUspeed() const;
 
     std::string RWcomm(const std::string& addr, const std::string& subAddr, const std::string& cmdType,
-                       const std::string& item, const std::string& data, int16_t tries);
-    void RecvBufClear();
-    void SendBufClear();
+                       const std::string& item, const std::string& data, int16_t tries) override;
+    void RecvBufClear() override;
+    void SendBufClear() override;
     void PortClose();
 
     void setOutputBuffer(const std::string& text);
@@ -38,7 +40,7 @@ public:
     std::string inputBuffer();
     void setRecvError(const std::string& text);
     std::string recvError() const;
-    void setTimeOut(int32_t ms);
+    void setTimeOut(int32_t ms) override;
     void setOutputBufSize(int32_t size);
     int32_t outputBufSize() const;
     void setInputBufSize(int32_t size);
@@ -59,8 +61,8 @@ public:
     bool PortOpen();
     void setPort(const std::string& text);
     std::string port() const;
-    std::string GetNData(const std::string& reply, int16_t n) const;
-    int16_t isDataNum(const std::string& reply) const;
+    std::string GetNData(const std::string& reply, int16_t n) const override;
+    int16_t isDataNum(const std::string& reply) const override;
     bool eventsCheck() const;
     void setEventsCheck(bool on);
     bool comMsgCheck() const;

@@ -1,0 +1,210 @@
+// The program-wide records and tables: one instance, created at start-up,
+// passed by reference. Plain data only; the logic lives in the rooms that own it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace vantrel {
+
+constexpr int kMaxUnits = 32;
+constexpr int kPatterns = 10;
+constexpr int kSteps = 10;
+constexpr int kBlocks = 10;
+constexpr int kTimeSignalBlocks = 16;
+constexpr int kMonitorItemCount = 11;
+constexpr int kHistoryRows = 100;
+constexpr int kChartChannels = 64;
+
+// Booleans in files and program-wide state.
+constexpr int16_t kTrue = -1;
+constexpr int16_t kFalse = 0;
+
+struct CommConditions {
+    int16_t UnitCount = 1;          // 1..32
+    int16_t PortIndex = 0;          // "COM1".."COM8"
+    int16_t SpeedIndex = 0;         // "19200", "9600", "4800", "2400"
+    int16_t ReadSettingsIndex = 0;  // "Yes", "No"
+};
+
+// One unit's monitor columns (raw device values) and polling bookkeeping.
+struct DeviceRow {
+    int16_t PV = 0;
+    int16_t MV1 = 0;
+    int16_t MV2 = 0;
+    int16_t SV = 0;
+    int16_t StepTime = 0;
+    int16_t PatternStep = 0;
+    int16_t AlarmBits = 0;
+    int16_t TimeSignalBits = 0;
+    int16_t Status = 0;
+    int16_t ManualMV = 0;
+    int16_t RunPattern = 0;
+
+    int16_t CommFailed = 0;
+    int16_t AutoTuneWatch = 0;  // 0 idle, 1 running seen, 2 re-read due
+    bool ManualMVSync = true;
+    std::array<int16_t, 15> AlarmLatch{};  // Alarm 1-4, loop break, over, under, TS1-8
+};
+
+struct StepSettings {
+    int16_t StepSV = 0, Tm = 0, Pbk = 0;
+    std::array<int16_t, 8> Ts{};  // Ts1..Ts8
+    int16_t Wbk = 0, Abk = 0, Obk = 0;
+};
+
+struct PatternSettings {
+    std::array<StepSettings, kSteps> step{};
+    int16_t Rep = 0, Chain = 0;
+};
+
+struct BlockSettings {
+    int16_t P = 0, I = 0, D = 0, Arw = 0, PB = 0, Wait = 0;
+    int16_t A1 = 0, A2 = 0, A3 = 0, A4 = 0;
+    int16_t Olh = 0, Oll = 0, Olhb = 0, Ollb = 0, Orat = 0;
+};
+
+struct TimeSignalBlock {
+    int16_t Tsoff = 0, Tson = 0;
+};
+
+struct FixedSettings {
+    int16_t FSv = 0, FP = 0, FI = 0, FD = 0, FArw = 0, FPb = 0;
+    int16_t Falm1 = 0, Falm2 = 0, Falm3 = 0, Falm4 = 0;
+    int16_t FOlh = 0, FOll = 0, FOlhb = 0, FOllb = 0, FOrat = 0;
+};
+
+// The "other function" parameters, in the order of their transfer list.
+struct OtherSettings {
+    int16_t Al3f = 0, Al4f = 0;
+    int16_t A1hy = 0, A2hy = 0, A3hy = 0, A4hy = 0;
+    int16_t A1dy = 0, A2dy = 0, A3dy = 0, A4dy = 0;
+    int16_t Lpt = 0, Lph = 0, Cyc = 0, Hys = 0, Cycb = 0, Cact = 0, Hysb = 0, Db = 0;
+    int16_t Sh = 0, Sl = 0, Stlh = 0, Stll = 0, Dp = 0, Hosei = 0, Filt = 0;
+    int16_t Trselect = 0, Trsh = 0, Trsl = 0, ATmd = 0, Lock = 0, Stsv = 0, Stsel = 0, Rtyst = 0;
+    int16_t Tmsel = 0, Stptime = 0, Stptemp = 0, Petm = 0, Svhold = 0;
+    int16_t TS1sel = 0, TS2sel = 0, TS3sel = 0, TS4sel = 0, TS5sel = 0;
+    int16_t Pdb = 0, Otim = 0, Ctim = 0;
+};
+
+struct UnitSettings {
+    std::array<PatternSettings, kPatterns> pattern{};
+    std::array<BlockSettings, kBlocks> block{};
+    std::array<TimeSignalBlock, kTimeSignalBlocks> tsblock{};
+    FixedSettings fixed{};
+    OtherSettings other{};
+};
+
+struct SettingStore {
+    std::array<UnitSettings, kMaxUnits> unit{};
+    int16_t FileLoaded = kFalse;
+    uint32_t UnitsReadMask = 0;
+    uint32_t UnitsVisitedMask = 0;
+    bool ReceiveInProgress = false;
+};
+
+// Shared by the setting window, the keypad and the main window. EditUnit,
+// EditCode and PendingValue double as the WriteRequest's unit, code and value.
+struct EditContext {
+    int16_t EditUnit = 0;
+    int16_t EditPattern = 0;
+    int16_t EditCode = 0;
+    int16_t EditIndex = 0;
+    int16_t EditTimePart = 0;
+    int16_t EditDecimals = 0;
+    int16_t EditHigh = 0;
+    int16_t EditLow = 0;
+    int16_t PendingValue = 0;
+    bool RefreshAfterWrite = false;
+};
+
+struct TypeRecord {
+    int16_t InputType = 0;
+    int16_t Alarm1Type = 0;
+    int16_t Alarm2Type = 0;
+    int16_t LaAbsent = kTrue;
+    int16_t DxOption = 0;
+    int16_t TxAbsent = kTrue;
+    int16_t TsAbsent = kTrue;
+    int16_t OnOffAllowed = kTrue;
+};
+
+struct UnitNames {
+    std::string unit;                      // at most 12 characters
+    std::array<std::string, 8> timeSignal; // TS1..TS8
+};
+
+struct HistoryTable {
+    std::array<std::array<std::string, 4>, kHistoryRows> rows{};  // date, time, unit, message
+    int16_t HistoryRow = 1;  // 1..100: the row the next event fills
+    std::string HistoryFileName;
+};
+
+struct ChartSettings {
+    std::array<uint32_t, kChartChannels> ChartColors{};  // red in the low byte
+    std::array<int16_t, kChartChannels> ChartSelect{};
+    int32_t ChartLongScale = 1;
+    int32_t ChartPeriodSec = 5;
+    int32_t ChartHigh = 400;
+    int32_t ChartLow = 0;
+    int16_t ChartRunning = 0;
+    int16_t LastGoodHigh = 400;
+    int16_t LastGoodLow = 0;
+};
+
+struct LogState {
+    int16_t LoggingActive = 0;
+    int16_t LogNameMode = 0;  // 1 default name, 0 chosen by the user
+    int16_t LogInterval = 1;  // seconds, 1..1800
+    int32_t NextLogTime = 0;  // second of the day
+    int16_t LogDayWrap = kFalse;
+    int16_t LoggedThisSecond = kFalse;
+    std::string LogFileName;
+    std::array<std::string, kMaxUnits> SvText{};
+    std::array<std::string, kMaxUnits> PvText{};
+};
+
+struct CommRequest {
+    std::string Addr;
+    std::string SubAddr = " ";
+    std::string CmdType;
+    std::string Item;
+    std::string Data;
+    int16_t Tries = 2;
+};
+
+struct PollState {
+    int16_t PollUnit = 0;
+    int16_t PollItem = 0;
+};
+
+enum class CommModeValue : int16_t { NotConnected = 0, Monitoring = 1, Transfer = 7 };
+
+struct ProgramState {
+    CommConditions conditions;
+    std::array<DeviceRow, kMaxUnits> devices{};
+    SettingStore settings;
+    EditContext edit;
+    std::array<TypeRecord, kMaxUnits> types{};
+    std::array<UnitNames, kMaxUnits> names{};
+    HistoryTable history;
+    ChartSettings chart;
+    LogState log;
+
+    // The single write of PendingJob 1 is edit.EditUnit, edit.EditCode (the
+    // OperationCode) and edit.PendingValue: one storage, as the windows expect.
+    CommRequest request;
+    std::string LastReply;
+    int16_t LastValue = 0;
+    int16_t LastReplyClass = 0;
+    PollState poll;
+    int16_t PendingJob = 0;
+    int16_t CommMode = 0;  // 0 not connected, 1 monitoring, 7 transfer owns the line
+    bool PortOpened = false;
+    int16_t QuitRequested = kFalse;
+    bool StartupReadDone = false;
+    int16_t LoginGranted = kFalse;
+};
+
+} // namespace vantrel

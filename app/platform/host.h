@@ -1,0 +1,67 @@
+// What the program's logic needs from the window system and the machine,
+// as small interfaces: the Qt side implements them, tests use fakes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+struct LocalDateTime {
+    int year = 2000, month = 1, day = 1;  // month 1..12, day 1..31
+    int hour = 0, minute = 0, second = 0;
+    int secondOfDay() const { return hour * 3600 + minute * 60 + second; }
+};
+
+class WallClock {
+public:
+    virtual ~WallClock() = default;
+    virtual LocalDateTime now() = 0;
+};
+
+struct FileDialogRequest {
+    std::string title;
+    std::string folder;       // initial folder
+    std::string fileName;     // proposed name
+    std::string filter;       // e.g. "CSV file (*.csv)"
+    std::string defaultExtension;
+};
+
+// Message boxes and file dialogs. Texts are UTF-8; the program's title is the
+// box title unless one is given.
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    virtual void message(const std::string& text, const std::string& title = {}) = 0;           // OK only
+    virtual bool askYesNo(const std::string& text, const std::string& title = {}) = 0;          // question icon
+    virtual std::optional<std::string> saveFileName(const FileDialogRequest& request) = 0;       // nullopt = cancel
+    virtual std::optional<std::string> openFileName(const FileDialogRequest& request) = 0;
+};
+
+// Progress of a long job (a bar with a maximum).
+class ProgressSink {
+public:
+    virtual ~ProgressSink() = default;
+    virtual void setMaximum(int maximum) = 0;
+    virtual void setValue(int value) = 0;
+    virtual int value() const = 0;
+};
+
+// The window side's hooks into long-running logic.
+struct Host {
+    Prompter* prompter = nullptr;
+    WallClock* clock = nullptr;
+    std::function<void()> yield;  // let the window system run pending events
+    std::function<void()> redrawMonitor;      // CRTAllMon
+    std::function<void()> redrawSettings;     // SetDispUpDate
+    std::function<void(bool)> showSetWait;    // txtSetWait visible
+    std::function<void(bool)> showWaitWindow; // WaitDisp shown / hidden
+    ProgressSink* startupProgress = nullptr;  // Opuning's PrgWait
+    ProgressSink* waitProgress = nullptr;     // WaitDisp's PrgWait
+    std::function<void()> quitProgram;        // end at once (after a fatal refusal)
+};
+
+} // namespace vantrel
