@@ -1,0 +1,139 @@
+#include "options.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <sstream>
+
+#include "input_range.h"
+#include "unit_chain.h"
+
+namespace kv310sim {
+
+namespace {
+
+bool toLong(const std::string& s, long& out) {
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && p == end && !s.empty();
+}
+
+bool toDouble(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    std::size_t used = 0;
+    try {
+        out = std::stod(s, &used);
+    } catch (...) {
+        return false;
+    }
+    return used == s.size() && std::isfinite(out);
+}
+
+bool toIndexList(const std::string& s, std::vector<int>& out) {
+    std::stringstream in(s);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        long v = 0;
+        if (!toLong(part, v)) return false;
+        out.push_back(static_cast<int>(v));
+    }
+    return !out.empty();
+}
+
+}  // namespace
+
+std::string helpText() {
+    return "usage: kv310-sim [options]\n"
+           "Simulates a chain of KV-310 units on a new pseudo-terminal or a serial device.\n"
+           "\n"
+           "  --units N         number of units, 1..32 (default 1); unit i answers address 0x20+i\n"
+           "  --link PATH       symbolic link PATH to the pty (replaced if present, removed on exit)\n"
+           "  --device PATH     serve on this tty (raw, 7E1 where supported) instead of a new pty\n"
+           "  --baud N          pace the line at N bit/s, 10 bits a character (default 0: no pacing)\n"
+           "  --turnaround MS   delay from a complete request to the reply (default 0, may be fractional)\n"
+           "  --accel X         time acceleration of the unit model (default 1)\n"
+           "  --seed S          seed of the fault injection (default 1)\n"
+           "  --drop P          probability 0..1 of sending no reply\n"
+           "  --corrupt P       probability of a reply with a wrong checksum\n"
+           "  --noise P         probability of printable garbage before the reply\n"
+           "  --late P          probability of a reply delayed by --late-ms\n"
+           "  --late-ms MS      delay of a late reply (default 500)\n"
+           "  --silent LIST     comma-separated unit indices that never answer\n"
+           "  --log PATH        request log, one line per frame received:\n"
+           "                    <seconds> <unit|-1> <cmd hex> <item> <data|-> <ACK|NAK|NONE|BAD>\n"
+           "  --input-type U=T  input type code T (0..33) of unit U (repeatable; default 0, K -200..1370)\n"
+           "  --help            this text\n"
+           "\n"
+           "Prints \"kv310-sim ready <path>\" once serving; ends on SIGTERM or SIGINT.\n";
+}
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+    ParsedOptions r;
+    Options& o = r.options;
+    auto fail = [&r](const std::string& msg) {
+        r.ok = false;
+        r.error = msg;
+        return r;
+    };
+    auto probability = [](double& field) {
+        return [&field](const std::string& v) { return toDouble(v, field) && field >= 0 && field <= 1; };
+    };
+
+    using Setter = std::function<bool(const std::string&)>;
+    const std::map<std::string, Setter> setters = {
+        {"--units", [&o](const std::string& v) { long n; return toLong(v, n) && n >= 1 && n <= kMaxUnits && ((o.units = int(n)), true); }},
+        {"--link", [&o](const std::string& v) { o.link = v; return !v.empty(); }},
+        {"--device", [&o](const std::string& v) { o.device = v; return !v.empty(); }},
+        {"--baud", [&o](const std::string& v) { return toLong(v, o.baud) && o.baud >= 0; }},
+        {"--turnaround", [&o](const std::string& v) { return toDouble(v, o.turnaroundMs) && o.turnaroundMs >= 0; }},
+        {"--accel", [&o](const std::string& v) { return toDouble(v, o.accel) && o.accel > 0; }},
+        {"--seed", [&o](const std::string& v) { long n; return toLong(v, n) && n >= 0 && ((o.seed = std::uint64_t(n)), true); }},
+        {"--drop", probability(o.drop)},
+        {"--corrupt", probability(o.corrupt)},
+        {"--noise", probability(o.noise)},
+        {"--late", probability(o.late)},
+        {"--late-ms", [&o](const std::string& v) { return toDouble(v, o.lateMs) && o.lateMs >= 0; }},
+        {"--silent", [&o](const std::string& v) { return toIndexList(v, o.silent); }},
+        {"--log", [&o](const std::string& v) { o.logPath = v; return !v.empty(); }},
+        {"--input-type", [&o](const std::string& v) {
+             const auto eq = v.find('=');
+             long unit = 0, type = 0;
+             if (eq == std::string::npos || !toLong(v.substr(0, eq), unit) || !toLong(v.substr(eq + 1), type)) return false;
+             if (!inputRange(static_cast<int>(type)) || unit < 0 || unit >= kMaxUnits) return false;
+             o.inputTypes[static_cast<int>(unit)] = static_cast<int>(type);
+             return true;
+         }},
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        if (name == "--help" || name == "-h") {
+            o.help = true;
+            continue;
+        }
+        std::string value;
+        bool inlineValue = false;
+        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            inlineValue = true;
+        }
+        const auto it = setters.find(name);
+        if (it == setters.end()) return fail("unknown option: " + name);
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) return fail("missing value for " + name);
+            value = args[++i];
+        }
+        if (!it->second(value)) return fail("invalid value for " + name + ": " + value);
+    }
+
+    for (int s : o.silent)
+        if (s < 0 || s >= o.units) return fail("--silent names unit " + std::to_string(s) + ", outside 0.." + std::to_string(o.units - 1));
+    for (const auto& [unit, type] : o.inputTypes)
+        if (unit >= o.units) return fail("--input-type names unit " + std::to_string(unit) + ", outside 0.." + std::to_string(o.units - 1));
+    if (!o.link.empty() && !o.device.empty()) return fail("--link applies to a new pty, not to --device");
+    r.ok = true;
+    return r;
+}
+
+}  // namespace kv310sim

@@ -1,0 +1,52 @@
+// The units on the line: routes each received frame to its unit and says what
+// to log and what to answer. No I/O and no clock of its own.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codec.h"
+#include "unit_model.h"
+
+namespace kv310sim {
+
+inline constexpr int kMaxUnits = 32;
+
+enum class ReplyKind { Ack, Nak, None, Bad };
+
+struct FrameOutcome {
+    int unit = -1;              // unit index, or -1 when the frame names no configured unit
+    std::string command = "--"; // the command character as two hex digits
+    std::string item = "----";  // the item characters as received
+    std::string data;           // the data characters as received (empty: none)
+    ReplyKind kind = ReplyKind::None;
+    std::string reply;          // bytes to send; empty for None and Bad
+};
+
+// The reply of one unit to a request addressed to it.
+std::string respond(UnitModel& unit, const Request& req);
+
+class UnitChain {
+public:
+    UnitChain(const std::vector<UnitVariant>& variants, const std::vector<int>& silent);
+
+    int size() const { return static_cast<int>(m_units.size()); }
+    UnitModel& unit(int index) { return m_units[static_cast<std::size_t>(index)]; }
+
+    // A complete frame, STX through ETX, received when the model clock reads
+    // `modelNow` seconds. The addressed unit is first brought up to that time.
+    FrameOutcome handleFrame(std::string_view frame, double modelNow);
+    // A frame cut short by a new STX or by its length.
+    FrameOutcome abortedFrame(std::string_view partial) const;
+
+private:
+    int unitIndex(char address) const;
+    void describe(const Request& req, FrameOutcome& out) const;
+
+    std::vector<UnitModel> m_units;
+    std::vector<double> m_modelTime;
+    std::vector<bool> m_silent;
+};
+
+}  // namespace kv310sim
