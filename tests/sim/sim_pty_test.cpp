@@ -2,6 +2,7 @@
 // replies and request-log lines out.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ namespace kv310sim {
 namespace {
 
 using namespace std::chrono_literals;
+using vantrel::test::PtyPair;
 using vantrel::test::SimLogEntry;
 using vantrel::test::SimProcess;
 using vantrel::test::TtyClient;
@@ -125,6 +127,26 @@ TEST(SimOverPty, ServesClientsThatComeAndGo) {
         TtyClient line(sim.path());
         EXPECT_EQ(valueOf(line.transact(readRequest(0, "0002"))), "0019") << "client " << i;  // FP default 2.5 %
     }
+}
+
+TEST(SimOverPty, ServesAnExistingTerminalWithDevice) {
+    PtyPair pair;
+    SimProcess sim({"--device", pair.slavePath(), "--units", "2"});
+    EXPECT_EQ(sim.path(), pair.slavePath());
+
+    const std::string request = readRequest(1, "0002");
+    ASSERT_EQ(write(pair.master(), request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    std::string reply;
+    while (reply.find(kEtx) == std::string::npos) {
+        pollfd p{pair.master(), POLLIN, 0};
+        if (poll(&p, 1, 2000) <= 0) break;
+        char buf[64];
+        const ssize_t n = read(pair.master(), buf, sizeof buf);
+        if (n <= 0) break;
+        reply.append(buf, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(valueOf(reply), "0019");
+    expectLog(sim, {{1, "20", "0002", "-", "ACK"}});
 }
 
 TEST(SimOverPty, PacingShowsInTheLog) {
