@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 runs="${1:-200000}"
 cmake --preset fuzz
-cmake --build --preset fuzz
+cmake --build --preset fuzz --target reply_fuzz
 
 work=build/fuzz/fuzz-work
 for target in reply_fuzz; do
