@@ -98,7 +98,7 @@ protected:
         m_folder.reset();
     }
 
-    // The slaves take a while to open their end (pymodbus about 1.5 s): ask until one answers.
+    // The slaves take a while to open their end (pymodbus up to about 1.5 s): ask until one answers.
     void waitUntilPeerAnswers()
     {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
