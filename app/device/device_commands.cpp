@@ -1,0 +1,351 @@
+#include "device/device_commands.h"
+
+#include "device/transfer_items.h"
+#include "monitor/alarm_history.h"
+#include "settings/setting_codes.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr char kACK = 0x06;
+constexpr char kNAK = 0x15;
+constexpr char kESC = 0x1B;
+
+constexpr int kAccessItem = 0x0000;
+constexpr const char* kAccessCode = "3A7C";
+constexpr int kModelCheckItem = 0x0030;
+constexpr int16_t kModelCheckValue = 1183;
+constexpr int kPrepItem1 = 0xF7E8;
+constexpr int kPrepItem2 = 0xF7EA;
+
+bool isOutputLimitCode(int code) { return code >= 43 && code <= 47; }
+
+} // namespace
+
+int16_t ClassifyReply(const std::string& reply)
+{
+    if (reply.empty())
+        return kReplyNone;
+    switch (reply[0]) {
+    case kNAK: return kReplyNak;
+    case kESC: return kReplyEsc;
+    case kACK: return kReplyAck;
+    default: return kReplyOther;
+    }
+}
+
+std::string hex4(int value)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const unsigned v = static_cast<unsigned>(value) & 0xFFFFu;
+    return {kDigits[(v >> 12) & 15], kDigits[(v >> 8) & 15], kDigits[(v >> 4) & 15], kDigits[v & 15]};
+}
+
+int16_t decodeHex16(const std::string& digits)
+{
+    unsigned v = 0;
+    for (char c : digits) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else
+            break;
+        v = (v << 4) | static_cast<unsigned>(d);
+    }
+    return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFFu));
+}
+
+std::string unitAddress(int unit) { return std::string(1, static_cast<char>(0x20 + unit)); }
+
+void advance(ProgressSink* progress)
+{
+    if (progress)
+        progress->setValue(progress->value() + 1);
+}
+
+DeviceCommands::DeviceCommands(ProgramState& state, CommLink& link, Host& host)
+    : m_state(state), m_link(link), m_host(host)
+{
+}
+
+void DeviceCommands::yieldToWindows()
+{
+    if (m_host.yield)
+        m_host.yield();
+}
+
+void DeviceCommands::send(const std::string& cmdType, int item, const std::string& data, int unit, bool prepare)
+{
+    CommRequest& r = m_state.request;
+    r.Addr = unitAddress(unit);
+    r.SubAddr = " ";
+    r.CmdType = cmdType;
+    r.Item = hex4(item);
+    r.Data = data;
+    r.Tries = kRequestTries;
+    if (prepare) {
+        m_link.setTimeOut(kRequestTimeOutMs);
+        m_link.RecvBufClear();
+        m_link.SendBufClear();
+    }
+    m_state.LastReply = m_link.RWcomm(r.Addr, r.SubAddr, r.CmdType, r.Item, r.Data, r.Tries);
+}
+
+void DeviceCommands::request(int unit, const std::string& cmdType, int item, const std::string& data)
+{
+    send(cmdType, item, data, unit, true);
+}
+
+void DeviceCommands::storeMonitorValue(int unit, int pollItem, int16_t value)
+{
+    DeviceRow& d = m_state.devices[unit];
+    switch (pollItem) {
+    case 0: d.PV = value; break;
+    case 1: d.MV1 = value; break;
+    case 2: d.MV2 = value; break;
+    case 3: d.SV = value; break;
+    case 4: d.StepTime = value; break;
+    case 5: d.PatternStep = value; break;
+    case 6: d.AlarmBits = value; break;
+    case 7: d.TimeSignalBits = value; break;
+    case kStatusPollItem: {
+        d.Status = value;
+        AlarmChk(m_state, m_host, unit);
+        const bool tuning = (value & 0x04) != 0;
+        if (tuning && d.AutoTuneWatch == 0)
+            d.AutoTuneWatch = 1;
+        else if (!tuning && d.AutoTuneWatch == 1)
+            d.AutoTuneWatch = 2;
+        break;
+    }
+    case kManualMVPollItem:
+        // A value the user is adjusting is not overwritten by the device.
+        if (d.ManualMVSync && m_state.PendingJob == 0)
+            d.ManualMV = value;
+        break;
+    case 10: d.RunPattern = value; break;
+    default: break;
+    }
+}
+
+bool DeviceCommands::readMonitorItem(int unit, int pollItem)
+{
+    request(unit, " ", kMonitorItems[pollItem]);
+    m_state.LastReplyClass = ClassifyReply(m_state.LastReply);
+    if (m_state.LastReplyClass != kReplyAck) {
+        m_state.devices[unit].CommFailed = 1;
+        return false;
+    }
+    m_state.devices[unit].CommFailed = 0;
+    m_state.LastValue = decodeHex16(m_link.GetNData(m_state.LastReply, 0));
+    storeMonitorValue(unit, pollItem, m_state.LastValue);
+    return true;
+}
+
+void DeviceCommands::ReadAllMonitorItems()
+{
+    if (!m_state.PortOpened)
+        return;
+    for (int u = 0; u < m_state.conditions.UnitCount && u < kMaxUnits; ++u) {
+        for (int i = 0; i < kMonitorItemCount; ++i) {
+            if (m_state.QuitRequested)
+                return;
+            yieldToWindows();
+            readMonitorItem(u, i);
+            if (m_state.CommMode == 0)
+                advance(m_host.startupProgress);
+        }
+    }
+    if (m_host.redrawMonitor)
+        m_host.redrawMonitor();
+}
+
+void DeviceCommands::receiveRule(int unit, int16_t* field)
+{
+    const std::string& reply = m_state.LastReply;
+    if (reply.empty() || reply[0] == kESC) {
+        m_state.devices[unit].CommFailed = 1;
+        return;
+    }
+    if (reply[0] == kACK) {
+        m_state.devices[unit].CommFailed = 0;
+        m_state.LastValue = decodeHex16(m_link.GetNData(reply, 0));
+        if (field)
+            *field = m_state.LastValue;
+    }
+    // NAK or anything else: the stored value stays.
+}
+
+void DeviceCommands::ReReadTunedSettings(int unit)
+{
+    FixedSettings& f = m_state.settings.unit[unit].fixed;
+    int16_t* fixedFields[5] = {&f.FP, &f.FI, &f.FD, &f.FArw, &f.FPb};
+    for (int k = 0; k < 5; ++k) {
+        request(unit, " ", 0x0002 + k);
+        if (ClassifyReply(m_state.LastReply) == kReplyAck) {
+            m_state.devices[unit].CommFailed = 0;
+            *fixedFields[k] = decodeHex16(m_link.GetNData(m_state.LastReply, 0));
+        } else {
+            m_state.devices[unit].CommFailed = 1;
+        }
+    }
+    for (int b = 0; b < kBlocks; ++b) {
+        BlockSettings& bl = m_state.settings.unit[unit].block[b];
+        int16_t* fields[5] = {&bl.P, &bl.I, &bl.D, &bl.Arw, &bl.PB};
+        for (int k = 0; k < 5; ++k) {
+            request(unit, " ", 0x2000 + b * 0x100 + k);
+            receiveRule(unit, fields[k]);
+        }
+    }
+    if (m_host.redrawMonitor)
+        m_host.redrawMonitor();
+    if (m_host.redrawSettings)
+        m_host.redrawSettings();
+    m_state.edit.RefreshAfterWrite = true;
+}
+
+void DeviceCommands::PrepareOutputLimitWrite(int unit)
+{
+    m_link.setTimeOut(kRequestTimeOutMs);
+    m_link.RecvBufClear();
+    m_link.SendBufClear();
+    DeviceRow& d = m_state.devices[unit];
+
+    send("P", kAccessItem, kAccessCode, unit, false);
+    d.CommFailed = ClassifyReply(m_state.LastReply) == kReplyAck ? 0 : 1;
+
+    send("a", kModelCheckItem, {}, unit, false);
+    if (ClassifyReply(m_state.LastReply) != kReplyAck) {
+        d.CommFailed = 1;
+        return;
+    }
+    d.CommFailed = 0;
+    m_state.LastValue = decodeHex16(m_link.GetNData(m_state.LastReply, 0));
+    if (m_state.LastValue != kModelCheckValue) {
+        send("q", kPrepItem1, "0069", unit, false);
+        send("q", kPrepItem2, "FFFB", unit, false);
+    }
+}
+
+void DeviceCommands::SendWriteRequest()
+{
+    EditContext& e = m_state.edit;
+    const int unit = e.EditUnit;
+    const int code = e.EditCode;
+    if (m_state.PortOpened && unit >= 0 && unit < kMaxUnits) {
+        if (m_host.showSetWait)
+            m_host.showSetWait(true);
+        yieldToWindows();
+        if (isOutputLimitCode(code))
+            PrepareOutputLimitWrite(unit);
+        const int item = ItemForCode(code, e.EditPattern, e.EditIndex);
+        yieldToWindows();
+        request(unit, "P", item, hex4(e.PendingValue));
+        m_state.LastValue = decodeHex16(m_link.GetNData(m_state.LastReply, 0));
+        const char head = m_state.LastReply.empty() ? '\0' : m_state.LastReply[0];
+        if (head == kACK) {
+            m_state.PendingJob = 0;
+            if (m_host.showSetWait)
+                m_host.showSetWait(false);
+            if (e.RefreshAfterWrite) {
+                if (m_host.redrawSettings)
+                    m_host.redrawSettings();
+                e.RefreshAfterWrite = false;
+            }
+        } else if (head == kNAK) {
+            if (m_host.showSetWait)
+                m_host.showSetWait(false);
+            if (m_host.prompter)
+                m_host.prompter->message("The operation is invalid, or the setting is out of the range.\r\n"
+                                         "Is the setting mode now?");
+            m_state.PendingJob = 0;
+        }
+        // No reply, ESC or anything else: PendingJob stays 1 and the next tick sends it again.
+    }
+    if (code == 103 && unit >= 0 && unit < kMaxUnits)
+        m_state.devices[unit].ManualMVSync = true;
+}
+
+template <class Passes>
+void DeviceCommands::receivePasses(int unit, Passes passes, ProgressSink* progress, bool refreshPerPattern)
+{
+    int lastPattern = -1;
+    for (const TransferPass& pass : passes) {
+        if (refreshPerPattern && pass.pattern != lastPattern) {
+            lastPattern = pass.pattern;
+            if (m_state.CommMode != 0)
+                ReadAllMonitorItems();
+        }
+        if (m_state.PendingJob == 4)
+            return;
+        if (pass.field) {
+            yieldToWindows();
+            request(unit, " ", pass.item);
+            receiveRule(unit, pass.field);
+        }
+        advance(progress);
+    }
+}
+
+void DeviceCommands::ReceivePatterns(int unit, ProgressSink* progress)
+{
+    receivePasses(unit, patternPasses(m_state.settings.unit[unit]), progress, true);
+}
+
+void DeviceCommands::ReceiveBlocks(int unit, ProgressSink* progress)
+{
+    receivePasses(unit, blockPasses(m_state.settings.unit[unit]), progress, false);
+}
+
+void DeviceCommands::ReceiveOtherSettings(int unit, ProgressSink* progress)
+{
+    receivePasses(unit, otherPasses(m_state.settings.unit[unit]), progress, false);
+}
+
+void DeviceCommands::ReceiveFixedSettings(int unit, ProgressSink* progress)
+{
+    receivePasses(unit, fixedPasses(m_state.settings.unit[unit]), progress, false);
+}
+
+void DeviceCommands::EnsureUnitSettings(int unit)
+{
+    if (unit < 0 || unit >= kMaxUnits)
+        return;
+    const uint32_t bit = 1u << unit;
+    SettingStore& s = m_state.settings;
+    if (s.UnitsVisitedMask & bit)
+        return;
+    s.ReceiveInProgress = true;
+    // Start-up receives unit 0 under its own progress bar; later choices get the wait window.
+    ProgressSink* progress = m_state.CommMode == 0 ? m_host.startupProgress : m_host.waitProgress;
+    if (unit != 0) {
+        if (m_host.waitProgress) {
+            m_host.waitProgress->setMaximum(kTransferProgressMax);
+            m_host.waitProgress->setValue(0);
+        }
+        if (m_host.showWaitWindow)
+            m_host.showWaitWindow(true);
+    }
+    ReceivePatterns(unit, progress);
+    if (m_state.CommMode != 0)
+        ReadAllMonitorItems();
+    ReceiveBlocks(unit, progress);
+    if (m_state.CommMode != 0)
+        ReadAllMonitorItems();
+    ReceiveOtherSettings(unit, progress);
+    if (m_state.CommMode != 0)
+        ReadAllMonitorItems();
+    ReceiveFixedSettings(unit, progress);
+    if (unit != 0 && m_host.showWaitWindow)
+        m_host.showWaitWindow(false);
+    s.UnitsVisitedMask |= bit;
+    s.UnitsReadMask |= bit;
+    s.ReceiveInProgress = false;
+}
+
+} // namespace vantrel

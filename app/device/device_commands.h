@@ -1,0 +1,71 @@
+// Requests to the units: the monitor reads, the single write with its
+// preparation, the re-read after auto-tuning and the settings receives.
+#pragma once
+
+#include "core/program_state.h"
+#include "device/comm_link.h"
+#include "platform/host.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vantrel {
+
+enum ReplyClass : int16_t { kReplyAck = 0, kReplyNone = 1, kReplyNak = 2, kReplyEsc = 3, kReplyOther = 4 };
+
+int16_t ClassifyReply(const std::string& reply);
+
+// The last four upper-case hex digits of a 16-bit two's-complement value.
+std::string hex4(int value);
+// A reply's hex data as a 16-bit signed value ("FFFF" is -1, "" is 0).
+int16_t decodeHex16(const std::string& digits);
+// The address character of a unit: code 20h + index.
+std::string unitAddress(int unit);
+
+constexpr int kMonitorItems[kMonitorItemCount] = {0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x0C, 0x3F};
+constexpr int kStatusPollItem = 8;
+constexpr int kManualMVPollItem = 9;
+constexpr int32_t kRequestTimeOutMs = 200;
+constexpr int16_t kRequestTries = 2;
+
+class DeviceCommands {
+public:
+    DeviceCommands(ProgramState& state, CommLink& link, Host& host);
+
+    // One request with the usual preparation (time-out, both buffers cleared).
+    void request(int unit, const std::string& cmdType, int item, const std::string& data = {});
+    // Reads one monitor item of a unit and stores it; true when acknowledged.
+    bool readMonitorItem(int unit, int pollItem);
+    void storeMonitorValue(int unit, int pollItem, int16_t value);
+
+    void ReadAllMonitorItems();
+    void ReReadTunedSettings(int unit);
+    void SendWriteRequest();
+    void PrepareOutputLimitWrite(int unit);
+
+    // Receives advance `progress` by one per pass (may be null).
+    void ReceivePatterns(int unit, ProgressSink* progress);
+    void ReceiveBlocks(int unit, ProgressSink* progress);
+    void ReceiveOtherSettings(int unit, ProgressSink* progress);
+    void ReceiveFixedSettings(int unit, ProgressSink* progress);
+    void EnsureUnitSettings(int unit);
+
+    ProgramState& state() { return m_state; }
+    Host& host() { return m_host; }
+    CommLink& link() { return m_link; }
+    void yieldToWindows();
+
+private:
+    void send(const std::string& cmdType, int item, const std::string& data, int unit, bool prepare);
+    void receiveRule(int unit, int16_t* field);
+    template <class Passes>
+    void receivePasses(int unit, Passes passes, ProgressSink* progress, bool refreshPerPattern);
+
+    ProgramState& m_state;
+    CommLink& m_link;
+    Host& m_host;
+};
+
+void advance(ProgressSink* progress);
+
+} // namespace vantrel

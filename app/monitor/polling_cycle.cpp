@@ -1,0 +1,86 @@
+#include "monitor/polling_cycle.h"
+
+namespace vantrel {
+
+PollingCycle::PollingCycle(DeviceCommands& commands) : m_commands(commands), m_state(commands.state()) {}
+
+void PollingCycle::tick()
+{
+    // Long jobs yield to the window system between requests; a tick arriving
+    // meanwhile must not start a second transaction on the same line.
+    if (m_inTick)
+        return;
+    m_inTick = true;
+    if (m_state.CommMode == 0) {
+        // not connected yet
+    } else if (m_state.CommMode != 7) {
+        PollStep();
+    } else {
+        switch (m_state.PendingJob) {
+        case kJobNone: PollStep(); break;
+        case kJobSend:
+            if (jobs.send)
+                jobs.send();
+            break;
+        case kJobReceive:
+            if (jobs.receive)
+                jobs.receive();
+            break;
+        case kJobStop: m_state.CommMode = 1; break;
+        case kJobCopy:
+            if (jobs.copy)
+                jobs.copy();
+            break;
+        default: break;
+        }
+    }
+    m_inTick = false;
+}
+
+void PollingCycle::advanceCycle()
+{
+    PollState& p = m_state.poll;
+    if (p.PollItem < kMonitorItemCount - 1) {
+        ++p.PollItem;
+        return;
+    }
+    p.PollItem = 0;
+    if (p.PollUnit >= m_state.conditions.UnitCount - 1) {
+        p.PollUnit = 0;
+        if (m_commands.host().redrawMonitor)
+            m_commands.host().redrawMonitor();
+    } else {
+        ++p.PollUnit;
+    }
+}
+
+void PollingCycle::PollStep()
+{
+    if (!m_state.PortOpened) {
+        advanceCycle();
+        return;
+    }
+    if (m_state.PendingJob == kJobWrite) {
+        m_commands.SendWriteRequest();
+        return;
+    }
+    if (m_state.PendingJob == kJobSend)
+        return;
+    const int u = m_state.poll.PollUnit;
+    if (u < 0 || u >= kMaxUnits) {
+        m_state.poll.PollUnit = 0;
+        return;
+    }
+    DeviceRow& d = m_state.devices[u];
+    if (d.AutoTuneWatch == 2) {
+        m_commands.ReReadTunedSettings(u);
+        d.AutoTuneWatch = 0;
+        return;
+    }
+    if (m_state.QuitRequested)
+        return;
+    m_commands.readMonitorItem(u, m_state.poll.PollItem);
+    advanceCycle();
+}
+
+} // namespace vantrel

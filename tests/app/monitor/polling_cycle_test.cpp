@@ -1,0 +1,157 @@
+// The polling cycle and the request procedures against simulated units on a
+// real pseudo-terminal.
+#include "device/device_commands.h"
+#include "device/std_comm_client.h"
+#include "fakes/fake_host.h"
+#include "monitor/polling_cycle.h"
+#include "program_folder.h"
+#include "sim_process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+class PollingOnTheLine : public ::testing::Test {
+protected:
+    void start(std::vector<std::string> simArgs, int units)
+    {
+        sim = std::make_unique<SimProcess>(std::move(simArgs));
+        folder.linkPort(1, sim->path());
+        comm = std::make_unique<StdCommClient>();
+        comm->setPort("COM1");
+        comm->setBaudRate("19200");
+        ASSERT_TRUE(comm->PortOpen());
+        comm->setEventsCheck(true);
+        host.redrawMonitor = [this] { ++redraws; };
+        state.conditions.UnitCount = static_cast<int16_t>(units);
+        state.PortOpened = true;
+        state.CommMode = 1;
+        commands = std::make_unique<DeviceCommands>(state, *comm, host);
+        cycle = std::make_unique<PollingCycle>(*commands);
+    }
+
+    ProgramFolder folder{"polling"};
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<StdCommClient> comm;
+    ProgramState state;
+    FakeHost fake;
+    Host& host = fake.host;
+    std::unique_ptr<DeviceCommands> commands;
+    std::unique_ptr<PollingCycle> cycle;
+    int redraws = 0;
+};
+
+} // namespace
+
+TEST_F(PollingOnTheLine, OnePassOverThreeUnitsWithASilentOne)
+{
+    start({"--units", "3", "--silent", "1"}, 3);
+    for (int i = 0; i < 33; ++i)
+        cycle->tick();
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(state.poll.PollUnit, 0);
+    EXPECT_EQ(state.poll.PollItem, 0);
+    EXPECT_EQ(state.devices[0].CommFailed, 0);
+    EXPECT_EQ(state.devices[1].CommFailed, 1);
+    EXPECT_EQ(state.devices[2].CommFailed, 0);
+    // A K input at rest reads room temperature; the silent unit keeps its zeros.
+    EXPECT_GT(state.devices[0].PV, 0);
+    EXPECT_GT(state.devices[2].PV, 0);
+    EXPECT_EQ(state.devices[1].PV, 0);
+
+    const auto log = sim->logEntries();
+    ASSERT_EQ(log.size(), 11u + 22u + 11u);  // the silent unit was asked twice per item
+    const char* items[] = {"0080", "0081", "0082", "0083", "0084", "0085", "0086", "0087", "0088", "000C", "003F"};
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(log[i].unit, 0);
+        EXPECT_EQ(log[i].item, items[i]);
+        EXPECT_EQ(log[i].command, "20");
+        EXPECT_EQ(log[33 + i].unit, 2);
+        EXPECT_EQ(log[33 + i].item, items[i]);
+    }
+}
+
+TEST_F(PollingOnTheLine, AQueuedWriteGoesOnTheNextTickAndIsRepeatedAfterATimeOut)
+{
+    start({"--units", "2", "--silent", "1"}, 2);
+    for (int i = 0; i < 5; ++i)
+        cycle->tick();  // part way through unit 0
+    // Run on the silent unit: answered by time-outs, so the write stays queued.
+    state.edit.EditUnit = 1;
+    state.edit.EditCode = 98;
+    state.edit.PendingValue = 1;
+    state.PendingJob = 1;
+    cycle->tick();
+    cycle->tick();
+    EXPECT_EQ(state.PendingJob, 1);
+    EXPECT_EQ(state.poll.PollItem, 5);  // the cycle waits while the write is pending
+    // Retarget to a unit that answers: the next tick sends it and the cycle resumes.
+    state.edit.EditUnit = 0;
+    cycle->tick();
+    EXPECT_EQ(state.PendingJob, 0);
+    cycle->tick();
+    EXPECT_EQ(state.poll.PollItem, 6);
+
+    const auto log = sim->logEntries();
+    std::vector<std::string> lines;
+    for (const auto& e : log)
+        lines.push_back(std::to_string(e.unit) + " " + e.command + " " + e.item + " " + e.data);
+    ASSERT_EQ(lines.size(), 5u + 4u + 1u + 1u);
+    for (int i = 5; i < 9; ++i)
+        EXPECT_EQ(lines[i], "1 50 0042 0001");
+    EXPECT_EQ(lines[9], "0 50 0042 0001");
+    EXPECT_EQ(lines[10], "0 20 0085 -");  // the read that was due
+}
+
+TEST_F(PollingOnTheLine, OutputLimitWritePreparedOnTheLine)
+{
+    start({"--units", "1"}, 1);
+    state.edit.EditUnit = 0;
+    state.edit.EditCode = 43;  // FOlh
+    state.edit.PendingValue = 95;
+    state.PendingJob = 1;
+    cycle->tick();
+    EXPECT_EQ(state.PendingJob, 0);
+    EXPECT_TRUE(fake.prompter.messages.empty());
+
+    state.edit.EditCode = 44;  // FOll, a second time: the unit now reports the other model word
+    state.edit.PendingValue = 3;
+    state.PendingJob = 1;
+    cycle->tick();
+
+    std::vector<std::string> lines;
+    for (const auto& e : sim->logEntries())
+        lines.push_back(e.command + " " + e.item + " " + e.data + " " + e.reply);
+    const std::vector<std::string> expected = {
+        "50 0000 3A7C ACK", "61 0030 - ACK", "71 F7E8 0069 ACK", "71 F7EA FFFB ACK", "50 001C 005F ACK",
+        "50 0000 3A7C ACK", "61 0030 - ACK", "50 001D 0003 ACK",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(PollingOnTheLine, AutoTuningEndsInOneReReadOfTheTunedValues)
+{
+    start({"--units", "1", "--accel", "100"}, 1);
+    commands->request(0, "P", 0x0041, "0000");  // fixed-value mode
+    ASSERT_EQ(ClassifyReply(state.LastReply), kReplyAck);
+    commands->request(0, "P", 0x000E, "0001");  // auto-tuning on
+    ASSERT_EQ(ClassifyReply(state.LastReply), kReplyAck);
+    int rereads = 0;
+    host.redrawSettings = [&] { ++rereads; };
+    // Poll until the unit has finished tuning (a few seconds of accelerated model time).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(rereads == 1 && state.poll.PollItem == 0) && std::chrono::steady_clock::now() < giveUp) {
+        cycle->tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(rereads, 1);
+    EXPECT_EQ(state.devices[0].Status & 0x04, 0);
+    EXPECT_NE(state.settings.unit[0].fixed.FP, 0);  // the tuned value came back
+    EXPECT_TRUE(state.edit.RefreshAfterWrite);
+}
