@@ -1,0 +1,275 @@
+#include "settings/setting_limits.h"
+
+#include "settings/setting_codes.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vantrel {
+
+// clang-format off
+const std::array<RatedRange, kInputTypeCount> kRatedRanges{{
+    {-200, 1370, 0},   // 0  K, deg.C
+    {-200, 1000, 0},   // 1  J, deg.C
+    {0, 1760, 0},      // 2  R, deg.C
+    {0, 1820, 0},      // 3  B, deg.C
+    {0, 1390, 0},      // 4  PL-2, deg.C
+    {0, 1300, 0},      // 5  N, deg.C
+    {-1999, 8500, 1},  // 6  Pt100, deg.C, tenth
+    {-1999, 5000, 1},  // 7  JPt100, deg.C, tenth
+    {0, 1760, 0},      // 8  S, deg.C
+    {0, 1000, 0},      // 9  E, deg.C
+    {-1999, 4000, 1},  // 10 T, deg.C, tenth
+    {0, 2315, 0},      // 11 C(W/Re5-26), deg.C
+    {-1999, 9999, 0},  // 12 DC 4 to 20 mA
+    {-1999, 9999, 0},  // 13 DC 0 to 20 mA
+    {-1999, 9999, 0},  // 14 DC 0 to 1 V
+    {-200, 850, 0},    // 15 Pt100, deg.C
+    {-320, 2500, 0},   // 16 K, deg.F
+    {-320, 1800, 0},   // 17 J, deg.F
+    {0, 3200, 0},      // 18 R, deg.F
+    {0, 3300, 0},      // 19 B, deg.F
+    {0, 2500, 0},      // 20 PL-2, deg.F
+    {0, 2300, 0},      // 21 N, deg.F
+    {-1999, 9999, 1},  // 22 Pt100, deg.F, tenth
+    {-1999, 9000, 1},  // 23 JPt100, deg.F, tenth
+    {0, 3200, 0},      // 24 S, deg.F
+    {0, 1800, 0},      // 25 E, deg.F
+    {-1999, 7500, 1},  // 26 T, deg.F, tenth
+    {0, 4200, 0},      // 27 C(W/Re5-26), deg.F
+    {-1999, 9999, 0},  // 28 DC 4 to 20 mA
+    {-1999, 9999, 0},  // 29 DC 0 to 20 mA
+    {-1999, 9999, 0},  // 30 DC 0 to 1 V
+    {-320, 1560, 0},   // 31 Pt100, deg.F
+    {-50, 500, 0},     // 32
+    {-50, 1000, 0},    // 33
+}};
+// clang-format on
+
+namespace {
+
+constexpr int kTenthSpanHigh = 1000;  // wait and loop-break span of tenth and DC inputs
+constexpr int kPlainSpanHigh = 100;
+constexpr int kLimitHigh = 9999;      // the largest four-digit entry
+constexpr int kLimitLow = -1999;
+constexpr int kType22 = 22;
+constexpr int kType22ProcessHigh = 9000;  // the unit refuses process alarms above 900.0 on this range
+
+// Stored values may come from a file or a unit; keep every computed limit a 16-bit value.
+int16_t toRaw(long long v)
+{
+    return static_cast<int16_t>(std::clamp<long long>(v, std::numeric_limits<int16_t>::min(),
+                                                      std::numeric_limits<int16_t>::max()));
+}
+
+// n / d (d > 0) to the nearest integer, halves to the even neighbour: the
+// rounding the earlier program versions used for these limits.
+long long roundHalfEven(long long n, long long d)
+{
+    long long q = n / d;
+    long long r = n % d;
+    if (r < 0) {
+        --q;
+        r += d;
+    }
+    if (2 * r > d || (2 * r == d && (q % 2 != 0)))
+        ++q;
+    return q;
+}
+
+bool validUnit(int unit) { return unit >= 0 && unit < kMaxUnits; }
+
+int alarmTypeOf(const ProgramState& state, int unit, int slot)
+{
+    const TypeRecord& type = state.types[unit];
+    const OtherSettings& other = state.settings.unit[unit].other;
+    switch (slot) {
+    case 1: return type.Alarm1Type;
+    case 2: return type.Alarm2Type;
+    case 3: return other.Al3f;
+    case 4: return other.Al4f;
+    default: return -1;
+    }
+}
+
+struct Limits {
+    long long low;
+    long long high;
+};
+
+std::optional<Limits> alarmLimits(const ProgramState& state, int unit, int slot)
+{
+    const int alarmType = alarmTypeOf(state, unit, slot);
+    const std::optional<int> band = cal_scale_band(state, unit);
+    if (!band || alarmType < 0 || alarmType > 13)
+        return std::nullopt;
+    if (alarmType <= 4 || alarmType == 13)  // deviation alarms, no alarm, pattern end
+        return Limits{std::max(-*band, kLimitLow), std::min(*band, kLimitHigh)};
+    if (alarmType <= 8)  // high/low limit alarms
+        return Limits{0, std::min(*band, kLimitHigh)};
+    // Process alarms: the rated range of the input.
+    const int inputType = state.types[unit].InputType;
+    if (inputType == kType22)
+        return Limits{kLimitLow, kType22ProcessHigh};
+    const std::optional<RatedRange> rated = unitRatedRange(state, unit);
+    return Limits{rated->low, rated->high};
+}
+
+std::optional<Limits> deadBandLimits(const ProgramState& state, int unit)
+{
+    const std::optional<int> band = cal_scale_band(state, unit);
+    if (!band)
+        return std::nullopt;
+    // w = band x FP / 1000, kept exact as thousandths.
+    const long long w1000 = static_cast<long long>(*band) * state.settings.unit[unit].fixed.FP;
+    const long long high = w1000 >= kLimitHigh * 1000LL ? kLimitHigh : roundHalfEven(w1000, 1000);
+    const long long low = -w1000 < kLimitLow * 1000LL ? kLimitLow : roundHalfEven(-w1000, 1000);
+    return Limits{low, high};
+}
+
+// One side of a Bounded rule; empty when it cannot be resolved.
+std::optional<long long> resolveBound(const ProgramState& state, int unit, Bound bound, bool highSide)
+{
+    const EditContext& e = state.edit;
+    switch (bound.kind) {
+    case BoundKind::Const:
+        return bound.value;
+    case BoundKind::Field: {
+        const std::optional<int16_t> v = readSetting(state.settings, unit, bound.value, e.EditPattern, e.EditIndex);
+        if (!v)
+            return std::nullopt;
+        return *v;
+    }
+    case BoundKind::Rated:
+    case BoundKind::RatedDcWide: {
+        if (bound.kind == BoundKind::RatedDcWide && isDcType(state.types[unit].InputType))
+            return highSide ? kLimitHigh : kLimitLow;
+        const std::optional<RatedRange> rated = unitRatedRange(state, unit);
+        if (!rated)
+            return std::nullopt;
+        return highSide ? rated->high : rated->low;
+    }
+    }
+    return std::nullopt;
+}
+
+std::optional<Limits> limitsFor(const ProgramState& state, int unit, const SettingLimits& rule)
+{
+    const int inputType = state.types[unit].InputType;
+    switch (rule.rule) {
+    case LimitsRule::Bounded: {
+        const std::optional<long long> low = resolveBound(state, unit, rule.low, false);
+        const std::optional<long long> high = resolveBound(state, unit, rule.high, true);
+        if (!low || !high)
+            return std::nullopt;
+        return Limits{*low, *high};
+    }
+    case LimitsRule::ProportionalBand:
+        // Only the standard model may run ON/OFF action, i.e. a band of 0.
+        return Limits{state.types[unit].OnOffAllowed != 0 ? 0 : 1, kLimitHigh};
+    case LimitsRule::TimePart:
+        return Limits{0, state.edit.EditTimePart == 0 ? 99 : 59};
+    case LimitsRule::WaitSpan:
+        return Limits{0, (isTenthType(inputType) || isDcType(inputType)) ? kTenthSpanHigh : kPlainSpanHigh};
+    case LimitsRule::Alarm:
+        return alarmLimits(state, unit, rule.alarmSlot);
+    case LimitsRule::DeadBand:
+        return deadBandLimits(state, unit);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool isTenthType(int t) { return t == 6 || t == 7 || t == 10 || t == 22 || t == 23 || t == 26; }
+
+bool isDcType(int t) { return (t >= 12 && t <= 14) || (t >= 28 && t <= 30); }
+
+std::optional<RatedRange> unitRatedRange(const ProgramState& state, int unit)
+{
+    if (!validUnit(unit))
+        return std::nullopt;
+    const int inputType = state.types[unit].InputType;
+    if (inputType < 0 || inputType >= kInputTypeCount)
+        return std::nullopt;
+    RatedRange range = kRatedRanges[inputType];
+    if (isDcType(inputType)) {
+        const OtherSettings& other = state.settings.unit[unit].other;
+        range.low = other.Stll;
+        range.high = other.Stlh;
+        range.decimals = other.Dp;
+    }
+    return range;
+}
+
+std::optional<int> cal_scale_band(const ProgramState& state, int unit)
+{
+    const std::optional<RatedRange> range = unitRatedRange(state, unit);
+    if (!range)
+        return std::nullopt;
+    return static_cast<int>(range->high) - static_cast<int>(range->low);
+}
+
+std::optional<int> inputDecimals(int inputType, int dp)
+{
+    if (isTenthType(inputType))
+        return 1;
+    if (isDcType(inputType)) {
+        if (dp < 0 || dp > 3)
+            return std::nullopt;
+        return dp;
+    }
+    return 0;
+}
+
+void SelectItem(ProgramState& state, int code, int index, int timePart)
+{
+    state.edit.EditCode = static_cast<int16_t>(code);
+    state.edit.EditIndex = static_cast<int16_t>(index);
+    state.edit.EditTimePart = static_cast<int16_t>(timePart);
+    setdecimalpoint(state);
+    set_lim(state);
+}
+
+void setdecimalpoint(ProgramState& state)
+{
+    EditContext& e = state.edit;
+    const SettingCodeInfo* info = settingCodeInfo(e.EditCode);
+    if (!info || !validUnit(e.EditUnit))
+        return;
+    const int inputType = state.types[e.EditUnit].InputType;
+    const OtherSettings& other = state.settings.unit[e.EditUnit].other;
+
+    std::optional<int> decimals;
+    switch (info->decimals) {
+    case DecimalsRule::Zero: decimals = 0; break;
+    case DecimalsRule::One: decimals = 1; break;
+    case DecimalsRule::Input: decimals = inputDecimals(inputType, other.Dp); break;
+    case DecimalsRule::InputAtLeastOne:
+        decimals = isDcType(inputType) ? inputDecimals(inputType, other.Dp) : std::optional<int>(1);
+        break;
+    case DecimalsRule::Transmission:
+        if (other.Trselect == 0 || other.Trselect == 1)  // PV or SV transmission
+            decimals = inputDecimals(inputType, other.Dp);
+        else if (other.Trselect == 2)  // OUT1 MV in percent
+            decimals = 1;
+        break;
+    }
+    if (decimals)
+        e.EditDecimals = static_cast<int16_t>(*decimals);
+}
+
+void set_lim(ProgramState& state)
+{
+    EditContext& e = state.edit;
+    const SettingCodeInfo* info = settingCodeInfo(e.EditCode);
+    if (!info || !validUnit(e.EditUnit))
+        return;
+    const std::optional<Limits> limits = limitsFor(state, e.EditUnit, info->limits);
+    if (!limits)
+        return;
+    e.EditLow = toRaw(limits->low);
+    e.EditHigh = toRaw(limits->high);
+}
+
+} // namespace vantrel
