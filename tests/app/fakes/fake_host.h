@@ -1,0 +1,153 @@
+// Fakes of the window side for logic tests: a settable wall clock and a
+// scripted Prompter that records every box and dialog and answers from queues.
+// FakeHost wires both into a Host.
+#pragma once
+
+#include "platform/host.h"
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::test {
+
+class FakeWallClock final : public WallClock {
+public:
+    LocalDateTime time{2026, 12, 12, 9, 7, 0};
+
+    LocalDateTime now() override { return time; }
+
+    void set(int year, int month, int day, int hour, int minute, int second)
+    {
+        time = {year, month, day, hour, minute, second};
+    }
+    // Moves on by whole seconds, carrying into the date (days of the proleptic
+    // Gregorian calendar).
+    void advanceSeconds(long seconds)
+    {
+        long total = time.secondOfDay() + seconds;
+        long days = total >= 0 ? total / 86400 : -((-total + 86399) / 86400);
+        total -= days * 86400;
+        time.hour = static_cast<int>(total / 3600);
+        time.minute = static_cast<int>(total / 60 % 60);
+        time.second = static_cast<int>(total % 60);
+        for (; days > 0; --days)
+            nextDay();
+        for (; days < 0; ++days)
+            previousDay();
+    }
+
+private:
+    static int daysInMonth(int y, int m)
+    {
+        static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        return m == 2 && leap ? 29 : days[m - 1];
+    }
+    void nextDay()
+    {
+        if (++time.day > daysInMonth(time.year, time.month)) {
+            time.day = 1;
+            if (++time.month > 12)
+                time.month = 1, ++time.year;
+        }
+    }
+    void previousDay()
+    {
+        if (--time.day < 1) {
+            if (--time.month < 1)
+                time.month = 12, --time.year;
+            time.day = daysInMonth(time.year, time.month);
+        }
+    }
+};
+
+class ScriptedPrompter final : public Prompter {
+public:
+    struct Box {
+        std::string text, title;
+    };
+
+    // What was shown, in order.
+    std::vector<Box> messages;       // OK boxes
+    std::vector<Box> questions;      // Yes/No boxes
+    std::vector<FileDialogRequest> saveDialogs;
+    std::vector<FileDialogRequest> openDialogs;
+
+    // Answers, used front first. An empty queue answers with the default and
+    // counts the question as unanswered, so a test can see a surprise box.
+    std::deque<bool> yesNoAnswers;
+    std::deque<std::optional<std::string>> saveAnswers;
+    std::deque<std::optional<std::string>> openAnswers;
+    bool defaultYesNo = false;  // and cancel for the file dialogs
+    int unanswered = 0;
+
+    void message(const std::string& text, const std::string& title = {}) override
+    {
+        messages.push_back({text, title});
+    }
+    bool askYesNo(const std::string& text, const std::string& title = {}) override
+    {
+        questions.push_back({text, title});
+        return next(yesNoAnswers, defaultYesNo);
+    }
+    std::optional<std::string> saveFileName(const FileDialogRequest& request) override
+    {
+        saveDialogs.push_back(request);
+        return next(saveAnswers, std::optional<std::string>{});
+    }
+    std::optional<std::string> openFileName(const FileDialogRequest& request) override
+    {
+        openDialogs.push_back(request);
+        return next(openAnswers, std::optional<std::string>{});
+    }
+
+    std::vector<std::string> messageTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& box : messages)
+            texts.push_back(box.text);
+        return texts;
+    }
+
+private:
+    template <typename T>
+    T next(std::deque<T>& queue, T fallback)
+    {
+        if (queue.empty()) {
+            ++unanswered;
+            return fallback;
+        }
+        T answer = queue.front();
+        queue.pop_front();
+        return answer;
+    }
+};
+
+// A Host whose clock and prompter are the fakes above; the other hooks count calls.
+struct FakeHost {
+    FakeWallClock clock;
+    ScriptedPrompter prompter;
+    int yields = 0;
+    int monitorRedraws = 0;
+    int settingRedraws = 0;
+    int quits = 0;
+    Host host;
+
+    FakeHost()
+    {
+        host.prompter = &prompter;
+        host.clock = &clock;
+        host.yield = [this] { ++yields; };
+        host.redrawMonitor = [this] { ++monitorRedraws; };
+        host.redrawSettings = [this] { ++settingRedraws; };
+        host.showSetWait = [](bool) {};
+        host.showWaitWindow = [](bool) {};
+        host.quitProgram = [this] { ++quits; };
+    }
+    FakeHost(const FakeHost&) = delete;
+    FakeHost& operator=(const FakeHost&) = delete;
+};
+
+} // namespace vantrel::test
