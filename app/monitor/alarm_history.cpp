@@ -1,0 +1,112 @@
+#include "monitor/alarm_history.h"
+
+#include "platform/date_format.h"
+#include "platform/text_file.h"
+
+#include <array>
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::array<EventKind, kEventKinds> kEvents = {{
+    {"Alarm1", true, 2, "Alarm 1(P.END) was turned on.", "Alarm 1(P.END) was turned off."},
+    {"Alarm2", true, 3, "Alarm 2(P.END) was turned on.", "Alarm 2(P.END) was turned off."},
+    {"Alarm3", true, 4, "Alarm 3(P.END) was turned on.", "Alarm 3(P.END) was turned off."},
+    {"Alarm4", true, 5, "Alarm 4(P.END) was turned on.", "Alarm 4(P.END) was turned off."},
+    {"LP", true, 6, "Loop break alarm was turned on.", "Loop break alarm was turned off."},
+    {"UPS", true, 7, "PV was in the state of overscale.", "PV turned normal from overscale."},
+    {"DOWNS", true, 8, "PV was in the state of underscale.", "PV turned normal from underscale."},
+    {"TS1", false, 0, "Time signal 1(RUN) was turned on.", "Time signal 1(RUN) was turned off."},
+    {"TS2", false, 1, "Time signal 2(HOLD) was turned on.", "Time signal 2(HOLD) was turned off."},
+    {"TS3", false, 2, "Time signal 3(WAIT) was turned on.", "Time signal 3(WAIT) was turned off."},
+    {"TS4", false, 3, "Time signal 4(FAST) was turned on.", "Time signal 4(FAST) was turned off."},
+    {"TS5", false, 4, "Time signal 5(STOP) was turned on.", "Time signal 5(STOP) was turned off."},
+    {"TS6", false, 5, "Time signal 6 was turned on.", "Time signal 6 was turned off."},
+    {"TS7", false, 6, "Time signal 7 was turned on.", "Time signal 7 was turned off."},
+    {"TS8", false, 7, "Time signal 8 was turned on.", "Time signal 8 was turned off."},
+}};
+
+bool validUnit(int unit) { return unit >= 0 && unit < kMaxUnits; }
+
+} // namespace
+
+const EventKind& eventKind(int latchIndex)
+{
+    return kEvents.at(static_cast<size_t>(latchIndex));
+}
+
+std::string eventMessage(std::string_view name, bool state)
+{
+    for (const auto& kind : kEvents)
+        if (name == kind.name)
+            return state ? kind.onText : kind.offText;
+    return {};
+}
+
+void AlarmChk(ProgramState& state, Host& host, int unit)
+{
+    if (!validUnit(unit))
+        return;
+    DeviceRow& row = state.devices[static_cast<size_t>(unit)];
+    for (int i = 0; i < kEventKinds; ++i) {
+        const EventKind& kind = kEvents[static_cast<size_t>(i)];
+        const auto bits = static_cast<uint16_t>(kind.fromAlarmBits ? row.AlarmBits : row.TimeSignalBits);
+        const bool on = (bits >> kind.bit) & 1U;
+        int16_t& latch = row.AlarmLatch[static_cast<size_t>(i)];
+        if (on && latch == kFalse) {
+            latch = kTrue;
+            History_Write(state, host, kind.name, unit, true);
+        } else if (!on && latch != kFalse) {
+            latch = kFalse;
+            History_Write(state, host, kind.name, unit, false);
+        }
+    }
+}
+
+bool History_Write(ProgramState& state, Host& host, const std::string& name, int unit, bool eventState)
+{
+    if (!validUnit(unit))
+        return false;
+    HistoryTable& history = state.history;
+    if (history.HistoryRow < 1 || history.HistoryRow > kHistoryRows)
+        history.HistoryRow = 1;
+
+    // One reading of the clock, so the date and the time of an entry agree.
+    const LocalDateTime now = host.clock->now();
+    const std::string time = formatTime12(now);
+    const std::string& unitName = state.names[static_cast<size_t>(unit)].unit;
+    const std::string message = eventMessage(name, eventState);
+
+    auto& row = history.rows[static_cast<size_t>(history.HistoryRow - 1)];
+    row = {formatYearMonthDay(now), time, unitName, message};
+    // The blank row after the newest entry marks where the ring ends.
+    if (history.HistoryRow < kHistoryRows)
+        history.rows[static_cast<size_t>(history.HistoryRow)] = {};
+    history.HistoryRow = static_cast<int16_t>(history.HistoryRow >= kHistoryRows ? 1 : history.HistoryRow + 1);
+
+    if (!appendToFile(history.HistoryFileName, quotedCsvLine({time, unitName, message}))) {
+        host.prompter->message(kFileFailureText);
+        return false;
+    }
+    return true;
+}
+
+std::string historyFileName(const LocalDateTime& when)
+{
+    return "His_" + std::to_string(when.year) + "_" + std::to_string(when.month) + "_" + std::to_string(when.day) +
+           "_" + std::to_string(when.hour) + "_" + std::to_string(when.minute) + ".txt";
+}
+
+bool createHistoryFile(ProgramState& state, Host& host, const std::string& programFolder)
+{
+    const LocalDateTime now = host.clock->now();
+    state.history.HistoryRow = 1;
+    state.history.HistoryFileName = programFolder + "/History/" + historyFileName(now);
+    // Appending keeps the history of an earlier start in the same minute.
+    const std::string header = quotedCsvLine({"KV-310 Alarm history", "    Data  : ", formatShortDate(now)}) +
+                               quotedCsvLine({"Time", "Channel", "Contain"});
+    return appendToFile(state.history.HistoryFileName, header);
+}
+
+} // namespace vantrel
