@@ -1,0 +1,140 @@
+#include "config/name_file.h"
+
+#include "platform/binary_file.h"
+#include "platform/codepage.h"
+#include "platform/file_messages.h"
+
+namespace vantrel {
+
+namespace {
+
+// The name as file bytes, or nullopt with the refusal shown.
+std::optional<std::string> checkedName(Prompter& prompter, const std::string& name, const char* lengthMessage) {
+    auto bytes = toCp1252(name);
+    if (!bytes) {
+        prompter.message(codePageRefusedNameMessage(name));
+        return std::nullopt;
+    }
+    if (bytes->size() > static_cast<std::size_t>(kMaxNameLength)) {
+        prompter.message(lengthMessage);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+NameSaveResult writeTable(const ProgramState& state, Prompter& prompter, const std::string& path) {
+    const auto bytes = encodeUnitNames(state.names);
+    if (!bytes || !writeFileAtomically(path, *bytes)) {
+        prompter.message(kFileFailureText);
+        return NameSaveResult::WriteFailed;
+    }
+    return NameSaveResult::Saved;
+}
+
+} // namespace
+
+UnitNameTable defaultUnitNames() {
+    UnitNameTable table{};
+    for (int unit = 0; unit < kMaxUnits; ++unit) {
+        table[unit].unit = "Channel " + std::to_string(unit);
+        for (int ts = 0; ts < 8; ++ts)
+            table[unit].timeSignal[ts] = "TS" + std::to_string(ts + 1);
+    }
+    return table;
+}
+
+std::optional<std::string> encodeUnitNames(const UnitNameTable& table) {
+    std::string bytes;
+    bytes.reserve(kNameFileSize);
+    for (const UnitNames& names : table) {
+        std::string record;
+        auto add = [&record](const std::string& name) {
+            const auto text = toCp1252(name);
+            if (!text || text->size() > static_cast<std::size_t>(kMaxNameLength))
+                return false;
+            appendInt16LE(record, static_cast<int16_t>(text->size()));
+            record += *text;
+            return true;
+        };
+        if (!add(names.unit))
+            return std::nullopt;
+        for (const std::string& ts : names.timeSignal) {
+            if (!add(ts))
+                return std::nullopt;
+        }
+        record.resize(kNameRecordSize, '\0');
+        bytes += record;
+    }
+    return bytes;
+}
+
+std::optional<UnitNameTable> decodeUnitNames(const std::string& bytes) {
+    if (bytes.size() < static_cast<std::size_t>(kNameFileSize))
+        return std::nullopt;
+    UnitNameTable table{};
+    for (std::size_t unit = 0; unit < table.size(); ++unit) {
+        const std::size_t recordStart = unit * kNameRecordSize;
+        const std::size_t recordEnd = recordStart + kNameRecordSize;
+        std::size_t at = recordStart;
+        auto take = [&](std::string& out) {
+            const auto length = getInt16LE(bytes, at);
+            if (!length || *length < 0 || *length > kMaxNameLength)
+                return false;
+            const auto n = static_cast<std::size_t>(*length);
+            if (at + 2 + n > recordEnd)
+                return false;
+            out = fromCp1252(std::string_view(bytes).substr(at + 2, n));
+            at += 2 + n;
+            return true;
+        };
+        if (!take(table[unit].unit))
+            return std::nullopt;
+        for (std::string& ts : table[unit].timeSignal) {
+            if (!take(ts))
+                return std::nullopt;
+        }
+    }
+    return table;
+}
+
+NameLoadResult NameLoad(ProgramState& state, Prompter& prompter, const std::string& path) {
+    const auto bytes = readWholeFile(path);
+    if (bytes) {
+        if (const auto table = decodeUnitNames(*bytes)) {
+            state.names = *table;
+            return NameLoadResult::Loaded;
+        }
+    }
+    const bool missing = !bytes && !fileExists(path);
+    if (!missing)
+        prompter.message(damagedFileMessage(kNameFileName));
+    state.names = defaultUnitNames();
+    if (writeTable(state, prompter, path) != NameSaveResult::Saved)
+        return NameLoadResult::WriteFailed;
+    return missing ? NameLoadResult::Created : NameLoadResult::Damaged;
+}
+
+NameSaveResult SaveChannelNames(ProgramState& state, Prompter& prompter,
+                                const std::array<std::string, kMaxUnits>& entered, const std::string& path) {
+    for (const std::string& name : entered) {
+        if (!checkedName(prompter, name, kChannelNameLengthMessage))
+            return NameSaveResult::Refused;
+    }
+    for (std::size_t unit = 0; unit < entered.size(); ++unit)
+        state.names[unit].unit = entered[unit];
+    return writeTable(state, prompter, path);
+}
+
+NameSaveResult SaveTimeSignalNames(ProgramState& state, Prompter& prompter, int unit,
+                                   const std::array<std::string, 8>& entered, const std::string& path) {
+    if (unit < 0 || unit >= kMaxUnits)
+        return NameSaveResult::Refused;
+    for (const std::string& name : entered) {
+        if (!checkedName(prompter, name, kTimeSignalNameLengthMessage))
+            return NameSaveResult::Refused;
+    }
+    state.names[static_cast<std::size_t>(unit)].timeSignal = entered;
+    return writeTable(state, prompter, path);
+}
+
+} // namespace vantrel

@@ -1,0 +1,88 @@
+#include "config/type_file.h"
+
+#include "platform/binary_file.h"
+#include "platform/file_messages.h"
+#include "settings/setting_defaults.h"
+
+namespace vantrel {
+
+namespace {
+
+bool isFlag(int16_t v) { return v == kTrue || v == kFalse; }
+
+} // namespace
+
+bool isValidTypeRecord(const TypeRecord& r) {
+    const int alarms = static_cast<int>(kAlarmTypeTexts.size());
+    return r.InputType >= 0 && r.InputType <= kMaxInputType && r.Alarm1Type >= 0 && r.Alarm1Type < alarms &&
+           r.Alarm2Type >= 0 && r.Alarm2Type < alarms && isFlag(r.LaAbsent) && r.DxOption >= 0 &&
+           r.DxOption <= 2 && isFlag(r.TxAbsent) && isFlag(r.TsAbsent) && isFlag(r.OnOffAllowed);
+}
+
+std::string encodeTypeTable(const TypeTable& table) {
+    std::string bytes;
+    bytes.reserve(kTypeFileSize);
+    for (const TypeRecord& r : table) {
+        for (int16_t field : {r.InputType, r.Alarm1Type, r.Alarm2Type, r.LaAbsent, r.DxOption, r.TxAbsent,
+                              r.TsAbsent, r.OnOffAllowed})
+            appendInt16LE(bytes, field);
+    }
+    return bytes;
+}
+
+std::optional<TypeTable> decodeTypeTable(const std::string& bytes) {
+    if (bytes.size() < static_cast<std::size_t>(kTypeFileSize))
+        return std::nullopt;
+    TypeTable table{};
+    for (std::size_t unit = 0; unit < table.size(); ++unit) {
+        const std::size_t at = unit * kTypeRecordSize;
+        TypeRecord& r = table[unit];
+        r.InputType = *getInt16LE(bytes, at);
+        r.Alarm1Type = *getInt16LE(bytes, at + 2);
+        r.Alarm2Type = *getInt16LE(bytes, at + 4);
+        r.LaAbsent = *getInt16LE(bytes, at + 6);
+        r.DxOption = *getInt16LE(bytes, at + 8);
+        r.TxAbsent = *getInt16LE(bytes, at + 10);
+        r.TsAbsent = *getInt16LE(bytes, at + 12);
+        r.OnOffAllowed = *getInt16LE(bytes, at + 14);
+        if (!isValidTypeRecord(r))
+            return std::nullopt;
+    }
+    return table;
+}
+
+TypeLoadResult TypeLoad(ProgramState& state, Prompter& prompter, const std::string& path) {
+    const auto bytes = readWholeFile(path);
+    if (bytes) {
+        if (const auto table = decodeTypeTable(*bytes)) {
+            state.types = *table;
+            return TypeLoadResult::Loaded;
+        }
+    }
+    state.types.fill(TypeRecord{});
+    if (!bytes && !fileExists(path))
+        return TypeLoadResult::Missing;
+    prompter.message(damagedFileMessage(kTypeFileName));
+    return TypeLoadResult::Damaged;
+}
+
+TypeRegistration RegisterTypes(ProgramState& state, Prompter& prompter, const std::function<void()>& storePanels,
+                               const std::string& path) {
+    if (fileExists(path) && !prompter.askYesNo(kTypeRegisterQuestion)) {
+        prompter.message(kTypeNotRegisteredMessage);
+        return TypeRegistration::Declined;
+    }
+    if (storePanels)
+        storePanels();
+    bool valid = true;
+    for (const TypeRecord& r : state.types)
+        valid = valid && isValidTypeRecord(r);
+    if (!valid || !writeFileAtomically(path, encodeTypeTable(state.types))) {
+        prompter.message(kFileFailureText);
+        return TypeRegistration::WriteFailed;
+    }
+    Datainitial(state);
+    return TypeRegistration::Written;
+}
+
+} // namespace vantrel

@@ -1,0 +1,214 @@
+#include "config/chart_file.h"
+
+#include "config/temp_folder.h"
+#include "fakes/fake_host.h"
+#include "platform/file_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vantrel {
+namespace {
+
+using test::ScriptedPrompter;
+
+class ChartFileTest : public test::TempFolderTest {
+protected:
+    ProgramState state;
+    ScriptedPrompter prompter;
+
+    static std::string record(const std::string& bytes, int r) { return bytes.substr(4 * (r - 1), 4); }
+};
+
+TEST_F(ChartFileTest, MissingFileIsCreatedWithDefaultsAndReadsBack)
+{
+    state.log.LogInterval = 77;
+    EXPECT_EQ(loadChartSettings(state, prompter), ChartLoadResult::Created);
+    EXPECT_TRUE(prompter.messages.empty());
+
+    const std::string bytes = readBytes(kChartFileName);
+    ASSERT_EQ(bytes.size(), 544u);
+    struct Expected {
+        int record;
+        std::string bytes;
+    };
+    const Expected expected[] = {
+        {1, bytesOf({128, 128, 128, 0})},   // PV 0 grey
+        {2, bytesOf({255, 0, 0, 0})},       // PV 1 red
+        {10, bytesOf({192, 64, 0, 0})},     // PV 9
+        {23, bytesOf({0, 0, 0, 0})},        // PV 22 black
+        {32, bytesOf({128, 128, 255, 0})},  // PV 31
+        {33, bytesOf({128, 128, 128, 0})},  // SV 32 = PV 0
+        {64, bytesOf({128, 128, 255, 0})},  // SV 63 = PV 31
+        {65, bytesOf({1, 0, 0, 0})},        // long scale
+        {66, bytesOf({5, 0, 0, 0})},        // 5 s
+        {67, bytesOf({0x90, 0x01, 0, 0})},  // 400
+        {68, bytesOf({0, 0, 0, 0})},
+        {69, bytesOf({0, 0, 0, 0})},
+        {132, bytesOf({0, 0, 0, 0})},
+        {133, bytesOf({0, 0, 0, 0})},
+        {134, bytesOf({0, 0, 0, 0})},
+        {135, bytesOf({0, 0, 0, 0})},
+        {136, bytesOf({1, 0, 0, 0})},
+    };
+    for (const Expected& e : expected)
+        EXPECT_EQ(record(bytes, e.record), e.bytes) << "record " << e.record;
+    EXPECT_EQ(state.log.LogInterval, 1);
+
+    ProgramState loaded;
+    loaded.chart.ChartHigh = 5;
+    EXPECT_EQ(loadChartSettings(loaded, prompter), ChartLoadResult::Loaded);
+    EXPECT_EQ(encodeChartFile(loaded), bytes);
+    EXPECT_EQ(loaded.chart.ChartHigh, 400);
+    EXPECT_EQ(loaded.chart.LastGoodHigh, 400);
+}
+
+TEST_F(ChartFileTest, LoadFillsChartAndLoggingSettings)
+{
+    setChartDefaults(state);
+    state.chart.ChartColors[40] = 0x00123456;
+    state.chart.ChartSelect[63] = 1;
+    state.chart.ChartLongScale = 0;
+    state.chart.ChartPeriodSec = 60;
+    state.chart.ChartHigh = 2000;
+    state.chart.ChartLow = -200;
+    state.chart.ChartRunning = 1;
+    state.log.LoggingActive = 1;
+    state.log.LogNameMode = 1;
+    state.log.LogInterval = 1800;
+    std::string image = encodeChartFile(state);
+    image[4 * 132 + 2] = '\xFF';  // the unused half of a 16-bit record is ignored
+    writeBytes(kChartFileName, image);
+
+    ProgramState loaded;
+    ASSERT_EQ(loadChartSettings(loaded, prompter), ChartLoadResult::Loaded);
+    EXPECT_EQ(loaded.chart.ChartColors[40], 0x00123456u);
+    EXPECT_EQ(loaded.chart.ChartSelect[63], 1);
+    EXPECT_EQ(loaded.chart.ChartSelect[62], 0);
+    EXPECT_EQ(loaded.chart.ChartLongScale, 0);
+    EXPECT_EQ(loaded.chart.ChartPeriodSec, 60);
+    EXPECT_EQ(loaded.chart.ChartHigh, 2000);
+    EXPECT_EQ(loaded.chart.ChartLow, -200);
+    EXPECT_EQ(loaded.chart.LastGoodHigh, 2000);
+    EXPECT_EQ(loaded.chart.LastGoodLow, -200);
+    EXPECT_EQ(loaded.chart.ChartRunning, 1);
+    EXPECT_EQ(loaded.log.LoggingActive, 1);
+    EXPECT_EQ(loaded.log.LogNameMode, 1);
+    EXPECT_EQ(loaded.log.LogInterval, 1800);
+}
+
+TEST_F(ChartFileTest, EachControlWritesOnlyItsRecords)
+{
+    ASSERT_EQ(loadChartSettings(state, prompter), ChartLoadResult::Created);
+    struct Case {
+        const char* what;
+        std::function<void(ProgramState&)> change;
+        std::function<bool(ProgramState&, Prompter&)> write;
+        int first, last;
+        std::string firstBytes;
+    };
+    const Case cases[] = {
+        {"colour of SV 40", [](ProgramState& s) { s.chart.ChartColors[40] = 0x00C0FFEE; },
+         [](ProgramState& s, Prompter& p) { return writeChartColor(s, p, 40); }, 41, 41,
+         bytesOf({0xEE, 0xFF, 0xC0, 0})},
+        {"short scale", [](ProgramState& s) { s.chart.ChartLongScale = 0; },
+         [](ProgramState& s, Prompter& p) { return writeChartLongScale(s, p); }, 65, 65, bytesOf({0, 0, 0, 0})},
+        {"period 30", [](ProgramState& s) { s.chart.ChartPeriodSec = 30; },
+         [](ProgramState& s, Prompter& p) { return writeChartPeriod(s, p); }, 66, 66, bytesOf({30, 0, 0, 0})},
+        {"high 1500", [](ProgramState& s) { s.chart.ChartHigh = 1500; },
+         [](ProgramState& s, Prompter& p) { return writeChartHigh(s, p); }, 67, 67, bytesOf({0xDC, 0x05, 0, 0})},
+        {"low -150", [](ProgramState& s) { s.chart.ChartLow = -150; },
+         [](ProgramState& s, Prompter& p) { return writeChartLow(s, p); }, 68, 68,
+         bytesOf({0x6A, 0xFF, 0xFF, 0xFF})},
+        {"selection", [](ProgramState& s) { s.chart.ChartSelect[0] = 1; s.chart.ChartSelect[63] = 1; },
+         [](ProgramState& s, Prompter& p) { return writeChartSelection(s, p); }, 69, 132, bytesOf({1, 0, 0, 0})},
+        {"running", [](ProgramState& s) { s.chart.ChartRunning = 1; },
+         [](ProgramState& s, Prompter& p) { return writeChartRunning(s, p); }, 133, 133, bytesOf({1, 0, 0, 0})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = readBytes(kChartFileName);
+        // Another value changed in memory only must not reach the file.
+        state.chart.ChartColors[0] = 0x00010203;
+        c.change(state);
+        ASSERT_TRUE(c.write(state, prompter));
+        const std::string after = readBytes(kChartFileName);
+        ASSERT_EQ(after.size(), 544u);
+        EXPECT_EQ(record(after, c.first), c.firstBytes);
+        EXPECT_EQ(record(after, c.last), encodeChartRecord(state, c.last));
+        for (int r = 1; r <= kChartRecordCount; ++r) {
+            if (r < c.first || r > c.last) {
+                EXPECT_EQ(record(after, r), record(before, r)) << "record " << r;
+            }
+        }
+        state.chart.ChartColors[0] = kDefaultPvColors[0];
+    }
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(ChartFileTest, SingleWriteWithoutWholeFileRewritesIt)
+{
+    setChartDefaults(state);
+    state.chart.ChartRunning = 1;
+    writeBytes(kChartFileName, std::string(100, '\0'));
+    ASSERT_TRUE(writeChartRunning(state, prompter));
+    EXPECT_EQ(readBytes(kChartFileName), encodeChartFile(state));
+}
+
+TEST_F(ChartFileTest, WriteFailureShowsFileMessage)
+{
+    setChartDefaults(state);
+    EXPECT_FALSE(writeChartHigh(state, prompter, "no-such-folder/KV3CHART.DAT"));
+    EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{kFileFailureText});
+}
+
+TEST_F(ChartFileTest, DamagedFilesAreReplacedByDefaultsWithMessage)
+{
+    setChartDefaults(state);
+    const std::string valid = encodeChartFile(state);
+    struct Case {
+        const char* what;
+        int record;  // 0: truncate
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"short file", 0, 0},
+        {"colour with top byte", 5, 0x01000000},
+        {"long scale 2", 65, 2},
+        {"period 0", 66, 0},
+        {"period 61", 66, 61},
+        {"high not above low", 67, 0},
+        {"high 2001", 67, 2001},
+        {"low -201", 68, -201},
+        {"selection 2", 100, 2},
+        {"running -1", 133, 0xFFFF},
+        {"logging active 5", 134, 5},
+        {"name mode 2", 135, 2},
+        {"log interval 0", 136, 0},
+        {"log interval 1801", 136, 1801},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string image = valid;
+        if (c.record == 0) {
+            image.resize(543);
+        } else {
+            for (int i = 0; i < 4; ++i)
+                image[4 * (c.record - 1) + i] = static_cast<char>((static_cast<uint32_t>(c.value) >> (8 * i)) & 0xFF);
+        }
+        writeBytes(kChartFileName, image);
+        ProgramState fresh;
+        fresh.chart.ChartPeriodSec = 9;
+        fresh.log.LogInterval = 9;
+        ScriptedPrompter boxes;
+        EXPECT_EQ(loadChartSettings(fresh, boxes), ChartLoadResult::Damaged);
+        EXPECT_EQ(boxes.messageTexts(), std::vector<std::string>{damagedFileMessage(kChartFileName)});
+        EXPECT_EQ(fresh.chart.ChartPeriodSec, 5);
+        EXPECT_EQ(fresh.log.LogInterval, 1);
+        EXPECT_EQ(readBytes(kChartFileName), valid);
+    }
+}
+
+} // namespace
+} // namespace vantrel

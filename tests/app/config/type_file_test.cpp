@@ -1,0 +1,143 @@
+#include "config/type_file.h"
+
+#include "config/temp_folder.h"
+#include "fakes/fake_host.h"
+#include "platform/file_messages.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+using test::ScriptedPrompter;
+
+class TypeFileTest : public test::TempFolderTest {
+protected:
+    ProgramState state;
+    ScriptedPrompter prompter;
+};
+
+TEST_F(TypeFileTest, FirstRegistrationWritesWithoutAskingAndReadsBack)
+{
+    state.settings.unit[3].fixed.FP = 999;
+    int panelStores = 0;
+    const auto result = RegisterTypes(state, prompter, [&] {
+        ++panelStores;
+        state.types[5] = TypeRecord{12, 3, 13, kFalse, 2, kFalse, kTrue, kFalse};
+    });
+    EXPECT_EQ(result, TypeRegistration::Written);
+    EXPECT_EQ(panelStores, 1);
+    EXPECT_TRUE(prompter.questions.empty());
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(state.settings.unit[3].fixed.FP, 25) << "Datainitial must follow a registration";
+
+    const std::string bytes = readBytes(kTypeFileName);
+    ASSERT_EQ(bytes.size(), 512u);
+    const std::string defaultRecord = bytesOf({0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    EXPECT_EQ(bytes.substr(0, 16), defaultRecord);
+    EXPECT_EQ(bytes.substr(16 * 31, 16), defaultRecord);
+    EXPECT_EQ(bytes.substr(16 * 5, 16), bytesOf({12, 0, 3, 0, 13, 0, 0, 0, 2, 0, 0, 0, 0xFF, 0xFF, 0, 0}));
+
+    ProgramState loaded;
+    EXPECT_EQ(TypeLoad(loaded, prompter, kTypeFileName), TypeLoadResult::Loaded);
+    EXPECT_EQ(loaded.types[5].InputType, 12);
+    EXPECT_EQ(loaded.types[5].Alarm2Type, 13);
+    EXPECT_EQ(loaded.types[5].LaAbsent, kFalse);
+    EXPECT_EQ(loaded.types[5].DxOption, 2);
+    EXPECT_EQ(loaded.types[5].TsAbsent, kTrue);
+    EXPECT_EQ(loaded.types[5].OnOffAllowed, kFalse);
+    EXPECT_EQ(encodeTypeTable(loaded.types), bytes);
+}
+
+TEST_F(TypeFileTest, ExistingFileAsksFirstAndNoKeepsFileAndSettings)
+{
+    ASSERT_EQ(RegisterTypes(state, prompter, {}), TypeRegistration::Written);
+    const std::string before = readBytes(kTypeFileName);
+    state.settings.unit[0].fixed.FP = 999;
+
+    prompter.yesNoAnswers = {false};
+    bool stored = false;
+    EXPECT_EQ(RegisterTypes(state, prompter, [&] {
+                  stored = true;
+                  state.types[0].InputType = 7;
+              }),
+              TypeRegistration::Declined);
+    ASSERT_EQ(prompter.questions.size(), 1u);
+    EXPECT_EQ(prompter.questions[0].text, kTypeRegisterQuestion);
+    EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{kTypeNotRegisteredMessage});
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(readBytes(kTypeFileName), before);
+    EXPECT_EQ(state.settings.unit[0].fixed.FP, 999);
+
+    prompter.yesNoAnswers = {true};
+    EXPECT_EQ(RegisterTypes(state, prompter, [&] { state.types[0].InputType = 7; }), TypeRegistration::Written);
+    EXPECT_EQ(readBytes(kTypeFileName)[0], 7);
+    EXPECT_EQ(state.settings.unit[0].fixed.FP, 25);
+}
+
+TEST_F(TypeFileTest, WriteFailureShowsFileMessageAndSkipsReinitialisation)
+{
+    state.settings.unit[0].fixed.FP = 999;
+    EXPECT_EQ(RegisterTypes(state, prompter, {}, "no-such-folder/KV3TYPE.DAT"), TypeRegistration::WriteFailed);
+    EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{kFileFailureText});
+    EXPECT_EQ(state.settings.unit[0].fixed.FP, 999);
+}
+
+TEST_F(TypeFileTest, MissingFileGivesDefaultsWithoutMessage)
+{
+    state.types[2].InputType = 9;
+    EXPECT_EQ(TypeLoad(state, prompter), TypeLoadResult::Missing);
+    EXPECT_EQ(state.types[2].InputType, 0);
+    EXPECT_EQ(state.types[2].OnOffAllowed, kTrue);
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(TypeFileTest, CodesWithoutListEntryAreKept)
+{
+    TypeTable table{};
+    table[0].InputType = 33;
+    writeBytes(kTypeFileName, encodeTypeTable(table));
+    EXPECT_EQ(TypeLoad(state, prompter), TypeLoadResult::Loaded);
+    EXPECT_EQ(state.types[0].InputType, 33);
+}
+
+TEST_F(TypeFileTest, DamagedFilesGiveDefaultsAndMessage)
+{
+    struct Case {
+        const char* what;
+        std::size_t offset;  // field to overwrite in a valid image (SIZE_MAX: truncate)
+        int16_t value;
+    };
+    const Case cases[] = {
+        {"short file", SIZE_MAX, 0},
+        {"input type 34", 16 * 4 + 0, 34},
+        {"input type -1", 0, -1},
+        {"alarm 1 type 14", 2, 14},
+        {"alarm 2 type 99", 16 * 31 + 4, 99},
+        {"LA flag 1", 6, 1},
+        {"Dx option 3", 8, 3},
+        {"model flag 2", 16 * 31 + 14, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramState fresh;
+        fresh.types[1].InputType = 5;
+        ScriptedPrompter boxes;
+        TypeTable table{};
+        table[1].InputType = 5;
+        std::string image = encodeTypeTable(table);
+        if (c.offset == SIZE_MAX) {
+            image.resize(511);
+        } else {
+            image[c.offset] = static_cast<char>(c.value & 0xFF);
+            image[c.offset + 1] = static_cast<char>((c.value >> 8) & 0xFF);
+        }
+        writeBytes(kTypeFileName, image);
+        EXPECT_EQ(TypeLoad(fresh, boxes), TypeLoadResult::Damaged);
+        EXPECT_EQ(fresh.types[1].InputType, 0);
+        EXPECT_EQ(boxes.messageTexts(), std::vector<std::string>{damagedFileMessage(kTypeFileName)});
+    }
+}
+
+} // namespace
+} // namespace vantrel
