@@ -1,0 +1,98 @@
+#include "startup/comm_conditions_file.h"
+
+#include "platform/binary_file.h"
+#include "platform/file_messages.h"
+
+namespace vantrel {
+
+bool sameConditions(const CommConditions& a, const CommConditions& b) {
+    return a.UnitCount == b.UnitCount && a.PortIndex == b.PortIndex && a.SpeedIndex == b.SpeedIndex &&
+           a.ReadSettingsIndex == b.ReadSettingsIndex;
+}
+
+bool isValidCommConditions(const CommConditions& c) {
+    return c.UnitCount >= 1 && c.UnitCount <= kMaxUnits && c.PortIndex >= 0 &&
+           c.PortIndex < static_cast<int>(kPortNames.size()) && c.SpeedIndex >= 0 &&
+           c.SpeedIndex < static_cast<int>(kSpeedNames.size()) && c.ReadSettingsIndex >= 0 &&
+           c.ReadSettingsIndex < static_cast<int>(kReadSettingsNames.size());
+}
+
+std::string encodeCommConditions(const CommConditions& c) {
+    std::string bytes;
+    appendInt16LE(bytes, c.UnitCount);
+    appendInt16LE(bytes, c.PortIndex);
+    appendInt16LE(bytes, c.SpeedIndex);
+    appendInt16LE(bytes, c.ReadSettingsIndex);
+    return bytes;
+}
+
+std::optional<CommConditions> decodeCommConditions(const std::string& bytes) {
+    if (bytes.size() < static_cast<std::size_t>(kCommConditionsRecordSize))
+        return std::nullopt;
+    CommConditions c;
+    c.UnitCount = *getInt16LE(bytes, 0);
+    c.PortIndex = *getInt16LE(bytes, 2);
+    c.SpeedIndex = *getInt16LE(bytes, 4);
+    c.ReadSettingsIndex = *getInt16LE(bytes, 6);
+    if (!isValidCommConditions(c))
+        return std::nullopt;
+    return c;
+}
+
+std::optional<CommConditions> readCommConditions(const std::string& path) {
+    const auto bytes = readWholeFile(path);
+    if (!bytes)
+        return std::nullopt;
+    return decodeCommConditions(*bytes);
+}
+
+bool writeCommConditions(const CommConditions& conditions, const std::string& path) {
+    return writeFileAtomically(path, encodeCommConditions(conditions));
+}
+
+bool ApplyDefaultConditions(ProgramState& state, Prompter& prompter, const std::function<void()>& showOpuning,
+                            const std::string& path) {
+    state.conditions = CommConditions{};
+    const bool written = writeCommConditions(state.conditions, path);
+    if (showOpuning)
+        showOpuning();
+    if (!written)
+        prompter.message(kFileFailureText);
+    prompter.message(kDefaultConditionsMessage);
+    return written;
+}
+
+OpuningCommOkOutcome OpuningCommOK(ProgramState& state, Prompter& prompter, const CommConditions& shown,
+                                   const std::string& path) {
+    // A missing or damaged file does not hold the shown values either: store them.
+    const auto stored = readCommConditions(path);
+    if (stored && sameConditions(*stored, shown))
+        return OpuningCommOkOutcome::Unchanged;
+    if (!isValidCommConditions(shown) || !writeCommConditions(shown, path)) {
+        prompter.message(kFileFailureText);
+        return OpuningCommOkOutcome::FileError;
+    }
+    state.conditions = shown;
+    prompter.message(kConditionsChangedMessage);
+    return OpuningCommOkOutcome::EndProgram;
+}
+
+MainCommOkResult MainCommOK(ProgramState& state, Prompter& prompter, const CommConditions& shown,
+                            const std::string& path) {
+    MainCommOkResult result;
+    const CommConditions& now = state.conditions;
+    if (shown.PortIndex != now.PortIndex || shown.SpeedIndex != now.SpeedIndex ||
+        shown.ReadSettingsIndex != now.ReadSettingsIndex) {
+        prompter.message(kRestartToApplyMessage);
+        result.restartMessageShown = true;
+    }
+    if (!isValidCommConditions(shown) || !writeCommConditions(shown, path)) {
+        prompter.message(kFileFailureText);
+        return result;
+    }
+    state.conditions = shown;
+    result.applied = true;
+    return result;
+}
+
+} // namespace vantrel

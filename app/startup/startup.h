@@ -1,0 +1,41 @@
+// The file side of start-up: folders, the history file, the communication
+// conditions, the unit specifications, the setting defaults and the chart and
+// logging settings. The window side creates the serial object before and loads
+// its windows and enters the main loop after.
+#pragma once
+
+#include "config/chart_file.h"
+#include "config/type_file.h"
+#include "core/program_state.h"
+#include "platform/host.h"
+
+#include <functional>
+#include <string>
+
+namespace vantrel {
+
+struct StartupHooks {
+    // Show the start-up window (may be called more than once).
+    std::function<void()> showOpuning;
+    // No usable KV3TYPE.DAT: SpcSet(0) and show the specification dialog
+    // modally, before the setting defaults are filled.
+    std::function<void()> showSpecificationDialog;
+};
+
+struct StartupOutcome {
+    // The specification dialog must be opened (also when the hook ran it).
+    bool specificationDialogNeeded = false;
+    // How often an error (or a missing KV3INIT.DAT) applied the default conditions.
+    int defaultConditionsApplied = 0;
+    TypeLoadResult typeLoad = TypeLoadResult::Missing;
+    ChartLoadResult chartLoad = ChartLoadResult::Created;
+};
+
+// Makes programFolder current, creates Logging, History, this run's history
+// file and Setdata, reads KV3INIT.DAT (or applies the default conditions), sets
+// CommMode 0, loads KV3TYPE.DAT, runs Datainitial and loads KV3CHART.DAT.
+// A failing step applies the default conditions and start-up goes on with the next.
+StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string& programFolder,
+                              const StartupHooks& hooks = {});
+
+} // namespace vantrel

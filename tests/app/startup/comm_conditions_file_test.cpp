@@ -1,0 +1,146 @@
+#include "startup/comm_conditions_file.h"
+
+#include "config/temp_folder.h"
+#include "fakes/fake_host.h"
+#include "platform/file_messages.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+using test::ScriptedPrompter;
+
+class CommConditionsTest : public test::TempFolderTest {
+protected:
+    ProgramState state;
+    ScriptedPrompter prompter;
+
+    static CommConditions conditions(int16_t count, int16_t port, int16_t speed, int16_t read)
+    {
+        CommConditions c;
+        c.UnitCount = count;
+        c.PortIndex = port;
+        c.SpeedIndex = speed;
+        c.ReadSettingsIndex = read;
+        return c;
+    }
+};
+
+TEST_F(CommConditionsTest, DefaultsAreWrittenAndOpuningShowsBeforeTheMessage)
+{
+    state.conditions = conditions(7, 3, 2, 1);
+    std::vector<std::string> order;
+    auto showOpuning = [&] { order.push_back("Opuning with " + std::to_string(prompter.messages.size())); };
+    EXPECT_TRUE(ApplyDefaultConditions(state, prompter, showOpuning));
+    EXPECT_EQ(readBytes(kCommConditionsFileName), bytesOf({1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(sameConditions(state.conditions, CommConditions{}));
+    EXPECT_EQ(order, std::vector<std::string>{"Opuning with 0"});  // shown once, before the message
+    EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{kDefaultConditionsMessage});
+}
+
+TEST_F(CommConditionsTest, RecordRoundTripsAndIsLittleEndian)
+{
+    const CommConditions c = conditions(32, 7, 3, 1);
+    EXPECT_EQ(encodeCommConditions(c), bytesOf({32, 0, 7, 0, 3, 0, 1, 0}));
+    ASSERT_TRUE(writeCommConditions(c));
+    const auto back = readCommConditions();
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(sameConditions(*back, c));
+}
+
+TEST_F(CommConditionsTest, ShortOrOutOfRangeRecordsReadAsMissing)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"7 bytes", bytesOf({1, 0, 0, 0, 0, 0, 0})},
+        {"count 0", bytesOf({0, 0, 0, 0, 0, 0, 0, 0})},
+        {"count 99", bytesOf({99, 0, 0, 0, 0, 0, 0, 0})},
+        {"count -1", bytesOf({0xFF, 0xFF, 0, 0, 0, 0, 0, 0})},
+        {"port 8", bytesOf({1, 0, 8, 0, 0, 0, 0, 0})},
+        {"speed 4", bytesOf({1, 0, 0, 0, 4, 0, 0, 0})},
+        {"reading 2", bytesOf({1, 0, 0, 0, 0, 0, 2, 0})},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        writeBytes(kCommConditionsFileName, bytes);
+        EXPECT_FALSE(readCommConditions());
+    }
+    EXPECT_FALSE(readCommConditions("no-such-file"));
+}
+
+TEST_F(CommConditionsTest, OpuningOkEndsTheProgramOnAnyChange)
+{
+    state.conditions = conditions(4, 1, 1, 0);
+    ASSERT_TRUE(writeCommConditions(state.conditions));
+
+    EXPECT_EQ(OpuningCommOK(state, prompter, conditions(4, 1, 1, 0)), OpuningCommOkOutcome::Unchanged);
+    EXPECT_TRUE(prompter.messages.empty());
+
+    EXPECT_EQ(OpuningCommOK(state, prompter, conditions(5, 1, 1, 0)), OpuningCommOkOutcome::EndProgram);
+    EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{kConditionsChangedMessage});
+    EXPECT_EQ(readBytes(kCommConditionsFileName), bytesOf({5, 0, 1, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(state.conditions.UnitCount, 5);
+}
+
+TEST_F(CommConditionsTest, OpuningOkComparesWithTheFileNotWithMemory)
+{
+    state.conditions = conditions(4, 1, 1, 0);
+    ASSERT_TRUE(writeCommConditions(conditions(4, 2, 1, 0)));
+    EXPECT_EQ(OpuningCommOK(state, prompter, conditions(4, 1, 1, 0)), OpuningCommOkOutcome::EndProgram);
+    EXPECT_EQ(readBytes(kCommConditionsFileName), bytesOf({4, 0, 1, 0, 1, 0, 0, 0}));
+
+    // A damaged file never holds the shown values: they are stored.
+    writeBytes(kCommConditionsFileName, bytesOf({99, 0}));
+    EXPECT_EQ(OpuningCommOK(state, prompter, conditions(4, 1, 1, 0)), OpuningCommOkOutcome::EndProgram);
+    EXPECT_EQ(readBytes(kCommConditionsFileName), bytesOf({4, 0, 1, 0, 1, 0, 0, 0}));
+}
+
+TEST_F(CommConditionsTest, OpuningOkWriteFailureChangesNothing)
+{
+    state.conditions = conditions(4, 1, 1, 0);
+    EXPECT_EQ(OpuningCommOK(state, prompter, conditions(6, 1, 1, 0), "no-such-folder/KV3INIT.DAT"),
+              OpuningCommOkOutcome::FileError);
+    EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{kFileFailureText});
+    EXPECT_EQ(state.conditions.UnitCount, 4);
+}
+
+TEST_F(CommConditionsTest, MainOkWarnsOnlyWhenMoreThanTheCountChanged)
+{
+    struct Case {
+        const char* what;
+        CommConditions shown;
+        bool restartMessage;
+    };
+    const Case cases[] = {
+        {"nothing", conditions(4, 1, 1, 0), false},
+        {"count only", conditions(9, 1, 1, 0), false},
+        {"port", conditions(4, 2, 1, 0), true},
+        {"speed", conditions(4, 1, 3, 0), true},
+        {"reading", conditions(4, 1, 1, 1), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.conditions = conditions(4, 1, 1, 0);
+        ScriptedPrompter boxes;
+        const MainCommOkResult result = MainCommOK(state, boxes, c.shown);
+        EXPECT_TRUE(result.applied);
+        EXPECT_EQ(result.restartMessageShown, c.restartMessage);
+        EXPECT_EQ(boxes.messageTexts(), c.restartMessage ? std::vector<std::string>{kRestartToApplyMessage}
+                                                         : std::vector<std::string>{});
+        EXPECT_TRUE(sameConditions(state.conditions, c.shown));
+        EXPECT_EQ(readBytes(kCommConditionsFileName), encodeCommConditions(c.shown));
+    }
+}
+
+TEST_F(CommConditionsTest, MainOkWriteFailureKeepsTheConditions)
+{
+    state.conditions = conditions(4, 1, 1, 0);
+    const MainCommOkResult result = MainCommOK(state, prompter, conditions(8, 1, 1, 0), "no-such-folder/KV3INIT.DAT");
+    EXPECT_FALSE(result.applied);
+    EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{kFileFailureText});
+    EXPECT_EQ(state.conditions.UnitCount, 4);
+}
+
+} // namespace
+} // namespace vantrel

@@ -1,0 +1,165 @@
+#include "startup/startup.h"
+
+#include "config/temp_folder.h"
+#include "fakes/fake_host.h"
+#include "startup/comm_conditions_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StartupTest : public test::TempFolderTest {
+protected:
+    ProgramState state;
+    test::FakeHost fake;
+    std::vector<std::string> events;
+    StartupHooks hooks;
+
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        hooks.showOpuning = [this] { events.push_back("Opuning"); };
+        hooks.showSpecificationDialog = [this] {
+            // The dialog comes before the setting defaults are filled.
+            events.push_back(state.settings.unit[0].fixed.FP == 0 ? "dialog" : "dialog after Datainitial");
+        };
+        state.QuitRequested = kTrue;
+        state.history.HistoryRow = 50;
+        state.CommMode = 1;
+    }
+    StartupOutcome run(const std::string& programFolder)
+    {
+        const auto outcome = RunStartupCore(state, fake.host, programFolder, hooks);
+        for (const auto& box : fake.prompter.messages)
+            events.push_back(box.text == kDefaultConditionsMessage ? "default message" : box.text);
+        return outcome;
+    }
+    std::string path(const char* name) const { return (folder / name).string(); }
+};
+
+TEST_F(StartupTest, EmptyFolderGetsFoldersFilesAndDefaults)
+{
+    // A relative program folder, entered from its parent.
+    fs::current_path(folder.parent_path());
+    const StartupOutcome outcome = run(folder.filename().string());
+
+    EXPECT_EQ(fs::current_path(), folder);
+    for (const char* sub : {"Logging", "History", "Setdata"})
+        EXPECT_TRUE(fs::is_directory(folder / sub)) << sub;
+    EXPECT_EQ(state.history.HistoryFileName, path("History/His_2026_12_12_9_7.txt"));
+    EXPECT_TRUE(fs::is_regular_file(state.history.HistoryFileName));
+    EXPECT_EQ(readBytes(path("KV3INIT.DAT")), bytesOf({1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(readBytes(path("KV3CHART.DAT")).size(), 544u);
+    EXPECT_FALSE(fs::exists(folder / "KV3TYPE.DAT")) << "the specification dialog writes it";
+
+    EXPECT_EQ(outcome.defaultConditionsApplied, 1);
+    EXPECT_TRUE(outcome.specificationDialogNeeded);
+    EXPECT_EQ(outcome.typeLoad, TypeLoadResult::Missing);
+    EXPECT_EQ(outcome.chartLoad, ChartLoadResult::Created);
+    EXPECT_EQ(events, (std::vector<std::string>{"Opuning", "dialog", "default message"}));
+
+    EXPECT_TRUE(sameConditions(state.conditions, CommConditions{}));
+    EXPECT_EQ(state.CommMode, 0);
+    EXPECT_EQ(state.QuitRequested, kFalse);
+    EXPECT_EQ(state.history.HistoryRow, 1);
+    EXPECT_EQ(state.settings.unit[0].fixed.FP, 25);
+    EXPECT_EQ(state.log.LogInterval, 1);
+}
+
+TEST_F(StartupTest, ExistingFilesAreLoadedWithoutMessages)
+{
+    CommConditions conditions;
+    conditions.UnitCount = 5;
+    conditions.PortIndex = 2;
+    conditions.ReadSettingsIndex = 1;
+    ASSERT_TRUE(writeCommConditions(conditions, path("KV3INIT.DAT")));
+    TypeTable types{};
+    types[0].InputType = 3;
+    writeBytes(path("KV3TYPE.DAT"), encodeTypeTable(types));
+    ProgramState chart;
+    setChartDefaults(chart);
+    chart.chart.ChartRunning = 1;
+    chart.log.LoggingActive = 1;
+    chart.log.LogInterval = 60;
+    writeBytes(path("KV3CHART.DAT"), encodeChartFile(chart));
+
+    const StartupOutcome outcome = run(folder.string());
+
+    EXPECT_EQ(events, std::vector<std::string>{"Opuning"});
+    EXPECT_EQ(outcome.defaultConditionsApplied, 0);
+    EXPECT_FALSE(outcome.specificationDialogNeeded);
+    EXPECT_TRUE(sameConditions(state.conditions, conditions));
+    EXPECT_EQ(state.types[0].InputType, 3);
+    EXPECT_EQ(state.settings.unit[0].other.Sh, 1820) << "Datainitial runs on the loaded types";
+    EXPECT_EQ(state.chart.ChartRunning, 1);
+    EXPECT_EQ(state.log.LoggingActive, 1);
+    EXPECT_EQ(state.log.LogInterval, 60);
+}
+
+TEST_F(StartupTest, DamagedConditionsFileIsReplacedByDefaults)
+{
+    writeBytes(path("KV3INIT.DAT"), bytesOf({99, 0, 0, 0, 0, 0, 0, 0}));
+    const StartupOutcome outcome = run(folder.string());
+    EXPECT_EQ(outcome.defaultConditionsApplied, 1);
+    EXPECT_EQ(state.conditions.UnitCount, 1);
+    EXPECT_EQ(readBytes(path("KV3INIT.DAT")), bytesOf({1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(fake.prompter.messageTexts(), std::vector<std::string>{kDefaultConditionsMessage});
+}
+
+TEST_F(StartupTest, UnusableHistoryFolderAppliesDefaultsAndGoesOn)
+{
+    CommConditions conditions;
+    conditions.UnitCount = 12;
+    ASSERT_TRUE(writeCommConditions(conditions, path("KV3INIT.DAT")));
+    writeBytes(path("History"), "not a folder");
+
+    const StartupOutcome outcome = run(folder.string());
+
+    // The folder and the history file both fail; each applies the defaults.
+    EXPECT_EQ(outcome.defaultConditionsApplied, 2);
+    EXPECT_EQ(fake.prompter.messageTexts(),
+              (std::vector<std::string>{kDefaultConditionsMessage, kDefaultConditionsMessage}));
+    EXPECT_EQ(state.conditions.UnitCount, 1) << "an error replaces the conditions read before";
+    EXPECT_EQ(readBytes(path("KV3INIT.DAT")), bytesOf({1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(fs::is_directory(folder / "Logging"));
+    EXPECT_TRUE(fs::is_directory(folder / "Setdata"));
+    EXPECT_EQ(outcome.chartLoad, ChartLoadResult::Created);
+    EXPECT_EQ(state.CommMode, 0);
+    EXPECT_EQ(state.settings.unit[0].fixed.FP, 25);
+}
+
+TEST_F(StartupTest, ReadOnlyHistoryFolderAppliesDefaultsAndGoesOn)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    fs::create_directory(folder / "History");
+    fs::permissions(folder / "History", fs::perms::owner_read | fs::perms::owner_exec);
+
+    const StartupOutcome outcome = run(folder.string());
+
+    fs::permissions(folder / "History", fs::perms::owner_all);
+    // The history file fails; the defaults it writes are then read back at the conditions step.
+    EXPECT_EQ(outcome.defaultConditionsApplied, 1);
+    EXPECT_EQ(readBytes(path("KV3INIT.DAT")), bytesOf({1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(fs::is_directory(folder / "Setdata"));
+    EXPECT_EQ(outcome.chartLoad, ChartLoadResult::Created);
+}
+
+TEST_F(StartupTest, MissingProgramFolderStillStartsWithDefaults)
+{
+    const fs::path gone = folder / "gone";
+    const StartupOutcome outcome = RunStartupCore(state, fake.host, gone.string(), hooks);
+    EXPECT_GE(outcome.defaultConditionsApplied, 1);
+    EXPECT_TRUE(outcome.specificationDialogNeeded);
+    EXPECT_EQ(state.conditions.UnitCount, 1);
+    EXPECT_EQ(state.CommMode, 0);
+}
+
+} // namespace
+} // namespace vantrel
