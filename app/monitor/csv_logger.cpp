@@ -1,0 +1,325 @@
+#include "monitor/csv_logger.h"
+
+#include "platform/date_format.h"
+#include "platform/record_file.h"
+#include "platform/text_file.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+namespace vantrel {
+
+namespace {
+
+// Records of KV3CHART.DAT that belong to logging.
+constexpr int kActiveRecord = 134;
+constexpr int kNameModeRecord = 135;
+constexpr int kIntervalRecord = 136;
+
+// A clock that went back by more than half a day has passed midnight (a small
+// step back is a clock adjustment).
+constexpr int kMidnightJump = kSecondsPerDay / 2;
+
+bool isTenthsType(int type)
+{
+    return type == 6 || type == 7 || type == 10 || type == 22 || type == 23 || type == 26;
+}
+
+bool isDecimalPointType(int type)
+{
+    return (type >= 12 && type <= 14) || (type >= 28 && type <= 30);
+}
+
+// "###0.0", "###0.00", "###0.000": at least one integer digit, fixed decimals.
+std::string fixedDecimals(int16_t raw, int decimals)
+{
+    if (decimals <= 0)
+        return std::to_string(raw);
+    int divisor = 1;
+    for (int i = 0; i < decimals; ++i)
+        divisor *= 10;
+    const int magnitude = raw < 0 ? -static_cast<int>(raw) : raw;
+    std::string fraction = std::to_string(magnitude % divisor);
+    fraction.insert(0, static_cast<size_t>(decimals) - fraction.size(), '0');
+    return (raw < 0 ? "-" : "") + std::to_string(magnitude / divisor) + "." + fraction;
+}
+
+bool fileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(path, ec);
+}
+
+} // namespace
+
+std::string FormatLogValue(int16_t raw, int inputType, int decimals)
+{
+    if (isTenthsType(inputType))
+        return fixedDecimals(raw, 1);
+    if (isDecimalPointType(inputType) && decimals >= 0 && decimals <= 3)
+        return fixedDecimals(raw, decimals);
+    return std::to_string(raw);
+}
+
+std::string defaultLogFileName(const LocalDateTime& when)
+{
+    return logFileDatePart(when) + logFileTimePart(when) + ".csv";
+}
+
+std::string csvHeaderLines(const ProgramState& state)
+{
+    std::vector<std::string> fields = {"Date", "Recording time"};
+    for (const auto& names : state.names) {
+        fields.push_back("SV" + names.unit);
+        fields.push_back("PV" + names.unit);
+    }
+    return quotedCsvLine({"PV of KV-310 "}) + quotedCsvLine(fields);
+}
+
+std::string csvDataLine(ProgramState& state, const LocalDateTime& when)
+{
+    std::vector<std::string> fields = {formatShortDate(when), formatTime12(when)};
+    for (size_t u = 0; u < kMaxUnits; ++u) {
+        const int type = state.types[u].InputType;
+        const int decimals = state.settings.unit[u].other.Dp;
+        state.log.SvText[u] = FormatLogValue(state.devices[u].SV, type, decimals);
+        state.log.PvText[u] = FormatLogValue(state.devices[u].PV, type, decimals);
+        fields.push_back(state.log.SvText[u]);
+        fields.push_back(state.log.PvText[u]);
+    }
+    return quotedCsvLine(fields);
+}
+
+CsvLogger::CsvLogger(ProgramState& state, Host& host, std::string programFolder)
+    : m_state(state), m_host(host), m_programFolder(std::move(programFolder))
+{
+}
+
+std::string CsvLogger::loggingFolder() const
+{
+    return (std::filesystem::path(m_programFolder) / "Logging").string();
+}
+
+std::string CsvLogger::chartFilePath() const
+{
+    return (std::filesystem::path(m_programFolder) / "KV3CHART.DAT").string();
+}
+
+int CsvLogger::shownInterval() const
+{
+    return std::clamp<int>(m_state.log.menu.ShownInterval, kLogIntervalMin, kLogIntervalMax);
+}
+
+bool CsvLogger::writeLogRecord(int record, int16_t value)
+{
+    if (writeChartRecord16(chartFilePath(), record, value))
+        return true;
+    m_host.prompter->message(kFileFailureText);
+    return false;
+}
+
+void CsvLogger::mainWindowLoaded()
+{
+    m_state.log.menu.LoginChecked = false;
+    m_state.log.menu.LoginEnabled = !m_state.log.LogFileName.empty();
+}
+
+void CsvLogger::mnulogin_Click()
+{
+    LogState& log = m_state.log;
+    LogMenuState& menu = log.menu;
+    if (!menu.LoginChecked && !menu.LoginEnabled)
+        return;  // a disabled entry cannot be clicked
+    menu.LoginChecked = !menu.LoginChecked;
+    if (!menu.LoginChecked) {
+        menu.TimerOn = false;
+        menu.LognameEnabled = true;
+        menu.LogitvEnabled = true;
+        log.LoggingActive = 0;
+    } else if (!startLogging()) {
+        // Nothing is logging: the entry must not show that it is.
+        menu.LoginChecked = false;
+        log.LoggingActive = 0;
+        return;
+    }
+    writeLogRecord(kActiveRecord, log.LoggingActive);
+}
+
+bool CsvLogger::startLogging()
+{
+    LogState& log = m_state.log;
+    const LocalDateTime now = m_host.clock->now();
+    if (log.menu.LognameDChecked)
+        log.LogFileName = (std::filesystem::path(loggingFolder()) / defaultLogFileName(now)).string();
+    log.LoggingActive = 1;
+
+    const std::string header = csvHeaderLines(m_state);
+    const std::string line = csvDataLine(m_state, now);
+    bool written = false;
+    if (!log.menu.LognameDChecked && log.ReplaceChosenFile) {
+        written = replaceFile(log.LogFileName, header + line);
+        if (written)
+            log.ReplaceChosenFile = false;  // the agreement covered one replacement
+    } else {
+        // A file of an earlier run (same minute, or the same chosen file) keeps its lines.
+        written = appendToFile(log.LogFileName, line, header);
+    }
+    if (!written) {
+        m_host.prompter->message(kFileFailureText);
+        return false;
+    }
+
+    const int second = now.secondOfDay();
+    log.NextLogTime = second + shownInterval();
+    // The wrap flag is set here too, or a start late in the day would log at once.
+    log.LogDayWrap = log.NextLogTime >= kSecondsPerDay ? kTrue : kFalse;
+    if (log.NextLogTime >= kSecondsPerDay)
+        log.NextLogTime -= kSecondsPerDay;
+    log.LastCheckSecond = second;
+
+    log.menu.TimerOn = true;
+    log.menu.LognameEnabled = false;
+    log.menu.LogitvEnabled = false;
+    return true;
+}
+
+void CsvLogger::tmrLogitv_Timer()
+{
+    LogState& log = m_state.log;
+    if (!log.menu.TimerOn)
+        return;
+    const LocalDateTime when = m_host.clock->now();
+    const int now = when.secondOfDay();
+    const int interval = shownInterval();
+
+    // Midnight passed since the last check: a wrapped due time is now today's;
+    // an unwrapped one belonged to yesterday and was missed.
+    bool overdue = false;
+    if (log.LastCheckSecond >= 0 && now + kMidnightJump < log.LastCheckSecond) {
+        if (log.LogDayWrap != kFalse)
+            log.LogDayWrap = kFalse;
+        else
+            overdue = true;
+    }
+    log.LastCheckSecond = now;
+
+    if (log.NextLogTime != now) {
+        if (!overdue && (log.NextLogTime > now || log.LogDayWrap != kFalse)) {
+            log.LoggedThisSecond = kFalse;
+            return;
+        }
+        log.NextLogTime = now + interval;
+        if (log.NextLogTime > kSecondsPerDay - 1) {
+            log.NextLogTime -= kSecondsPerDay;
+            log.LogDayWrap = kTrue;
+        }
+    } else {
+        if (log.LoggedThisSecond != kFalse)
+            return;
+        log.NextLogTime = now + interval;
+        if (log.NextLogTime > kSecondsPerDay - 1) {
+            log.NextLogTime -= kSecondsPerDay;
+            log.LogDayWrap = kTrue;
+        } else {
+            log.LogDayWrap = kFalse;
+        }
+    }
+
+    log.LoggedThisSecond = kTrue;
+    // The header goes first only if the file has gone missing meanwhile.
+    if (!appendToFile(log.LogFileName, csvDataLine(m_state, when), csvHeaderLines(m_state)))
+        m_host.prompter->message(kFileFailureText);
+}
+
+void CsvLogger::mnuLognameD_Click()
+{
+    LogMenuState& menu = m_state.log.menu;
+    if (!menu.LognameEnabled)
+        return;
+    menu.LoginEnabled = true;
+    menu.LognameSChecked = false;
+    menu.LognameDChecked = true;
+    m_state.log.LogNameMode = 1;
+    writeLogRecord(kNameModeRecord, 1);
+}
+
+void CsvLogger::mnuLognameS_Click()
+{
+    LogState& log = m_state.log;
+    if (!log.menu.LognameEnabled)
+        return;
+    for (;;) {
+        log.menu.LognameDChecked = false;
+        log.menu.LognameSChecked = true;
+        log.LogNameMode = 0;
+        writeLogRecord(kNameModeRecord, 0);
+
+        FileDialogRequest request;
+        request.folder = loggingFolder();
+        request.fileName = log.LogFileName;
+        request.filter = kLogFileFilter;
+        request.defaultExtension = "csv";
+        const auto chosen = m_host.prompter->saveFileName(request);
+        if (!chosen || chosen->empty()) {
+            // Logging cannot start without a file.
+            log.menu.LoginEnabled = false;
+            log.LogFileName.clear();
+            log.ReplaceChosenFile = false;
+            return;
+        }
+        log.LogFileName = *chosen;
+        log.menu.LoginEnabled = true;
+        log.ReplaceChosenFile = false;
+        if (!fileExists(*chosen))
+            return;
+        if (m_host.prompter->askYesNo(kLogReplaceQuestion)) {
+            log.ReplaceChosenFile = true;
+            return;
+        }
+    }
+}
+
+void CsvLogger::mnuLogitv_Click()
+{
+    if (m_state.log.menu.LogitvEnabled)
+        m_state.log.menu.IntervalFrameVisible = true;
+}
+
+void CsvLogger::setShownInterval(int seconds)
+{
+    m_state.log.menu.ShownInterval = static_cast<int16_t>(std::clamp(seconds, kLogIntervalMin, kLogIntervalMax));
+}
+
+void CsvLogger::cmdLogitvOK_Click()
+{
+    m_state.log.LogInterval = static_cast<int16_t>(shownInterval());
+    if (writeLogRecord(kIntervalRecord, m_state.log.LogInterval))
+        m_state.log.menu.IntervalFrameVisible = false;
+}
+
+void CsvLogger::resumeLogging(const std::function<void()>& loadNames)
+{
+    LogState& log = m_state.log;
+    setShownInterval(log.LogInterval);
+    if (log.LogNameMode == 0 && log.LoggingActive == 1) {
+        mnuLognameS_Click();
+        if (loadNames)
+            loadNames();
+        if (!fileExists(log.LogFileName)) {
+            m_host.prompter->message(kLoggingStoppedMessage);
+            log.LoggingActive = 0;
+            return;
+        }
+        mnulogin_Click();
+    } else if (log.LogNameMode == 1) {
+        mnuLognameD_Click();
+        if (log.LoggingActive == 1) {
+            if (loadNames)
+                loadNames();
+            mnulogin_Click();
+        }
+    }
+}
+
+} // namespace vantrel

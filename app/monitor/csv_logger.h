@@ -1,0 +1,68 @@
+// Logging the SV and PV of all 32 units to a CSV file at a whole-second
+// interval: start/stop, file naming, the 200 ms interval check, resuming at
+// start-up. The menu entries' state lives in ProgramState::log.menu; the window
+// shows it after each call and calls tmrLogitv_Timer while menu.TimerOn.
+#pragma once
+
+#include "core/program_state.h"
+#include "platform/host.h"
+
+#include <functional>
+#include <string>
+
+namespace vantrel {
+
+inline constexpr const char* kLogReplaceQuestion =
+    "The file of the same name exists. Would you like to replace the existing file with this one?";
+inline constexpr const char* kLoggingStoppedMessage = "Logging is stopped.";
+inline constexpr const char* kLogFileFilter = "*.csv(csv file)|*.csv";
+constexpr int kLogIntervalMin = 1;
+constexpr int kLogIntervalMax = 1800;
+constexpr int kSecondsPerDay = 86400;
+
+// The CSV text of a raw value by the unit's input type and decimal point
+// (tenths for 6, 7, 10, 22, 23, 26; the decimal point for 12..14, 28..30).
+std::string FormatLogValue(int16_t raw, int inputType, int decimals);
+
+// "yymmdd_hhmm.csv" of the moment.
+std::string defaultLogFileName(const LocalDateTime& when);
+
+// The two header lines and one data line, as written (Windows-1252, CR LF).
+std::string csvHeaderLines(const ProgramState& state);
+// Formats every unit's SV and PV, remembers the texts in state.log.
+std::string csvDataLine(ProgramState& state, const LocalDateTime& when);
+
+class CsvLogger {
+public:
+    // Log files default to programFolder/Logging; the settings file is
+    // programFolder/KV3CHART.DAT.
+    CsvLogger(ProgramState& state, Host& host, std::string programFolder);
+
+    void mainWindowLoaded();       // mnulogin unchecked, enabled when a file name is held
+    void mnulogin_Click();         // start / stop
+    void mnuLognameS_Click();      // choose the file in the save dialog
+    void mnuLognameD_Click();      // default file name
+    void mnuLogitv_Click();        // show the interval frame
+    void setShownInterval(int seconds);  // updLogitv changed (clamped to 1..1800)
+    void cmdLogitvOK_Click();      // store the shown interval
+    void tmrLogitv_Timer();        // every 200 ms: write a line when one is due
+
+    // system_init, after KV3CHART.DAT was read into state.log: shows the
+    // interval and resumes logging that was running at exit. `loadNames`
+    // loads the unit names for the header (may be empty).
+    void resumeLogging(const std::function<void()>& loadNames);
+
+    std::string loggingFolder() const;
+    std::string chartFilePath() const;
+
+private:
+    bool startLogging();
+    bool writeLogRecord(int record, int16_t value);
+    int shownInterval() const;
+
+    ProgramState& m_state;
+    Host& m_host;
+    std::string m_programFolder;
+};
+
+} // namespace vantrel

@@ -1,0 +1,462 @@
+#include "monitor/csv_logger.h"
+
+#include "fakes/fake_host.h"
+#include "platform/record_file.h"
+#include "platform/text_file.h"
+#include "program_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace vantrel;
+using vantrel::test::FakeHost;
+using vantrel::test::ProgramFolder;
+
+namespace {
+
+constexpr const char* kReplaceText =
+    "The file of the same name exists. Would you like to replace the existing file with this one?";
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> lines(const std::string& bytes)
+{
+    std::vector<std::string> out;
+    for (size_t from = 0; from < bytes.size();) {
+        const size_t end = bytes.find("\r\n", from);
+        if (end == std::string::npos) {
+            out.push_back(bytes.substr(from) + "<no CR LF>");
+            break;
+        }
+        out.push_back(bytes.substr(from, end - from));
+        from = end + 2;
+    }
+    return out;
+}
+
+// The fields of a quoted line (no quotes inside fields in these tests).
+std::vector<std::string> fields(const std::string& line)
+{
+    std::vector<std::string> out;
+    if (line.size() < 2 || line.front() != '"' || line.back() != '"')
+        return {"<not quoted: " + line + ">"};
+    const std::string inner = line.substr(1, line.size() - 2);
+    for (size_t from = 0;;) {
+        const size_t sep = inner.find("\",\"", from);
+        out.push_back(inner.substr(from, sep - from));
+        if (sep == std::string::npos)
+            break;
+        from = sep + 3;
+    }
+    return out;
+}
+
+class CsvLoggerTest : public ::testing::Test {
+protected:
+    CsvLoggerTest()
+    {
+        std::setlocale(LC_ALL, "C");
+        std::filesystem::create_directory("Logging");
+        std::ofstream("KV3CHART.DAT", std::ios::binary) << std::string(544, '\0');
+        host.clock.set(2026, 12, 12, 9, 7, 5);
+    }
+
+    std::string logPath(const std::string& name) const { return (folder.path() / "Logging" / name).string(); }
+    std::optional<int16_t> record(int r) const { return readChartRecord16("KV3CHART.DAT", r); }
+
+    // All lines after the two header lines.
+    std::vector<std::string> dataLines(const std::string& path) const
+    {
+        auto all = lines(readBytes(path));
+        return {all.begin() + std::min<size_t>(2, all.size()), all.end()};
+    }
+    std::vector<std::string> dataTimes(const std::string& path) const
+    {
+        std::vector<std::string> times;
+        for (const auto& line : dataLines(path))
+            times.push_back(fields(line).at(1));
+        return times;
+    }
+
+    void startDefault()
+    {
+        logger.mnuLognameD_Click();
+        logger.mnulogin_Click();
+    }
+
+    // The window's 200 ms timer: five checks in each second, then the clock moves on.
+    void runSeconds(int seconds)
+    {
+        for (int s = 0; s < seconds; ++s) {
+            host.clock.advanceSeconds(1);
+            for (int i = 0; i < 5; ++i)
+                logger.tmrLogitv_Timer();
+        }
+    }
+
+    ProgramFolder folder{"csv-logger"};
+    FakeHost host;
+    ProgramState state;
+    CsvLogger logger{state, host.host, folder.path().string()};
+};
+
+TEST(FormatLogValue, TextByInputTypeAndDecimalPoint)
+{
+    struct Case {
+        int16_t raw;
+        int type, decimals;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1234, 6, 0, "123.4"},    {-5, 7, 3, "-0.5"},       {0, 10, 0, "0.0"},          {-1234, 26, 0, "-123.4"},
+        {32767, 22, 0, "3276.7"}, {20, 23, 2, "2.0"},
+        {1234, 12, 0, "1234"},    {1234, 13, 1, "123.4"},   {1234, 14, 2, "12.34"},     {5, 28, 3, "0.005"},
+        {-1, 30, 2, "-0.01"},     {-32768, 29, 3, "-32.768"}, {1000, 28, 3, "1.000"},   {7, 12, 9, "7"},
+        {1234, 0, 2, "1234"},     {-7, 33, 1, "-7"},        {100, 31, 2, "100"},        {15, 11, 3, "15"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatLogValue(c.raw, c.type, c.decimals), c.expected)
+            << c.raw << " type " << c.type << " dp " << c.decimals;
+}
+
+TEST_F(CsvLoggerTest, DefaultNameStartWritesHeaderAndOneLineOfAllUnits)
+{
+    state.conditions.UnitCount = 4;
+    state.names[0].unit = "Oven A";
+    state.types[0].InputType = 6;
+    state.devices[0].SV = 1000;
+    state.devices[0].PV = 1234;
+    state.types[1].InputType = 13;
+    state.settings.unit[1].other.Dp = 2;
+    state.devices[1].SV = -5;
+    state.devices[1].PV = 12345;
+    state.devices[31].PV = 42;
+    startDefault();
+
+    const std::string path = logPath("261212_0907.csv");
+    EXPECT_EQ(state.log.LogFileName, path);
+    const auto all = lines(readBytes(path));
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0], "\"PV of KV-310 \"");
+
+    const auto header = fields(all[1]);
+    ASSERT_EQ(header.size(), 66u);
+    EXPECT_EQ(header[0], "Date");
+    EXPECT_EQ(header[1], "Recording time");
+    EXPECT_EQ(header[2], "SVOven A");
+    EXPECT_EQ(header[3], "PVOven A");
+    EXPECT_EQ(header[4], "SV");
+    EXPECT_EQ(header[65], "PV");
+
+    const auto data = fields(all[2]);
+    ASSERT_EQ(data.size(), 66u);
+    const std::vector<std::string> head(data.begin(), data.begin() + 7);
+    EXPECT_EQ(head, (std::vector<std::string>{"12/12/26", "9:7:5 AM", "100.0", "123.4", "-0.05", "123.45", "0"}));
+    EXPECT_EQ(data[65], "42");
+    EXPECT_EQ(state.log.PvText[0], "123.4");
+
+    EXPECT_EQ(state.log.LoggingActive, 1);
+    EXPECT_EQ(record(134), 1);
+    EXPECT_EQ(record(135), 1);
+    const LogMenuState& menu = state.log.menu;
+    EXPECT_TRUE(menu.LoginChecked && menu.TimerOn && menu.LognameDChecked);
+    EXPECT_FALSE(menu.LognameEnabled || menu.LogitvEnabled || menu.LognameSChecked);
+    EXPECT_TRUE(host.prompter.messages.empty());
+}
+
+TEST_F(CsvLoggerTest, StartingTwiceInOneMinuteAppendsToTheDefaultFile)
+{
+    startDefault();
+    host.clock.set(2026, 12, 12, 9, 7, 20);
+    logger.mnulogin_Click();
+    EXPECT_EQ(record(134), 0);
+    EXPECT_FALSE(state.log.menu.TimerOn);
+    EXPECT_TRUE(state.log.menu.LognameEnabled && state.log.menu.LogitvEnabled);
+    logger.tmrLogitv_Timer();  // stopped: nothing more
+
+    host.clock.set(2026, 12, 12, 9, 7, 40);
+    logger.mnulogin_Click();
+    const std::string path = logPath("261212_0907.csv");
+    EXPECT_EQ(lines(readBytes(path)).size(), 4u);
+    EXPECT_EQ(dataTimes(path), (std::vector<std::string>{"9:7:5 AM", "9:7:40 AM"}));
+
+    // An existing empty file still gets its header.
+    std::ofstream(logPath("261212_0908.csv")).close();
+    logger.mnulogin_Click();
+    host.clock.set(2026, 12, 12, 9, 8, 0);
+    logger.mnulogin_Click();
+    const auto fresh = lines(readBytes(logPath("261212_0908.csv")));
+    ASSERT_EQ(fresh.size(), 3u);
+    EXPECT_EQ(fresh[0], "\"PV of KV-310 \"");
+}
+
+TEST_F(CsvLoggerTest, IntervalOfOneSecondWritesOneLinePerSecond)
+{
+    host.clock.set(2026, 12, 12, 10, 0, 0);
+    startDefault();
+    runSeconds(10);
+    std::vector<std::string> expected;
+    for (int s = 0; s <= 10; ++s)
+        expected.push_back("10:0:" + std::to_string(s) + " AM");
+    EXPECT_EQ(dataTimes(logPath("261212_1000.csv")), expected);
+}
+
+TEST_F(CsvLoggerTest, SixtySecondsStartedBeforeMidnightWaitsForTheWrappedSecond)
+{
+    host.clock.set(2026, 12, 31, 23, 59, 30);
+    logger.setShownInterval(60);
+    startDefault();
+    EXPECT_EQ(state.log.NextLogTime, 30);
+    EXPECT_EQ(state.log.LogDayWrap, kTrue);
+
+    runSeconds(120);  // to 00:01:30
+    const std::string path = logPath("261231_2359.csv");
+    EXPECT_EQ(dataTimes(path), (std::vector<std::string>{"11:59:30 PM", "12:0:30 AM", "12:1:30 AM"}));
+    EXPECT_EQ(fields(dataLines(path).at(1)).at(0), "01/01/27");
+}
+
+// The due second passes while the program is busy; the line follows at the next
+// check and the one after is due an interval later, also across midnight.
+TEST_F(CsvLoggerTest, MissedDueSecondIsWrittenAtTheNextCheck)
+{
+    struct Case {
+        LocalDateTime start;
+        int interval, ticksBeforeJump, jump, ticksAfter;
+        std::vector<std::string> times;
+    };
+    const Case cases[] = {
+        {{2026, 12, 12, 10, 0, 0}, 5, 4, 3, 5, {"10:0:0 AM", "10:0:7 AM", "10:0:12 AM"}},
+        // wrapped due time 00:00:05 missed
+        {{2026, 12, 12, 23, 59, 55}, 10, 4, 8, 10, {"11:59:55 PM", "12:0:7 AM", "12:0:17 AM"}},
+        // unwrapped due time 23:59:55 missed over midnight
+        {{2026, 12, 12, 23, 59, 50}, 5, 4, 8, 5, {"11:59:50 PM", "12:0:2 AM", "12:0:7 AM"}},
+    };
+    for (const auto& c : cases) {
+        ProgramFolder caseFolder{"csv-logger-case"};
+        std::filesystem::create_directory("Logging");
+        std::ofstream("KV3CHART.DAT", std::ios::binary) << std::string(544, '\0');
+        ProgramState caseState;
+        CsvLogger caseLogger{caseState, host.host, caseFolder.path().string()};
+        host.clock.time = c.start;
+        caseLogger.setShownInterval(c.interval);
+        caseLogger.mnuLognameD_Click();
+        caseLogger.mnulogin_Click();
+        const std::string path = caseState.log.LogFileName;
+        const auto tick = [&](int seconds) {
+            host.clock.advanceSeconds(seconds);
+            for (int i = 0; i < 5; ++i)
+                caseLogger.tmrLogitv_Timer();
+        };
+        for (int i = 0; i < c.ticksBeforeJump; ++i)
+            tick(1);
+        tick(c.jump);
+        for (int i = 0; i < c.ticksAfter; ++i)
+            tick(1);
+        EXPECT_EQ(dataTimes(path), c.times) << c.times.at(0);
+    }
+}
+
+TEST_F(CsvLoggerTest, ChosenFileIsReplacedOnlyAfterTheUserAgrees)
+{
+    const std::string path = logPath("mine.csv");
+    std::ofstream(path, std::ios::binary) << "old data\r\n";
+    host.prompter.saveAnswers = {path, path};
+    host.prompter.yesNoAnswers = {false, true};
+    logger.mnuLognameS_Click();
+
+    ASSERT_EQ(host.prompter.saveDialogs.size(), 2u);
+    const FileDialogRequest& dialog = host.prompter.saveDialogs[0];
+    EXPECT_EQ(dialog.filter, "*.csv(csv file)|*.csv");
+    EXPECT_EQ(dialog.defaultExtension, "csv");
+    EXPECT_EQ(dialog.folder, (folder.path() / "Logging").string());
+    ASSERT_EQ(host.prompter.questions.size(), 2u);
+    EXPECT_EQ(host.prompter.questions[0].text, kReplaceText);
+    EXPECT_EQ(readBytes(path), "old data\r\n");  // choosing writes nothing
+    EXPECT_EQ(record(135), 0);
+    EXPECT_TRUE(state.log.menu.LoginEnabled && state.log.menu.LognameSChecked);
+    EXPECT_FALSE(state.log.menu.LognameDChecked);
+
+    logger.mnulogin_Click();
+    auto all = lines(readBytes(path));
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0], "\"PV of KV-310 \"");
+
+    // Stopping and starting again without a new choice keeps what was logged.
+    logger.mnulogin_Click();
+    host.clock.set(2026, 12, 12, 9, 30, 0);
+    logger.mnulogin_Click();
+    EXPECT_EQ(dataTimes(path), (std::vector<std::string>{"9:7:5 AM", "9:30:0 AM"}));
+    EXPECT_EQ(host.prompter.unanswered, 0);
+}
+
+TEST_F(CsvLoggerTest, NewChosenFileAsksNothingAndCancelDisablesStart)
+{
+    const std::string path = logPath("new.csv");
+    host.prompter.saveAnswers = {path, std::nullopt};
+    logger.mnuLognameS_Click();
+    EXPECT_TRUE(host.prompter.questions.empty());
+    EXPECT_TRUE(state.log.menu.LoginEnabled);
+    EXPECT_EQ(state.log.LogFileName, path);
+
+    logger.mnuLognameS_Click();
+    EXPECT_FALSE(state.log.menu.LoginEnabled);
+    logger.mnulogin_Click();  // a disabled entry
+    EXPECT_FALSE(state.log.menu.LoginChecked);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(record(134), 0);
+}
+
+TEST_F(CsvLoggerTest, StartThatCannotWriteShowsTheMessageAndStaysOff)
+{
+    ASSERT_TRUE(writeChartRecord16("KV3CHART.DAT", 134, 1));  // as left by a run that was logging
+    std::filesystem::remove("Logging");
+    startDefault();
+    EXPECT_EQ(host.prompter.messageTexts(), std::vector<std::string>{kFileFailureText});
+    const LogMenuState& menu = state.log.menu;
+    EXPECT_FALSE(menu.LoginChecked || menu.TimerOn);
+    EXPECT_TRUE(menu.LognameEnabled && menu.LogitvEnabled);
+    EXPECT_EQ(state.log.LoggingActive, 0);
+    EXPECT_EQ(record(134), 1);
+}
+
+TEST_F(CsvLoggerTest, LineThatCannotBeWrittenIsTriedAgainAtTheNextInterval)
+{
+    host.clock.set(2026, 12, 12, 10, 0, 0);
+    startDefault();
+    const std::string path = state.log.LogFileName;
+    std::filesystem::remove_all("Logging");
+    runSeconds(2);
+    EXPECT_EQ(host.prompter.messageTexts(), std::vector<std::string>(2, kFileFailureText));
+    EXPECT_TRUE(state.log.menu.TimerOn);
+
+    std::filesystem::create_directory("Logging");
+    runSeconds(1);
+    EXPECT_EQ(host.prompter.messages.size(), 2u);
+    EXPECT_EQ(lines(readBytes(path)).size(), 3u);
+    EXPECT_EQ(dataTimes(path), std::vector<std::string>{"10:0:3 AM"});
+}
+
+TEST_F(CsvLoggerTest, ResumeFollowsTheStoredModeAndState)
+{
+    struct Case {
+        int16_t mode, active;
+        bool defaultChecked, logging, namesLoaded;
+    };
+    const Case cases[] = {
+        {1, 1, true, true, true},
+        {1, 0, true, false, false},
+        {0, 0, false, false, false},
+    };
+    for (const auto& c : cases) {
+        ProgramState s;
+        s.log.LogNameMode = c.mode;
+        s.log.LoggingActive = c.active;
+        s.log.LogInterval = 5;
+        CsvLogger resumed{s, host.host, folder.path().string()};
+        resumed.mainWindowLoaded();
+        int loads = 0;
+        resumed.resumeLogging([&] {
+            ++loads;
+            s.names[0].unit = "Loaded";
+        });
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " active " << c.active);
+        EXPECT_EQ(s.log.menu.ShownInterval, 5);
+        EXPECT_EQ(s.log.menu.LognameDChecked, c.defaultChecked);
+        EXPECT_FALSE(s.log.menu.LognameSChecked);
+        EXPECT_EQ(s.log.menu.LoginEnabled, c.defaultChecked);
+        EXPECT_EQ(s.log.menu.LoginChecked, c.logging);
+        EXPECT_EQ(s.log.menu.TimerOn, c.logging);
+        EXPECT_EQ(loads, c.namesLoaded ? 1 : 0);
+        if (c.logging) {
+            EXPECT_EQ(s.log.NextLogTime, host.clock.time.secondOfDay() + 5);
+            EXPECT_EQ(fields(lines(readBytes(s.log.LogFileName)).at(1)).at(2), "SVLoaded");
+        }
+    }
+    EXPECT_TRUE(host.prompter.saveDialogs.empty());
+}
+
+TEST_F(CsvLoggerTest, ResumeWithAChosenFileAsksForItAgain)
+{
+    state.log.LogNameMode = 0;
+    state.log.LoggingActive = 1;
+    host.prompter.saveAnswers = {logPath("gone.csv")};
+    int loads = 0;
+    logger.resumeLogging([&] { ++loads; });
+    EXPECT_EQ(host.prompter.messageTexts(), std::vector<std::string>{"Logging is stopped."});
+    EXPECT_FALSE(state.log.menu.LoginChecked || state.log.menu.TimerOn);
+    EXPECT_EQ(state.log.LoggingActive, 0);
+    EXPECT_EQ(loads, 1);
+    EXPECT_FALSE(std::filesystem::exists(logPath("gone.csv")));
+
+    // An existing file the user agrees to replace is started afresh.
+    const std::string path = logPath("kept.csv");
+    std::ofstream(path, std::ios::binary) << "earlier run\r\n";
+    ProgramState s;
+    s.log.LogNameMode = 0;
+    s.log.LoggingActive = 1;
+    CsvLogger resumed{s, host.host, folder.path().string()};
+    host.prompter.saveAnswers = {path};
+    host.prompter.yesNoAnswers = {true};
+    resumed.resumeLogging({});
+    EXPECT_TRUE(s.log.menu.LoginChecked && s.log.menu.TimerOn);
+    EXPECT_EQ(readBytes(path).find("earlier run"), std::string::npos);
+    EXPECT_EQ(dataLines(path).size(), 1u);
+    EXPECT_EQ(record(134), 1);
+}
+
+TEST_F(CsvLoggerTest, IntervalEntryAndLockedMenusWhileLogging)
+{
+    logger.mnuLogitv_Click();
+    EXPECT_TRUE(state.log.menu.IntervalFrameVisible);
+    logger.setShownInterval(0);
+    EXPECT_EQ(state.log.menu.ShownInterval, 1);
+    logger.setShownInterval(5000);
+    EXPECT_EQ(state.log.menu.ShownInterval, 1800);
+    logger.setShownInterval(30);
+    logger.cmdLogitvOK_Click();
+    EXPECT_EQ(state.log.LogInterval, 30);
+    EXPECT_EQ(record(136), 30);
+    EXPECT_FALSE(state.log.menu.IntervalFrameVisible);
+
+    // The shown number counts even before OK.
+    logger.setShownInterval(7);
+    startDefault();
+    EXPECT_EQ(state.log.NextLogTime, host.clock.time.secondOfDay() + 7);
+    EXPECT_EQ(state.log.LogInterval, 30);
+
+    logger.mnuLogitv_Click();
+    logger.mnuLognameS_Click();
+    EXPECT_FALSE(state.log.menu.IntervalFrameVisible);
+    EXPECT_TRUE(host.prompter.saveDialogs.empty());
+    EXPECT_TRUE(state.log.menu.LognameDChecked);
+}
+
+TEST_F(CsvLoggerTest, SettingRecordsThatCannotBeWrittenShowTheMessage)
+{
+    std::filesystem::remove("KV3CHART.DAT");
+    logger.mnuLognameD_Click();
+    logger.setShownInterval(3);
+    logger.cmdLogitvOK_Click();
+    EXPECT_EQ(host.prompter.messageTexts(), std::vector<std::string>(2, kFileFailureText));
+    EXPECT_FALSE(std::filesystem::exists("KV3CHART.DAT"));
+    EXPECT_TRUE(state.log.menu.LognameDChecked);
+}
+
+TEST_F(CsvLoggerTest, MainWindowLoadEnablesStartOnlyWithAFileName)
+{
+    logger.mainWindowLoaded();
+    EXPECT_FALSE(state.log.menu.LoginEnabled || state.log.menu.LoginChecked);
+    state.log.LogFileName = logPath("x.csv");
+    logger.mainWindowLoaded();
+    EXPECT_TRUE(state.log.menu.LoginEnabled);
+}
+
+} // namespace
