@@ -1,7 +1,6 @@
 #include "monitor/alarm_history.h"
 
 #include "fakes/fake_host.h"
-#include "platform/text_file.h"
 #include "program_folder.h"
 
 #include <gtest/gtest.h>
@@ -237,7 +236,8 @@ TEST_F(AlarmHistoryTest, FileFailureShowsTheMessageAndDetectionGoesOn)
 
     unit(0).AlarmBits = (1 << 2) | (1 << 3);
     AlarmChk(state, host.host, 0);
-    EXPECT_EQ(host.prompter.messageTexts(), std::vector<std::string>(2, kFileFailureText));
+    EXPECT_EQ(host.prompter.messageTexts(),
+              std::vector<std::string>(2, "Cannot write in the file. Check if the file is being opened."));
     EXPECT_EQ(row(2)[3], "Alarm 2(P.END) was turned on.");
     EXPECT_EQ(state.history.HistoryRow, 3);
 
