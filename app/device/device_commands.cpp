@@ -1,5 +1,6 @@
 #include "device/device_commands.h"
 
+#include "device/std_comm_client.h"
 #include "device/transfer_items.h"
 #include "monitor/alarm_history.h"
 #include "settings/setting_codes.h"
@@ -88,12 +89,17 @@ void DeviceCommands::send(const std::string& cmdType, int item, const std::strin
     r.Item = hex4(item);
     r.Data = data;
     r.Tries = kRequestTries;
-    if (prepare) {
-        m_link.setTimeOut(kRequestTimeOutMs);
-        m_link.RecvBufClear();
-        m_link.SendBufClear();
+    try {
+        if (prepare) {
+            m_link.setTimeOut(kRequestTimeOutMs);
+            m_link.RecvBufClear();
+            m_link.SendBufClear();
+        }
+        m_state.LastReply = m_link.RWcomm(r.Addr, r.SubAddr, r.CmdType, r.Item, r.Data, r.Tries);
+    } catch (const CommError&) {
+        // The port itself failed (closed, gone): no reply, like a silent unit.
+        m_state.LastReply.clear();
     }
-    m_state.LastReply = m_link.RWcomm(r.Addr, r.SubAddr, r.CmdType, r.Item, r.Data, r.Tries);
 }
 
 void DeviceCommands::request(int unit, const std::string& cmdType, int item, const std::string& data)
@@ -183,6 +189,8 @@ void DeviceCommands::receiveRule(int unit, int16_t* field)
 
 void DeviceCommands::ReReadTunedSettings(int unit)
 {
+    if (!m_state.PortOpened)
+        return;
     FixedSettings& f = m_state.settings.unit[unit].fixed;
     int16_t* fixedFields[5] = {&f.FP, &f.FI, &f.FD, &f.FArw, &f.FPb};
     for (int k = 0; k < 5; ++k) {
@@ -211,9 +219,12 @@ void DeviceCommands::ReReadTunedSettings(int unit)
 
 void DeviceCommands::PrepareOutputLimitWrite(int unit)
 {
-    m_link.setTimeOut(kRequestTimeOutMs);
-    m_link.RecvBufClear();
-    m_link.SendBufClear();
+    try {
+        m_link.setTimeOut(kRequestTimeOutMs);
+        m_link.RecvBufClear();
+        m_link.SendBufClear();
+    } catch (const CommError&) {
+    }
     DeviceRow& d = m_state.devices[unit];
 
     send("P", kAccessItem, kAccessCode, unit, false);
@@ -244,6 +255,13 @@ void DeviceCommands::SendWriteRequest()
         if (isOutputLimitCode(code))
             PrepareOutputLimitWrite(unit);
         const int item = ItemForCode(code, e.EditPattern, e.EditIndex);
+        if (item < 0) {
+            // Not a code any window offers: drop it rather than write item FFFF.
+            m_state.PendingJob = 0;
+            if (m_host.showSetWait)
+                m_host.showSetWait(false);
+            return;
+        }
         yieldToWindows();
         request(unit, "P", item, hex4(e.PendingValue));
         m_state.LastValue = decodeHex16(m_link.GetNData(m_state.LastReply, 0));
@@ -274,6 +292,8 @@ void DeviceCommands::SendWriteRequest()
 template <class Passes>
 void DeviceCommands::receivePasses(int unit, Passes passes, ProgressSink* progress, bool refreshPerPattern)
 {
+    if (!m_state.PortOpened)
+        return;
     int lastPattern = -1;
     for (const TransferPass& pass : passes) {
         if (refreshPerPattern && pass.pattern != lastPattern) {

@@ -1,0 +1,27 @@
+// The line side of the main loop's first pass: set the line, open the port,
+// make the start-up read, then hand the line to the polling timer.
+#pragma once
+
+#include "core/program_state.h"
+#include "device/device_commands.h"
+#include "device/std_comm_client.h"
+#include "platform/host.h"
+
+namespace vantrel {
+
+inline constexpr const char* kConnectionFailedMessage =
+    "Check the communication connections.\r\n"
+    "Check if communication cables are connected properly or communication condition is set correctly.";
+
+// Port and speed from the conditions; 7 data bits, even parity, 1 stop bit, no flow control.
+void ConfigurePort(const ProgramState& state, StdCommClient& comm);
+
+// Opens the port (or says why not) and, when asked to, reads every unit's
+// monitor items and unit 0's settings under the start-up progress bar.
+// Leaves CommMode 0: the caller shows the main window, then calls startMonitoring.
+void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& commands, Host& host);
+
+// From now on the polling timer owns the line and the object must not yield.
+void startMonitoring(ProgramState& state, StdCommClient& comm);
+
+} // namespace vantrel
