@@ -119,13 +119,13 @@ FrameReceiver::Event FrameReceiver::feed(char byte) {
     if (!m_started) return Event::None;  // noise between frames
     m_buf += byte;
     if (byte == kEtx) {
-        m_done.swap(m_buf);
+        m_done.assign(m_buf);
         m_buf.clear();
         m_started = false;
         return Event::Complete;
     }
     if (m_buf.size() >= kMaxFrameLength) {
-        m_done.swap(m_buf);
+        m_done.assign(m_buf);
         m_buf.clear();
         m_started = false;
         return Event::Aborted;
