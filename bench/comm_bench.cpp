@@ -10,6 +10,7 @@
 //
 // Runs from the build tree with no arguments; starts and stops what it needs.
 // Exits non-zero when a read fails or a peer cannot be started.
+#include "bench_util.h"
 #include "device/std_comm_client.h"
 #include "peer_support.h"
 #include "serial_port.h"
@@ -53,13 +54,7 @@ struct Cost {
     int failed;
 };
 
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using vantrel::bench::cpuSeconds;
 
 // Runs `op` `warmUp` times unmeasured, then `count` times measured; `op` says whether it succeeded.
 Cost measure(int warmUp, int count, const std::function<bool()>& op)
@@ -76,7 +71,7 @@ Cost measure(int warmUp, int count, const std::function<bool()>& op)
     return {wall * 1e6 / count, cpu * 1e6 / count, failed};
 }
 
-void print(const char* name, double value) { std::printf("%s: %.2f\n", name, value); }
+void print(const char* name, double value) { std::printf("%s: %.2f\n", name, value); }  // two places suit µs
 
 void openLine(StdCommClient& comm, const std::string& baud, const std::string& dataBits, const std::string& parity)
 {

@@ -221,6 +221,29 @@ bool feed(Reception& r, char c)
     return false;
 }
 
+size_t minimumToComplete(const Reception& r)
+{
+    auto still = [](size_t least, size_t have) { return have >= least ? size_t{1} : least - have; };
+    if (!r.started)
+        return 1;
+    switch (r.framing) {
+    case Framing::Standard: {
+        // Lead, address, sub-address, command, item, check code, ETX; an
+        // acknowledged read also carries its value.
+        size_t least = 11;
+        const bool isRead = r.expectCmdType == " " || r.expectCmdType == "\"";
+        if (isRead && !r.reply.empty() && r.reply[0] == kACK)
+            least += 4;
+        return still(least, r.reply.size());
+    }
+    case Framing::Mewtocol: return still(9, r.reply.size());      // %, address, $, command, BCC, CR
+    case Framing::ModbusAscii: return still(9, r.reply.size());   // :, address, function, LRC, CR LF
+    case Framing::ModbusRtu:
+        return r.rtuCount >= 2 ? still(rtuReplyLength(r.rtu[1]), r.rtuCount) : still(5, r.rtuCount);
+    }
+    return 1;
+}
+
 bool checkCodeOk(const Reception& r)
 {
     const std::string_view s = r.reply;

@@ -60,6 +60,10 @@ void startReception(Reception& r, Framing framing, std::string_view cmdType, std
 // Applies the framing's reception rule; returns true when the reply is complete.
 bool feed(Reception& r, char c);
 
+// How many more characters a well-formed reply needs at least before it can
+// complete: a hint that lets the wait sleep through a reply's characters.
+size_t minimumToComplete(const Reception& r);
+
 // Reply length of a Modbus RTU reply from its function byte.
 size_t rtuReplyLength(uint8_t function);
 // The binary reply in the Modbus ASCII layout, FFh FFh in place of the LRC.

@@ -134,7 +134,7 @@ void TermiosPort::applyLine()
         tio.c_iflag |= IXON | IXOFF;
     if (m_handshaking == 2 || m_handshaking == 3)
         tio.c_cflag |= CRTSCTS;
-    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VMIN] = static_cast<cc_t>(m_wakeCount);
     tio.c_cc[VTIME] = 0;
     if (tcsetattr(m_fd, TCSANOW, &tio) == 0)
         return;
@@ -166,6 +166,7 @@ void TermiosPort::open()
         raise(err::kPortBusy);
     }
     m_fd = fd;
+    m_wakeCount = 1;
     try {
         applyLine();
     } catch (...) {
@@ -286,7 +287,20 @@ void TermiosPort::output(const std::string& bytes)
     }
 }
 
-void TermiosPort::waitForInput(uint32_t ms)
+void TermiosPort::setWakeCount(size_t count)
+{
+    count = std::clamp<size_t>(count, 1, 255);
+    if (count == m_wakeCount)
+        return;
+    termios tio{};
+    if (tcgetattr(m_fd, &tio) != 0)
+        return;
+    tio.c_cc[VMIN] = static_cast<cc_t>(count);
+    if (tcsetattr(m_fd, TCSANOW, &tio) == 0)
+        m_wakeCount = count;
+}
+
+void TermiosPort::waitForInput(uint32_t ms, size_t expected)
 {
     if (m_fd < 0) {
         sleepMs(ms);
@@ -294,8 +308,18 @@ void TermiosPort::waitForInput(uint32_t ms)
     }
     if (!m_in.empty())
         return;
+    // The driver wakes poll only once `expected` characters are in (reads stay
+    // non-blocking and take what is there); a reply then costs one wake-up, not
+    // one per character. Never wait longer than those characters' wire time.
+    setWakeCount(expected);
+    uint32_t limit = ms;
+    if (m_wakeCount > 1) {
+        const int bits = 1 + m_dataBits + (m_parity == 'N' ? 0 : 1) + m_stopBits;
+        const uint32_t wire = static_cast<uint32_t>(m_wakeCount * bits * 1000 / std::max(m_speed, 1)) + 2;
+        limit = std::min(limit, wire);
+    }
     pollfd p{m_fd, POLLIN, 0};
-    const int r = poll(&p, 1, static_cast<int>(std::min<uint32_t>(ms, 1u << 30)));
+    const int r = poll(&p, 1, static_cast<int>(std::min<uint32_t>(limit, 1u << 30)));
     // A hung-up peer makes poll return at once; sleep instead of spinning on it.
     if (r > 0 && (p.revents & POLLIN) == 0)
         sleepMs(ms);

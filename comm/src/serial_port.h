@@ -2,6 +2,7 @@
 // with a termios implementation. Errors are thrown as CommError.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -44,7 +45,9 @@ public:
     virtual void output(const std::string& bytes) = 0;
 
     // Blocks until a character is waiting or `ms` milliseconds pass (never spins).
-    virtual void waitForInput(uint32_t ms) = 0;
+    // `expected` says how many characters are due at least: a port may sleep
+    // until they are all there, but no longer than their time on the wire.
+    virtual void waitForInput(uint32_t ms, size_t expected = 1) = 0;
     // Blocks until the transmit buffer drains or `ms` milliseconds pass.
     virtual void waitForDrain(uint32_t ms) = 0;
     // Line speed in bit/s of the current settings (for bounding waits).
@@ -93,7 +96,7 @@ public:
     std::string input() override;
     void output(const std::string& bytes) override;
 
-    void waitForInput(uint32_t ms) override;
+    void waitForInput(uint32_t ms, size_t expected = 1) override;
     void waitForDrain(uint32_t ms) override;
     int speed() const override { return m_speed; }
     intptr_t commId() const override { return m_fd; }
@@ -102,6 +105,7 @@ private:
     void requireOpen() const;
     void applyLine();
     void fill();  // moves what the driver holds into our buffer, up to its size
+    void setWakeCount(size_t count);
 
     int m_fd = -1;
     int m_port = 1;
@@ -109,6 +113,7 @@ private:
     char m_parity = 'N';
     int m_dataBits = 8;
     int m_stopBits = 1;
+    size_t m_wakeCount = 1;  // VMIN: how many characters make the line readable
     int m_handshaking = 0;
     int16_t m_inSize = 1024;
     int16_t m_outSize = 512;

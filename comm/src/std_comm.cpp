@@ -240,13 +240,16 @@ void StdComm::PortClose()
     m_port->close();
 }
 
-void StdComm::waitForReply(uint32_t start, uint32_t limit)
+void StdComm::waitForReply(uint32_t start, uint32_t limit, size_t expected)
 {
     const uint32_t passed = elapsedSince(start, m_clock->nowMs());
     if (passed >= limit)
         return;
     const uint32_t remaining = limit - passed;
-    m_port->waitForInput(m_eventsCheck ? remaining : std::min(remaining, kYieldingWaitMs));
+    if (m_eventsCheck)
+        m_port->waitForInput(remaining, expected);
+    else
+        m_port->waitForInput(std::min(remaining, kYieldingWaitMs));
 }
 
 std::string StdComm::exchange(Framing framing, const framing::RequestFields& fields)
@@ -284,7 +287,7 @@ std::string StdComm::exchange(Framing framing, const framing::RequestFields& fie
             return {};
         }
         if (!got)
-            waitForReply(start, limit);
+            waitForReply(start, limit, framing::minimumToComplete(r));
     }
 
     if (framing == Framing::Mewtocol) {
@@ -301,7 +304,7 @@ std::string StdComm::exchange(Framing framing, const framing::RequestFields& fie
                 }
                 if (elapsedSince(start, m_clock->nowMs()) >= framing::kMewtocolTailQuietMs)
                     break;
-                waitForReply(start, framing::kMewtocolTailQuietMs);
+                waitForReply(start, framing::kMewtocolTailQuietMs, 1);
             }
         }
     }

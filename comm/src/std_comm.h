@@ -87,7 +87,7 @@ private:
     std::string exchange(framing::Framing framing, const framing::RequestFields& fields);
     bool openPort();
     void yieldToHost();
-    void waitForReply(uint32_t start, uint32_t limit);
+    void waitForReply(uint32_t start, uint32_t limit, size_t expected);
     void trace(bool outgoing, std::string_view bytes);
 
     std::unique_ptr<SerialPort> m_port;

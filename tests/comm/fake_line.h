@@ -104,7 +104,7 @@ public:
             for (const Reply& r : peer(bytes))
                 arrive(m_clock.now + r.delayMs, r.bytes);
     }
-    void waitForInput(uint32_t ms) override
+    void waitForInput(uint32_t ms, size_t /*expected*/ = 1) override
     {
         deliver();
         if (!m_in.empty())

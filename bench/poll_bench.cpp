@@ -1,0 +1,112 @@
+// The polling cycle driven at its 10 ms tick against 32 simulated units at
+// 19200 bit/s: how close a full cycle comes to the line's own time, and how
+// little CPU the program spends meanwhile.
+#include "bench_util.h"
+#include "device/device_commands.h"
+#include "device/std_comm_client.h"
+#include "monitor/polling_cycle.h"
+#include "program_folder.h"
+#include "sim_process.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+using namespace vantrel;
+using vantrel::bench::cpuSeconds;
+using vantrel::bench::print;
+
+namespace {
+
+constexpr int kUnits = 32;
+constexpr double kBaud = 19200;
+constexpr double kTurnaroundMs = 2;
+constexpr double kCharsPerRead = 11 + 15;
+constexpr int kCycles = 3;
+
+class NullPrompter final : public Prompter {
+public:
+    void message(const std::string& text, const std::string&) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    bool askYesNo(const std::string&, const std::string&) override { return false; }
+    std::optional<std::string> saveFileName(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<std::string> openFileName(const FileDialogRequest&) override { return std::nullopt; }
+};
+
+class SystemWallClock final : public WallClock {
+public:
+    LocalDateTime now() override
+    {
+        const std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    }
+};
+
+} // namespace
+
+int main()
+{
+    vantrel::test::ProgramFolder folder("poll-bench");
+    vantrel::test::SimProcess sim({"--units", std::to_string(kUnits), "--baud", "19200", "--turnaround",
+                                   std::to_string(kTurnaroundMs)});
+    folder.linkPort(1, sim.path());
+
+    StdCommClient comm;
+    comm.setPort("COM1");
+    comm.setBaudRate("19200");
+    if (!comm.PortOpen()) {
+        std::fprintf(stderr, "poll_bench: the simulator's line did not open\n");
+        return 1;
+    }
+    comm.setEventsCheck(true);
+
+    ProgramState state;
+    state.conditions.UnitCount = kUnits;
+    state.PortOpened = true;
+    state.CommMode = 1;
+    NullPrompter prompter;
+    SystemWallClock clock;
+    int cycles = 0;
+    Host host;
+    host.prompter = &prompter;
+    host.clock = &clock;
+    host.redrawMonitor = [&] { ++cycles; };
+    DeviceCommands commands(state, comm, host);
+    PollingCycle cycle(commands);
+
+    // One cycle to settle, then the measured ones. Ticks come every 10 ms as a
+    // window timer gives them: a late tick fires at once, never twice.
+    using Clock = std::chrono::steady_clock;
+    const auto tickEvery = std::chrono::milliseconds(10);
+    auto nextTick = Clock::now();
+    auto runUntil = [&](int target) {
+        while (cycles < target) {
+            std::this_thread::sleep_until(nextTick);
+            cycle.tick();
+            nextTick = std::max(nextTick + tickEvery, Clock::now());
+        }
+    };
+    runUntil(1);
+    const double cpu0 = cpuSeconds();
+    const double sched0 = vantrel::bench::schedSeconds();
+    const auto t0 = Clock::now();
+    runUntil(1 + kCycles);
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double cpu = cpuSeconds() - cpu0;
+    const double sched = vantrel::bench::schedSeconds() - sched0;
+
+    int failed = 0;
+    for (int u = 0; u < kUnits; ++u)
+        failed += state.devices[u].CommFailed;
+    const double readsPerCycle = kUnits * kMonitorItemCount;
+    const double wirePerCycle = readsPerCycle * (kCharsPerRead * 10 / kBaud + kTurnaroundMs / 1000);
+    const double perCycle = wall / kCycles;
+    print("poll_cycle_seconds", perCycle);
+    print("poll_cycle_wire_seconds", wirePerCycle);
+    print("poll_cycle_wire_ratio", perCycle / wirePerCycle);
+    print("poll_cpu_fraction", cpu / wall);
+    print("poll_cpu_fraction_scheduler", sched / wall);
+    print("poll_failed_units", failed);
+    return failed == 0 ? 0 : 1;
+}
