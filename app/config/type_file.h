@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/program_state.h"
+#include "settings/setting_codes.h"
 #include "platform/host.h"
 
 #include <array>
@@ -34,22 +35,7 @@ inline constexpr std::array<const char*, 32> kInputRangeTexts = {
     "DC0 to 1V -1999 to 9999",      "Pt100 -320 to 1560 deg.F",
 };
 
-inline constexpr std::array<const char*, 14> kAlarmTypeTexts = {
-    "No alarm action",
-    "High limit alarm",
-    "High limit alarm with standby",
-    "Low limit alarm",
-    "Low limit alarm with standby",
-    "High/Low limits alarm",
-    "High/Low limits alarm with standby",
-    "High/Low limits range alarm",
-    "High/Low limits range alarm with standby",
-    "Process high alarm",
-    "Process high alarm with standby",
-    "Process low alarm",
-    "Process low alarm with standby",
-    "Pattern end output",
-};
+// The alarm type texts are kAlarmTypeTexts of the setting code table.
 
 inline constexpr const char* kTypeRegisterQuestion =
     "The specification settings of the KV-310 will be registered,\n"
