@@ -33,7 +33,8 @@ TEST(TransferItems, GroupsInTheirWireOrder)
 
     const auto patterns = patternPasses(unit);
     ASSERT_EQ(patterns.size(), 1600u);
-    std::vector<int> step23(items(patterns).begin() + (2 * 10 + 3) * 16, items(patterns).begin() + (2 * 10 + 4) * 16);
+    const std::vector<int> all = items(patterns);
+    std::vector<int> step23(all.begin() + (2 * 10 + 3) * 16, all.begin() + (2 * 10 + 4) * 16);
     std::vector<int> expected;
     for (int k = 0; k < 14; ++k)
         expected.push_back(0x1230 + k);
@@ -47,8 +48,9 @@ TEST(TransferItems, GroupsInTheirWireOrder)
     ASSERT_EQ(blocks.size(), 272u);
     const std::vector<int> block1 = {0x2100, 0x2101, 0x2102, 0x2103, 0x2104, 0x3100, 0x4100, 0x4101, 0x4102,
                                      0x4103, 0x5100, 0x5101, 0x5102, 0x5103, 0x5104, 0x6100, 0x6101};
-    EXPECT_EQ(std::vector<int>(items(blocks).begin() + 17, items(blocks).begin() + 34), block1);
-    std::vector<int> block12(items(blocks).begin() + 12 * 17, items(blocks).begin() + 13 * 17);
+    const std::vector<int> blockItems = items(blocks);
+    EXPECT_EQ(std::vector<int>(blockItems.begin() + 17, blockItems.begin() + 34), block1);
+    std::vector<int> block12(blockItems.begin() + 12 * 17, blockItems.begin() + 13 * 17);
     std::vector<int> expected12(15, -1);
     expected12.push_back(0x6C00);
     expected12.push_back(0x6C01);
