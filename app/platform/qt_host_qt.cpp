@@ -1,0 +1,95 @@
+#include "platform/qt_host_qt.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressBar>
+
+namespace vantrel {
+
+QString toQt(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+std::string fromQt(const QString& text) { return text.toUtf8().toStdString(); }
+
+namespace {
+
+QString titleOr(const std::string& title) { return title.empty() ? QString(kProgramTitle) : toQt(title); }
+
+// Message texts use CR LF between lines; a label wants plain line breaks.
+QString messageText(const std::string& text) { return toQt(text).replace("\r\n", "\n"); }
+
+QString startPath(const FileDialogRequest& r)
+{
+    if (r.folder.empty())
+        return toQt(r.fileName);
+    return QDir(toQt(r.folder)).filePath(toQt(r.fileName));
+}
+
+} // namespace
+
+void QtPrompter::message(const std::string& text, const std::string& title)
+{
+    QMessageBox box(QMessageBox::NoIcon, titleOr(title), messageText(text), QMessageBox::Ok, m_parent);
+    box.setObjectName("messageBox");
+    box.exec();
+}
+
+bool QtPrompter::askYesNo(const std::string& text, const std::string& title)
+{
+    QMessageBox box(QMessageBox::Question, titleOr(title), messageText(text), QMessageBox::Yes | QMessageBox::No,
+                    m_parent);
+    box.setObjectName("questionBox");
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::string> QtPrompter::saveFileName(const FileDialogRequest& r)
+{
+    QFileDialog dialog(m_parent, toQt(r.title), startPath(r), toQt(r.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The program asks its own replace question.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!r.defaultExtension.empty())
+        dialog.setDefaultSuffix(toQt(r.defaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return fromQt(dialog.selectedFiles().first());
+}
+
+std::optional<std::string> QtPrompter::openFileName(const FileDialogRequest& r)
+{
+    QFileDialog dialog(m_parent, toQt(r.title), startPath(r), toQt(r.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return fromQt(dialog.selectedFiles().first());
+}
+
+LocalDateTime LocalWallClock::now()
+{
+    const QDateTime t = QDateTime::currentDateTime();
+    const QDate d = t.date();
+    const QTime h = t.time();
+    return {d.year(), d.month(), d.day(), h.hour(), h.minute(), h.second()};
+}
+
+void ProgressBarSink::setMaximum(int maximum)
+{
+    if (m_bar)
+        m_bar->setMaximum(maximum);
+}
+
+void ProgressBarSink::setValue(int value)
+{
+    m_value = value;
+    if (m_bar)
+        m_bar->setValue(std::min(value, m_bar->maximum()));
+}
+
+int ProgressBarSink::value() const { return m_value; }
+
+void yieldToWindowSystem() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+} // namespace vantrel

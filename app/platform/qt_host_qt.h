@@ -1,0 +1,54 @@
+// The window system's side of the host interfaces: message boxes and file
+// dialogs, the local clock, progress bars and yielding.
+#pragma once
+
+#include "platform/host.h"
+
+#include <QString>
+
+class QProgressBar;
+class QWidget;
+
+namespace vantrel {
+
+inline const char* const kProgramTitle = "Vantrel";
+
+class QtPrompter final : public Prompter {
+public:
+    explicit QtPrompter(QWidget* parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget* parent) { m_parent = parent; }
+    void message(const std::string& text, const std::string& title = {}) override;
+    bool askYesNo(const std::string& text, const std::string& title = {}) override;
+    std::optional<std::string> saveFileName(const FileDialogRequest& request) override;
+    std::optional<std::string> openFileName(const FileDialogRequest& request) override;
+
+private:
+    QWidget* m_parent;
+};
+
+class LocalWallClock final : public WallClock {
+public:
+    LocalDateTime now() override;
+};
+
+// A progress bar seen through ProgressSink; the bar may be swapped or absent.
+class ProgressBarSink final : public ProgressSink {
+public:
+    explicit ProgressBarSink(QProgressBar* bar = nullptr) : m_bar(bar) {}
+    void setBar(QProgressBar* bar) { m_bar = bar; }
+    void setMaximum(int maximum) override;
+    void setValue(int value) override;
+    int value() const override;
+
+private:
+    QProgressBar* m_bar;
+    int m_value = 0;
+};
+
+// Lets pending window events run; used between requests of long jobs.
+void yieldToWindowSystem();
+
+QString toQt(const std::string& utf8);
+std::string fromQt(const QString& text);
+
+} // namespace vantrel
