@@ -195,6 +195,32 @@ struct PollState {
     int16_t PollItem = 0;
 };
 
+// SubDisp_File, the copy inside the store: what its controls show.
+struct ScreenCopyDialogState {
+    bool Visible = false;
+    int16_t NameCount = 0;                 // entries of cmbName(0..3): units 0..NameCount-1
+    std::array<int16_t, 4> NameIndex{};    // cmbName(0), (1) source, destination unit; (2), (3) of the pattern copy; -1 none
+    std::array<int16_t, 2> PtnIndex{};     // cmbPtn(0) source, (1) destination pattern; -1 none
+    bool FileallEnabled = true;            // cmdFileall
+    bool FileselEnabled = true;            // cmdFilesel
+    bool FileallVisible = false;           // frmFileall
+    bool FileselVisible = false;           // frmFilesel
+    bool FileallRunEnabled = true;         // cmdFileallrun(0)
+    bool FileselRunEnabled = true;         // cmdFileselrun(0)
+};
+
+// SubDisp_Copy, the unit-to-unit copy through the units. The polling tick's
+// copy job (PendingJob 5) reads the source and destination from NameIndex.
+struct UnitCopyDialogState {
+    bool Visible = false;
+    int16_t NameCount = 0;                                 // entries of cmbName(0..1)
+    std::array<int16_t, 2> NameIndex{};                    // cmbName(0) source, (1) destination; -1 none
+    bool NamesEnabled = true;                              // both lists
+    std::array<bool, 3> RunEnabled{true, true, true};      // cmdFileallrun(0) "OK", (1) "STOP", (2) "END"
+    std::string Status;                                    // "" or "Copying..."
+    bool AnimationPlaying = false;                         // Animation1 with "Filecopy.avi"
+};
+
 enum class CommModeValue : int16_t { NotConnected = 0, Monitoring = 1, Transfer = 7 };
 
 struct ProgramState {
@@ -207,6 +233,8 @@ struct ProgramState {
     HistoryTable history;
     ChartSettings chart;
     LogState log;
+    ScreenCopyDialogState screenCopy;
+    UnitCopyDialogState unitCopy;
 
     // The single write of PendingJob 1 is edit.EditUnit, edit.EditCode (the
     // OperationCode) and edit.PendingValue: one storage, as the windows expect.
