@@ -219,6 +219,23 @@ struct UnitCopyDialogState {
     std::array<bool, 3> RunEnabled{true, true, true};      // cmdFileallrun(0) "OK", (1) "STOP", (2) "END"
     std::string Status;                                    // "" or "Copying..."
     bool AnimationPlaying = false;                         // Animation1 with "Filecopy.avi"
+    int32_t ProgressValue = 0;                             // ProgressBar1
+    int32_t ProgressMax = 3866;                            // receive then send
+    bool JobRunning = false;                               // the tick is inside the copy job
+};
+
+// SubDisp_TRS, the transfer dialog: what its controls show.
+struct TransferDialogState {
+    bool Visible = false;
+    int16_t NameCount = 0;      // entries of cmbName: units 0..NameCount-1
+    int16_t NameIndex = -1;     // cmbName's choice; -1 none
+    bool NameEnabled = true;    // cmbName
+    bool SendEnabled = true;    // cmdTRsend
+    bool ReceiveEnabled = true; // cmdTRecive
+    bool EndEnabled = true;     // cmdTRend
+    int32_t ProgressValue = 0;  // prgTRsend
+    int32_t ProgressMax = 1933;
+    bool JobRunning = false;    // the tick is inside a send or receive
 };
 
 enum class CommModeValue : int16_t { NotConnected = 0, Monitoring = 1, Transfer = 7 };
@@ -235,6 +252,7 @@ struct ProgramState {
     LogState log;
     ScreenCopyDialogState screenCopy;
     UnitCopyDialogState unitCopy;
+    TransferDialogState transferDialog;
 
     // The single write of PendingJob 1 is edit.EditUnit, edit.EditCode (the
     // OperationCode) and edit.PendingValue: one storage, as the windows expect.
