@@ -1,0 +1,90 @@
+#include "fakes/fake_host.h"
+#include "monitor/operation_commands.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+TEST(OperationCommands, ValueFollowsTheStatusWord)
+{
+    struct Case {
+        const char* name;
+        Operation op;
+        int16_t status;
+        bool queued;
+        int16_t code;
+        int16_t value;
+    } cases[] = {
+        {"run a stopped unit", Operation::RunStop, 0x01, true, 98, 1},
+        {"stop a running unit", Operation::RunStop, 0x09, true, 98, 0},
+        {"32-channel RUN always sends 1", Operation::Run, 0x09, true, 98, 1},
+        {"32-channel STOP", Operation::Stop, 0x09, true, 98, 0},
+        {"hold a running unit", Operation::Hold, 0x09, true, 99, 1},
+        {"HOLD on a holding unit runs it again", Operation::Hold, 0x19, true, 98, 1},
+        {"advance", Operation::Advance, 0x09, true, 96, 1},
+        {"advance while tuning is refused", Operation::Advance, 0x0D, false, 0, 0},
+        {"back-advance while tuning is refused", Operation::BackAdvance, 0x0D, false, 0, 0},
+        {"program to fixed", Operation::ProgramFix, 0x01, true, 97, 0},
+        {"fixed to program", Operation::ProgramFix, 0x00, true, 97, 1},
+        {"mode switch in manual output is refused", Operation::ProgramFix, 0x03, false, 0, 0},
+        {"start tuning", Operation::AutoTune, 0x00, true, 101, 1},
+        {"stop tuning", Operation::AutoTune, 0x04, true, 101, 0},
+        {"to manual", Operation::AutoManual, 0x00, true, 102, 1},
+        {"to automatic", Operation::AutoManual, 0x02, true, 102, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramState state;
+        FakeHost host;
+        state.devices[6].Status = c.status;
+        state.PendingJob = 1;  // an older request is dropped either way
+        state.edit.EditCode = 0;
+        EXPECT_EQ(requestOperation(state, host.prompter, 6, c.op), c.queued);
+        if (c.queued) {
+            EXPECT_EQ(state.PendingJob, 1);
+            EXPECT_EQ(state.edit.EditUnit, 6);
+            EXPECT_EQ(state.edit.EditCode, c.code);
+            EXPECT_EQ(state.edit.PendingValue, c.value);
+            EXPECT_TRUE(host.prompter.messages.empty());
+        } else {
+            EXPECT_EQ(state.PendingJob, 0);
+            ASSERT_EQ(host.prompter.messageTexts().size(), 1u);
+            EXPECT_EQ(host.prompter.messageTexts()[0], kOperationRefused);
+        }
+    }
+}
+
+TEST(OperationCommands, ASecondPressBeforeTheTickReplacesTheFirst)
+{
+    ProgramState state;
+    FakeHost host;
+    requestOperation(state, host.prompter, 2, Operation::Run);
+    requestOperation(state, host.prompter, 5, Operation::Stop);
+    EXPECT_EQ(state.edit.EditUnit, 5);
+    EXPECT_EQ(state.edit.PendingValue, 0);
+}
+
+TEST(OperationCommands, ManualValueAndPatternChoice)
+{
+    ProgramState state;
+    state.devices[1].Status = 0x00;  // automatic
+    EXPECT_FALSE(manualValueChanged(state, 1, 300));
+    EXPECT_EQ(state.PendingJob, 0);
+    EXPECT_TRUE(state.devices[1].ManualMVSync);
+    state.devices[1].Status = 0x02;  // manual
+    EXPECT_TRUE(manualValueChanged(state, 1, 300));
+    EXPECT_EQ(state.PendingJob, 1);
+    EXPECT_EQ(state.edit.EditCode, 103);
+    EXPECT_EQ(state.devices[1].ManualMV, 300);
+    EXPECT_FALSE(state.devices[1].ManualMVSync);
+
+    state.devices[4].Status = 0x09;  // running
+    EXPECT_FALSE(preparePatternSelect(state, 4));
+    state.devices[4].Status = 0x03;  // manual output
+    EXPECT_FALSE(preparePatternSelect(state, 4));
+    state.devices[4].Status = 0x01;
+    EXPECT_TRUE(preparePatternSelect(state, 4));
+    EXPECT_EQ(state.edit.EditCode, 95);
+    EXPECT_EQ(state.edit.EditUnit, 4);
+}
