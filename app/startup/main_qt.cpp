@@ -1,1 +1,133 @@
-int main() { return 0; }
+// Vantrel: start-up, the main loop and the end of the program.
+#include "config/name_file.h"
+#include "device/device_commands.h"
+#include "device/std_comm_client.h"
+#include "korrin/korrin_comm.h"
+#include "monitor/csv_logger.h"
+#include "monitor/main_disp_qt.h"
+#include "monitor/polling_cycle.h"
+#include "platform/qt_host_qt.h"
+#include "startup/communicate.h"
+#include "startup/opuning_qt.h"
+#include "startup/startup.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <clocale>
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+using namespace vantrel;
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminate(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+// SIGTERM and SIGINT end the program like a confirmed close.
+void watchTerminationSignals(QObject* owner, const std::function<void()>& quit)
+{
+    if (::pipe(g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [quit] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
+        quit();
+    });
+    struct sigaction sa{};
+    sa.sa_handler = onTerminate;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const std::string programFolder = fromQt(QCoreApplication::applicationDirPath());
+
+    QtPrompter prompter;
+    LocalWallClock clock;
+    KorrinHostHooks hooks{};
+    hooks.context = &prompter;
+    hooks.yield = [](void*) { yieldToWindowSystem(); };
+    hooks.message = [](void* p, const char* text) { static_cast<QtPrompter*>(p)->message(text); };
+    KorrinSetHostHooks(&hooks);
+
+    std::unique_ptr<StdCommClient> comm;
+    try {
+        comm = std::make_unique<StdCommClient>();
+    } catch (const CommError& e) {
+        prompter.message(e.description);
+        return 1;
+    }
+
+    ProgramState state;
+    bool endNow = false;
+    ProgressBarSink startupProgress, waitProgress;
+    Host host;
+    host.prompter = &prompter;
+    host.clock = &clock;
+    host.yield = yieldToWindowSystem;
+    host.startupProgress = &startupProgress;
+    host.waitProgress = &waitProgress;
+    host.quitProgram = [&] { endNow = true; };
+    watchTerminationSignals(&app, [&] { state.QuitRequested = kTrue; });
+
+    Opuning opuning(state, prompter);
+    opuning.endProgram = [&] { endNow = true; };
+    startupProgress.setBar(opuning.progress());
+    StartupHooks startupHooks;
+    startupHooks.showOpuning = [&] {
+        opuning.load();
+        opuning.show();
+    };
+    RunStartupCore(state, host, programFolder, startupHooks);
+    opuning.load();
+    opuning.show();
+
+    DeviceCommands commands(state, *comm, host);
+    PollingCycle polling(commands);
+    CsvLogger logger(state, host, programFolder);
+    MainDisp mainDisp({state, host, polling, logger, programFolder, [&] { state.QuitRequested = kTrue; }});
+    prompter.setParent(&mainDisp);
+    host.redrawMonitor = [&] { mainDisp.CRTAllMon(); };
+    logger.mainWindowLoaded();
+    logger.resumeLogging([&] { NameLoad(state, prompter); });
+
+    // The main loop's first pass: connect, read, then hand the line to the timer.
+    yieldToWindowSystem();
+    if (!endNow && !state.QuitRequested) {
+        ConnectAtStartup(state, *comm, commands, host);
+        NameLoad(state, prompter);
+        mainDisp.NameSet();
+        opuning.hide();
+        mainDisp.show();
+        mainDisp.CRTAllMon();
+        startMonitoring(state, *comm);
+        mainDisp.startPolling();
+    }
+
+    while (!endNow && !state.QuitRequested)
+        app.processEvents(QEventLoop::WaitForMoreEvents);
+
+    mainDisp.stopPolling();
+    try {
+        comm->PortClose();
+    } catch (const CommError&) {
+    }
+    comm.reset();
+    return 0;
+}

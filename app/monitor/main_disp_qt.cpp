@@ -1,0 +1,310 @@
+#include "monitor/main_disp_qt.h"
+
+#include "monitor/csv_logger.h"
+#include "monitor/polling_cycle.h"
+#include "monitor/view32_qt.h"
+#include "platform/qt_host_qt.h"
+#include "startup/comm_conditions_file.h"
+#include "startup/comm_conditions_panel_qt.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+namespace {
+
+constexpr int kCommTickMs = 10;
+constexpr int kLogCheckMs = 200;
+constexpr const char* kCloseQuestion = "Do you want to close the Vantrel? ";
+constexpr const char* kCloseTitle = "Vantrel completion";
+
+QAction* entry(QMenu* menu, const char* name, const char* caption)
+{
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    return a;
+}
+
+} // namespace
+
+// The logging interval frame frmLogitv: the interval and its OK button.
+class LogIntervalFrame final : public QGroupBox {
+public:
+    LogIntervalFrame(CsvLogger& logger, QWidget* parent) : QGroupBox("Logging time interval", parent)
+    {
+        setObjectName("frmLogitv");
+        auto* h = new QHBoxLayout(this);
+        spin = new QSpinBox;
+        spin->setObjectName("updLogitv");
+        spin->setRange(1, 1800);
+        spin->setSuffix(" sec");
+        label = new QLabel;
+        label->setObjectName("lblLogitv");
+        auto* ok = new QPushButton("OK");
+        ok->setObjectName("cmdLogitvOK");
+        h->addWidget(new QLabel("Interval"));
+        h->addWidget(spin);
+        h->addWidget(ok);
+        connect(spin, &QSpinBox::valueChanged, this, [&logger, this](int v) {
+            logger.setShownInterval(v);
+            label->setText(QString::number(v));
+        });
+        connect(ok, &QPushButton::clicked, this, [&logger] { logger.cmdLogitvOK_Click(); });
+    }
+    QSpinBox* spin;
+    QLabel* label;
+};
+
+MainDisp::MainDisp(MainDispContext context, QWidget* parent) : QMainWindow(parent), m_ctx(std::move(context))
+{
+    setObjectName("MainDisp");
+    setWindowTitle("KV-310 Monitoring software");
+    buildMenus();
+    buildViews();
+
+    m_tmrComm = new QTimer(this);
+    m_tmrComm->setObjectName("tmrComm");
+    m_tmrComm->setInterval(kCommTickMs);
+    connect(m_tmrComm, &QTimer::timeout, this, [this] { m_ctx.polling.tick(); });
+
+    m_tmrLogitv = new QTimer(this);
+    m_tmrLogitv->setObjectName("tmrLogitv");
+    m_tmrLogitv->setInterval(kLogCheckMs);
+    connect(m_tmrLogitv, &QTimer::timeout, this, [this] {
+        m_ctx.logger.tmrLogitv_Timer();
+        refreshLogMenus();
+    });
+    m_tmrLogitv->start();
+    resize(1180, 720);
+}
+
+MainDisp::~MainDisp() = default;
+
+void MainDisp::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu("File(&F)");
+    file->setObjectName("mnuFI");
+    connect(entry(file, "mnupsel", "Printer Selection(&S)"), &QAction::triggered, this, [this] {
+        if (choosePrinter)
+            choosePrinter();
+    });
+    connect(entry(file, "mnuPrint", "Print(&P)"), &QAction::triggered, this, [this] {
+        if (printWindow)
+            printWindow();
+    });
+    file->addSeparator();
+    connect(entry(file, "mnuEnd", "End(&E)"), &QAction::triggered, this, [this] { endRequested(); });
+
+    QMenu* set = menuBar()->addMenu("Setting(&S)");
+    set->setObjectName("mnuSET");
+    connect(entry(set, "mnuName", "Channel name(&N)"), &QAction::triggered, this, [this] {
+        if (guarded() && openChannelNames)
+            openChannelNames();
+    });
+    set->addSeparator();
+    connect(entry(set, "mnuSetDisp", "Setting operation(&S)"), &QAction::triggered, this, [this] {
+        if (!guarded())
+            return;
+        if (openSettingWindow)
+            openSettingWindow();
+        else
+            m_ctx.host.prompter->message("The setting screen is not available yet.");
+    });
+
+    QMenu* disp = menuBar()->addMenu("Disp(&D)");
+    disp->setObjectName("mnuDisp");
+    connect(entry(disp, "mnunom", "Normal view(&W)"), &QAction::triggered, this, [this] { showNormal(); });
+    disp->addSeparator();
+    connect(entry(disp, "mnuMin", "Min(&N)"), &QAction::triggered, this, [this] { showMinimized(); });
+    connect(entry(disp, "mnuMax", "Full screen(&X)"), &QAction::triggered, this, [this] { showMaximized(); });
+
+    QMenu* user = menuBar()->addMenu("User(&U)");
+    user->setObjectName("mnuUSE");
+    QMenu* log = user->addMenu("Logging(&L)");
+    log->setObjectName("mnuLog");
+    m_logStart = entry(log, "mnulogin", "Start(&S)");
+    m_logStart->setCheckable(true);
+    connect(m_logStart, &QAction::triggered, this, [this] {
+        m_ctx.logger.mnulogin_Click();
+        refreshLogMenus();
+    });
+    QMenu* logName = log->addMenu("File name(&N)");
+    logName->setObjectName("mnuLogname");
+    m_logName = logName->menuAction();
+    m_logNameS = entry(logName, "mnuLognameS", "Select file(&S)");
+    m_logNameD = entry(logName, "mnuLognameD", "Default(&D)");
+    m_logNameS->setCheckable(true);
+    m_logNameD->setCheckable(true);
+    connect(m_logNameS, &QAction::triggered, this, [this] {
+        m_ctx.logger.mnuLognameS_Click();
+        refreshLogMenus();
+    });
+    connect(m_logNameD, &QAction::triggered, this, [this] {
+        m_ctx.logger.mnuLognameD_Click();
+        refreshLogMenus();
+    });
+    m_logItv = entry(log, "mnuLogitv", "Time interval(&T)");
+    connect(m_logItv, &QAction::triggered, this, [this] {
+        m_ctx.logger.mnuLogitv_Click();
+        refreshLogMenus();
+    });
+    user->addSeparator();
+    connect(entry(user, "mnuHyst", "Alarm history(&A)"), &QAction::triggered, this, [this] {
+        if (openHistory)
+            openHistory();
+    });
+    user->addSeparator();
+    connect(entry(user, "mnuPassChg", "Password registration(&P)"), &QAction::triggered, this, [this] {
+        if (openPasswordRegistration)
+            openPasswordRegistration();
+    });
+    user->addSeparator();
+    connect(entry(user, "mnuComm", "Communication condition(&C)"), &QAction::triggered, this, [this] {
+        m_commPanel->setConditions(m_ctx.state.conditions);
+        m_commPanel->setEditable(true);
+        m_commPanel->show();
+        m_commPanel->raise();
+    });
+
+    QMenu* help = menuBar()->addMenu("Help(&H)");
+    help->setObjectName("mnuHelp");
+    connect(entry(help, "mnuHelp2", "Help(&M)"), &QAction::triggered, this, [this] { showHelp(); });
+    help->addSeparator();
+    connect(entry(help, "mnuAbout", "Version information(&V)"), &QAction::triggered, this, [this] {
+        if (openVersion)
+            openVersion();
+    });
+}
+
+void MainDisp::buildViews()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(2, 2, 2, 2);
+    m_tab1 = new QTabWidget(central);
+    m_tab1->setObjectName("SSTab1");
+    m_tab2 = new QTabWidget;
+    m_tab2->setObjectName("SSTab2");
+    auto* view32 = new AllMon32View(m_ctx.state, *this);
+    m_views.append(view32);
+    m_tab2->addTab(view32, "32-Channel monitor");
+    m_tab1->addTab(m_tab2, "The numerous channel screen");
+    layout->addWidget(m_tab1);
+    setCentralWidget(central);
+    connect(m_tab1, &QTabWidget::currentChanged, this, [this] { CRTAllMon(); });
+    connect(m_tab2, &QTabWidget::currentChanged, this, [this] { CRTAllMon(); });
+
+    // Frames shown over the views on demand.
+    m_commPanel = new CommConditionsPanel("Communication condition", central);
+    m_commPanel->setObjectName("frmCommInit");
+    m_commPanel->setAutoFillBackground(true);
+    m_commPanel->hide();
+    m_commPanel->move(380, 60);
+    m_commPanel->resize(m_commPanel->sizeHint());
+    connect(m_commPanel, &CommConditionsPanel::okClicked, this, [this] {
+        const MainCommOkResult r = MainCommOK(m_ctx.state, *m_ctx.host.prompter, m_commPanel->shown());
+        if (r.applied) {
+            NameSet();
+            m_commPanel->hide();
+            CRTAllMon();
+        }
+    });
+
+    m_logFrame = new LogIntervalFrame(m_ctx.logger, central);
+    m_logFrame->setAutoFillBackground(true);
+    m_logFrame->hide();
+    m_logFrame->move(380, 60);
+    m_logFrame->resize(m_logFrame->sizeHint());
+}
+
+void MainDisp::refreshLogMenus()
+{
+    const LogMenuState& m = m_ctx.state.log.menu;
+    m_logStart->setChecked(m.LoginChecked);
+    m_logStart->setEnabled(m.LoginEnabled);
+    m_logName->setEnabled(m.LognameEnabled);
+    m_logNameS->setChecked(m.LognameSChecked);
+    m_logNameD->setChecked(m.LognameDChecked);
+    m_logItv->setEnabled(m.LogitvEnabled);
+    if (m_logFrame->isVisible() != m.IntervalFrameVisible) {
+        m_logFrame->spin->setValue(m.ShownInterval);
+        m_logFrame->label->setText(QString::number(m.ShownInterval));
+        m_logFrame->setVisible(m.IntervalFrameVisible);
+        if (m.IntervalFrameVisible)
+            m_logFrame->raise();
+    }
+}
+
+void MainDisp::CRTAllMon()
+{
+    for (MonitorView* v : m_views)
+        if (v->isVisible())
+            v->refresh();
+}
+
+void MainDisp::NameSet()
+{
+    for (MonitorView* v : m_views)
+        v->namesChanged();
+}
+
+void MainDisp::startPolling() { m_tmrComm->start(); }
+void MainDisp::stopPolling() { m_tmrComm->stop(); }
+
+int MainDisp::selectedUnit() const { return 0; }
+
+void MainDisp::operation(int unit, Operation op)
+{
+    requestOperation(m_ctx.state, *m_ctx.host.prompter, unit, op);
+}
+
+void MainDisp::manualValue(int unit, int16_t value) { manualValueChanged(m_ctx.state, unit, value); }
+
+void MainDisp::choosePattern(int unit)
+{
+    if (preparePatternSelect(m_ctx.state, unit) && openKeypadForPattern)
+        openKeypadForPattern(unit);
+}
+
+bool MainDisp::guarded() { return !loginGuard || loginGuard(); }
+
+void MainDisp::showHelp()
+{
+    const QString path = QDir(QString::fromStdString(m_ctx.programFolder)).filePath("Vantrel_US.HLP");
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void MainDisp::endRequested()
+{
+    if (!m_ctx.host.prompter->askYesNo(kCloseQuestion, kCloseTitle))
+        return;
+    m_closingConfirmed = true;
+    if (m_ctx.requestQuit)
+        m_ctx.requestQuit();
+}
+
+void MainDisp::closeEvent(QCloseEvent* event)
+{
+    if (m_closingConfirmed) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    endRequested();
+}
+
+} // namespace vantrel

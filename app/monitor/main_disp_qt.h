@@ -1,0 +1,87 @@
+// MainDisp: the monitoring window with its views, menus and timers.
+#pragma once
+
+#include "monitor/monitor_view_qt.h"
+#include "platform/host.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class QTabWidget;
+class QTimer;
+class QAction;
+class QMenu;
+class QGroupBox;
+
+namespace vantrel {
+
+class CsvLogger;
+class PollingCycle;
+class CommConditionsPanel;
+class LogIntervalFrame;
+
+// What the main window needs from the program around it.
+struct MainDispContext {
+    ProgramState& state;
+    Host& host;
+    PollingCycle& polling;
+    CsvLogger& logger;
+    std::string programFolder;
+    std::function<void()> requestQuit;  // the close question was answered Yes
+};
+
+class MainDisp final : public QMainWindow, public MonitorActions {
+    Q_OBJECT
+public:
+    explicit MainDisp(MainDispContext context, QWidget* parent = nullptr);
+    ~MainDisp() override;
+
+    void CRTAllMon();  // redraw every view in front
+    void NameSet();    // unit names on the views and in cmbName
+    void startPolling();
+    void stopPolling();
+    QTimer* tmrComm() const { return m_tmrComm; }
+    int selectedUnit() const;
+
+    // MonitorActions
+    void operation(int unit, Operation op) override;
+    void manualValue(int unit, int16_t value) override;
+    void choosePattern(int unit) override;
+
+    // Extension points the other windows install.
+    std::function<void()> openChannelNames;       // after the login
+    std::function<void()> openSettingWindow;      // after the login
+    std::function<void()> openHistory;
+    std::function<void()> openPasswordRegistration;
+    std::function<void()> openVersion;
+    std::function<void()> choosePrinter;
+    std::function<void()> printWindow;
+    std::function<bool()> loginGuard;             // true when the one-shot grant was given
+    std::function<void(int unit)> openKeypadForPattern;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildViews();
+    void refreshLogMenus();
+    void endRequested();
+    void showHelp();
+    bool guarded();
+
+    MainDispContext m_ctx;
+    QTabWidget* m_tab1 = nullptr;  // SSTab1
+    QTabWidget* m_tab2 = nullptr;  // SSTab2
+    QList<MonitorView*> m_views;
+    QTimer* m_tmrComm = nullptr;
+    QTimer* m_tmrLogitv = nullptr;
+    QAction *m_logStart = nullptr, *m_logName = nullptr, *m_logNameS = nullptr, *m_logNameD = nullptr,
+            *m_logItv = nullptr;
+    CommConditionsPanel* m_commPanel = nullptr;
+    LogIntervalFrame* m_logFrame = nullptr;
+    bool m_closingConfirmed = false;
+};
+
+} // namespace vantrel

@@ -1,0 +1,169 @@
+#include "monitor/view32_qt.h"
+
+#include "monitor/format_value.h"
+#include "platform/qt_host_qt.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+namespace {
+
+constexpr int kRowHeight = 17;
+
+QLabel* valueLabel(QWidget* parent, const QString& name, int width, Qt::Alignment align = Qt::AlignRight)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setFixedSize(width, kRowHeight);
+    l->setAlignment(align | Qt::AlignVCenter);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setMargin(0);
+    l->setContentsMargins(2, 0, 3, 0);
+    setColors(l, palette::kWhite);
+    return l;
+}
+
+QLabel* heading(const QString& text, int width)
+{
+    auto* l = new QLabel(text);
+    l->setFixedWidth(width);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+constexpr int kNameWidth = 130, kPtnWidth = 40, kStpWidth = 40, kValueWidth = 70, kTimeWidth = 60, kStatusWidth = 60,
+              kButtonWidth = 52;
+
+} // namespace
+
+AllMon32View::AllMon32View(ProgramState& state, MonitorActions& actions, QWidget* parent)
+    : MonitorView(state, actions, parent)
+{
+    setObjectName("AllMon32View");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(6, 4, 6, 4);
+    outer->setSpacing(1);
+
+    auto* head = new QHBoxLayout;
+    head->setSpacing(4);
+    head->addWidget(heading("Channel name", kNameWidth));
+    head->addWidget(heading("PTN", kPtnWidth));
+    head->addWidget(heading("STEP", kStpWidth));
+    head->addWidget(heading("PV", kValueWidth));
+    head->addWidget(heading("SV", kValueWidth));
+    head->addWidget(heading("TIME", kTimeWidth));
+    head->addWidget(heading("Status", kStatusWidth));
+    head->addStretch(1);
+    outer->addLayout(head);
+
+    for (int u = 0; u < kMaxUnits; ++u) {
+        Row& r = m_rows[u];
+        r.frame = new QFrame(this);
+        r.frame->setObjectName(indexedName("frmAM32", u));
+        auto* h = new QHBoxLayout(r.frame);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(4);
+        r.name = valueLabel(r.frame, indexedName("lblAM32ch", u), kNameWidth, Qt::AlignLeft);
+        r.ptn = new ClickLabel(r.frame);
+        r.ptn->setObjectName(indexedName("lblAM32ptn", u));
+        r.ptn->setFixedSize(kPtnWidth, kRowHeight);
+        r.ptn->setAlignment(Qt::AlignCenter);
+        r.ptn->setFrameShape(QFrame::Panel);
+        r.ptn->setFrameShadow(QFrame::Sunken);
+        r.ptn->setToolTip("Double-click to choose the pattern to run");
+        setColors(r.ptn, palette::kWhite);
+        r.stp = valueLabel(r.frame, indexedName("lblAM32stp", u), kStpWidth, Qt::AlignHCenter);
+        r.pv = valueLabel(r.frame, indexedName("lblAM32pv", u), kValueWidth);
+        r.sv = valueLabel(r.frame, indexedName("lblAM32sv", u), kValueWidth);
+        r.time = valueLabel(r.frame, indexedName("lblAM32time", u), kTimeWidth, Qt::AlignHCenter);
+        r.status = valueLabel(r.frame, indexedName("lblAM32a1", u), kStatusWidth, Qt::AlignHCenter);
+        r.status->setText("ALARM");
+        r.run = new QPushButton("RUN", r.frame);
+        r.run->setObjectName(indexedName("cmdAM32run", u));
+        r.stop = new QPushButton("STOP", r.frame);
+        r.stop->setObjectName(indexedName("cmdAM32stop", u));
+        for (QPushButton* b : {r.run, r.stop}) {
+            b->setFixedSize(kButtonWidth, kRowHeight + 1);
+            b->setFocusPolicy(Qt::NoFocus);
+        }
+        r.comerr = new QLabel("Communication error", r.frame);
+        r.comerr->setObjectName(indexedName("lblComerr", u));
+        setColors(r.comerr, palette::kRed, palette::kWhite);
+        r.comerr->setContentsMargins(4, 0, 4, 0);
+        r.comerr->setVisible(false);
+        for (QWidget* w : std::initializer_list<QWidget*>{r.name, r.ptn, r.stp, r.pv, r.sv, r.time, r.status,
+                                                          r.run, r.stop, r.comerr})
+            h->addWidget(w);
+        h->addStretch(1);
+        outer->addWidget(r.frame);
+
+        connect(r.run, &QPushButton::clicked, this, [this, u] { m_actions.operation(u, Operation::Run); });
+        connect(r.stop, &QPushButton::clicked, this, [this, u] { m_actions.operation(u, Operation::Stop); });
+        connect(r.ptn, &ClickLabel::doubleClicked, this, [this, u] {
+            if (m_rows[u].ptn->isEnabled())
+                m_actions.choosePattern(u);
+        });
+    }
+    outer->addStretch(1);
+    namesChanged();
+}
+
+void AllMon32View::namesChanged()
+{
+    for (int u = 0; u < kMaxUnits; ++u)
+        setTextIfChanged(m_rows[u].name, toQt(m_state.names[u].unit));
+}
+
+void AllMon32View::refresh()
+{
+    for (int u = 0; u < kMaxUnits; ++u) {
+        Row& r = m_rows[u];
+        const bool connected = u < m_state.conditions.UnitCount;
+        r.frame->setVisible(connected);
+        if (!connected)
+            continue;
+        const DeviceRow& d = m_state.devices[u];
+        r.comerr->setVisible(d.CommFailed == 1);
+        const MonitorTexts t = monitorTexts(m_state, u);
+        const int status = d.Status;
+        const bool program = status & 0x01;
+        const bool running = status & 0x08;
+        setTextIfChanged(r.pv, toQt(t.pv));
+        setTextIfChanged(r.sv, toQt(t.sv));
+        setTextIfChanged(r.ptn, toQt(t.pattern));
+        setTextIfChanged(r.stp, toQt(t.step));
+        setTextIfChanged(r.time, toQt(t.time));
+        // Program-only columns.
+        r.ptn->setVisible(program);
+        r.stp->setVisible(program);
+        r.time->setVisible(program);
+        r.run->setEnabled(program);
+        r.stop->setEnabled(program);
+        r.ptn->setEnabled(patternSelectAllowed(m_state, u));
+
+        setColors(r.name, running ? palette::kGreen : palette::kWhite);
+        setColors(r.ptn, (status & 0x10) ? palette::kYellow : palette::kWhite);
+        if (status & 0x04)
+            setColors(r.pv, palette::kRed, palette::kWhite);
+        else
+            setColors(r.pv, palette::kWhite, palette::kPurple);
+        if (status & 0x20)
+            setColors(r.stp, palette::kBlack, palette::kWhite);
+        else
+            setColors(r.stp, palette::kWhite, palette::kBlack);
+        const bool alarm = (static_cast<uint16_t>(d.AlarmBits) & 0x1FC) != 0;  // bits 2..8
+        if (alarm)
+            setColors(r.status, palette::kRed, palette::kWhite);
+        else
+            setColors(r.status, palette::kWhite, palette::kBlack);
+        setColors(r.run, running ? palette::kLightGreen : palette::kGrey);
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,83 @@
+#include "startup/comm_conditions_panel_qt.h"
+
+#include "startup/comm_conditions_file.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace vantrel {
+
+CommConditionsPanel::CommConditionsPanel(const QString& title, QWidget* parent) : QGroupBox(title, parent)
+{
+    auto* form = new QFormLayout(this);
+    m_count = new QLabel("1");
+    m_count->setObjectName("lblConectDev");
+    m_count->setFrameShape(QFrame::Panel);
+    m_count->setFrameShadow(QFrame::Sunken);
+    m_count->setMinimumWidth(40);
+    m_count->setAlignment(Qt::AlignCenter);
+    m_spin = new QSpinBox;
+    m_spin->setObjectName("updConectDev");
+    m_spin->setRange(1, kMaxUnits);
+    m_spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    m_spin->setFixedWidth(18 + 4);
+    m_spin->setStyleSheet("QSpinBox { color: transparent; selection-color: transparent; }");
+    connect(m_spin, &QSpinBox::valueChanged, m_count, [this](int v) { m_count->setText(QString::number(v)); });
+    auto* countRow = new QHBoxLayout;
+    countRow->addWidget(m_count);
+    countRow->addWidget(m_spin);
+    countRow->addStretch(1);
+    form->addRow("Max connections", countRow);
+
+    m_port = new QComboBox;
+    m_port->setObjectName("cmbPort");
+    for (const char* p : kPortNames)
+        m_port->addItem(p);
+    form->addRow("Communication port", m_port);
+    m_speed = new QComboBox;
+    m_speed->setObjectName("cmbSpeed");
+    for (const char* s : kSpeedNames)
+        m_speed->addItem(s);
+    form->addRow("Communication speed", m_speed);
+    m_read = new QComboBox;
+    m_read->setObjectName("cmbRead");
+    for (const char* r : kReadSettingsNames)
+        m_read->addItem(r);
+    form->addRow("Setting value reading", m_read);
+    m_ok = new QPushButton("OK");
+    m_ok->setObjectName("cmdCommOK");
+    form->addRow(QString(), m_ok);
+    connect(m_ok, &QPushButton::clicked, this, &CommConditionsPanel::okClicked);
+}
+
+void CommConditionsPanel::setConditions(const CommConditions& c)
+{
+    m_spin->setValue(c.UnitCount);
+    m_count->setText(QString::number(c.UnitCount));
+    m_port->setCurrentIndex(c.PortIndex);
+    m_speed->setCurrentIndex(c.SpeedIndex);
+    m_read->setCurrentIndex(c.ReadSettingsIndex);
+}
+
+CommConditions CommConditionsPanel::shown() const
+{
+    CommConditions c;
+    c.UnitCount = static_cast<int16_t>(m_spin->value());
+    c.PortIndex = static_cast<int16_t>(std::max(0, m_port->currentIndex()));
+    c.SpeedIndex = static_cast<int16_t>(std::max(0, m_speed->currentIndex()));
+    c.ReadSettingsIndex = static_cast<int16_t>(std::max(0, m_read->currentIndex()));
+    return c;
+}
+
+void CommConditionsPanel::setEditable(bool on)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{m_count, m_spin, m_port, m_speed, m_read})
+        w->setEnabled(on);
+    m_ok->setVisible(on);
+}
+
+} // namespace vantrel

@@ -1,0 +1,34 @@
+// The communication-condition controls shared by Opuning and the main window.
+#pragma once
+
+#include "core/program_state.h"
+
+#include <QGroupBox>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+namespace vantrel {
+
+class CommConditionsPanel final : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit CommConditionsPanel(const QString& title, QWidget* parent = nullptr);
+    void setConditions(const CommConditions& c);
+    CommConditions shown() const;
+    // Enables the controls and shows cmdCommOK, or locks them and hides it.
+    void setEditable(bool on);
+
+signals:
+    void okClicked();
+
+private:
+    QLabel* m_count;
+    QSpinBox* m_spin;
+    QComboBox *m_port, *m_speed, *m_read;
+    QPushButton* m_ok;
+};
+
+} // namespace vantrel
