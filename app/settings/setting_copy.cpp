@@ -1,0 +1,212 @@
+#include "settings/setting_copy.h"
+
+#include "monitor/polling_cycle.h"
+
+#include <algorithm>
+
+namespace vantrel {
+
+namespace {
+
+bool validUnit(int unit) { return unit >= 0 && unit < kMaxUnits; }
+bool validPattern(int pattern) { return pattern >= 0 && pattern < kPatterns; }
+
+int16_t listCount(const ProgramState& state)
+{
+    return static_cast<int16_t>(std::clamp<int>(state.conditions.UnitCount, 1, kMaxUnits));
+}
+
+} // namespace
+
+void FilecopyallPRG(SettingStore& store, int itd, int its, int ptnd, int ptns)
+{
+    if (!copyUnitsInRange(itd, its) || !copyPatternsInRange(ptnd, ptns))
+        return;
+    // The steps only: the destination pattern keeps its own repeat and link.
+    store.unit[its].pattern[ptns].step = store.unit[itd].pattern[ptnd].step;
+}
+
+void FilecopyallBLK(SettingStore& store, int itd, int its)
+{
+    if (!copyUnitsInRange(itd, its))
+        return;
+    const UnitSettings& from = store.unit[itd];
+    UnitSettings& to = store.unit[its];
+    to.block = from.block;
+    to.tsblock = from.tsblock;
+    for (int p = 0; p < kPatterns; ++p) {
+        to.pattern[p].Rep = from.pattern[p].Rep;
+        to.pattern[p].Chain = from.pattern[p].Chain;
+    }
+}
+
+void FilecopyallOTR(ProgramState& state, int itd, int its)
+{
+    if (!copyUnitsInRange(itd, its))
+        return;
+    state.settings.unit[its].fixed = state.settings.unit[itd].fixed;
+    state.settings.unit[its].other = state.settings.unit[itd].other;
+    state.devices[its].ManualMV = state.devices[itd].ManualMV;
+}
+
+void CopyWholeUnit(ProgramState& state, int source, int destination)
+{
+    FilecopyallOTR(state, source, destination);
+    for (int p = 0; p < kPatterns; ++p)
+        FilecopyallPRG(state.settings, source, destination, p, p);
+    FilecopyallBLK(state.settings, source, destination);
+}
+
+bool copyUnitsInRange(int source, int destination) { return validUnit(source) && validUnit(destination); }
+
+bool copyPatternsInRange(int sourcePattern, int destinationPattern)
+{
+    return validPattern(sourcePattern) && validPattern(destinationPattern);
+}
+
+ScreenCopyDialog::ScreenCopyDialog(ProgramState& state, Host& host) : m_state(state), m_host(host) {}
+
+void ScreenCopyDialog::mnuSvCopy_Click()
+{
+    ScreenCopyDialogState& d = m_state.screenCopy;
+    d.NameCount = listCount(m_state);
+    d.NameIndex.fill(m_state.edit.EditUnit);
+    d.PtnIndex.fill(m_state.edit.EditPattern);
+    closeFrames();
+    d.FileallRunEnabled = true;
+    d.FileselRunEnabled = true;
+    d.Visible = true;
+}
+
+void ScreenCopyDialog::closeFrames()
+{
+    ScreenCopyDialogState& d = m_state.screenCopy;
+    d.FileallVisible = false;
+    d.FileselVisible = false;
+    d.FileallEnabled = true;
+    d.FileselEnabled = true;
+}
+
+void ScreenCopyDialog::cmdFileall_Click()
+{
+    ScreenCopyDialogState& d = m_state.screenCopy;
+    d.FileallVisible = true;
+    d.FileallEnabled = false;
+    d.FileselEnabled = false;
+}
+
+void ScreenCopyDialog::cmdFilesel_Click()
+{
+    ScreenCopyDialogState& d = m_state.screenCopy;
+    d.FileselVisible = true;
+    d.FileallEnabled = false;
+    d.FileselEnabled = false;
+}
+
+void ScreenCopyDialog::cmdFileallrun_Click(int index)
+{
+    ScreenCopyDialogState& d = m_state.screenCopy;
+    if (index == 1) {
+        closeFrames();
+        return;
+    }
+    if (index != 0)
+        return;
+    const int source = d.NameIndex[0];
+    const int destination = d.NameIndex[1];
+    if (!copyUnitsInRange(source, destination)) {
+        m_host.prompter->message(kCopyRangeMessage);
+        return;
+    }
+    d.FileallRunEnabled = false;
+    CopyWholeUnit(m_state, source, destination);
+    if (m_host.redrawSettings)
+        m_host.redrawSettings();
+    d.FileallRunEnabled = true;
+    closeFrames();
+}
+
+void ScreenCopyDialog::cmdFileselrun_Click(int index)
+{
+    ScreenCopyDialogState& d = m_state.screenCopy;
+    if (index == 1) {
+        closeFrames();
+        return;
+    }
+    if (index != 0)
+        return;
+    const int source = d.NameIndex[2];
+    const int destination = d.NameIndex[3];
+    const int sourcePattern = d.PtnIndex[0];
+    const int destinationPattern = d.PtnIndex[1];
+    if (!copyUnitsInRange(source, destination) || !copyPatternsInRange(sourcePattern, destinationPattern)) {
+        m_host.prompter->message(kCopyRangeMessage);
+        return;
+    }
+    d.FileselRunEnabled = false;
+    FilecopyallPRG(m_state.settings, source, destination, sourcePattern, destinationPattern);
+    if (m_host.redrawSettings)
+        m_host.redrawSettings();
+    d.FileselRunEnabled = true;
+    closeFrames();
+}
+
+void ScreenCopyDialog::cmdFileCan_Click() { m_state.screenCopy.Visible = false; }
+
+UnitCopyDialog::UnitCopyDialog(ProgramState& state, Host& host) : m_state(state), m_host(host) {}
+
+void UnitCopyDialog::mnuDevCopy_Click()
+{
+    UnitCopyDialogState& d = m_state.unitCopy;
+    d.NameCount = listCount(m_state);
+    d.NameIndex.fill(m_state.edit.EditUnit);
+    d.Visible = true;
+}
+
+void UnitCopyDialog::jobEnded(UnitCopyDialogState& dialog, ProgressSink* progress)
+{
+    dialog.AnimationPlaying = false;
+    dialog.RunEnabled.fill(true);
+    dialog.NamesEnabled = true;
+    dialog.Status.clear();
+    dialog.ProgressValue = 0;
+    if (progress)
+        progress->setValue(0);
+}
+
+void UnitCopyDialog::cmdFileallrun_Click(int index)
+{
+    UnitCopyDialogState& d = m_state.unitCopy;
+    switch (index) {
+    case 0:
+        // Checked before the job too: a copy that cannot land would still
+        // receive the whole source unit first and leave the dialog locked.
+        if (!copyUnitsInRange(d.NameIndex[0], d.NameIndex[1])) {
+            m_host.prompter->message(kCopyRangeMessage);
+            return;
+        }
+        d.RunEnabled[0] = false;
+        d.RunEnabled[2] = false;
+        d.NamesEnabled = false;
+        d.Status = kCopyingText;
+        d.AnimationPlaying = true;
+        m_state.CommMode = static_cast<int16_t>(CommModeValue::Transfer);
+        m_state.PendingJob = kJobCopy;
+        break;
+    case 1:
+        jobEnded(d);
+        // A running receive or send returns at its next request.
+        m_state.CommMode = static_cast<int16_t>(CommModeValue::Transfer);
+        m_state.PendingJob = kJobStop;
+        break;
+    case 2:
+        m_state.CommMode = static_cast<int16_t>(CommModeValue::Monitoring);
+        d.AnimationPlaying = false;
+        d.Visible = false;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,283 @@
+// Copies inside the store and the two copy dialogs' controls.
+#include "settings/setting_copy.h"
+
+#include "../fakes/fake_host.h"
+#include "monitor/polling_cycle.h"
+#include "store_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+class SettingCopyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        state = std::make_unique<ProgramState>();
+        fillDistinct(state->settings, 1);
+        for (int u = 0; u < kMaxUnits; ++u)
+            state->devices[u].ManualMV = static_cast<int16_t>(500 + u);
+        before = std::make_unique<ProgramState>(*state);
+    }
+
+    // The store as it was before the test, with `change` applied: what it should be now.
+    template <typename Change>
+    std::vector<int64_t> expectedStore(Change change)
+    {
+        auto expected = std::make_unique<SettingStore>(before->settings);
+        change(*expected);
+        return dumpStore(*expected);
+    }
+
+    std::vector<int16_t> manualMVs() const
+    {
+        std::vector<int16_t> out;
+        for (const DeviceRow& row : state->devices)
+            out.push_back(row.ManualMV);
+        return out;
+    }
+
+    std::unique_ptr<ProgramState> state;
+    std::unique_ptr<ProgramState> before;
+    FakeHost host;
+};
+
+} // namespace
+
+TEST_F(SettingCopyTest, PatternCopyTakesTheStepsAndNotRepeatOrLink)
+{
+    FilecopyallPRG(state->settings, 1, 4, 2, 7);
+    const PatternSettings& from = before->settings.unit[1].pattern[2];
+    const PatternSettings& to = state->settings.unit[4].pattern[7];
+    for (int s = 0; s < kSteps; ++s) {
+        EXPECT_EQ(to.step[s].StepSV, from.step[s].StepSV) << s;
+        EXPECT_EQ(to.step[s].Tm, from.step[s].Tm) << s;
+        EXPECT_EQ(to.step[s].Pbk, from.step[s].Pbk) << s;
+        EXPECT_EQ(to.step[s].Ts, from.step[s].Ts) << s;
+        EXPECT_EQ(to.step[s].Wbk, from.step[s].Wbk) << s;
+        EXPECT_EQ(to.step[s].Abk, from.step[s].Abk) << s;
+        EXPECT_EQ(to.step[s].Obk, from.step[s].Obk) << s;
+    }
+    EXPECT_EQ(to.Rep, before->settings.unit[4].pattern[7].Rep);
+    EXPECT_EQ(to.Chain, before->settings.unit[4].pattern[7].Chain);
+
+    // Nothing but those steps changed.
+    EXPECT_EQ(dumpStore(state->settings), expectedStore([&](SettingStore& s) {
+                  for (int st = 0; st < kSteps; ++st)
+                      s.unit[4].pattern[7].step[st] = to.step[st];
+              }));
+}
+
+TEST_F(SettingCopyTest, CopyingAPatternOntoItselfChangesNothing)
+{
+    FilecopyallPRG(state->settings, 0, 0, 3, 3);
+    CopyWholeUnit(*state, 6, 6);
+    EXPECT_EQ(dumpStore(state->settings), dumpStore(before->settings));
+}
+
+TEST_F(SettingCopyTest, WholeUnitCopyTakesEverySettingAndTheManualOutput)
+{
+    CopyWholeUnit(*state, 3, 30);
+    EXPECT_EQ(dumpUnit(state->settings.unit[30]), dumpUnit(before->settings.unit[3]));
+    EXPECT_EQ(state->devices[30].ManualMV, 503);
+    // The source and every other unit are as they were.
+    EXPECT_EQ(dumpStore(state->settings),
+              expectedStore([&](SettingStore& s) { s.unit[30] = before->settings.unit[3]; }));
+    std::vector<int16_t> mvs;
+    for (int u = 0; u < kMaxUnits; ++u)
+        mvs.push_back(static_cast<int16_t>(u == 30 ? 503 : 500 + u));
+    EXPECT_EQ(manualMVs(), mvs);
+}
+
+TEST_F(SettingCopyTest, EachPartOfTheWholeUnitCopyTakesItsOwnFields)
+{
+    FilecopyallBLK(state->settings, 2, 5);
+    UnitSettings& to = state->settings.unit[5];
+    UnitSettings from = before->settings.unit[2];
+    UnitSettings old = before->settings.unit[5];
+    EXPECT_EQ(values(handBlockSection(to)), values(handBlockSection(from)));
+    for (int p = 0; p < kPatterns; ++p) {
+        EXPECT_EQ(to.pattern[p].Rep, from.pattern[p].Rep);
+        EXPECT_EQ(to.pattern[p].Chain, from.pattern[p].Chain);
+        EXPECT_EQ(to.pattern[p].step[0].StepSV, old.pattern[p].step[0].StepSV) << "steps stay";
+    }
+    EXPECT_EQ(values(handOtherSection(to)), values(handOtherSection(old)));
+    EXPECT_EQ(values(handFixedSection(to)), values(handFixedSection(old)));
+
+    state->settings.unit[5] = old;
+    FilecopyallOTR(*state, 2, 5);
+    EXPECT_EQ(values(handOtherSection(to)), values(handOtherSection(from)));
+    EXPECT_EQ(values(handFixedSection(to)), values(handFixedSection(from)));
+    EXPECT_EQ(values(handPatternSection(to)), values(handPatternSection(old)));
+    EXPECT_EQ(values(handBlockSection(to)), values(handBlockSection(old)));
+    EXPECT_EQ(state->devices[5].ManualMV, 502);
+}
+
+TEST_F(SettingCopyTest, OutOfRangeArgumentsCopyNothing)
+{
+    const struct {
+        int itd, its, ptnd, ptns;
+    } cases[] = {{-1, 0, 0, 0}, {0, -1, 0, 0}, {32, 0, 0, 0}, {0, 32, 0, 0},
+                 {0, 1, -1, 0}, {0, 1, 0, -1}, {0, 1, 10, 0}, {0, 1, 0, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.itd << " " << c.its << " " << c.ptnd << " " << c.ptns);
+        FilecopyallPRG(state->settings, c.itd, c.its, c.ptnd, c.ptns);
+        if (c.ptnd == 0 && c.ptns == 0) {
+            FilecopyallBLK(state->settings, c.itd, c.its);
+            CopyWholeUnit(*state, c.itd, c.its);
+        }
+        EXPECT_EQ(dumpStore(state->settings), dumpStore(before->settings));
+        EXPECT_EQ(manualMVs(), [&] {
+            std::vector<int16_t> mvs;
+            for (const DeviceRow& row : before->devices)
+                mvs.push_back(row.ManualMV);
+            return mvs;
+        }());
+    }
+}
+
+TEST_F(SettingCopyTest, ScreenCopyDialogOpensOnTheShownUnitAndPattern)
+{
+    state->conditions.UnitCount = 6;
+    state->edit.EditUnit = 4;
+    state->edit.EditPattern = 8;
+    state->screenCopy.FileallVisible = true;
+    state->screenCopy.FileallEnabled = false;
+    ScreenCopyDialog dialog(*state, host.host);
+    dialog.mnuSvCopy_Click();
+    const ScreenCopyDialogState& d = state->screenCopy;
+    EXPECT_TRUE(d.Visible);
+    EXPECT_EQ(d.NameCount, 6);
+    EXPECT_EQ(d.NameIndex, (std::array<int16_t, 4>{4, 4, 4, 4}));
+    EXPECT_EQ(d.PtnIndex, (std::array<int16_t, 2>{8, 8}));
+    EXPECT_FALSE(d.FileallVisible);
+    EXPECT_FALSE(d.FileselVisible);
+    EXPECT_TRUE(d.FileallEnabled && d.FileselEnabled);
+
+    dialog.cmdFilesel_Click();
+    EXPECT_TRUE(d.FileselVisible);
+    EXPECT_FALSE(d.FileallEnabled || d.FileselEnabled);
+    dialog.cmdFileselrun_Click(1);  // cancel
+    EXPECT_FALSE(d.FileselVisible);
+    EXPECT_TRUE(d.FileallEnabled && d.FileselEnabled);
+    dialog.cmdFileCan_Click();
+    EXPECT_FALSE(d.Visible);
+    EXPECT_EQ(dumpStore(state->settings), dumpStore(before->settings));
+}
+
+TEST_F(SettingCopyTest, ScreenCopyRunsCheckTheirIndexes)
+{
+    const struct {
+        const char* name;
+        bool wholeUnit;
+        std::array<int16_t, 2> units;
+        std::array<int16_t, 2> patterns;
+        bool copies;
+    } cases[] = {
+        {"whole unit", true, {2, 9}, {0, 0}, true},
+        {"whole unit, no source chosen", true, {-1, 9}, {0, 0}, false},
+        {"whole unit, destination beyond 31", true, {2, 32}, {0, 0}, false},
+        {"pattern", false, {2, 9}, {1, 6}, true},
+        {"pattern, no destination unit", false, {2, -1}, {1, 6}, false},
+        {"pattern, no source pattern", false, {2, 9}, {-1, 6}, false},
+        {"pattern, destination pattern 10", false, {2, 9}, {1, 10}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        *state = *before;
+        host.prompter.messages.clear();
+        host.settingRedraws = 0;
+        ScreenCopyDialog dialog(*state, host.host);
+        dialog.mnuSvCopy_Click();
+        ScreenCopyDialogState& d = state->screenCopy;
+        const int first = c.wholeUnit ? 0 : 2;
+        d.NameIndex[first] = c.units[0];
+        d.NameIndex[first + 1] = c.units[1];
+        d.PtnIndex = c.patterns;
+        if (c.wholeUnit) {
+            dialog.cmdFileall_Click();
+            dialog.cmdFileallrun_Click(0);
+        } else {
+            dialog.cmdFilesel_Click();
+            dialog.cmdFileselrun_Click(0);
+        }
+
+        if (c.copies) {
+            EXPECT_TRUE(host.prompter.messages.empty());
+            EXPECT_EQ(host.settingRedraws, 1);
+            EXPECT_FALSE(d.FileallVisible || d.FileselVisible);
+            EXPECT_TRUE(d.FileallEnabled && d.FileselEnabled && d.FileallRunEnabled && d.FileselRunEnabled);
+            if (c.wholeUnit) {
+                EXPECT_EQ(dumpUnit(state->settings.unit[9]), dumpUnit(before->settings.unit[2]));
+            } else {
+                EXPECT_EQ(state->settings.unit[9].pattern[6].step[5].Tm,
+                          before->settings.unit[2].pattern[1].step[5].Tm);
+                EXPECT_EQ(state->settings.unit[9].pattern[6].Rep, before->settings.unit[9].pattern[6].Rep);
+            }
+        } else {
+            EXPECT_EQ(host.prompter.messageTexts(),
+                      std::vector<std::string>{"The device number you selected is outside the range. Try again."});
+            EXPECT_EQ(dumpStore(state->settings), dumpStore(before->settings));
+            EXPECT_EQ(host.settingRedraws, 0);
+            EXPECT_TRUE(c.wholeUnit ? d.FileallVisible : d.FileselVisible) << "the frame stays for another try";
+        }
+    }
+}
+
+TEST_F(SettingCopyTest, UnitCopyDialogStartsStopsAndEndsTheJob)
+{
+    state->conditions.UnitCount = 4;
+    state->edit.EditUnit = 2;
+    state->CommMode = 1;
+    UnitCopyDialog dialog(*state, host.host);
+    dialog.mnuDevCopy_Click();
+    UnitCopyDialogState& d = state->unitCopy;
+    EXPECT_TRUE(d.Visible);
+    EXPECT_EQ(d.NameCount, 4);
+    EXPECT_EQ(d.NameIndex, (std::array<int16_t, 2>{2, 2}));
+
+    d.NameIndex = {1, 3};
+    dialog.cmdFileallrun_Click(0);  // OK
+    EXPECT_EQ(state->CommMode, 7);
+    EXPECT_EQ(state->PendingJob, kJobCopy);
+    EXPECT_EQ(d.Status, "Copying...");
+    EXPECT_TRUE(d.AnimationPlaying);
+    EXPECT_FALSE(d.NamesEnabled);
+    EXPECT_EQ(d.RunEnabled, (std::array<bool, 3>{false, true, false}));
+    EXPECT_EQ(dumpStore(state->settings), dumpStore(before->settings)) << "the job copies, not the button";
+
+    d.ProgressValue = 900;
+    dialog.cmdFileallrun_Click(1);  // STOP
+    EXPECT_EQ(state->CommMode, 7);
+    EXPECT_EQ(state->PendingJob, kJobStop);
+    EXPECT_EQ(d.Status, "");
+    EXPECT_FALSE(d.AnimationPlaying);
+    EXPECT_TRUE(d.NamesEnabled);
+    EXPECT_EQ(d.RunEnabled, (std::array<bool, 3>{true, true, true}));
+    EXPECT_EQ(d.ProgressValue, 0);
+
+    dialog.cmdFileallrun_Click(2);  // END
+    EXPECT_EQ(state->CommMode, 1);
+    EXPECT_FALSE(d.Visible);
+    EXPECT_TRUE(host.prompter.messages.empty());
+}
+
+TEST_F(SettingCopyTest, UnitCopyWithoutAChosenUnitDoesNotStart)
+{
+    UnitCopyDialog dialog(*state, host.host);
+    dialog.mnuDevCopy_Click();
+    state->unitCopy.NameIndex = {0, -1};
+    state->CommMode = 1;
+    dialog.cmdFileallrun_Click(0);
+    EXPECT_EQ(host.prompter.messageTexts(),
+              std::vector<std::string>{"The device number you selected is outside the range. Try again."});
+    EXPECT_EQ(state->PendingJob, kJobNone);
+    EXPECT_EQ(state->CommMode, 1);
+    EXPECT_TRUE(state->unitCopy.NamesEnabled);
+    EXPECT_EQ(state->unitCopy.Status, "");
+}
