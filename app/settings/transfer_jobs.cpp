@@ -1,0 +1,295 @@
+#include "settings/transfer_jobs.h"
+
+#include "device/transfer_items.h"
+#include "monitor/polling_cycle.h"
+#include "settings/unit_copy_job.h"
+
+#include <algorithm>
+
+namespace vantrel {
+
+namespace {
+
+constexpr char kACK = 0x06;
+constexpr char kNAK = 0x15;
+constexpr char kESC = 0x1B;
+
+constexpr int kCopyProgressMax = 2 * kTransferProgressMax;
+
+bool validUnit(int unit) { return unit >= 0 && unit < kMaxUnits; }
+
+void setDialogIdle(TransferDialogState& d)
+{
+    d.NameEnabled = d.SendEnabled = d.ReceiveEnabled = d.EndEnabled = true;
+}
+
+void setDialogRunning(TransferDialogState& d)
+{
+    d.NameEnabled = d.SendEnabled = d.ReceiveEnabled = d.EndEnabled = false;
+}
+
+} // namespace
+
+void DialogProgress::setMaximum(int maximum)
+{
+    m_maximum = maximum;
+    if (view)
+        view->setMaximum(maximum);
+}
+
+void DialogProgress::setValue(int value)
+{
+    m_value = value;
+    if (view)
+        view->setValue(value);
+}
+
+SettingsTransfer::SettingsTransfer(DeviceCommands& commands)
+    : m_commands(commands),
+      m_state(commands.state()),
+      m_transferProgress(m_state.transferDialog.ProgressValue, m_state.transferDialog.ProgressMax),
+      m_copyProgress(m_state.unitCopy.ProgressValue, m_state.unitCopy.ProgressMax)
+{
+}
+
+bool SettingsTransfer::stopped() const { return m_state.PendingJob == kJobStop; }
+
+ProgressSink* SettingsTransfer::runningProgress()
+{
+    switch (m_state.PendingJob) {
+    case kJobSend:
+    case kJobReceive: return &m_transferProgress;
+    case kJobCopy: return &m_copyProgress;
+    default: return nullptr;
+    }
+}
+
+int SettingsTransfer::jobUnit(bool source) const
+{
+    const int index = m_state.PendingJob == kJobCopy ? m_state.unitCopy.NameIndex[source ? 0 : 1]
+                                                     : m_state.transferDialog.NameIndex;
+    return index < 0 ? 0 : index;  // no choice in the list means the first unit
+}
+
+void SettingsTransfer::refreshMonitor()
+{
+    // A stopped job ends where it stands; the polling tick refreshes the monitor again.
+    if (m_state.CommMode != 0 && !stopped())
+        m_commands.ReadAllMonitorItems();
+}
+
+template <class Passes>
+TransferResult SettingsTransfer::sendGroup(int unit, Passes passes, bool patternGroup)
+{
+    if (!m_state.PortOpened || !validUnit(unit))
+        return TransferResult::Done;
+    ProgressSink* progress = runningProgress();
+    int lastPattern = -1;
+    for (const TransferPass& pass : passes) {
+        if (patternGroup && pass.pattern != lastPattern) {
+            lastPattern = pass.pattern;
+            if (stopped())
+                return TransferResult::Stopped;
+            if (m_state.CommMode != 0)
+                m_commands.ReadAllMonitorItems();
+        }
+        m_commands.yieldToWindows();
+        if (stopped())
+            return TransferResult::Stopped;
+        if (pass.field) {
+            if (pass.prepareOutputLimit) {
+                m_state.edit.EditUnit = static_cast<int16_t>(unit);
+                m_commands.PrepareOutputLimitWrite(unit);
+            }
+            m_commands.request(unit, "P", pass.item, hex4(*pass.field));
+            const std::string& reply = m_state.LastReply;
+            const char head = reply.empty() ? '\0' : reply[0];
+            if (head == kACK) {
+                m_state.devices[unit].CommFailed = 0;
+            } else if (reply.empty() || head == kESC) {
+                m_state.devices[unit].CommFailed = 1;
+            } else if (head == kNAK && patternGroup) {
+                Host& host = m_commands.host();
+                if (host.prompter)
+                    host.prompter->message(kPatternRefusedMessage);
+                if (host.quitProgram)
+                    host.quitProgram();
+                return TransferResult::Shutdown;
+            }
+            // NAK in the other groups and any other reply: go on with the next item.
+        }
+        advance(progress);
+    }
+    return TransferResult::Done;
+}
+
+TransferResult SettingsTransfer::PtnSend(int unit)
+{
+    if (!validUnit(unit))
+        return TransferResult::Done;
+    return sendGroup(unit, patternPasses(m_state.settings.unit[unit]), true);
+}
+
+TransferResult SettingsTransfer::BlkSend(int unit)
+{
+    if (!validUnit(unit))
+        return TransferResult::Done;
+    return sendGroup(unit, blockPasses(m_state.settings.unit[unit]), false);
+}
+
+TransferResult SettingsTransfer::OTRSend(int unit)
+{
+    if (!validUnit(unit))
+        return TransferResult::Done;
+    return sendGroup(unit, otherPasses(m_state.settings.unit[unit]), false);
+}
+
+TransferResult SettingsTransfer::FIXSend(int unit)
+{
+    if (!validUnit(unit))
+        return TransferResult::Done;
+    return sendGroup(unit, fixedPasses(m_state.settings.unit[unit]), false);
+}
+
+TransferResult SettingsTransfer::SetTRsend()
+{
+    const bool copyJob = m_state.PendingJob == kJobCopy;
+    const int unit = jobUnit(false);
+    if (!copyJob) {
+        m_transferProgress.setMaximum(kTransferProgressMax);
+        m_transferProgress.setValue(0);
+    }
+    TransferResult result = TransferResult::Done;
+    if (validUnit(unit)) {
+        result = PtnSend(unit);
+        if (result == TransferResult::Done) {
+            refreshMonitor();
+            result = BlkSend(unit);
+        }
+        if (result == TransferResult::Done) {
+            refreshMonitor();
+            result = OTRSend(unit);
+        }
+        if (result == TransferResult::Done) {
+            refreshMonitor();
+            result = FIXSend(unit);
+        }
+    }
+    m_state.PendingJob = kJobNone;
+    // After STOP the bars keep their value until the next job.
+    if (result != TransferResult::Stopped) {
+        m_transferProgress.setValue(0);
+        m_copyProgress.setValue(0);
+    }
+    return result;
+}
+
+TransferResult SettingsTransfer::SetTRecive()
+{
+    const bool copyJob = m_state.PendingJob == kJobCopy;
+    const int unit = jobUnit(true);
+    DialogProgress& progress = copyJob ? m_copyProgress : m_transferProgress;
+    progress.setMaximum(copyJob ? kCopyProgressMax : kTransferProgressMax);
+    progress.setValue(0);
+    if (!validUnit(unit))
+        return TransferResult::Done;
+
+    m_commands.ReceivePatterns(unit, &progress);
+    refreshMonitor();
+    m_commands.ReceiveBlocks(unit, &progress);
+    refreshMonitor();
+    m_commands.ReceiveOtherSettings(unit, &progress);
+    refreshMonitor();
+    m_commands.ReceiveFixedSettings(unit, &progress);
+    const TransferResult result = stopped() ? TransferResult::Stopped : TransferResult::Done;
+
+    // Nothing was asked on a closed port: the store still holds what it held.
+    if (m_state.PortOpened)
+        m_state.settings.UnitsReadMask |= 1u << unit;
+    if (m_state.PendingJob == kJobReceive)
+        m_state.PendingJob = kJobNone;
+    if (result != TransferResult::Stopped)
+        m_transferProgress.setValue(0);
+    return result;
+}
+
+void SettingsTransfer::finishDialogJob(TransferResult result)
+{
+    TransferDialogState& d = m_state.transferDialog;
+    d.JobRunning = false;
+    m_state.PendingJob = kJobNone;
+    setDialogIdle(d);
+    if (result != TransferResult::Stopped)
+        m_transferProgress.setValue(0);
+    if (dialogChanged)
+        dialogChanged();
+}
+
+void SettingsTransfer::runSendJob()
+{
+    m_state.transferDialog.JobRunning = true;
+    finishDialogJob(SetTRsend());
+}
+
+void SettingsTransfer::runReceiveJob()
+{
+    m_state.transferDialog.JobRunning = true;
+    const TransferResult result = SetTRecive();
+    finishDialogJob(result);
+    m_state.settings.FileLoaded = kFalse;
+    if (m_commands.host().redrawSettings)
+        m_commands.host().redrawSettings();
+}
+
+void installTransferJobs(PollingCycle& cycle, SettingsTransfer& transfer, UnitCopyJob& copy)
+{
+    cycle.jobs.send = [&transfer] { transfer.runSendJob(); };
+    cycle.jobs.receive = [&transfer] { transfer.runReceiveJob(); };
+    cycle.jobs.copy = [&copy] { copy.run(); };
+}
+
+void openTransferDialog(ProgramState& state)
+{
+    TransferDialogState& d = state.transferDialog;
+    d.NameCount = std::clamp<int16_t>(state.conditions.UnitCount, 0, kMaxUnits);
+    const int shown = state.edit.EditUnit;
+    d.NameIndex = static_cast<int16_t>(shown >= 0 && shown < d.NameCount ? shown : -1);
+    setDialogIdle(d);
+    d.ProgressMax = kTransferProgressMax;
+    d.ProgressValue = 0;
+    state.CommMode = 7;
+    d.Visible = true;
+}
+
+void cmdTRsend(ProgramState& state)
+{
+    state.CommMode = 7;
+    state.PendingJob = kJobSend;
+    setDialogRunning(state.transferDialog);
+}
+
+void cmdTRecive(ProgramState& state)
+{
+    state.CommMode = 7;
+    state.PendingJob = kJobReceive;
+    setDialogRunning(state.transferDialog);
+}
+
+void cmdTRcancel(ProgramState& state)
+{
+    state.CommMode = 7;
+    state.PendingJob = kJobStop;
+    setDialogIdle(state.transferDialog);
+}
+
+void cmdTRend(ProgramState& state)
+{
+    state.CommMode = 1;
+    // A STOP that found no job to end would stay queued and make later
+    // on-demand receives return at once; nothing is running now to see it.
+    if (state.PendingJob == kJobStop && !state.transferDialog.JobRunning && !state.unitCopy.JobRunning)
+        state.PendingJob = kJobNone;
+    state.transferDialog.Visible = false;
+}
+
+} // namespace vantrel

@@ -1,0 +1,99 @@
+// Whole-unit transfers of settings: the four group sends, the send and
+// receive jobs the polling tick runs, and the transfer dialog's controls.
+#pragma once
+
+#include "core/program_state.h"
+#include "device/device_commands.h"
+#include "platform/host.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace vantrel {
+
+class PollingCycle;
+class UnitCopyJob;
+
+// How a send or receive ended.
+enum class TransferResult : int16_t {
+    Done = 0,      // every pass made (failed items included)
+    Stopped = 1,   // PendingJob 4 seen between two items
+    Shutdown = 2,  // a pattern write was refused: the program is ending
+};
+
+inline constexpr const char* kPatternRefusedMessage =
+    "The operation is invalid, or the setting is out of the range.\r\nThe Vantrel will be shut down.";
+
+// A dialog's progress bar: the value lives in the dialog's record; a window
+// may mirror it while the job runs (the job yields between items).
+class DialogProgress final : public ProgressSink {
+public:
+    DialogProgress(int32_t& value, int32_t& maximum) : m_value(value), m_maximum(maximum) {}
+    void setMaximum(int maximum) override;
+    void setValue(int value) override;
+    int value() const override { return m_value; }
+
+    ProgressSink* view = nullptr;
+
+private:
+    int32_t& m_value;
+    int32_t& m_maximum;
+};
+
+class SettingsTransfer {
+public:
+    explicit SettingsTransfer(DeviceCommands& commands);
+    SettingsTransfer(const SettingsTransfer&) = delete;
+    SettingsTransfer& operator=(const SettingsTransfer&) = delete;
+
+    // One group each, written from the unit's store values; nothing while the
+    // port is closed. Progress goes to the bar of the running job.
+    TransferResult PtnSend(int unit);
+    TransferResult BlkSend(int unit);
+    TransferResult OTRSend(int unit);
+    TransferResult FIXSend(int unit);
+
+    // All four groups to or from one unit: the transfer dialog's choice while
+    // PendingJob is 2 or 3, the copy dialog's destination or source while it is 5.
+    TransferResult SetTRsend();
+    TransferResult SetTRecive();
+
+    // What the polling tick runs for PendingJob 2 and 3: the job, then the
+    // dialog back to idle.
+    void runSendJob();
+    void runReceiveJob();
+
+    DialogProgress& transferProgress() { return m_transferProgress; }
+    DialogProgress& copyProgress() { return m_copyProgress; }
+    DeviceCommands& commands() { return m_commands; }
+
+    // Called when a job has changed the transfer dialog's controls.
+    std::function<void()> dialogChanged;
+
+private:
+    template <class Passes>
+    TransferResult sendGroup(int unit, Passes passes, bool patternGroup);
+    ProgressSink* runningProgress();
+    int jobUnit(bool source) const;
+    bool stopped() const;
+    void refreshMonitor();
+    void finishDialogJob(TransferResult result);
+
+    DeviceCommands& m_commands;
+    ProgramState& m_state;
+    DialogProgress m_transferProgress;
+    DialogProgress m_copyProgress;
+};
+
+// Hands the send, receive and copy jobs to the polling tick.
+void installTransferJobs(PollingCycle& cycle, SettingsTransfer& transfer, UnitCopyJob& copy);
+
+// The transfer dialog (SubDisp_TRS). The window binds to state.transferDialog
+// and writes the list's choice into its NameIndex.
+void openTransferDialog(ProgramState& state);  // menu "Sending and receiving of the setting value"
+void cmdTRsend(ProgramState& state);
+void cmdTRecive(ProgramState& state);
+void cmdTRcancel(ProgramState& state);
+void cmdTRend(ProgramState& state);
+
+} // namespace vantrel

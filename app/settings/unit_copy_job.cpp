@@ -1,0 +1,48 @@
+#include "settings/unit_copy_job.h"
+
+#include "monitor/polling_cycle.h"
+#include "settings/setting_copy.h"
+#include "settings/transfer_jobs.h"
+
+namespace vantrel {
+
+UnitCopyJob::UnitCopyJob(SettingsTransfer& transfer) : m_transfer(transfer) {}
+
+void UnitCopyJob::finish()
+{
+    ProgramState& state = m_transfer.commands().state();
+    state.unitCopy.JobRunning = false;
+    state.PendingJob = kJobNone;
+    UnitCopyDialog::jobEnded(state.unitCopy, &m_transfer.copyProgress());
+    if (dialogChanged)
+        dialogChanged();
+}
+
+void UnitCopyJob::run()
+{
+    ProgramState& state = m_transfer.commands().state();
+    Host& host = m_transfer.commands().host();
+    const int source = state.unitCopy.NameIndex[0];
+    const int destination = state.unitCopy.NameIndex[1];
+    // Checked before anything goes on the line; left queued, the job would
+    // show the message again on every tick.
+    if (!copyUnitsInRange(source, destination)) {
+        if (host.prompter)
+            host.prompter->message(kCopyRangeMessage);
+        finish();
+        return;
+    }
+
+    state.unitCopy.JobRunning = true;
+    const TransferResult result = m_transfer.SetTRecive();
+    // After STOP the source is only partly received: nothing is copied or sent.
+    if (result == TransferResult::Done) {
+        CopyWholeUnit(state, source, destination);
+        if (host.redrawSettings)
+            host.redrawSettings();
+        m_transfer.SetTRsend();
+    }
+    finish();
+}
+
+} // namespace vantrel

@@ -1,0 +1,617 @@
+// Whole-unit sends and receives and the unit-to-unit copy, run by the polling
+// tick against simulated units (the request log shows what went on the line)
+// and against a scripted link for the failure paths.
+#include "settings/transfer_jobs.h"
+
+#include "device/device_commands.h"
+#include "device/std_comm_client.h"
+#include "fakes/fake_host.h"
+#include "fakes/fake_link.h"
+#include "monitor/polling_cycle.h"
+#include "program_folder.h"
+#include "settings/setting_defaults.h"
+#include "settings/unit_copy_job.h"
+#include "sim_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+// ---- What a whole-unit transfer must put on the line, written out from the
+// ---- device's item map rather than taken from the code under test.
+
+std::vector<int> patternItems(int p)
+{
+    std::vector<int> items;
+    for (int s = 0; s < 10; ++s) {
+        for (int k = 0; k < 14; ++k)
+            items.push_back(0x1000 + p * 0x100 + s * 0x10 + k);
+        items.push_back(0x7000 + p * 0x100);  // Rep and Chain with every step
+        items.push_back(0x7001 + p * 0x100);
+    }
+    return items;
+}
+
+std::vector<int> blockItems()
+{
+    const int perBlock[] = {0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x3000, 0x4000, 0x4001,
+                            0x4002, 0x4003, 0x5000, 0x5001, 0x5002, 0x5003, 0x5004};
+    std::vector<int> items;
+    for (int b = 0; b < 16; ++b) {
+        if (b < 10)
+            for (int item : perBlock)
+                items.push_back(item + b * 0x100);
+        items.push_back(0x6000 + b * 0x100);
+        items.push_back(0x6001 + b * 0x100);
+    }
+    return items;
+}
+
+const std::vector<int> kOtherItems = {
+    0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1E, 0x20, 0x21,
+    0x24, 0x25, 0x27, 0x28, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x29, 0x2A, 0x2B, 0x0D, 0x31, 0x32, 0x33,
+    0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x26, 0x46, 0x47};
+const std::vector<int> kFixedItems = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
+                                      0x09, 0x0A, 0x1C, 0x1D, 0x22, 0x23, 0x1F};
+const std::vector<std::string> kMonitor = {"0080", "0081", "0082", "0083", "0084", "0085",
+                                           "0086", "0087", "0088", "000C", "003F"};
+
+std::string hex(int item)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", item);
+    return text;
+}
+
+// "<unit> <command> <item>" lines; `command` is "20" (read) or "50" (write).
+struct LineBuilder {
+    std::vector<std::string> lines;
+    int units = 1;
+
+    void monitor()
+    {
+        for (int u = 0; u < units; ++u)
+            for (const auto& item : kMonitor)
+                lines.push_back(std::to_string(u) + " 20 " + item);
+    }
+    void items(int unit, const std::string& command, const std::vector<int>& list)
+    {
+        for (int item : list)
+            lines.push_back(std::to_string(unit) + " " + command + " " + hex(item));
+    }
+    // The access sequence before an output-limit write; the simulated unit
+    // reports the factory word until the two preparation writes are made.
+    void preparation(int unit, bool firstTime)
+    {
+        const std::string u = std::to_string(unit);
+        lines.push_back(u + " 50 0000");
+        lines.push_back(u + " 61 0030");
+        if (firstTime) {
+            lines.push_back(u + " 71 F7E8");
+            lines.push_back(u + " 71 F7EA");
+        }
+    }
+    void receive(int unit)
+    {
+        for (int p = 0; p < 10; ++p) {
+            monitor();
+            items(unit, "20", patternItems(p));
+        }
+        monitor();
+        items(unit, "20", blockItems());
+        monitor();
+        items(unit, "20", kOtherItems);
+        monitor();
+        items(unit, "20", kFixedItems);
+    }
+    void send(int unit, bool unitAlreadyPrepared = false)
+    {
+        for (int p = 0; p < 10; ++p) {
+            monitor();
+            items(unit, "50", patternItems(p));
+        }
+        monitor();
+        items(unit, "50", blockItems());
+        monitor();
+        items(unit, "50", kOtherItems);
+        monitor();
+        for (int item : kFixedItems) {
+            if (item == 0x1C)
+                preparation(unit, !unitAlreadyPrepared);
+            if (item == 0x22)
+                preparation(unit, false);
+            items(unit, "50", {item});
+        }
+    }
+};
+
+std::vector<std::string> logLines(const std::vector<SimLogEntry>& log, size_t from = 0)
+{
+    std::vector<std::string> lines;
+    for (size_t i = from; i < log.size(); ++i)
+        lines.push_back(std::to_string(log[i].unit) + " " + log[i].command + " " + log[i].item);
+    return lines;
+}
+
+// Every value of a unit's settings, in storage order.
+std::vector<int16_t> flatten(const UnitSettings& s)
+{
+    static_assert(std::has_unique_object_representations_v<UnitSettings>);
+    std::vector<int16_t> values(sizeof s / sizeof(int16_t));
+    std::memcpy(values.data(), &s, sizeof s);
+    return values;
+}
+
+// A progress bar as the window would mirror it.
+struct RecordingProgress final : ProgressSink {
+    int maximum = -1;
+    int current = 0;
+    int highest = 0;
+    void reset() { maximum = -1, current = highest = 0; }
+    void setMaximum(int m) override { maximum = m; }
+    void setValue(int v) override
+    {
+        current = v;
+        highest = std::max(highest, v);
+    }
+    int value() const override { return current; }
+};
+
+// Distinctive in-range values with their store fields.
+struct StoredValue {
+    int item;
+    int16_t value;
+    int16_t& (*field)(UnitSettings&);
+};
+
+const StoredValue kDistinct[] = {
+    {0x1340, 876, [](UnitSettings& s) -> int16_t& { return s.pattern[3].step[4].StepSV; }},
+    {0x1341, 5999, [](UnitSettings& s) -> int16_t& { return s.pattern[3].step[4].Tm; }},
+    {0x134A, 15, [](UnitSettings& s) -> int16_t& { return s.pattern[3].step[4].Ts[7]; }},
+    {0x7900, 9999, [](UnitSettings& s) -> int16_t& { return s.pattern[9].Rep; }},
+    {0x7901, 1, [](UnitSettings& s) -> int16_t& { return s.pattern[9].Chain; }},
+    {0x2900, 1800, [](UnitSettings& s) -> int16_t& { return s.block[9].P; }},
+    {0x3000, 100, [](UnitSettings& s) -> int16_t& { return s.block[0].Wait; }},
+    {0x4500, -150, [](UnitSettings& s) -> int16_t& { return s.block[5].A1; }},
+    {0x5704, 55, [](UnitSettings& s) -> int16_t& { return s.block[7].Orat; }},
+    {0x6F01, 1439, [](UnitSettings& s) -> int16_t& { return s.tsblock[15].Tson; }},
+    {0x0027, 1000, [](UnitSettings& s) -> int16_t& { return s.other.Sh; }},
+    {0x002F, -25, [](UnitSettings& s) -> int16_t& { return s.other.Hosei; }},
+    {0x0047, 4321, [](UnitSettings& s) -> int16_t& { return s.other.Ctim; }},
+    {0x0001, 500, [](UnitSettings& s) -> int16_t& { return s.fixed.FSv; }},
+    {0x000A, -300, [](UnitSettings& s) -> int16_t& { return s.fixed.Falm4; }},
+};
+
+// ---- The jobs on the polling tick against kv310-sim.
+
+class TransferOnTheLine : public ::testing::Test {
+protected:
+    void start(int units)
+    {
+        sim = std::make_unique<SimProcess>(std::vector<std::string>{"--units", std::to_string(units)});
+        folder.linkPort(1, sim->path());
+        comm = std::make_unique<StdCommClient>();
+        comm->setPort("COM1");
+        comm->setBaudRate("19200");
+        ASSERT_TRUE(comm->PortOpen());
+        comm->setEventsCheck(true);
+        state.conditions.UnitCount = static_cast<int16_t>(units);
+        Datainitial(state);
+        state.PortOpened = true;
+        state.CommMode = 1;
+        commands = std::make_unique<DeviceCommands>(state, *comm, fake.host);
+        cycle = std::make_unique<PollingCycle>(*commands);
+        transfer = std::make_unique<SettingsTransfer>(*commands);
+        copy = std::make_unique<UnitCopyJob>(*transfer);
+        installTransferJobs(*cycle, *transfer, *copy);
+        transfer->transferProgress().view = &bar;
+        transfer->copyProgress().view = &bar;
+    }
+    void writeToUnit(int unit, int item, int16_t value)
+    {
+        commands->request(unit, "P", item, hex4(value));
+        ASSERT_EQ(ClassifyReply(state.LastReply), kReplyAck) << hex(item);
+    }
+    int16_t readFromUnit(int unit, int item)
+    {
+        commands->request(unit, " ", item);
+        EXPECT_EQ(ClassifyReply(state.LastReply), kReplyAck) << hex(item);
+        return decodeHex16(comm->GetNData(state.LastReply, 0));
+    }
+
+    ProgramFolder folder{"transfer"};
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<StdCommClient> comm;
+    ProgramState state;
+    FakeHost fake;
+    RecordingProgress bar;
+    std::unique_ptr<DeviceCommands> commands;
+    std::unique_ptr<PollingCycle> cycle;
+    std::unique_ptr<SettingsTransfer> transfer;
+    std::unique_ptr<UnitCopyJob> copy;
+};
+
+TEST_F(TransferOnTheLine, ReceiveFillsTheStoreInWireOrderAndLeavesTheDialogIdle)
+{
+    start(1);
+    for (const auto& v : kDistinct)
+        writeToUnit(0, v.item, v.value);
+    const size_t setupLines = sim->logEntries().size();
+    state.settings.FileLoaded = kTrue;
+
+    openTransferDialog(state);
+    EXPECT_EQ(state.CommMode, 7);
+    EXPECT_EQ(state.transferDialog.NameIndex, 0);
+    cmdTRecive(state);
+    EXPECT_FALSE(state.transferDialog.NameEnabled || state.transferDialog.SendEnabled ||
+                 state.transferDialog.ReceiveEnabled || state.transferDialog.EndEnabled);
+    cycle->tick();
+
+    LineBuilder expected;
+    expected.receive(0);
+    EXPECT_EQ(expected.lines.size(), 1843u + 13u * 11u);
+    EXPECT_EQ(logLines(sim->logEntries(), setupLines), expected.lines);
+
+    for (const auto& v : kDistinct)
+        EXPECT_EQ(v.field(state.settings.unit[0]), v.value) << hex(v.item);
+    EXPECT_EQ(state.settings.unit[0].block[0].P, 25);  // an untouched unit default came through too
+    EXPECT_EQ(state.devices[0].CommFailed, 0);
+    EXPECT_EQ(state.settings.UnitsReadMask, 1u);
+    EXPECT_EQ(state.settings.FileLoaded, kFalse);
+    EXPECT_EQ(fake.settingRedraws, 1);
+    EXPECT_EQ(bar.maximum, 1933);
+    EXPECT_EQ(bar.highest, 1933);
+    EXPECT_EQ(state.transferDialog.ProgressValue, 0);
+    EXPECT_EQ(state.PendingJob, 0);
+    EXPECT_EQ(state.CommMode, 7);
+    EXPECT_TRUE(state.transferDialog.NameEnabled && state.transferDialog.SendEnabled &&
+                state.transferDialog.ReceiveEnabled && state.transferDialog.EndEnabled);
+}
+
+TEST_F(TransferOnTheLine, SendWritesEveryStoreValueInWireOrder)
+{
+    start(1);
+    UnitSettings& unit = state.settings.unit[0];
+    for (const auto& v : kDistinct)
+        v.field(unit) = v.value;
+    unit.fixed.FOlh = 95;  // the output limits need the access sequence first
+    unit.fixed.FOllb = -5;
+    const UnitSettings sent = unit;
+    state.edit.EditUnit = 5;  // the setting window shows a unit this line does not have
+
+    openTransferDialog(state);
+    EXPECT_EQ(state.transferDialog.NameIndex, -1);  // so the list has no choice: unit 0 is meant
+    cmdTRsend(state);
+    cycle->tick();
+
+    const auto log = sim->logEntries();
+    LineBuilder expected;
+    expected.send(0);
+    EXPECT_EQ(logLines(log), expected.lines);
+    size_t writes = 0, refused = 0;
+    for (const auto& e : log) {
+        writes += e.command == "50" && e.item != "0000";
+        refused += e.reply != "ACK";
+    }
+    EXPECT_EQ(writes, 1843u);
+    EXPECT_EQ(refused, 0u);
+    for (const auto& e : log) {
+        if (e.item == "1340") {
+            EXPECT_EQ(e.data, "036C");  // StepSV 876
+        }
+    }
+    EXPECT_EQ(state.devices[0].CommFailed, 0);
+    EXPECT_EQ(state.edit.EditUnit, 0);  // set for the output-limit preparation
+    EXPECT_EQ(bar.highest, 1933);
+    EXPECT_EQ(state.transferDialog.ProgressValue, 0);
+    EXPECT_EQ(state.PendingJob, 0);
+    EXPECT_TRUE(state.transferDialog.SendEnabled && state.transferDialog.EndEnabled);
+    EXPECT_TRUE(fake.prompter.messages.empty());
+    EXPECT_EQ(fake.quits, 0);
+
+    // What the unit now holds comes back unchanged.
+    Datainitial(state);
+    cmdTRecive(state);
+    cycle->tick();
+    EXPECT_EQ(flatten(state.settings.unit[0]), flatten(sent));
+}
+
+TEST_F(TransferOnTheLine, StopDuringTheBlockGroupEndsTheSendBeforeTheNextRequest)
+{
+    start(1);
+    // STOP is pressed while the window system runs between two items.
+    fake.host.yield = [this] {
+        if (state.request.Item == "4302")
+            cmdTRcancel(state);
+    };
+    openTransferDialog(state);
+    cmdTRsend(state);
+    cycle->tick();
+
+    const auto lines = logLines(sim->logEntries());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "0 50 4302");
+    LineBuilder expected;
+    expected.send(0);
+    const auto stopAt = std::find(expected.lines.begin(), expected.lines.end(), "0 50 4302");
+    EXPECT_EQ(lines, std::vector<std::string>(expected.lines.begin(), stopAt + 1));
+
+    EXPECT_EQ(state.PendingJob, 0);
+    EXPECT_EQ(state.CommMode, 7);  // the dialog stays open; the tick polls again
+    EXPECT_TRUE(state.transferDialog.SendEnabled && state.transferDialog.NameEnabled);
+    // The bar shows how far the job came: all patterns and 3 x 17 + 9 block passes.
+    EXPECT_EQ(state.transferDialog.ProgressValue, 1600 + 3 * 17 + 9);
+
+    const size_t before = sim->logEntries().size();
+    cycle->tick();
+    const auto after = sim->logEntries();
+    ASSERT_EQ(after.size(), before + 1);
+    EXPECT_EQ(after.back().command, "20");  // a monitor read, not another setting
+}
+
+TEST_F(TransferOnTheLine, RefusedPatternWriteShowsTheMessageAndEndsTheProgram)
+{
+    start(1);
+    state.settings.unit[0].pattern[0].step[2].StepSV = 2000;  // above the unit's Sh of 1370
+    openTransferDialog(state);
+    cmdTRsend(state);
+    cycle->tick();
+
+    const auto log = sim->logEntries();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().item, "1020");
+    EXPECT_EQ(log.back().data, "07D0");
+    EXPECT_EQ(log.back().reply, "NAK");
+    ASSERT_EQ(fake.prompter.messages.size(), 1u);
+    EXPECT_EQ(fake.prompter.messages[0].text,
+              "The operation is invalid, or the setting is out of the range.\r\nThe Vantrel will be shut down.");
+    EXPECT_EQ(fake.quits, 1);
+}
+
+TEST_F(TransferOnTheLine, UnitToUnitCopyReceivesTheSourceThenSendsToTheDestination)
+{
+    start(2);
+    for (const auto& v : kDistinct)
+        writeToUnit(0, v.item, v.value);
+    const size_t setupLines = sim->logEntries().size();
+
+    state.unitCopy.NameIndex = {0, 1};
+    state.unitCopy.RunEnabled = {false, true, false};
+    state.unitCopy.AnimationPlaying = true;
+    state.CommMode = 7;
+    state.PendingJob = 5;
+    cycle->tick();
+
+    LineBuilder expected;
+    expected.units = 2;
+    expected.receive(0);
+    expected.send(1);
+    EXPECT_EQ(logLines(sim->logEntries(), setupLines), expected.lines);
+
+    EXPECT_EQ(flatten(state.settings.unit[1]), flatten(state.settings.unit[0]));
+    for (const auto& v : kDistinct)
+        EXPECT_EQ(readFromUnit(1, v.item), v.value) << hex(v.item);
+    EXPECT_EQ(bar.maximum, 3866);
+    EXPECT_EQ(bar.highest, 3866);
+    EXPECT_EQ(state.unitCopy.ProgressValue, 0);
+    EXPECT_EQ(state.PendingJob, 0);
+    EXPECT_FALSE(state.unitCopy.AnimationPlaying);
+    EXPECT_EQ(state.unitCopy.RunEnabled, (std::array<bool, 3>{true, true, true}));
+    EXPECT_GE(fake.settingRedraws, 1);
+    EXPECT_TRUE(fake.prompter.messages.empty());
+}
+
+// ---- Failure paths against a scripted link.
+
+class TransferOnAFakeLine : public ::testing::Test {
+protected:
+    TransferOnAFakeLine()
+    {
+        Datainitial(state);
+        state.conditions.UnitCount = 1;
+        state.PortOpened = true;
+        state.CommMode = 7;
+        installTransferJobs(cycle, transfer, copy);
+        transfer.transferProgress().view = &bar;
+        transfer.copyProgress().view = &bar;
+    }
+    size_t settingRequests() const
+    {
+        size_t n = 0;
+        for (const auto& r : link.sent)
+            n += std::find(kMonitor.begin(), kMonitor.end(), r.item) == kMonitor.end();
+        return n;
+    }
+
+    ProgramState state;
+    FakeHost fake;
+    FakeLink link;
+    RecordingProgress bar;
+    DeviceCommands commands{state, link, fake.host};
+    PollingCycle cycle{commands};
+    SettingsTransfer transfer{commands};
+    UnitCopyJob copy{transfer};
+};
+
+std::string ackFor(const SentRequest& r)
+{
+    if (r.cmdType == "P" || r.cmdType == "q")
+        return ackWrite(r.item);
+    return ackValue(r.item, r.item == "0030" ? "049F" : "0000");
+}
+
+TEST_F(TransferOnAFakeLine, SilentUnitCountsEveryPassAndIsMarkedFailed)
+{
+    struct Case {
+        const char* name;
+        void (*press)(ProgramState&);
+        size_t settingRequests;  // each asked once; the link's two tries are its own business
+    } cases[] = {
+        // Each output-limit preparation stops after its unanswered model read.
+        {"send", cmdTRsend, 1843 + 2 * 2},
+        {"receive", cmdTRecive, 1843},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.sent.clear();
+        bar.reset();
+        state.settings.UnitsReadMask = 0;
+        state.devices[0].CommFailed = 0;
+        openTransferDialog(state);
+        c.press(state);
+        cycle.tick();
+        EXPECT_EQ(settingRequests(), c.settingRequests);
+        EXPECT_EQ(link.sent.size() - settingRequests(), 13u * 11u);  // the monitor refreshes
+        EXPECT_EQ(bar.highest, 1933);
+        EXPECT_EQ(state.devices[0].CommFailed, 1);
+        EXPECT_EQ(state.PendingJob, 0);
+        EXPECT_TRUE(state.transferDialog.SendEnabled);
+    }
+    EXPECT_EQ(state.settings.UnitsReadMask, 1u);  // the receive is recorded even so
+    EXPECT_TRUE(fake.prompter.messages.empty());
+}
+
+TEST_F(TransferOnAFakeLine, ClosedPortSendsNothingAndTheJobStillEnds)
+{
+    state.PortOpened = false;
+    for (auto press : {cmdTRsend, cmdTRecive}) {
+        openTransferDialog(state);
+        press(state);
+        cycle.tick();
+        EXPECT_EQ(state.PendingJob, 0);
+        EXPECT_TRUE(state.transferDialog.NameEnabled && state.transferDialog.ReceiveEnabled);
+    }
+    EXPECT_TRUE(link.sent.empty());
+    // Nothing came from the unit, so the store is not labelled as read from it.
+    EXPECT_EQ(state.settings.UnitsReadMask, 0u);
+}
+
+// The reply to one write, and CommFailed before it, against what the group makes of it.
+TEST_F(TransferOnAFakeLine, SendGroupsJudgeEachReply)
+{
+    enum Before { Ok, Failed };
+    struct Reply {
+        const char* name;
+        std::string (*make)(const std::string& item);
+        Before before;
+        int16_t afterwards;  // CommFailed
+    } replies[] = {
+        {"ACK", ackWrite, Failed, 0},
+        {"NAK", nakReply, Ok, 0},
+        {"NAK", nakReply, Failed, 1},
+        {"ESC", [](const std::string&) { return kEscReply; }, Ok, 1},
+        {"empty", [](const std::string&) { return std::string(); }, Ok, 1},
+        {"other", [](const std::string&) { return std::string("?garbage"); }, Ok, 0},
+    };
+    struct Group {
+        const char* name;
+        TransferResult (SettingsTransfer::*send)(int);
+        std::string previous, last;  // its last two items
+    } groups[] = {
+        {"patterns", &SettingsTransfer::PtnSend, "7900", "7901"},
+        {"blocks", &SettingsTransfer::BlkSend, "6F00", "6F01"},
+        {"other", &SettingsTransfer::OTRSend, "0046", "0047"},
+        {"fixed", &SettingsTransfer::FIXSend, "0023", "001F"},
+    };
+    state.PendingJob = kJobSend;
+    for (const auto& g : groups) {
+        for (const auto& r : replies) {
+            SCOPED_TRACE(std::string(g.name) + " " + r.name);
+            fake.prompter.messages.clear();
+            fake.quits = 0;
+            link.responder = [&](const SentRequest& sent) {
+                if (sent.item == g.previous)
+                    return r.before == Failed ? kEscReply : ackWrite(sent.item);
+                if (sent.item == g.last)
+                    return r.make(sent.item);
+                return ackFor(sent);
+            };
+            const TransferResult result = (transfer.*g.send)(0);
+            const bool fatal = std::string(r.name) == "NAK" && std::string(g.name) == "patterns";
+            EXPECT_EQ(result, fatal ? TransferResult::Shutdown : TransferResult::Done);
+            EXPECT_EQ(fake.quits, fatal ? 1 : 0);
+            EXPECT_EQ(fake.prompter.messages.size(), fatal ? 1u : 0u);
+            if (!fatal) {
+                EXPECT_EQ(state.devices[0].CommFailed, r.afterwards);
+            }
+        }
+    }
+}
+
+TEST_F(TransferOnAFakeLine, RefusedPatternWriteAbandonsTheWholeJob)
+{
+    link.responder = [](const SentRequest& r) { return r.item == "1000" ? nakReply(r.item) : ackFor(r); };
+    openTransferDialog(state);
+    cmdTRsend(state);
+    cycle.tick();
+    EXPECT_EQ(fake.quits, 1);
+    EXPECT_EQ(link.sent.back().item, "1000");  // nothing after the refused write
+}
+
+TEST_F(TransferOnAFakeLine, CopyWithAUnitOutsideTheRangeAsksNothing)
+{
+    const std::array<int16_t, 2> pairs[] = {{-1, 0}, {0, -1}, {32, 0}, {0, 32}};
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(std::to_string(pair[0]) + " -> " + std::to_string(pair[1]));
+        link.sent.clear();
+        fake.prompter.messages.clear();
+        state.unitCopy.NameIndex = pair;
+        state.unitCopy.RunEnabled = {false, true, false};
+        state.unitCopy.AnimationPlaying = true;
+        state.PendingJob = kJobCopy;
+        cycle.tick();
+        EXPECT_TRUE(link.sent.empty());
+        ASSERT_EQ(fake.prompter.messages.size(), 1u);
+        EXPECT_EQ(fake.prompter.messages[0].text, "The device number you selected is outside the range. Try again.");
+        EXPECT_EQ(state.PendingJob, 0);  // not shown again on the next tick
+        EXPECT_EQ(state.unitCopy.RunEnabled, (std::array<bool, 3>{true, true, true}));
+        EXPECT_FALSE(state.unitCopy.AnimationPlaying);
+    }
+}
+
+TEST_F(TransferOnAFakeLine, CopyStoppedDuringTheReceiveSendsNothingAndKeepsTheDestination)
+{
+    state.conditions.UnitCount = 2;
+    link.responder = [](const SentRequest& r) { return ackValue(r.item, "0007"); };
+    fake.host.yield = [this] {
+        if (link.sent.size() == 500)
+            state.PendingJob = kJobStop;
+    };
+    const auto destinationBefore = flatten(state.settings.unit[1]);
+    state.unitCopy.NameIndex = {0, 1};
+    state.PendingJob = kJobCopy;
+    cycle.tick();
+
+    for (const auto& r : link.sent)
+        EXPECT_EQ(r.cmdType, " ") << r.item;  // reads only
+    EXPECT_LE(link.sent.size(), 501u);
+    EXPECT_EQ(flatten(state.settings.unit[1]), destinationBefore);
+    EXPECT_EQ(state.PendingJob, 0);
+    EXPECT_EQ(state.unitCopy.RunEnabled, (std::array<bool, 3>{true, true, true}));
+}
+
+TEST_F(TransferOnAFakeLine, EndAfterAStopThatFoundNoJobLeavesNothingQueued)
+{
+    openTransferDialog(state);
+    cmdTRcancel(state);
+    EXPECT_EQ(state.PendingJob, kJobStop);
+    cycle.tick();
+    EXPECT_EQ(state.CommMode, 1);  // polling resumes while the dialog is open
+    cmdTRend(state);
+    EXPECT_EQ(state.PendingJob, 0);
+    EXPECT_FALSE(state.transferDialog.Visible);
+    // An on-demand receive now really asks the unit.
+    commands.EnsureUnitSettings(0);
+    EXPECT_EQ(settingRequests(), 1843u);
+}
+
+} // namespace
