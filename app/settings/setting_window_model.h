@@ -1,0 +1,134 @@
+// What the setting window shows for one unit and one pattern, as data the Qt
+// window binds to by object name: label captions, drop-down indexes, which
+// controls the unit's specification shows, the origin text and the pattern
+// profile; plus the drop-down change rule. Everything is driven by the
+// setting code table, so a control's name, storage and limits live in one place.
+#pragma once
+
+#include "core/program_state.h"
+#include "platform/host.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+inline constexpr std::string_view kOutOfRangeMessage = "The value is out of the range.";
+inline constexpr std::string_view kClampMessage =
+    "The value is out of the range.\r\nGoes back to a former value.";
+inline constexpr std::string_view kAutoTuningRefusal = "Unsetting:During auto- tuning. It ends setting operation.";
+
+inline constexpr std::string_view kStatusFromFile = "The reading value of the file";
+inline constexpr std::string_view kStatusFromUnit = "The reading value of the KV-310";
+inline constexpr std::string_view kStatusDefaults = "Default when startup";
+
+// A raw value with `decimals` decimals ("###0.0", "###0.00", "###0.000"; 0: the integer).
+std::string RenderRaw(long long raw, int decimals);
+
+struct FormattedSetting {
+    std::string text;
+    bool clamped = false;  // the value was out of range; text shows the violated limit
+};
+
+// The caption of a numeric label from the decimal text of a raw value (or of a
+// value already carrying a decimal point), checked against low..high (raw).
+FormattedSetting FormatSettingText(std::string_view text, int decimals, int low, int high);
+// The same with EditDecimals, EditLow and EditHigh.
+FormattedSetting FormatSettingText(const EditContext& edit, std::string_view text);
+
+// Decimals and limits of one item, as SelectItem finds them, without
+// disturbing the edit context: a single write may still be waiting on it.
+struct ItemFacts {
+    int decimals = 0;
+    int low = 0;
+    int high = 0;
+};
+ItemFacts EditedItemFacts(ProgramState& state, int unit, int pattern, int code, int index, int timePart);
+
+// A setting control named by its object name: "lblSV(3)", "lblTmM(3)", "cmbDp".
+struct SettingControl {
+    int16_t code = 0;
+    int index = 0;     // step, block or time-signal block; 0 for single items
+    int timePart = 0;  // 1 for the second-part label of a time item
+};
+std::optional<SettingControl> FindSettingControl(std::string_view objectName);
+// The object name of a code's label (or drop-down); empty for a code without one.
+std::string SettingControlName(int code, int index, int timePart = 0);
+
+// The visibility rules of the unit's specification. A rule names setting
+// codes (their controls follow, indexed sets as a whole, each with its
+// caption) and frames (with everything inside them).
+struct VisibilityRule {
+    std::string_view condition;
+    bool (*shown)(const TypeRecord& type, const UnitSettings& settings);
+    std::span<const int16_t> codes;
+    std::span<const std::string_view> frames;
+};
+std::span<const VisibilityRule> VisibilityRules();
+
+struct ControlStates {
+    std::map<std::string, bool> visible;  // by control base name ("lblA1", "cmbDp") or frame name
+    bool editingEnabled = true;           // every numeric label and drop-down
+};
+// Empty visibility and editing disabled for a unit outside 0..31.
+ControlStates EvaluateControlStates(const ProgramState& state, int unit);
+// Base names of every numeric label and drop-down of the window.
+std::vector<std::string_view> EditingControls();
+
+// lblStatus: where the shown values came from.
+std::string_view StatusText(const ProgramState& state, int unit);
+
+// The picture's coordinate system: width in the unit the picture is measured
+// in (twips on the original form), scale height in its scale units, and how
+// many width units make one pixel (the screen's twips per pixel; 1 when the
+// width is already in pixels).
+struct ProfileGeometry {
+    double width = 0;
+    double scaleHeight = 0;
+    double widthUnitsPerPixel = 1;
+};
+struct ProfileLine {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+// Ten lines from the start temperature through each step's SV; none when the
+// main setting limits give no span to scale by.
+std::vector<ProfileLine> DrawPatternProfile(int stsv, std::span<const int16_t> stepSV, int sl, int sh,
+                                            const ProfileGeometry& geometry);
+std::vector<ProfileLine> DrawPatternProfile(const ProgramState& state, int unit, int pattern,
+                                            const ProfileGeometry& geometry);
+
+// Everything SetDispUpDate puts on the window.
+struct SettingDisplay {
+    int unit = 0;
+    int pattern = 0;
+    std::map<std::string, std::string> captions;  // numeric labels by object name
+    std::map<std::string, int> listIndexes;       // drop-downs; -1 when the stored value has no entry
+    std::vector<std::string> clamped;             // labels whose stored value is out of range
+    ControlStates controls;
+    std::vector<ProfileLine> profile;
+    std::string_view status;
+};
+
+// The display of a unit and pattern; the edit context is left as it was.
+SettingDisplay BuildSettingDisplay(ProgramState& state, int unit, int pattern, const ProfileGeometry& geometry);
+// The window's redraw: makes the shown unit (below 0 counts as 0) and pattern
+// the edited ones, builds the display and, when a stored value had to be shown
+// clamped, tells the user once.
+SettingDisplay SetDispUpDate(ProgramState& state, int shownUnit, int shownPattern, const ProfileGeometry& geometry,
+                             Prompter& prompter);
+
+struct ChoiceChange {
+    bool writeQueued = false;        // stored and PendingJob 1
+    bool refreshAfterWrite = false;  // redraw once the unit accepted it (cmbDp)
+    bool visibilityChanged = false;  // re-evaluate the control states (cmbAl3f, cmbAl4f)
+};
+// A drop-down's new list index. Nothing happens when it equals the stored
+// value, is not an entry of the list, or the code is not a drop-down.
+ChoiceChange ChangeChoice(ProgramState& state, int unit, int pattern, int code, int newIndex);
+
+} // namespace vantrel

@@ -1,0 +1,419 @@
+// The setting window's model: caption texts with their clamp, the display of
+// a unit and pattern, the specification's visibility rules, the origin text,
+// the drop-down change rule and the pattern profile.
+#include "settings/setting_window_model.h"
+
+#include "fakes/fake_host.h"
+#include "monitor/format_value.h"
+#include "settings/setting_codes.h"
+#include "settings/setting_defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace vantrel;
+
+namespace {
+
+TEST(FormatSettingText, RendersAndClamps)
+{
+    struct Case {
+        std::string text;
+        int decimals, low, high;
+        std::string shown;
+        bool clamped;
+    };
+    const std::vector<Case> cases{
+        {"1234", 1, -1999, 9999, "123.4", false},
+        {"50", 2, -1999, 9999, "0.50", false},
+        {"-5", 1, -1999, 9999, "-0.5", false},
+        {"7", 3, -1999, 9999, "0.007", false},
+        {" 25", 0, 0, 100, "25", false},         // a leading space is dropped
+        {"120.45", 1, -1999, 9999, "120.5", false},  // a pointed text is re-rendered, rounded
+        {"12.7", 0, -1999, 9999, "12", false},   // decimals 0: its integer part
+        {"1234567", 0, 0, 999999, "234567", false},  // the last six characters only
+        {"10000", 1, -1999, 9999, "999.9", true},    // above: the high limit
+        {"-2000", 1, -1999, 9999, "-199.9", true},   // below: the low limit
+        {"121", 0, 1, 120, "120", true},
+        {"0", 0, 1, 120, "1", true},
+        {"100.0", 1, 0, 999, "99.9", true},      // the pointed form is checked too
+    };
+    for (const Case& c : cases) {
+        const FormattedSetting f = FormatSettingText(c.text, c.decimals, c.low, c.high);
+        EXPECT_EQ(f.text, c.shown) << '"' << c.text << '"';
+        EXPECT_EQ(f.clamped, c.clamped) << '"' << c.text << '"';
+    }
+}
+
+TEST(FormatSettingText, UsesTheEditContext)
+{
+    EditContext e;
+    e.EditDecimals = 1;
+    e.EditLow = 1;
+    e.EditHigh = 1000;
+    EXPECT_EQ(FormatSettingText(e, "1001").text, "100.0");
+    EXPECT_EQ(FormatSettingText(e, "55").text, "5.5");
+}
+
+class DisplayTest : public ::testing::Test {
+protected:
+    DisplayTest()
+    {
+        state.types[kUnit].InputType = 6;  // Pt100, one decimal
+        Datainitial(state);
+    }
+
+    UnitSettings& unit() { return state.settings.unit[kUnit]; }
+
+    static constexpr int kUnit = 4;
+    ProgramState state;
+    test::FakeHost host;
+    ProfileGeometry geometry{4800, 1000, 15};
+};
+
+TEST_F(DisplayTest, CaptionsAndListIndexesByObjectName)
+{
+    unit().pattern[3].step[3].StepSV = 1234;
+    unit().pattern[3].step[3].Tm = 125;
+    unit().pattern[5].step[3].StepSV = 99;  // another pattern: not shown
+    unit().pattern[3].Rep = 12;
+    unit().pattern[3].Chain = 1;
+    unit().block[9].P = 250;
+    unit().tsblock[15].Tsoff = 61;
+    unit().fixed.FSv = -50;
+    unit().other.Dp = 2;
+    unit().other.Trselect = 7;  // no such list entry
+
+    const SettingDisplay d = BuildSettingDisplay(state, kUnit, 3, geometry);
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"lblSV(3)", "123.4"}, {"lblTmH(3)", "2"},     {"lblTmM(3)", "5"},      {"lblRep", "12"},
+        {"lblP(9)", "25.0"},   {"lblTsoffH(15)", "1"}, {"lblTsoffM(15)", "1"}, {"lblFSv", "-5.0"},
+        {"lblA1hy", "1.0"},    {"lblCyc", "30"},
+    };
+    for (const auto& [name, text] : expected) {
+        ASSERT_TRUE(d.captions.count(name)) << name;
+        EXPECT_EQ(d.captions.at(name), text) << name;
+    }
+    EXPECT_FALSE(d.captions.count("lblSV(10)"));
+    EXPECT_FALSE(d.captions.count("cmbDp"));
+    EXPECT_EQ(d.listIndexes.at("cmbDp"), 2);
+    EXPECT_EQ(d.listIndexes.at("cmbChain"), 1);
+    EXPECT_EQ(d.listIndexes.at("cmbTrselect"), -1);
+    EXPECT_TRUE(d.clamped.empty());
+    EXPECT_EQ(d.status, "Default when startup");
+    EXPECT_EQ(d.profile.size(), 10u);
+}
+
+TEST_F(DisplayTest, DefaultsShowUnclampedForEveryInputType)
+{
+    for (int inputType = 0; inputType <= 33; ++inputType) {
+        for (int16_t model : {kTrue, kFalse}) {
+            state.types[kUnit].InputType = static_cast<int16_t>(inputType);
+            state.types[kUnit].OnOffAllowed = model;
+            Datainitial(state);
+            const SettingDisplay d = BuildSettingDisplay(state, kUnit, 0, geometry);
+            EXPECT_TRUE(d.clamped.empty()) << "input " << inputType << ": " << (d.clamped.empty() ? "" : d.clamped[0]);
+        }
+    }
+}
+
+TEST_F(DisplayTest, OutOfRangeValuesShowClampedOnceAndStayStored)
+{
+    unit().other.Cyc = 500;              // 1..120
+    unit().block[2].Olh = 110;            // Oll..105
+    unit().pattern[0].step[8].Tm = 7000; // 116 h 40 min
+
+    const SettingDisplay d = SetDispUpDate(state, kUnit, 0, geometry, host.prompter);
+    EXPECT_EQ(d.captions.at("lblCyc"), "120");
+    EXPECT_EQ(d.captions.at("lblOlh(2)"), "105");
+    EXPECT_EQ(d.captions.at("lblTmH(8)"), "99");
+    EXPECT_EQ(d.captions.at("lblTmM(8)"), "40");
+    EXPECT_EQ(d.clamped, (std::vector<std::string>{"lblOlh(2)", "lblTmH(8)", "lblCyc"}));
+    EXPECT_EQ(host.prompter.messageTexts(),
+              std::vector<std::string>{"The value is out of the range.\r\nGoes back to a former value."});
+    EXPECT_EQ(unit().other.Cyc, 500);
+    EXPECT_EQ(unit().block[2].Olh, 110);
+    EXPECT_EQ(unit().pattern[0].step[8].Tm, 7000);
+}
+
+TEST_F(DisplayTest, RedrawLeavesAWaitingWriteAlone)
+{
+    state.PendingJob = 1;
+    state.edit.EditUnit = kUnit;
+    state.edit.EditPattern = 1;
+    state.edit.EditCode = SettingCode::Olh;
+    state.edit.EditIndex = 6;
+    state.edit.PendingValue = 90;
+    state.edit.EditDecimals = 0;
+
+    SetDispUpDate(state, kUnit, 1, geometry, host.prompter);
+    EXPECT_EQ(state.edit.EditCode, SettingCode::Olh);
+    EXPECT_EQ(state.edit.EditIndex, 6);
+    EXPECT_EQ(state.edit.PendingValue, 90);
+    EXPECT_EQ(state.edit.EditDecimals, 0);
+}
+
+TEST_F(DisplayTest, SelectionSetsTheEditedUnitAndPattern)
+{
+    SettingDisplay d = SetDispUpDate(state, -1, 7, geometry, host.prompter);
+    EXPECT_EQ(d.unit, 0);
+    EXPECT_EQ(state.edit.EditUnit, 0);
+    EXPECT_EQ(state.edit.EditPattern, 7);
+    d = SetDispUpDate(state, kUnit, 2, geometry, host.prompter);
+    EXPECT_EQ(state.edit.EditUnit, kUnit);
+    EXPECT_EQ(state.edit.EditPattern, 2);
+}
+
+TEST(SettingControls, NamesAndLookupsAgree)
+{
+    for (const SettingCodeInfo& info : settingCodeTable()) {
+        if (info.group == SettingGroup::None || info.control.empty())
+            continue;
+        const int indexes = std::max(1, groupIndexCount(info.group));
+        const int parts = info.control2.empty() ? 1 : 2;
+        for (int i = 0; i < indexes; ++i)
+            for (int part = 0; part < parts; ++part) {
+                const std::string name = SettingControlName(info.code, i, part);
+                const std::optional<SettingControl> found = FindSettingControl(name);
+                ASSERT_TRUE(found) << name;
+                EXPECT_EQ(found->code, info.code) << name;
+                EXPECT_EQ(found->index, i) << name;
+                EXPECT_EQ(found->timePart, part) << name;
+            }
+    }
+    for (const char* bad : {"lblSV", "lblSV(10)", "lblFSv(1)", "lblTsonH(16)", "lblSV(x)", "lblNothing", "lblSV(3"})
+        EXPECT_FALSE(FindSettingControl(bad)) << bad;
+    EXPECT_EQ(SettingControlName(SettingCode::RunPatternSelect, 0), "");
+}
+
+class VisibilityTest : public ::testing::Test {
+protected:
+    ControlStates evaluate() { return EvaluateControlStates(state, kUnit); }
+    TypeRecord& type() { return state.types[kUnit]; }
+
+    static constexpr int kUnit = 11;
+    ProgramState state;
+};
+
+TEST_F(VisibilityTest, SpecificationsShowTheirItems)
+{
+    struct Spec {
+        std::string what;
+        TypeRecord type;
+        int16_t al3f, al4f;
+        std::vector<std::string> shown, hidden;
+    };
+    TypeRecord dcWithOptions;
+    dcWithOptions.InputType = 28;
+    dcWithOptions.Alarm1Type = 5;
+    dcWithOptions.Alarm2Type = 13;
+    dcWithOptions.LaAbsent = 0;
+    dcWithOptions.DxOption = 2;
+    dcWithOptions.TxAbsent = 0;
+    dcWithOptions.TsAbsent = 0;
+
+    TypeRecord valveBare;  // the defaults: nothing fitted, no alarms
+    valveBare.InputType = 0;
+    valveBare.OnOffAllowed = 0;
+
+    TypeRecord firstModelNoTs;
+    firstModelNoTs.InputType = 6;
+    firstModelNoTs.Alarm1Type = 1;
+    firstModelNoTs.DxOption = 1;
+    firstModelNoTs.TsAbsent = kTrue;
+
+    const std::vector<Spec> specs{
+        {"DC input, every option",
+         dcWithOptions,
+         0,
+         9,
+         {"lblStlh", "lblStll", "cmbDp", "lblA1", "lblA1hy", "lblA1dy", "lblFalm1", "lblA4", "lblFalm4", "lblLpt",
+          "lblLph", "lblPB", "lblOlhb", "lblOllb", "lblFPb", "lblCycb", "cmbCact", "lblHysb", "lblDb", "lblFOlhb",
+          "lblFOllb", "frmOTtrs", "frmTsbk", "cmbTS1sel", "cmbTS5sel"},
+         {"lblA2", "lblA2hy", "lblA2dy", "lblFalm2", "lblA3", "lblA3hy", "lblA3dy", "lblFalm3", "frmOTout95A"}},
+        {"valve model, nothing fitted",
+         valveBare,
+         1,
+         13,
+         {"frmOTout95A", "lblA3", "lblFalm3"},
+         {"lblStlh", "lblStll", "cmbDp", "lblA1", "lblA2", "lblA4", "lblA4hy", "lblLpt", "lblLph", "lblPB", "cmbCact",
+          "lblDb", "frmOTtrs", "frmTsbk", "cmbTS1sel", "cmbTS3sel"}},
+        {"tenth input, no time-signal option",
+         firstModelNoTs,
+         0,
+         0,
+         {"lblA1", "lblPB", "lblFOllb"},
+         {"frmTsbk", "cmbTS1sel", "cmbTS2sel", "cmbTS3sel", "cmbTS4sel", "cmbTS5sel", "frmOTout95A", "lblStlh",
+          "frmOTtrs"}},
+    };
+    for (const Spec& s : specs) {
+        type() = s.type;
+        state.settings.unit[kUnit].other.Al3f = s.al3f;
+        state.settings.unit[kUnit].other.Al4f = s.al4f;
+        const ControlStates c = evaluate();
+        for (const std::string& name : s.shown) {
+            ASSERT_TRUE(c.visible.count(name)) << s.what << ": " << name;
+            EXPECT_TRUE(c.visible.at(name)) << s.what << ": " << name;
+        }
+        for (const std::string& name : s.hidden) {
+            ASSERT_TRUE(c.visible.count(name)) << s.what << ": " << name;
+            EXPECT_FALSE(c.visible.at(name)) << s.what << ": " << name;
+        }
+        EXPECT_TRUE(c.editingEnabled);
+    }
+}
+
+TEST_F(VisibilityTest, AutoTuningDisablesEditing)
+{
+    state.devices[kUnit].Status = StatusBit::AutoTuning;
+    EXPECT_FALSE(evaluate().editingEnabled);
+    state.devices[kUnit].Status = StatusBit::Running | StatusBit::ProgramMode;
+    EXPECT_TRUE(evaluate().editingEnabled);
+    state.devices[kUnit + 1].Status = StatusBit::AutoTuning;  // another unit tuning does not matter
+    EXPECT_TRUE(evaluate().editingEnabled);
+}
+
+TEST_F(VisibilityTest, AlarmThreeFollowsItsDropDownAtOnce)
+{
+    state.settings.unit[kUnit].other.Al3f = 0;
+    EXPECT_FALSE(evaluate().visible.at("lblA3"));
+    const ChoiceChange change = ChangeChoice(state, kUnit, 0, SettingCode::Al3f, 9);
+    EXPECT_TRUE(change.visibilityChanged);
+    EXPECT_TRUE(evaluate().visible.at("lblA3"));
+    EXPECT_TRUE(evaluate().visible.at("lblA3dy"));
+}
+
+TEST(EditingControls, CoverLabelsAndDropDowns)
+{
+    const std::vector<std::string_view> names = EditingControls();
+    for (std::string_view name :
+         {"lblSV", "lblTmH", "lblTmM", "lblTsoffM", "cmbChain", "cmbATmd", "lblCtim", "lblFOrat"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+}
+
+TEST(StatusText, OriginOfTheShownValues)
+{
+    struct Case {
+        std::string what;
+        int16_t fileLoaded;
+        bool startupRead;
+        uint32_t readMask;
+        int unit;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"file loaded wins", kTrue, true, 0xFFFFFFFFu, 0, "The reading value of the file"},
+        {"read at start-up", kFalse, true, 0, 5, "The reading value of the KV-310"},
+        {"unit 31 received", kFalse, false, 0x80000000u, 31, "The reading value of the KV-310"},
+        {"another unit received", kFalse, false, 0x80000000u, 30, "Default when startup"},
+        {"nothing read", kFalse, false, 0, 0, "Default when startup"},
+    };
+    for (const Case& c : cases) {
+        ProgramState state;
+        state.settings.FileLoaded = c.fileLoaded;
+        state.StartupReadDone = c.startupRead;
+        state.settings.UnitsReadMask = c.readMask;
+        EXPECT_EQ(StatusText(state, c.unit), c.text) << c.what;
+    }
+}
+
+class ChoiceTest : public ::testing::Test {
+protected:
+    int queuedItem() const { return ItemForCode(state.edit.EditCode, state.edit.EditPattern, state.edit.EditIndex); }
+    ProgramState state;
+};
+
+TEST_F(ChoiceTest, ANewIndexIsStoredAndWritten)
+{
+    const ChoiceChange change = ChangeChoice(state, 2, 0, SettingCode::Dp, 2);
+    EXPECT_TRUE(change.writeQueued);
+    EXPECT_TRUE(change.refreshAfterWrite);
+    EXPECT_EQ(state.settings.unit[2].other.Dp, 2);
+    EXPECT_EQ(state.PendingJob, 1);
+    EXPECT_EQ(state.edit.EditUnit, 2);
+    EXPECT_EQ(state.edit.EditCode, SettingCode::Dp);
+    EXPECT_EQ(state.edit.PendingValue, 2);
+    EXPECT_TRUE(state.edit.RefreshAfterWrite);
+    EXPECT_EQ(queuedItem(), 0x002E);
+}
+
+TEST_F(ChoiceTest, PatternLinkGoesToTheShownPattern)
+{
+    const ChoiceChange change = ChangeChoice(state, 0, 6, SettingCode::Chain, 1);
+    EXPECT_TRUE(change.writeQueued);
+    EXPECT_FALSE(change.refreshAfterWrite);
+    EXPECT_EQ(state.settings.unit[0].pattern[6].Chain, 1);
+    EXPECT_EQ(state.settings.unit[0].pattern[5].Chain, 0);
+    EXPECT_EQ(queuedItem(), 0x7601);
+}
+
+TEST_F(ChoiceTest, NothingHappensWithoutARealChange)
+{
+    state.settings.unit[1].other.Tmsel = 1;
+    struct Case {
+        std::string what;
+        int code, index;
+    };
+    const std::vector<Case> cases{
+        {"same index", SettingCode::Tmsel, 1},
+        {"cleared list", SettingCode::Tmsel, -1},
+        {"past the list", SettingCode::Tmsel, 2},
+        {"a numeric item", SettingCode::Cyc, 1},
+        {"no control", SettingCode::AutoTuneItem, 1},
+    };
+    for (const Case& c : cases) {
+        const ChoiceChange change = ChangeChoice(state, 1, 0, c.code, c.index);
+        EXPECT_FALSE(change.writeQueued) << c.what;
+        EXPECT_EQ(state.PendingJob, 0) << c.what;
+    }
+    EXPECT_EQ(state.settings.unit[1].other.Tmsel, 1);
+    EXPECT_EQ(state.settings.unit[1].other.Cyc, 0);
+}
+
+TEST(DrawPatternProfile, StepsScaleIntoThePicture)
+{
+    // 4800 twips wide at 15 twips per pixel: 320 pixels; 1000 scale units high.
+    const ProfileGeometry g{4800, 1000, 15};
+    const std::vector<int16_t> sv{100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
+    const std::vector<ProfileLine> lines = DrawPatternProfile(0, sv, 0, 1000, g);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_DOUBLE_EQ(lines[0].x1, 0);
+    EXPECT_DOUBLE_EQ(lines[0].y1, 1000);  // Stsv at Sl: the bottom
+    EXPECT_DOUBLE_EQ(lines[0].x2, 32);
+    EXPECT_DOUBLE_EQ(lines[0].y2, 900);
+    for (std::size_t s = 1; s < lines.size(); ++s) {
+        EXPECT_DOUBLE_EQ(lines[s].x1, lines[s - 1].x2);
+        EXPECT_DOUBLE_EQ(lines[s].y1, lines[s - 1].y2);
+    }
+    EXPECT_DOUBLE_EQ(lines[9].x2, 320);
+    EXPECT_DOUBLE_EQ(lines[9].y2, 0);  // Sh: the top
+}
+
+TEST(DrawPatternProfile, NegativeLowLimitAndStoreForm)
+{
+    ProgramState state;
+    UnitSettings& u = state.settings.unit[1];
+    u.other.Sl = -100;
+    u.other.Sh = 100;
+    u.other.Stsv = 0;
+    u.pattern[4].step[0].StepSV = -100;
+    u.pattern[4].step[1].StepSV = 50;
+    const std::vector<ProfileLine> lines = DrawPatternProfile(state, 1, 4, ProfileGeometry{200, 200, 1});
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_DOUBLE_EQ(lines[0].y1, 100);
+    EXPECT_DOUBLE_EQ(lines[0].x2, 20);
+    EXPECT_DOUBLE_EQ(lines[0].y2, 200);
+    EXPECT_DOUBLE_EQ(lines[1].y2, 50);
+    EXPECT_DOUBLE_EQ(lines[2].y2, 100);  // an untouched step: 0
+}
+
+TEST(DrawPatternProfile, NoSpanDrawsNothing)
+{
+    const std::vector<int16_t> sv(10, 0);
+    EXPECT_TRUE(DrawPatternProfile(0, sv, 500, 500, ProfileGeometry{100, 100, 1}).empty());
+}
+
+} // namespace
