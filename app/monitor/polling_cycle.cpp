@@ -26,7 +26,12 @@ void PollingCycle::tick()
             if (jobs.receive)
                 jobs.receive();
             break;
-        case kJobStop: m_state.CommMode = 1; break;
+        case kJobStop:
+            // A STOP with no job running: give the line back to polling. A 4 left
+            // behind would cut short the next on-demand receive.
+            m_state.CommMode = 1;
+            m_state.PendingJob = kJobNone;
+            break;
         case kJobCopy:
             if (jobs.copy)
                 jobs.copy();

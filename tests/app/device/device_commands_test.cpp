@@ -1,4 +1,5 @@
 #include "device/device_commands.h"
+#include "monitor/polling_cycle.h"
 #include "fakes/fake_host.h"
 #include "fakes/fake_link.h"
 
@@ -254,4 +255,20 @@ TEST(DeviceCommands, StopEndsAReceiveBetweenItems)
     f.state.conditions.UnitCount = 0;  // no monitor refresh in the way
     f.commands.ReceiveBlocks(0, nullptr);
     EXPECT_EQ(answered, 5);
+}
+
+TEST(PollingTick, AStopWithNoJobRunningIsClearedSoALaterReceiveRuns)
+{
+    Fixture f;
+    PollingCycle cycle(f.commands);
+    f.state.CommMode = 7;
+    f.state.PendingJob = 4;
+    f.state.conditions.UnitCount = 1;
+    cycle.tick();
+    EXPECT_EQ(f.state.CommMode, 1);
+    EXPECT_EQ(f.state.PendingJob, 0);
+    f.link.responder = [](const SentRequest& r) { return ackValue(r.item, "0001"); };
+    const size_t before = f.link.sent.size();
+    f.commands.EnsureUnitSettings(3);
+    EXPECT_GE(f.link.sent.size() - before, 1843u);
 }
