@@ -1,0 +1,62 @@
+#include "config/version_window_qt.h"
+
+#include "config/program_version.h"
+#include "platform/qt_host_qt.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+SubDisp_Version::SubDisp_Version(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("SubDisp_Version");
+    setWindowTitle("The version information");
+
+    auto* product = new QLabel(kProgramTitle, this);
+    product->setObjectName("lblProduct");
+    QFont big = product->font();
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    big.setBold(true);
+    product->setFont(big);
+    auto* description = new QLabel("KV-310 Monitoring software", this);
+    description->setObjectName("lblDescription");
+    auto* versionCaption = new QLabel("Version", this);
+    versionCaption->setObjectName("lblVersionCaption");
+    auto* version = new QLabel(toQt(versionText()), this);
+    version->setObjectName("lblVersion");
+
+    auto* ok = new QPushButton("OK", this);
+    ok->setObjectName("cmdOK");
+    ok->setDefault(true);
+    ok->setMinimumWidth(90);
+    connect(ok, &QPushButton::clicked, this, &SubDisp_Version::accept);
+
+    auto* versionRow = new QHBoxLayout;
+    versionRow->addWidget(versionCaption);
+    versionRow->addWidget(version);
+    versionRow->addStretch();
+    auto* okRow = new QHBoxLayout;
+    okRow->addStretch();
+    okRow->addWidget(ok);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(product);
+    layout->addWidget(description);
+    layout->addLayout(versionRow);
+    layout->addSpacing(8);
+    layout->addLayout(okRow);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void SubDisp_Version::open()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+} // namespace vantrel
