@@ -16,8 +16,9 @@ inline QApplication& qtApp()
     static char* argv[] = {name, nullptr};
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's input devices go away before static objects do.
+    static auto* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // A child found by its object name, e.g. "lblAM32pv(5)".
