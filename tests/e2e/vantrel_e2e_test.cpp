@@ -1,0 +1,153 @@
+// Vantrel itself, headless, in a fresh program folder against simulated units:
+// what it leaves in its history file, its CSV log and on the line.
+#include "program_folder.h"
+#include "sim_process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace vantrel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string frame(char unit, char cmd, const std::string& item, const std::string& data)
+{
+    const std::string body = std::string(1, char(0x20 + unit)) + " " + cmd + item + data;
+    unsigned sum = 0;
+    for (char c : body)
+        sum += static_cast<unsigned char>(c);
+    char check[3];
+    std::snprintf(check, sizeof check, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+    return "\x02" + body + check + "\x03";
+}
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void patchBytes(const fs::path& p, size_t offset, const std::string& bytes)
+{
+    std::fstream f(p, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(static_cast<std::streamoff>(offset));
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<fs::path> filesIn(const fs::path& dir)
+{
+    std::vector<fs::path> out;
+    if (fs::exists(dir))
+        for (const auto& e : fs::directory_iterator(dir))
+            out.push_back(e.path());
+    return out;
+}
+
+pid_t startProgram(const fs::path& folder)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        const std::string program = (folder / "Vantrel").string();
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+} // namespace
+
+TEST(Vantrel, RunsHeadlessAndLeavesHistoryLogAndRequests)
+{
+    ProgramFolder folder("vantrel-e2e");
+    const fs::path dir = folder.path();
+    fs::copy_file(VANTREL_BINARY, dir / "Vantrel");
+    fs::copy_file(VANTREL_LIBRARY, dir / "libKorrinComm10.so");
+
+    SimProcess sim({"--units", "2"});
+    folder.linkPort(1, sim.path());
+    {
+        // Unit 0 in fixed-value mode with an alarm 1 point below its deviation:
+        // alarm 1 is on when Vantrel first reads it.
+        TtyClient line(sim.path());
+        ASSERT_EQ(line.transact(frame(0, 'P', "0041", "0000"))[0], '\x06');
+        ASSERT_EQ(line.transact(frame(0, 'P', "0007", "0005"))[0], '\x06');
+    }
+    const size_t setupRequests = sim.logLines().size();
+
+    // Data files for 2 units; no settings read at start; logging running with the default name.
+    ASSERT_EQ(std::system(("cd '" + dir.string() + "' && '" VANTREL_SEED "' 2 > /dev/null").c_str()), 0);
+    patchBytes(dir / "KV3INIT.DAT", 6, std::string("\x01\x00", 2));
+    patchBytes(dir / "KV3CHART.DAT", 133 * 4, std::string("\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00", 10));
+
+    const pid_t pid = startProgram(dir);
+    ASSERT_GT(pid, 0);
+    // Wait for what a running program produces, then end it like a closed session.
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    auto csvLines = [&] {
+        auto logs = filesIn(dir / "Logging");
+        if (logs.empty())
+            return size_t{0};
+        const std::string text = readFile(logs.front());
+        return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    };
+    while (std::chrono::steady_clock::now() < giveUp && csvLines() < 4)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // History: the header and alarm 1 of unit 0 under its name.
+    const auto histories = filesIn(dir / "History");
+    ASSERT_EQ(histories.size(), 1u);
+    const std::string history = readFile(histories[0]);
+    EXPECT_EQ(history.rfind("\"KV-310 Alarm history\",\"    Data  : \",", 0), 0u) << history;
+    EXPECT_NE(history.find("\r\n\"Time\",\"Channel\",\"Contain\"\r\n"), std::string::npos);
+    EXPECT_NE(history.find("\"Furnace A\",\"Alarm 1(P.END) was turned on.\"\r\n"), std::string::npos) << history;
+
+    // CSV: two header lines, then lines of 66 quoted fields.
+    const auto logs = filesIn(dir / "Logging");
+    ASSERT_EQ(logs.size(), 1u);
+    std::istringstream csv(readFile(logs[0]));
+    std::string line;
+    std::getline(csv, line);
+    EXPECT_EQ(line, "\"PV of KV-310 \"\r");
+    std::getline(csv, line);
+    EXPECT_EQ(line.rfind("\"Date\",\"Recording time\",\"SVFurnace A\",\"PVFurnace A\"", 0), 0u) << line;
+    int dataLines = 0;
+    while (std::getline(csv, line)) {
+        ++dataLines;
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 65) << line;
+    }
+    EXPECT_GE(dataLines, 2);
+
+    // The line: monitor reads of both units, in order, and nothing else.
+    const auto log = sim.logEntries();
+    ASSERT_GT(log.size(), setupRequests + 22);
+    const char* items[] = {"0080", "0081", "0082", "0083", "0084", "0085", "0086", "0087", "0088", "000C", "003F"};
+    for (size_t i = 0; i < 22; ++i) {
+        const auto& e = log[setupRequests + i];
+        EXPECT_EQ(e.unit, static_cast<int>(i / 11));
+        EXPECT_EQ(e.item, items[i % 11]);
+        EXPECT_EQ(e.reply, "ACK");
+    }
+    for (size_t i = setupRequests; i < log.size(); ++i)
+        EXPECT_EQ(log[i].command, "20") << "only reads were asked for";
+}
