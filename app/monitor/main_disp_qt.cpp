@@ -1,15 +1,18 @@
 #include "monitor/main_disp_qt.h"
 
 #include "monitor/csv_logger.h"
+#include "monitor/format_value.h"
+#include "monitor/help_viewer_qt.h"
 #include "monitor/polling_cycle.h"
+#include "monitor/view1_qt.h"
 #include "monitor/view32_qt.h"
+#include "monitor/view8_qt.h"
 #include "platform/qt_host_qt.h"
 #include "startup/comm_conditions_file.h"
 #include "startup/comm_conditions_panel_qt.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -20,7 +23,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -199,14 +201,25 @@ void MainDisp::buildViews()
     m_tab1->setObjectName("SSTab1");
     m_tab2 = new QTabWidget;
     m_tab2->setObjectName("SSTab2");
-    auto* view32 = new AllMon32View(m_ctx.state, *this);
-    m_views.append(view32);
-    m_tab2->addTab(view32, "32-Channel monitor");
+    m_view32 = new AllMon32View(m_ctx.state, *this);
+    m_view8 = new AllMon8View(m_ctx.state, *this);
+    m_view1 = new OneChannelView(m_ctx.state, *this, *m_ctx.host.prompter);
+    m_views = {m_view32, m_view8, m_view1};
+    m_tab2->addTab(m_view32, "32-Channel monitor");
+    m_tab2->addTab(m_view8, "8-Channel monitor");
     m_tab1->addTab(m_tab2, "The numerous channel screen");
+    m_tab1->addTab(m_view1, "The 1 channel screen");
     layout->addWidget(m_tab1);
     setCentralWidget(central);
     connect(m_tab1, &QTabWidget::currentChanged, this, [this] { CRTAllMon(); });
     connect(m_tab2, &QTabWidget::currentChanged, this, [this] { CRTAllMon(); });
+    connect(m_view8, &AllMon8View::manualEntryRequested, this, [this](int unit) { chooseManualValue(unit); });
+    connect(m_view1, &OneChannelView::manualEntryRequested, this, [this](int unit) { chooseManualValue(unit); });
+    connect(m_view1, &OneChannelView::unitChosen, this, [this](int unit) { unitChosen(unit); });
+    connect(m_view1, &OneChannelView::timeSignalNamesRequested, this, [this] {
+        if (guarded() && openTimeSignalNames)
+            openTimeSignalNames(selectedUnit());
+    });
 
     // Frames shown over the views on demand.
     m_commPanel = new CommConditionsPanel("Communication condition", central);
@@ -254,6 +267,9 @@ void MainDisp::CRTAllMon()
     for (MonitorView* v : m_views)
         if (v->isVisible())
             v->refresh();
+    m_view1->feedChart();
+    if (afterMonitorRefresh)
+        afterMonitorRefresh();
 }
 
 void MainDisp::NameSet()
@@ -262,10 +278,30 @@ void MainDisp::NameSet()
         v->namesChanged();
 }
 
+void MainDisp::Tsnameset() { m_view1->Tsnameset(); }
+
 void MainDisp::startPolling() { m_tmrComm->start(); }
 void MainDisp::stopPolling() { m_tmrComm->stop(); }
 
-int MainDisp::selectedUnit() const { return 0; }
+int MainDisp::selectedUnit() const { return m_view1->selectedUnit(); }
+
+void MainDisp::unitChosen(int unit)
+{
+    if (m_receiving)
+        return;
+    m_receiving = true;
+    // The receive yields to the window system: no second choice meanwhile.
+    m_view1->setUnitChoiceEnabled(false);
+    const bool polling = m_tmrComm->isActive();
+    m_tmrComm->stop();
+    if (receiveUnitSettings)
+        receiveUnitSettings(unit);
+    if (polling)
+        m_tmrComm->start();
+    m_view1->setUnitChoiceEnabled(true);
+    m_receiving = false;
+    CRTAllMon();
+}
 
 void MainDisp::operation(int unit, Operation op)
 {
@@ -274,10 +310,20 @@ void MainDisp::operation(int unit, Operation op)
 
 void MainDisp::manualValue(int unit, int16_t value) { manualValueChanged(m_ctx.state, unit, value); }
 
+// The keypad fills the write request only when a number is accepted, so a
+// write still waiting for the next tick is not redirected by opening it.
 void MainDisp::choosePattern(int unit)
 {
-    if (preparePatternSelect(m_ctx.state, unit) && openKeypadForPattern)
+    if (patternSelectAllowed(m_ctx.state, unit) && openKeypadForPattern)
         openKeypadForPattern(unit);
+}
+
+void MainDisp::chooseManualValue(int unit)
+{
+    if (unit < 0 || unit >= kMaxUnits || !(m_ctx.state.devices[unit].Status & StatusBit::Manual))
+        return;
+    if (openKeypadForManualOutput)
+        openKeypadForManualOutput(unit);
 }
 
 bool MainDisp::guarded() { return !loginGuard || loginGuard(); }
@@ -285,7 +331,7 @@ bool MainDisp::guarded() { return !loginGuard || loginGuard(); }
 void MainDisp::showHelp()
 {
     const QString path = QDir(QString::fromStdString(m_ctx.programFolder)).filePath("Vantrel_US.HLP");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    showHelpViewer(this, path);
 }
 
 void MainDisp::endRequested()

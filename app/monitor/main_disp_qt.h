@@ -20,6 +20,9 @@ class CsvLogger;
 class PollingCycle;
 class CommConditionsPanel;
 class LogIntervalFrame;
+class AllMon32View;
+class AllMon8View;
+class OneChannelView;
 
 // What the main window needs from the program around it.
 struct MainDispContext {
@@ -39,10 +42,12 @@ public:
 
     void CRTAllMon();  // redraw every view in front
     void NameSet();    // unit names on the views and in cmbName
+    void Tsnameset();  // the 1 channel screen's time-signal lamps from the selected unit's names
     void startPolling();
     void stopPolling();
     QTimer* tmrComm() const { return m_tmrComm; }
-    int selectedUnit() const;
+    int selectedUnit() const;  // the 1 channel screen's cmbName
+    OneChannelView* oneChannelView() const { return m_view1; }
 
     // MonitorActions
     void operation(int unit, Operation op) override;
@@ -59,6 +64,14 @@ public:
     std::function<void()> printWindow;
     std::function<bool()> loginGuard;             // true when the one-shot grant was given
     std::function<void(int unit)> openKeypadForPattern;
+    std::function<void(int unit)> openKeypadForManualOutput;  // a unit in manual output
+    std::function<void(int unit)> openTimeSignalNames;        // after the login
+    // Receives a unit's settings if they never were (EnsureUnitSettings); run
+    // with the polling timer off when a unit is chosen in cmbName.
+    std::function<void(int unit)> receiveUnitSettings;
+    // After every CRTAllMon: other windows showing monitor state (the setting
+    // window's communication-error frame).
+    std::function<void()> afterMonitorRefresh;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -70,11 +83,17 @@ private:
     void endRequested();
     void showHelp();
     bool guarded();
+    void unitChosen(int unit);
+    void chooseManualValue(int unit);
 
     MainDispContext m_ctx;
     QTabWidget* m_tab1 = nullptr;  // SSTab1
     QTabWidget* m_tab2 = nullptr;  // SSTab2
     QList<MonitorView*> m_views;
+    AllMon32View* m_view32 = nullptr;
+    AllMon8View* m_view8 = nullptr;
+    OneChannelView* m_view1 = nullptr;
+    bool m_receiving = false;
     QTimer* m_tmrComm = nullptr;
     QTimer* m_tmrLogitv = nullptr;
     QAction *m_logStart = nullptr, *m_logName = nullptr, *m_logNameS = nullptr, *m_logNameD = nullptr,

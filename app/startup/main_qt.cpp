@@ -1,12 +1,17 @@
 // Vantrel: start-up, the main loop and the end of the program.
 #include "config/name_file.h"
+#include "controls/kv_chart_qt.h"
 #include "device/device_commands.h"
 #include "device/std_comm_client.h"
 #include "korrin/korrin_comm.h"
 #include "monitor/csv_logger.h"
 #include "monitor/main_disp_qt.h"
 #include "monitor/polling_cycle.h"
+#include "monitor/view1_qt.h"
+#include "monitor/wait_disp_qt.h"
 #include "platform/qt_host_qt.h"
+#include "settings/keypad.h"
+#include "settings/tenkey_qt.h"
 #include "startup/communicate.h"
 #include "startup/opuning_qt.h"
 #include "startup/startup.h"
@@ -104,6 +109,14 @@ int main(int argc, char** argv)
     MainDisp mainDisp({state, host, polling, logger, programFolder, [&] { state.QuitRequested = kTrue; }});
     prompter.setParent(&mainDisp);
     host.redrawMonitor = [&] { mainDisp.CRTAllMon(); };
+    WaitDisp waitDisp(&mainDisp);
+    waitProgress.setBar(waitDisp.progress());
+    host.showWaitWindow = [&](bool shown) { waitDisp.showWait(shown); };
+    mainDisp.receiveUnitSettings = [&](int unit) { commands.EnsureUnitSettings(unit); };
+    Keypad keypad(state, prompter);
+    SubDisp_Tenkey tenkey(keypad, &mainDisp);
+    mainDisp.openKeypadForPattern = [&](int unit) { tenkey.openRunPattern(unit); };
+    mainDisp.openKeypadForManualOutput = [&](int unit) { tenkey.openManualOutput(unit); };
     logger.mainWindowLoaded();
     logger.resumeLogging([&] { NameLoad(state, prompter); });
 
@@ -116,6 +129,9 @@ int main(int argc, char** argv)
         opuning.hide();
         mainDisp.show();
         mainDisp.CRTAllMon();
+        // A chart that was plotting when the program ended starts again.
+        if (state.chart.ChartRunning != 0)
+            mainDisp.oneChannelView()->chart()->auto_run();
         startMonitoring(state, *comm);
         mainDisp.startPolling();
     }

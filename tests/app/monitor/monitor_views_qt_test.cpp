@@ -1,0 +1,766 @@
+// The main window's three monitor views, driven by a hand-filled ProgramState:
+// texts and colours, visibility rules, the writes the controls queue and their
+// refusals, the unit choice of the 1 channel screen.
+#include "controls/kv_chart_qt.h"
+#include "controls/mv_ber_graph_qt.h"
+#include "device/device_commands.h"
+#include "fakes/fake_host.h"
+#include "fakes/fake_link.h"
+#include "fakes/qt_app.h"
+#include "monitor/csv_logger.h"
+#include "monitor/main_disp_qt.h"
+#include "monitor/operation_commands.h"
+#include "monitor/polling_cycle.h"
+#include "monitor/view1_qt.h"
+#include "monitor/view8_qt.h"
+#include "monitor/wait_disp_qt.h"
+#include "platform/qt_host_qt.h"
+#include "settings/setting_codes.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace vantrel;
+using test::child;
+
+namespace {
+
+constexpr int16_t kProgram = 0x01, kManual = 0x02, kTuning = 0x04, kRunning = 0x08, kHolding = 0x10,
+                  kStepMark = 0x20;
+
+QColor background(QWidget* w) { return w->palette().color(QPalette::Window); }
+QColor foreground(QWidget* w) { return w->palette().color(QPalette::WindowText); }
+
+class MonitorViews : public ::testing::Test {
+protected:
+    MonitorViews()
+    {
+        test::qtApp();
+        state.conditions.UnitCount = 16;
+        for (int u = 0; u < kMaxUnits; ++u) {
+            state.names[u].unit = "Unit " + std::to_string(u);
+            for (int t = 0; t < 8; ++t)
+                state.names[u].timeSignal[t] = "Sig" + std::to_string(u) + "." + std::to_string(t + 1);
+            state.devices[u].Status = kProgram;
+        }
+        disp = std::make_unique<MainDisp>(
+            MainDispContext{state, fake.host, polling, logger, std::filesystem::temp_directory_path().string(), {}});
+        disp->NameSet();
+        disp->show();
+        tab1 = child<QTabWidget>(disp.get(), "SSTab1");
+        tab2 = child<QTabWidget>(disp.get(), "SSTab2");
+    }
+
+    void show32()
+    {
+        tab1->setCurrentIndex(0);
+        tab2->setCurrentIndex(0);
+        disp->CRTAllMon();
+    }
+    void show8(int page = 0)
+    {
+        tab1->setCurrentIndex(0);
+        tab2->setCurrentIndex(1);
+        child<QTabBar>(disp.get(), "TabStrip1")->setCurrentIndex(page);
+        disp->CRTAllMon();
+    }
+    void show1(int unit)
+    {
+        tab1->setCurrentIndex(1);
+        child<QComboBox>(disp.get(), "cmbName")->setCurrentIndex(unit);
+        disp->CRTAllMon();
+    }
+
+    QWidget* w(const std::string& name) const
+    {
+        QWidget* found = child<QWidget>(disp.get(), name.c_str());
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QString textOf(const std::string& name) const
+    {
+        QWidget* c = w(name);
+        if (auto* l = qobject_cast<QLabel*>(c))
+            return l->text();
+        if (auto* b = qobject_cast<QAbstractButton*>(c))
+            return b->text();
+        return {};
+    }
+    bool shown(const std::string& name) const { return w(name)->isVisibleTo(disp.get()); }
+
+    ProgramState state;
+    test::FakeHost fake;
+    test::FakeLink link;
+    DeviceCommands commands{state, link, fake.host};
+    PollingCycle polling{commands};
+    CsvLogger logger{state, fake.host, std::filesystem::temp_directory_path().string()};
+    std::unique_ptr<MainDisp> disp;
+    QTabWidget* tab1 = nullptr;
+    QTabWidget* tab2 = nullptr;
+};
+
+// ---- values and colours ------------------------------------------------------
+
+TEST_F(MonitorViews, ValuesAreFormattedByTheUnitsInputOnEveryView)
+{
+    struct Case {
+        int inputType, dp;
+        int16_t pv;
+        const char* text;
+    };
+    const Case cases[] = {{12, 2, 1234, "12.34"}, {6, 0, 1234, "123.4"}, {0, 0, 1234, "1234"},
+                          {13, 3, -1234, "-1.234"}, {22, 0, -5, "-0.5"}};
+    for (const Case& c : cases) {
+        const int unit = 1;
+        state.types[unit].InputType = static_cast<int16_t>(c.inputType);
+        state.settings.unit[unit].other.Dp = static_cast<int16_t>(c.dp);
+        state.devices[unit].PV = c.pv;
+        state.devices[unit].SV = c.pv;
+        show32();
+        EXPECT_EQ(textOf("lblAM32pv(1)"), c.text) << c.inputType;
+        show8();
+        EXPECT_EQ(textOf("lblAMrpv(1)"), c.text) << c.inputType;
+        EXPECT_EQ(textOf("lblAMrsv(1)"), c.text) << c.inputType;
+        show1(unit);
+        EXPECT_EQ(textOf("lblSelpv"), c.text) << c.inputType;
+        EXPECT_EQ(textOf("lblSelsv"), c.text) << c.inputType;
+    }
+}
+
+TEST_F(MonitorViews, TimeStepPatternAndOutputs)
+{
+    DeviceRow& d = state.devices[2];
+    d.MV1 = 505;
+    d.MV2 = -50;
+    d.PatternStep = 0x37;  // step 3 of pattern 7
+    d.RunPattern = 4;
+    struct Case {
+        int16_t stepTime, status;
+        const char *time, *pattern;
+    };
+    const Case cases[] = {{59, kProgram, "00:59", "4"},
+                          {3600, kProgram, "60:00", "4"},
+                          {3600, kProgram | kStepMark, "00:00", "4"},
+                          {125, kProgram | kRunning, "02:05", "7"}};
+    for (const Case& c : cases) {
+        d.StepTime = c.stepTime;
+        d.Status = c.status;
+        show8();
+        EXPECT_EQ(textOf("lblAMrtime(2)"), c.time);
+        EXPECT_EQ(textOf("lblAMrptn(2)"), c.pattern);
+        EXPECT_EQ(textOf("lblAMrstp(2)"), "3");
+        EXPECT_EQ(textOf("lblAMrmv1(2)"), "50.5");
+        EXPECT_EQ(textOf("lblAMrmv2(2)"), "-5.0");
+        show1(2);
+        EXPECT_EQ(textOf("lblSeltime"), c.time);
+        EXPECT_EQ(textOf("lblSelptn"), c.pattern);
+        EXPECT_EQ(textOf("lblSelstp"), "3");
+        EXPECT_EQ(textOf("lblSelmv1"), "50.5");
+        EXPECT_EQ(child<MV_BerGraph>(disp.get(), "MV_Ber1")->mvValue(), 505);
+        EXPECT_EQ(child<MV_BerGraph>(disp.get(), "MV_Ber2")->mvValue(), -50);
+    }
+}
+
+TEST_F(MonitorViews, ButtonsAndLabelsShowTheStatusWord)
+{
+    const QColor grey(192, 192, 192), lightGreen(128, 255, 128), yellow(255, 255, 0), orange(255, 128, 0),
+        green(0, 255, 0), red(255, 0, 0), white(255, 255, 255), black(0, 0, 0), purple(192, 0, 192);
+    struct Case {
+        int16_t status;
+        const char *prgCaption, *runCaption, *muCaption, *modeLabel, *runLabel;
+        QColor prg, run, mu, selManu, hold, at;
+    };
+    const Case cases[] = {
+        {kProgram, "FIX", "RUN", "MANU", "PROGRAM    ", "STOP", lightGreen, grey, lightGreen, grey, grey, grey},
+        {0, "PROG", "RUN", "MANU", "FIX MODE", "STOP", grey, grey, lightGreen, grey, grey, grey},
+        {kProgram | kRunning | kHolding, "FIX", "STOP", "MANU", "PROGRAM    ", "RUN", lightGreen, lightGreen,
+         lightGreen, grey, yellow, grey},
+        {kManual | kTuning, "PROG", "RUN", "AUTO", "FIX MODE", "STOP", grey, grey, grey, orange, grey, yellow},
+    };
+    const int unit = 9;  // page "8 to 15", frame 1
+    for (const Case& c : cases) {
+        state.devices[unit].Status = c.status;
+        show8(1);
+        EXPECT_EQ(textOf("cmdAMprg(1)"), c.prgCaption);
+        EXPECT_EQ(textOf("cmdAMrun(1)"), c.runCaption);
+        EXPECT_EQ(textOf("cmdAMmu(1)"), c.muCaption);
+        EXPECT_EQ(textOf("lblAMprgfix(1)"), c.modeLabel);
+        EXPECT_EQ(textOf("lblAMrunstp(1)"), c.runLabel);
+        EXPECT_EQ(background(w("cmdAMprg(1)")), c.prg);
+        EXPECT_EQ(background(w("cmdAMrun(1)")), c.run);
+        EXPECT_EQ(background(w("cmdAMmu(1)")), c.mu);
+        EXPECT_EQ(background(w("cmdAMhold(1)")), c.hold);
+        EXPECT_EQ(background(w("cmdAMat(1)")), c.at);
+        EXPECT_EQ(shown("frmAllmanu(1)"), bool(c.status & kManual));
+
+        show1(unit);
+        EXPECT_EQ(background(w("cmdSelprg")), c.prg);
+        EXPECT_EQ(background(w("cmdSelrun")), c.run);
+        EXPECT_EQ(background(w("cmdSelmanu")), c.selManu);
+        EXPECT_EQ(background(w("cmdSelhold")), c.hold);
+        EXPECT_EQ(background(w("cmdSelat")), c.at);
+        EXPECT_EQ(shown("frmSelmanu"), bool(c.status & kManual));
+
+        show32();
+        EXPECT_EQ(background(w("cmdAM32run(9)")), c.run);
+        const bool tuning = c.status & kTuning;
+        EXPECT_EQ(background(w("lblAM32pv(9)")), tuning ? red : white);
+        EXPECT_EQ(foreground(w("lblAM32pv(9)")), tuning ? white : purple);
+        EXPECT_EQ(background(w("lblAM32ptn(9)")), (c.status & kHolding) ? yellow : white);
+        EXPECT_EQ(background(w("lblAM32ch(9)")), (c.status & kRunning) ? green : white);
+    }
+    // STEP inverted while bit 5 is set, on every view.
+    state.devices[unit].Status = kProgram | kStepMark;
+    show8(1);
+    EXPECT_EQ(background(w("lblAMrstp(1)")), black);
+    EXPECT_EQ(foreground(w("lblAMrstp(1)")), white);
+    show1(unit);
+    EXPECT_EQ(background(w("lblSelstp")), black);
+    state.devices[unit].Status = kProgram;
+    show1(unit);
+    EXPECT_EQ(background(w("lblSelstp")), white);
+}
+
+TEST_F(MonitorViews, LampsFollowTheirBits)
+{
+    const QColor green(0, 255, 0), red(255, 0, 0), white(255, 255, 255);
+    TypeRecord& type = state.types[3];
+    type.DxOption = 1;
+    type.LaAbsent = 0;
+    type.TsAbsent = 0;
+    type.Alarm2Type = 1;
+    state.settings.unit[3].other.Al4f = 13;  // pattern end output
+    DeviceRow& d = state.devices[3];
+    d.AlarmBits = 0x0001 | 0x0008 | 0x0040 | 0x0100;  // OUT1, A2, loop break, underscale
+    d.TimeSignalBits = 0x81;                          // TS1, TS8
+    show8();
+    EXPECT_EQ(background(w("lblAMc1(3)")), green);
+    EXPECT_EQ(background(w("lblAMc2(3)")), white);
+    EXPECT_EQ(background(w("lblAMa1(3)")), white);
+    EXPECT_EQ(background(w("lblAMa2(3)")), red);
+    EXPECT_EQ(foreground(w("lblAMa2(3)")), white);
+    EXPECT_EQ(background(w("lblAMlp(3)")), red);
+    EXPECT_EQ(background(w("lblAMsb(3)")), red);
+    EXPECT_EQ(textOf("lblAMa4(3)"), "PE");
+    EXPECT_EQ(textOf("lblAMa3(3)"), "A3");
+    EXPECT_EQ(background(w("lblAMts1(3)")), green);
+    EXPECT_EQ(background(w("lblAMts2(3)")), white);
+    EXPECT_EQ(background(w("lblAMts8(3)")), green);
+
+    show1(3);
+    const std::array<QColor, 8> act{green, white, white, red, white, white, red, red};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(background(w("lblSelact(" + std::to_string(i) + ")")), act[i]) << i;
+    EXPECT_EQ(textOf("lblSelact(5)"), "PE");
+    EXPECT_EQ(background(w("lblSelts(0)")), green);
+    EXPECT_EQ(background(w("lblSelts(7)")), green);
+    EXPECT_EQ(background(w("lblSelts(3)")), white);
+
+    show32();
+    EXPECT_EQ(background(w("lblAM32a1(3)")), red);
+    d.AlarmBits = 0x0003;  // only the outputs: no alarm in the status lamp
+    show32();
+    EXPECT_EQ(background(w("lblAM32a1(3)")), white);
+}
+
+TEST_F(MonitorViews, ControlsOfMissingOptionsAreHidden)
+{
+    TypeRecord& type = state.types[0];
+    struct Case {
+        int16_t dx, laAbsent, tsAbsent, alarm2;
+    };
+    for (const Case& c : {Case{0, kTrue, kTrue, 0}, Case{2, 0, 0, 5}}) {
+        type.DxOption = c.dx;
+        type.LaAbsent = c.laAbsent;
+        type.TsAbsent = c.tsAbsent;
+        type.Alarm2Type = c.alarm2;
+        show8();
+        const bool out2 = c.dx != 0;
+        EXPECT_EQ(shown("lblAMrmv2(0)"), out2);
+        EXPECT_EQ(shown("lblAMmv2(0)"), out2);
+        EXPECT_EQ(shown("lblAMc2(0)"), out2);
+        EXPECT_EQ(shown("lblAMlp(0)"), c.laAbsent == 0);
+        EXPECT_EQ(shown("lblAMa2(0)"), c.alarm2 != 0);
+        EXPECT_EQ(shown("lblAMts5(0)"), c.tsAbsent == 0);
+        show1(0);
+        EXPECT_EQ(shown("frmSelC2"), out2);
+        EXPECT_EQ(shown("lblSelact(1)"), out2);
+        EXPECT_EQ(shown("lblSelact(3)"), c.alarm2 != 0);
+        EXPECT_EQ(shown("lblSelact(6)"), c.laAbsent == 0);
+        EXPECT_EQ(shown("lblSelts(4)"), c.tsAbsent == 0);
+        EXPECT_EQ(shown("frmSelts"), c.tsAbsent == 0);
+        EXPECT_EQ(shown("lblSout(2)"), out2);
+    }
+}
+
+TEST_F(MonitorViews, FixedValueModeHidesTheProgramControls)
+{
+    state.types[4].TsAbsent = 0;
+    for (const int16_t status : {int16_t(0), kProgram}) {
+        const bool program = status & kProgram;
+        state.devices[4].Status = status;
+        show8();
+        for (const char* name : {"lblAMrptn(4)", "lblAMrstp(4)", "lblAMrtime(4)", "lblAMtime(4)", "lblAMts1(4)"})
+            EXPECT_EQ(shown(name), program) << name;
+        for (const char* name : {"cmdAMrun(4)", "cmdAMhold(4)", "cmdAMadv(4)", "cmdAMbadv(4)"}) {
+            EXPECT_EQ(w(name)->isEnabled(), program) << name;
+            // A disabled button must not look like the pressable ones.
+            EXPECT_NE(w(name)->palette().color(QPalette::Disabled, QPalette::ButtonText),
+                      w(name)->palette().color(QPalette::Active, QPalette::ButtonText))
+                << name;
+        }
+        EXPECT_TRUE(w("cmdAMprg(4)")->isEnabled());
+        show1(4);
+        for (const char* name : {"lblSelptn", "lblSelstp", "lblSeltime", "picSprog", "lblStpNo(0)", "lblStpNo(9)",
+                                 "frmSelts", "cmdSelrun", "cmdSelhold", "cmdSeladv", "cmdSelbadv",
+                                 "lblSelblk(0)", "lblSwait"})
+            EXPECT_EQ(shown(name), program) << name;
+        EXPECT_TRUE(shown("lblSelpid(0)"));
+        show32();
+        EXPECT_EQ(shown("lblAM32ptn(4)"), program);
+        EXPECT_EQ(shown("lblAM32time(4)"), program);
+        EXPECT_EQ(w("cmdAM32run(4)")->isEnabled(), program);
+    }
+}
+
+// ---- communication errors and unit count ------------------------------------
+
+TEST_F(MonitorViews, AFailedUnitShowsItsErrorWhileTheOthersUpdate)
+{
+    state.devices[2].CommFailed = 1;
+    state.devices[2].PV = 11;
+    state.devices[3].PV = 100;
+    show8();
+    show32();
+    show1(2);
+    state.devices[3].PV = 200;  // the next pass: only the good unit's value moved
+    show32();
+    EXPECT_TRUE(shown("lblComerr(2)"));
+    EXPECT_FALSE(shown("lblComerr(3)"));
+    EXPECT_EQ(textOf("lblAM32pv(3)"), "200");
+    EXPECT_EQ(textOf("lblAM32pv(2)"), "11");
+    show8();
+    EXPECT_TRUE(shown("lblComerr2(2)"));
+    EXPECT_FALSE(shown("lblComerr2(3)"));
+    EXPECT_EQ(textOf("lblAMrpv(3)"), "200");
+    show1(2);
+    EXPECT_TRUE(shown("frmComerr"));
+    show1(3);
+    EXPECT_FALSE(shown("frmComerr"));
+
+    state.devices[2].CommFailed = 0;  // it answered again
+    show8();
+    EXPECT_FALSE(shown("lblComerr2(2)"));
+}
+
+TEST_F(MonitorViews, PagesShowOnlyConnectedUnits)
+{
+    state.conditions.UnitCount = 5;
+    disp->NameSet();
+    show8(1);  // "8 to 15"
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(shown("frmAllMon(" + std::to_string(i) + ")")) << i;
+    show8(0);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(shown("frmAllMon(" + std::to_string(i) + ")"), i < 5) << i;
+    show32();
+    EXPECT_TRUE(shown("frmAM32(4)"));
+    EXPECT_FALSE(shown("frmAM32(5)"));
+    EXPECT_EQ(child<QComboBox>(disp.get(), "cmbName")->count(), 5);
+}
+
+TEST_F(MonitorViews, APageShowsItsUnitsNamesAndValuesAtOnce)
+{
+    state.conditions.UnitCount = 32;
+    state.devices[26].PV = 777;
+    show8(0);
+    // The page change alone, without another polling pass.
+    child<QTabBar>(disp.get(), "TabStrip1")->setCurrentIndex(3);
+    EXPECT_EQ(child<QGroupBox>(disp.get(), "frmAllMon(2)")->title(), "Unit 26");
+    EXPECT_EQ(textOf("lblAMrpv(2)"), "777");
+    EXPECT_EQ(child<QTabBar>(disp.get(), "TabStrip1")->tabText(3), "24 to 31");
+}
+
+// ---- operation buttons ------------------------------------------------------------
+
+TEST_F(MonitorViews, EachButtonQueuesItsWriteForItsUnit)
+{
+    struct Case {
+        const char* button;
+        int view;  // 32, 8 (page 1) or 1 (cmbName 10)
+        int16_t status;
+        int code, value;
+    };
+    const Case cases[] = {
+        {"cmdAMrun(2)", 8, kProgram, SettingCode::RunStop, 1},
+        {"cmdAMrun(2)", 8, kProgram | kRunning, SettingCode::RunStop, 0},
+        {"cmdAMhold(2)", 8, kProgram | kRunning, SettingCode::Hold, 1},
+        {"cmdAMhold(2)", 8, kProgram | kRunning | kHolding, SettingCode::RunStop, 1},
+        {"cmdAMadv(2)", 8, kProgram, SettingCode::Advance, 1},
+        {"cmdAMbadv(2)", 8, kProgram, SettingCode::BackAdvance, 1},
+        {"cmdAMprg(2)", 8, kProgram, SettingCode::ProgramFixed, 0},
+        {"cmdAMprg(2)", 8, 0, SettingCode::ProgramFixed, 1},
+        {"cmdAMat(2)", 8, kTuning, SettingCode::AutoTune, 0},
+        {"cmdAMmu(2)", 8, 0, SettingCode::AutoManual, 1},
+        {"cmdAMmu(2)", 8, kManual, SettingCode::AutoManual, 0},
+        {"cmdSelrun", 1, kProgram, SettingCode::RunStop, 1},
+        {"cmdSelhold", 1, kProgram | kHolding, SettingCode::RunStop, 1},
+        {"cmdSeladv", 1, kProgram, SettingCode::Advance, 1},
+        {"cmdSelbadv", 1, kProgram, SettingCode::BackAdvance, 1},
+        {"cmdSelprg", 1, kProgram, SettingCode::ProgramFixed, 0},
+        {"cmdSelat", 1, 0, SettingCode::AutoTune, 1},
+        {"cmdSelmanu", 1, 0, SettingCode::AutoManual, 1},
+        {"cmdAM32run(10)", 32, kProgram | kRunning, SettingCode::RunStop, 1},
+        {"cmdAM32stop(10)", 32, kProgram, SettingCode::RunStop, 0},
+    };
+    const int unit = 10;
+    for (const Case& c : cases) {
+        state.devices[unit].Status = c.status;
+        state.PendingJob = 0;
+        state.edit = {};
+        if (c.view == 8)
+            show8(1);
+        else if (c.view == 1)
+            show1(unit);
+        else
+            show32();
+        auto* b = child<QPushButton>(disp.get(), c.button);
+        ASSERT_NE(b, nullptr) << c.button;
+        b->click();
+        EXPECT_EQ(state.PendingJob, 1) << c.button;
+        EXPECT_EQ(state.edit.EditUnit, unit) << c.button;
+        EXPECT_EQ(state.edit.EditCode, c.code) << c.button;
+        EXPECT_EQ(state.edit.PendingValue, c.value) << c.button;
+    }
+    EXPECT_TRUE(fake.prompter.messages.empty());
+}
+
+TEST_F(MonitorViews, RefusedOperationsSayWhyAndQueueNothing)
+{
+    struct Case {
+        const char* button;
+        int view;
+        int16_t status;
+    };
+    const Case cases[] = {{"cmdAMadv(3)", 8, kProgram | kTuning},   {"cmdAMbadv(3)", 8, kProgram | kTuning},
+                          {"cmdAMprg(3)", 8, kProgram | kManual},   {"cmdSeladv", 1, kProgram | kTuning},
+                          {"cmdSelbadv", 1, kProgram | kTuning},    {"cmdSelprg", 1, kManual}};
+    for (const Case& c : cases) {
+        state.devices[3].Status = c.status;
+        state.PendingJob = 0;
+        state.edit = {};
+        fake.prompter.messages.clear();
+        if (c.view == 8)
+            show8(0);
+        else
+            show1(3);
+        child<QPushButton>(disp.get(), c.button)->click();
+        EXPECT_EQ(state.PendingJob, 0) << c.button;
+        EXPECT_EQ(state.edit.EditCode, 0) << c.button;
+        EXPECT_EQ(fake.prompter.messageTexts(), std::vector<std::string>{kOperationRefused}) << c.button;
+    }
+}
+
+TEST_F(MonitorViews, TheLastPressBeforeTheTickWins)
+{
+    show8(0);
+    state.devices[1].Status = kProgram;
+    state.devices[6].Status = kProgram;
+    child<QPushButton>(disp.get(), "cmdAMrun(1)")->click();
+    child<QPushButton>(disp.get(), "cmdAMat(6)")->click();
+    EXPECT_EQ(state.edit.EditUnit, 6);
+    EXPECT_EQ(state.edit.EditCode, SettingCode::AutoTune);
+}
+
+// ---- manual output ------------------------------------------------------------------
+
+TEST_F(MonitorViews, TheManualSpinControlWritesOnlyInManualOutput)
+{
+    const int unit = 5;
+    for (const char* spinName : {"updAMman(5)", "updSelman"}) {
+        state.settings.unit[unit].fixed.FOll = 0;
+        state.settings.unit[unit].fixed.FOlh = 100;
+        state.devices[unit].ManualMV = 250;
+        state.devices[unit].ManualMVSync = true;
+        state.devices[unit].Status = 0;  // automatic output
+        state.PendingJob = 0;
+        state.edit = {};
+        const bool onPage = std::string(spinName) != "updSelman";
+        onPage ? show8(0) : show1(unit);
+        auto* spin = child<ManualOutputSpin>(disp.get(), spinName);
+        ASSERT_NE(spin, nullptr);
+        EXPECT_EQ(spin->value(), 250) << "follows the device while in sync";
+        EXPECT_EQ(spin->text(), "25.0");
+        EXPECT_EQ(spin->maximum(), 1000);
+
+        spin->setValue(300);  // automatic: ignored
+        EXPECT_EQ(state.PendingJob, 0) << spinName;
+        EXPECT_EQ(state.devices[unit].ManualMV, 250) << spinName;
+        EXPECT_TRUE(state.devices[unit].ManualMVSync);
+
+        state.devices[unit].Status = kManual;
+        onPage ? show8(0) : show1(unit);
+        EXPECT_EQ(spin->value(), 250) << "the refresh puts the device's value back";
+        spin->setValue(420);
+        EXPECT_EQ(state.PendingJob, 1) << spinName;
+        EXPECT_EQ(state.edit.EditUnit, unit);
+        EXPECT_EQ(state.edit.EditCode, SettingCode::ManualOutput);
+        EXPECT_EQ(state.edit.PendingValue, 420);
+        EXPECT_EQ(state.devices[unit].ManualMV, 420);
+        EXPECT_FALSE(state.devices[unit].ManualMVSync);
+
+        // The device still reports the old value until the write is sent.
+        state.devices[unit].ManualMV = 250;
+        onPage ? show8(0) : show1(unit);
+        EXPECT_EQ(spin->value(), 420) << "not overwritten while the user adjusts it";
+    }
+}
+
+TEST_F(MonitorViews, TheManualValueLabelOpensTheKeypadOnlyInManualOutput)
+{
+    std::vector<int> opened;
+    disp->openKeypadForManualOutput = [&](int unit) { opened.push_back(unit); };
+    state.devices[2].Status = kManual;
+    show8(0);
+    QTest::mouseDClick(w("lblAMmanu(2)"), Qt::LeftButton);
+    // A double-click that arrives after the unit went back to automatic output.
+    state.devices[2].Status = 0;
+    show1(2);
+    emit child<ClickLabel>(disp.get(), "lblSelmanumv")->doubleClicked();
+    EXPECT_EQ(opened, std::vector<int>{2});
+}
+
+// ---- pattern choice -----------------------------------------------------------------
+
+TEST_F(MonitorViews, PatternLabelsOpenTheKeypadOnlyWhileStoppedAndAutomatic)
+{
+    std::vector<int> opened;
+    disp->openKeypadForPattern = [&](int unit) { opened.push_back(unit); };
+    struct Case {
+        int16_t status;
+        bool opens;
+    };
+    for (const Case& c : {Case{kProgram, true}, Case{kProgram | kRunning, false}, Case{kProgram | kManual, false}}) {
+        state.devices[11].Status = c.status;
+        state.PendingJob = 1;  // a write still waiting for the tick
+        state.edit.EditUnit = 4;
+        state.edit.EditCode = SettingCode::RunStop;
+        opened.clear();
+        show8(1);
+        EXPECT_EQ(w("lblAMrptn(3)")->isEnabled(), c.opens);
+        QTest::mouseDClick(w("lblAMrptn(3)"), Qt::LeftButton);
+        show1(11);
+        QTest::mouseDClick(w("lblSelptn"), Qt::LeftButton);
+        show32();
+        QTest::mouseDClick(w("lblAM32ptn(11)"), Qt::LeftButton);
+        const std::vector<int> expected = c.opens ? std::vector<int>{11, 11, 11} : std::vector<int>{};
+        EXPECT_EQ(opened, expected) << c.status;
+        // Opening the keypad leaves the waiting write alone.
+        EXPECT_EQ(state.edit.EditUnit, 4);
+        EXPECT_EQ(state.edit.EditCode, SettingCode::RunStop);
+    }
+}
+
+// ---- the 1 channel screen -----------------------------------------------------------
+
+TEST_F(MonitorViews, ChoosingAUnitReceivesItsSettingsWithThePollingTimerOff)
+{
+    std::vector<std::pair<int, bool>> receives;  // unit, timer running during the receive
+    disp->receiveUnitSettings = [&](int unit) { receives.emplace_back(unit, disp->tmrComm()->isActive()); };
+    disp->startPolling();
+    tab1->setCurrentIndex(1);
+    auto* names = child<QComboBox>(disp.get(), "cmbName");
+    names->setCurrentIndex(7);
+    ASSERT_EQ(receives.size(), 1u);
+    EXPECT_EQ(receives[0], std::make_pair(7, false));
+    EXPECT_TRUE(disp->tmrComm()->isActive());
+    EXPECT_EQ(disp->selectedUnit(), 7);
+
+    // A timer that was off stays off.
+    disp->stopPolling();
+    names->setCurrentIndex(3);
+    EXPECT_FALSE(disp->tmrComm()->isActive());
+
+    // Losing the choice selects unit 0 again.
+    names->setCurrentIndex(-1);
+    EXPECT_EQ(names->currentIndex(), 0);
+    EXPECT_EQ(disp->selectedUnit(), 0);
+    EXPECT_EQ(receives.back().first, 0);
+
+    // Fewer units: the list is refilled and a choice beyond it falls back to 0.
+    names->setCurrentIndex(12);
+    state.conditions.UnitCount = 6;
+    disp->NameSet();
+    EXPECT_EQ(names->count(), 6);
+    EXPECT_EQ(names->itemText(5), "Unit 5");
+    EXPECT_EQ(disp->selectedUnit(), 0);
+    EXPECT_EQ(receives.back().first, 0);
+}
+
+TEST_F(MonitorViews, TimeSignalLampsCarryTheSelectedUnitsNames)
+{
+    state.types[6].TsAbsent = 0;
+    show1(6);
+    EXPECT_EQ(textOf("lblSelts(0)"), "Sig6.1");
+    EXPECT_EQ(textOf("lblSelts(7)"), "Sig6.8");
+    state.names[6].timeSignal[2] = "Door";
+    disp->Tsnameset();
+    EXPECT_EQ(textOf("lblSelts(2)"), "Door");
+}
+
+TEST_F(MonitorViews, TheTimeSignalNameButtonIsGuardedByTheLogin)
+{
+    std::vector<int> opened;
+    bool granted = false;
+    disp->loginGuard = [&] { return granted; };
+    disp->openTimeSignalNames = [&](int unit) { opened.push_back(unit); };
+    state.types[4].TsAbsent = 0;
+    show1(4);
+    auto* button = child<QPushButton>(disp.get(), "cmdTSname");
+    button->click();
+    EXPECT_TRUE(opened.empty());
+    granted = true;
+    button->click();
+    EXPECT_EQ(opened, std::vector<int>{4});
+}
+
+TEST_F(MonitorViews, ParametersOfTheExecutingStep)
+{
+    const int unit = 7;
+    state.types[unit].InputType = 6;  // one decimal
+    state.types[unit].TsAbsent = 0;
+    state.types[unit].DxOption = 1;
+    UnitSettings& s = state.settings.unit[unit];
+    StepSettings& st = s.pattern[2].step[4];
+    st.Pbk = 3;
+    st.Abk = 5;
+    st.Obk = 6;
+    st.Wbk = 8;
+    st.Ts[0] = 9;
+    s.block[3] = {.P = 125, .I = 240, .D = 60, .Arw = 70, .PB = 15};
+    s.block[5].A1 = 505;
+    s.block[6].Olh = 90;
+    s.block[6].Orat = 12;
+    s.block[8].Wait = 30;
+    s.tsblock[9] = {.Tsoff = 150, .Tson = 65};
+    s.fixed.FP = 33;
+    s.fixed.FOlh = 80;
+    state.devices[unit].Status = kProgram | kRunning;
+    state.devices[unit].PatternStep = 0x42;  // pattern 2, step 4
+    show1(unit);
+    EXPECT_EQ(textOf("lblSelblk(0)"), "3");
+    EXPECT_EQ(textOf("lblSelpid(0)"), "12.5");
+    EXPECT_EQ(textOf("lblSelpid(1)"), "240");
+    EXPECT_EQ(textOf("lblSelpid(4)"), "1.5");
+    EXPECT_EQ(textOf("lblSelblk(1)"), "5");
+    EXPECT_EQ(textOf("lblSelalm(0)"), "50.5");
+    EXPECT_EQ(textOf("lblSout(0)"), "90");
+    EXPECT_EQ(textOf("lblSout(4)"), "12");
+    EXPECT_EQ(textOf("lblSelblk(3)"), "8");
+    EXPECT_EQ(textOf("lblSwait"), "3.0");
+    EXPECT_EQ(textOf("lblStson(0)"), "01:05");
+    EXPECT_EQ(textOf("lblStsoff(0)"), "02:30");
+
+    // Fixed-value mode runs on the fixed-value parameters.
+    state.devices[unit].Status = 0;
+    show1(unit);
+    EXPECT_EQ(textOf("lblSelpid(0)"), "3.3");
+    EXPECT_EQ(textOf("lblSout(0)"), "80");
+}
+
+TEST_F(MonitorViews, TheStepProfileMarksTheCurrentStepWhileRunningInAutomatic)
+{
+    const int unit = 1;
+    UnitSettings& s = state.settings.unit[unit];
+    s.other.Sl = 0;
+    s.other.Sh = 1000;
+    s.other.Stsv = 0;
+    const std::array<int16_t, 10> svs{100, 500, 500, 1000, 800, 300, 0, 0, 0, 0};
+    for (int i = 0; i < kSteps; ++i)
+        s.pattern[3].step[i].StepSV = svs[i];
+    s.pattern[0].step[0].StepSV = 1000;  // another pattern: must not be drawn
+    DeviceRow& d = state.devices[unit];
+    d.PatternStep = 0x23;  // pattern 3, step 2
+    struct Case {
+        int16_t status;
+        std::optional<int> marker;
+    };
+    for (const Case& c : {Case{kProgram | kRunning, 2}, Case{kProgram | kRunning | kManual, std::nullopt},
+                          Case{kProgram, std::nullopt}}) {
+        d.Status = c.status;
+        d.RunPattern = 3;
+        show1(unit);
+        auto* profile = child<StepProfile>(disp.get(), "picSprog");
+        ASSERT_NE(profile, nullptr);
+        EXPECT_EQ(profile->marker(), c.marker) << c.status;
+        const std::vector<QPointF> pts = profile->points();
+        ASSERT_EQ(pts.size(), 11u);
+        // Higher set values are drawn higher; equal ones level; the limits span the height.
+        EXPECT_LT(pts[4].y(), pts[2].y());  // step 3 (1000) above step 1 (500)
+        EXPECT_DOUBLE_EQ(pts[2].y(), pts[3].y());
+        EXPECT_GT(pts[1].y(), pts[2].y());
+        EXPECT_DOUBLE_EQ(pts[0].y(), pts[7].y());  // start SV 0 and step 6 at 0
+        EXPECT_LT(pts[0].x(), pts[10].x());
+    }
+}
+
+TEST_F(MonitorViews, TheChartIsFedAfterEveryPassEvenBehindAnotherTab)
+{
+    state.conditions.UnitCount = 3;
+    state.types[2].InputType = 6;
+    state.devices[2].PV = 1234;
+    state.devices[2].SV = 1000;
+    state.devices[2].Status = kProgram | kStepMark;
+    show32();  // the 1 channel screen is not in front
+    auto* chart = child<KVChart>(disp.get(), "KVChart1");
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->chartMaxCh(), 3);
+    EXPECT_EQ(chart->pvCaption(2), "123.4");
+    EXPECT_EQ(chart->svCaption(2), "100.0");
+    EXPECT_EQ(chart->statCaption(2), kProgram | kStepMark);
+}
+
+// ---- the wait window ------------------------------------------------------------
+
+TEST(WaitWindow, ShowsTheOnDemandReceiveAndItsProgress)
+{
+    test::qtApp();
+    ProgramState state;
+    state.CommMode = 1;
+    state.PortOpened = true;
+    state.conditions.UnitCount = 4;
+    test::FakeHost fake;
+    test::FakeLink link;  // no replies: every request fails fast
+    WaitDisp wait;
+    ProgressBarSink sink(wait.progress());
+    std::vector<bool> shownStates;
+    int progressWhileShown = -1;
+    fake.host.waitProgress = &sink;
+    fake.host.showWaitWindow = [&](bool shown) {
+        if (!shown)
+            progressWhileShown = wait.progress()->value();
+        wait.showWait(shown);
+        shownStates.push_back(wait.isVisible());
+    };
+    DeviceCommands commands(state, link, fake.host);
+    commands.EnsureUnitSettings(3);
+    EXPECT_EQ(shownStates, (std::vector<bool>{true, false}));
+    EXPECT_GT(link.sent.size(), 1000u);
+    EXPECT_EQ(wait.windowTitle(), "Wait for a moment");
+    EXPECT_EQ(wait.progress()->objectName(), "PrgWait");
+    EXPECT_EQ(wait.progress()->maximum(), progressWhileShown);
+    EXPECT_TRUE(wait.isModal());
+}
+
+} // namespace
