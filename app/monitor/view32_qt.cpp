@@ -100,6 +100,12 @@ AllMon32View::AllMon32View(ProgramState& state, MonitorActions& actions, QWidget
         for (QWidget* w : std::initializer_list<QWidget*>{r.name, r.ptn, r.stp, r.pv, r.sv, r.time, r.status,
                                                           r.run, r.stop, r.comerr})
             h->addWidget(w);
+        // Program-only cells keep their column when hidden, so PV stays under "PV".
+        for (QWidget* w : std::initializer_list<QWidget*>{r.ptn, r.stp, r.time}) {
+            QSizePolicy keep = w->sizePolicy();
+            keep.setRetainSizeWhenHidden(true);
+            w->setSizePolicy(keep);
+        }
         h->addStretch(1);
         outer->addWidget(r.frame);
 
@@ -162,7 +168,8 @@ void AllMon32View::refresh()
             setColors(r.status, palette::kRed, palette::kWhite);
         else
             setColors(r.status, palette::kWhite, palette::kBlack);
-        setColors(r.run, running ? palette::kLightGreen : palette::kGrey);
+        setColors(r.run, running ? palette::kLightGreen : palette::kGrey, program ? palette::kBlack : palette::kGrey.darker(150));
+        setColors(r.stop, palette::kGrey, program ? palette::kBlack : palette::kGrey.darker(150));
     }
 }
 

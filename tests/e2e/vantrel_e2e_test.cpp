@@ -106,7 +106,8 @@ TEST(Vantrel, RunsHeadlessAndLeavesHistoryLogAndRequests)
         const std::string text = readFile(logs.front());
         return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     };
-    while (std::chrono::steady_clock::now() < giveUp && csvLines() < 4)
+    while (std::chrono::steady_clock::now() < giveUp &&
+           (csvLines() < 4 || sim.logLines().size() < setupRequests + 2 * 22))
         std::this_thread::sleep_for(100ms);
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     int status = 0;
