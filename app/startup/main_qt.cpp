@@ -1,5 +1,13 @@
 // Vantrel: start-up, the main loop and the end of the program.
+#include "config/history_window_qt.h"
+#include "config/name_dialogs_qt.h"
 #include "config/name_file.h"
+#include "config/password_dialogs_qt.h"
+#include "config/printing_qt.h"
+#include "config/spec_dialog_qt.h"
+#include "config/version_window_qt.h"
+#include "settings/transfer_jobs.h"
+#include "settings/unit_copy_job.h"
 #include "controls/kv_chart_qt.h"
 #include "device/device_commands.h"
 #include "device/std_comm_client.h"
@@ -17,6 +25,7 @@
 #include "startup/startup.h"
 
 #include <QApplication>
+#include <QPrinter>
 #include <QSocketNotifier>
 
 #include <clocale>
@@ -99,6 +108,7 @@ int main(int argc, char** argv)
         opuning.load();
         opuning.show();
     };
+    startupHooks.showSpecificationDialog = [&] { runSpecificationDialog(state, prompter, &opuning); };
     RunStartupCore(state, host, programFolder, startupHooks);
     opuning.load();
     opuning.show();
@@ -117,6 +127,32 @@ int main(int argc, char** argv)
     SubDisp_Tenkey tenkey(keypad, &mainDisp);
     mainDisp.openKeypadForPattern = [&](int unit) { tenkey.openRunPattern(unit); };
     mainDisp.openKeypadForManualOutput = [&](int unit) { tenkey.openManualOutput(unit); };
+    // Settings transfers and the unit-to-unit copy run on the polling tick.
+    SettingsTransfer transfer(commands);
+    UnitCopyJob copyJob(transfer);
+    installTransferJobs(polling, transfer, copyJob);
+
+    // The menus' windows.
+    mainDisp.loginGuard = [&] { return runLoginGuard(state, &mainDisp, prompter); };
+    SubDisp_Name nameDialog(state, prompter, &mainDisp);
+    nameDialog.setNamesSaved([&] { mainDisp.NameSet(); });
+    mainDisp.openChannelNames = [&] { nameDialog.exec(); };
+    SubDisp_Tsname tsNameDialog(state, prompter, &mainDisp);
+    tsNameDialog.setNamesSaved([&](int) { mainDisp.Tsnameset(); });
+    mainDisp.openTimeSignalNames = [&](int unit) { runTimeSignalNameDialog(tsNameDialog, unit); };
+    mainDisp.openPasswordRegistration = [&] { runPasswordRegistration(state, &mainDisp, prompter); };
+    SubDisp_History history(state, &mainDisp);
+    mainDisp.openHistory = [&] { history.open(); };
+    mainDisp.afterMonitorRefresh = [&] {
+        if (history.isVisible())
+            history.refresh();
+    };
+    SubDisp_Version version(&mainDisp);
+    mainDisp.openVersion = [&] { version.open(); };
+    QPrinter printer;  // the current printer
+    mainDisp.choosePrinter = [&] { choosePrinter(printer, &mainDisp); };
+    mainDisp.printWindow = [&] { printWindow(&mainDisp, printer); };
+
     logger.mainWindowLoaded();
     logger.resumeLogging([&] { NameLoad(state, prompter); });
 
