@@ -1,0 +1,210 @@
+// The real window stack (built as the program builds it) monitoring 32
+// simulated units at 19200 bit/s, offscreen, with the 1 channel screen and a
+// running chart in front: the CPU share of the process and the longest time
+// the event loop was kept from a 5 ms timer.
+//
+//   gui_bench [seconds]   (default 60)
+#include "bench_util.h"
+#include "controls/kv_chart_qt.h"
+#include "device/device_commands.h"
+#include "device/std_comm_client.h"
+#include "monitor/csv_logger.h"
+#include "monitor/main_disp_qt.h"
+#include "monitor/polling_cycle.h"
+#include "monitor/view1_qt.h"
+#include "platform/qt_host_qt.h"
+#include "program_folder.h"
+#include "sim_process.h"
+#include "startup/communicate.h"
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <vector>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace vantrel;
+using vantrel::bench::cpuSeconds;
+using vantrel::bench::print;
+
+namespace {
+
+constexpr int kUnits = 32;
+constexpr int kProbeMs = 5;
+
+class NullPrompter final : public Prompter {
+public:
+    void message(const std::string& text, const std::string&) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    bool askYesNo(const std::string&, const std::string&) override { return false; }
+    std::optional<std::string> saveFileName(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<std::string> openFileName(const FileDialogRequest&) override { return std::nullopt; }
+};
+
+// Times every outermost event dispatch, so a long block can be traced to the
+// object and event that held the loop.
+class TimedApp final : public QApplication {
+public:
+    using QApplication::QApplication;
+    struct Slowest {
+        double ms = 0;
+        QString what;
+    };
+    bool timing = false;
+    std::map<QString, Slowest> slowestByKind;  // per receiver class and event type
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!timing || m_depth > 0)
+            return QApplication::notify(receiver, event);
+        // Named before the dispatch: a deferred delete ends the receiver.
+        const QString kind = QString("%1/%2 event %3")
+                                 .arg(receiver->metaObject()->className(), receiver->objectName())
+                                 .arg(static_cast<int>(event->type()));
+        ++m_depth;
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool r = QApplication::notify(receiver, event);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        --m_depth;
+        Slowest& s = slowestByKind[kind];
+        s.ms = std::max(s.ms, ms);
+        return r;
+    }
+
+private:
+    int m_depth = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    TimedApp app(argc, argv);
+
+    vantrel::test::ProgramFolder folder("gui-bench");
+    vantrel::test::SimProcess sim({"--units", std::to_string(kUnits), "--baud", "19200", "--turnaround", "2"});
+    folder.linkPort(1, sim.path());
+
+    ProgramState state;
+    state.conditions.UnitCount = kUnits;
+    state.conditions.ReadSettingsIndex = 1;  // "No"
+    for (int u = 0; u < kUnits; ++u)
+        state.names[u].unit = "Unit " + std::to_string(u + 1);
+    // Every PV and SV channel on the chart, each its own colour.
+    for (int c = 0; c < kChartChannels; ++c) {
+        state.chart.ChartSelect[c] = 1;
+        state.chart.ChartColors[c] = static_cast<uint32_t>((c * 40) & 0xFF) | (static_cast<uint32_t>(c * 90 & 0xFF) << 8) |
+                                     (static_cast<uint32_t>(255 - c * 3) << 16);
+    }
+
+    NullPrompter prompter;
+    LocalWallClock clock;
+    Host host;
+    host.prompter = &prompter;
+    host.clock = &clock;
+    host.yield = yieldToWindowSystem;
+
+    StdCommClient comm;
+    DeviceCommands commands(state, comm, host);
+    PollingCycle polling(commands);
+    CsvLogger logger(state, host, folder.path().string());
+    MainDisp mainDisp({state, host, polling, logger, folder.path().string(), {}});
+    int passes = 0;
+    double maxRedrawMs = 0;
+    host.redrawMonitor = [&] {
+        ++passes;
+        const auto t0 = std::chrono::steady_clock::now();
+        mainDisp.CRTAllMon();
+        maxRedrawMs = std::max(
+            maxRedrawMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    };
+
+    ConnectAtStartup(state, comm, commands, host);
+    if (!state.PortOpened) {
+        std::fprintf(stderr, "gui_bench: the simulator's line did not open\n");
+        return 1;
+    }
+    mainDisp.NameSet();
+    mainDisp.show();
+    mainDisp.findChild<QTabWidget*>("SSTab1")->setCurrentIndex(1);
+    KVChart* chart = mainDisp.oneChannelView()->chart();
+    chart->applyChartSettings();
+    chart->auto_run();
+    mainDisp.CRTAllMon();
+    startMonitoring(state, comm);
+    mainDisp.startPolling();
+
+    // Settle: the first pass fills every view and the chart's texts.
+    using Clock = std::chrono::steady_clock;
+    const auto settleEnd = Clock::now() + std::chrono::seconds(30);
+    while (passes < 1 && Clock::now() < settleEnd)
+        app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (passes < 1) {
+        std::fprintf(stderr, "gui_bench: no polling pass completed\n");
+        return 1;
+    }
+
+    // The probe: how late a 5 ms timer fires is how long the loop was busy.
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(kProbeMs);
+    auto last = Clock::now();
+    double maxGapMs = 0;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+        maxGapMs = std::max(maxGapMs, gap);
+        if (gap > 50)
+            std::fprintf(stderr, "block %.1f ms, polling at unit %d item %d\n", gap - kProbeMs, state.poll.PollUnit,
+                         state.poll.PollItem);
+        last = now;
+    });
+
+    const int passesBefore = passes;
+    maxRedrawMs = 0;
+    const double cpu0 = cpuSeconds();
+    const auto wall0 = Clock::now();
+    last = wall0;
+    probe.start();
+    app.timing = true;
+    const auto end = wall0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    while (Clock::now() < end)
+        app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    probe.stop();
+    app.timing = false;
+    const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+    const double cpu = cpuSeconds() - cpu0;
+
+    mainDisp.stopPolling();
+    try {
+        comm.PortClose();
+    } catch (const CommError&) {
+    }
+
+    int failed = 0;
+    for (int u = 0; u < kUnits; ++u)
+        failed += state.devices[u].CommFailed;
+    print("gui_wall_seconds", wall);
+    print("gui_polling_passes", passes - passesBefore);
+    print("gui_units_failed", failed);
+    print("gui_chart_running", state.chart.ChartRunning != 0 ? 1 : 0);
+    print("gui_max_pass_redraw_ms", maxRedrawMs);
+    print("gui_cpu_fraction", cpu / wall);
+    print("gui_max_block_ms", std::max(0.0, maxGapMs - kProbeMs));
+    // Where the time went: the slowest dispatches by receiver and event type.
+    std::vector<std::pair<double, QString>> slowest;
+    for (const auto& [kind, s] : app.slowestByKind)
+        slowest.emplace_back(s.ms, kind);
+    std::sort(slowest.rbegin(), slowest.rend());
+    for (size_t i = 0; i < slowest.size() && i < 6; ++i)
+        std::fprintf(stderr, "slowest dispatch %.1f ms: %s\n", slowest[i].first, qPrintable(slowest[i].second));
+    return 0;
+}
