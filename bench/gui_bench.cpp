@@ -4,6 +4,7 @@
 // the event loop was kept from a 5 ms timer.
 //
 //   gui_bench [seconds]   (default 60)
+#include "bench_host.h"
 #include "bench_util.h"
 #include "controls/kv_chart_qt.h"
 #include "device/device_commands.h"
@@ -37,14 +38,6 @@ namespace {
 
 constexpr int kUnits = 32;
 constexpr int kProbeMs = 5;
-
-class NullPrompter final : public Prompter {
-public:
-    void message(const std::string& text, const std::string&) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    std::optional<std::string> saveFileName(const FileDialogRequest&) override { return std::nullopt; }
-    std::optional<std::string> openFileName(const FileDialogRequest&) override { return std::nullopt; }
-};
 
 // Times every outermost event dispatch, so a long block can be traced to the
 // object and event that held the loop.
@@ -105,7 +98,7 @@ int main(int argc, char** argv)
                                      (static_cast<uint32_t>(255 - c * 3) << 16);
     }
 
-    NullPrompter prompter;
+    vantrel::bench::StderrPrompter prompter;
     LocalWallClock clock;
     Host host;
     host.prompter = &prompter;

@@ -1,6 +1,7 @@
 // The polling cycle driven at its 10 ms tick against 32 simulated units at
 // 19200 bit/s: how close a full cycle comes to the line's own time, and how
 // little CPU the program spends meanwhile.
+#include "bench_host.h"
 #include "bench_util.h"
 #include "device/device_commands.h"
 #include "device/std_comm_client.h"
@@ -24,25 +25,6 @@ constexpr double kTurnaroundMs = 2;
 constexpr double kCharsPerRead = 11 + 15;
 constexpr int kCycles = 3;
 
-class NullPrompter final : public Prompter {
-public:
-    void message(const std::string& text, const std::string&) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    std::optional<std::string> saveFileName(const FileDialogRequest&) override { return std::nullopt; }
-    std::optional<std::string> openFileName(const FileDialogRequest&) override { return std::nullopt; }
-};
-
-class SystemWallClock final : public WallClock {
-public:
-    LocalDateTime now() override
-    {
-        const std::time_t t = std::time(nullptr);
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-    }
-};
-
 } // namespace
 
 int main()
@@ -65,8 +47,8 @@ int main()
     state.conditions.UnitCount = kUnits;
     state.PortOpened = true;
     state.CommMode = 1;
-    NullPrompter prompter;
-    SystemWallClock clock;
+    vantrel::bench::StderrPrompter prompter;
+    vantrel::bench::SystemWallClock clock;
     int cycles = 0;
     Host host;
     host.prompter = &prompter;

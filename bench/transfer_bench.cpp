@@ -1,6 +1,7 @@
 // A whole-unit receive and send through the polling tick against one simulated
 // unit at 19200 bit/s: how close each job comes to the time its requests and
 // replies need on the wire.
+#include "bench_host.h"
 #include "bench_util.h"
 #include "device/device_commands.h"
 #include "device/std_comm_client.h"
@@ -30,25 +31,6 @@ constexpr int kRequestChars = 11;
 constexpr int kReadReplyChars = 15;
 constexpr int kWriteReplyChars = 11;
 constexpr int kNakReplyChars = 13;
-
-class NullPrompter final : public Prompter {
-public:
-    void message(const std::string& text, const std::string&) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    std::optional<std::string> saveFileName(const FileDialogRequest&) override { return std::nullopt; }
-    std::optional<std::string> openFileName(const FileDialogRequest&) override { return std::nullopt; }
-};
-
-class SystemWallClock final : public WallClock {
-public:
-    LocalDateTime now() override
-    {
-        const std::time_t t = std::time(nullptr);
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-    }
-};
 
 struct WireTally {
     int requests = 0;
@@ -102,8 +84,8 @@ int main()
     Datainitial(state);
     state.PortOpened = true;
     state.CommMode = 1;
-    NullPrompter prompter;
-    SystemWallClock clock;
+    vantrel::bench::StderrPrompter prompter;
+    vantrel::bench::SystemWallClock clock;
     Host host;
     host.prompter = &prompter;
     host.clock = &clock;
