@@ -1,5 +1,6 @@
 #include "startup/comm_conditions_panel_qt.h"
 
+#include "controls/up_down_qt.h"
 #include "startup/comm_conditions_file.h"
 
 #include <QComboBox>
@@ -7,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 
 namespace vantrel {
 
@@ -20,13 +20,11 @@ CommConditionsPanel::CommConditionsPanel(const QString& title, QWidget* parent) 
     m_count->setFrameShadow(QFrame::Sunken);
     m_count->setMinimumWidth(40);
     m_count->setAlignment(Qt::AlignCenter);
-    m_spin = new QSpinBox;
+    // The count is shown by the label; the arrows beside it change it.
+    m_spin = new UpDown;
     m_spin->setObjectName("updConectDev");
     m_spin->setRange(1, kMaxUnits);
-    m_spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    m_spin->setFixedWidth(18 + 4);
-    m_spin->setStyleSheet("QSpinBox { color: transparent; selection-color: transparent; }");
-    connect(m_spin, &QSpinBox::valueChanged, m_count, [this](int v) { m_count->setText(QString::number(v)); });
+    connect(m_spin, &UpDown::stepped, m_count, [this](int v) { m_count->setText(QString::number(v)); });
     auto* countRow = new QHBoxLayout;
     countRow->addWidget(m_count);
     countRow->addWidget(m_spin);

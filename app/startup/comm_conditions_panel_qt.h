@@ -8,9 +8,10 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QSpinBox;
 
 namespace vantrel {
+
+class UpDown;
 
 class CommConditionsPanel final : public QGroupBox {
     Q_OBJECT
@@ -26,7 +27,7 @@ signals:
 
 private:
     QLabel* m_count;
-    QSpinBox* m_spin;
+    UpDown* m_spin;
     QComboBox *m_port, *m_speed, *m_read;
     QPushButton* m_ok;
 };

@@ -1,0 +1,44 @@
+#include "controls/up_down_qt.h"
+#include "fakes/qt_app.h"
+#include "startup/comm_conditions_panel_qt.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+
+TEST(CommConditionsPanel, ShowsLocksAndReturnsWhatTheUserSet)
+{
+    test::qtApp();
+    CommConditionsPanel panel("Communication condition");
+    panel.setConditions({5, 2, 1, 1});
+    auto* count = test::child<QLabel>(&panel, "lblConectDev");
+    auto* arrows = test::child<UpDown>(&panel, "updConectDev");
+    auto* ok = test::child<QPushButton>(&panel, "cmdCommOK");
+    ASSERT_TRUE(count && arrows && ok);
+    EXPECT_EQ(count->text(), "5");
+    EXPECT_EQ(test::child<QComboBox>(&panel, "cmbPort")->currentText(), "COM3");
+    EXPECT_EQ(test::child<QComboBox>(&panel, "cmbSpeed")->currentText(), "9600");
+    EXPECT_EQ(test::child<QComboBox>(&panel, "cmbRead")->currentText(), "No");
+
+    panel.setEditable(false);
+    EXPECT_FALSE(arrows->isEnabled());
+    EXPECT_TRUE(ok->isHidden());
+    panel.setEditable(true);
+    EXPECT_TRUE(arrows->isEnabled());
+    EXPECT_FALSE(ok->isHidden());
+
+    // The arrows change the shown count within 1..32.
+    arrows->stepBy(3);
+    EXPECT_EQ(count->text(), "8");
+    arrows->stepBy(100);
+    EXPECT_EQ(count->text(), "32");
+    test::child<QComboBox>(&panel, "cmbSpeed")->setCurrentIndex(3);
+    const CommConditions shown = panel.shown();
+    EXPECT_EQ(shown.UnitCount, 32);
+    EXPECT_EQ(shown.PortIndex, 2);
+    EXPECT_EQ(shown.SpeedIndex, 3);
+    EXPECT_EQ(shown.ReadSettingsIndex, 1);
+}
