@@ -31,6 +31,8 @@ QString startPath(const FileDialogRequest& r)
 
 void QtPrompter::message(const std::string& text, const std::string& title)
 {
+    if (m_quitting)
+        return;
     QMessageBox box(QMessageBox::NoIcon, titleOr(title), messageText(text), QMessageBox::Ok, m_parent);
     box.setObjectName("messageBox");
     box.exec();
@@ -38,6 +40,8 @@ void QtPrompter::message(const std::string& text, const std::string& title)
 
 bool QtPrompter::askYesNo(const std::string& text, const std::string& title)
 {
+    if (m_quitting)
+        return false;
     QMessageBox box(QMessageBox::Question, titleOr(title), messageText(text), QMessageBox::Yes | QMessageBox::No,
                     m_parent);
     box.setObjectName("questionBox");
@@ -46,6 +50,8 @@ bool QtPrompter::askYesNo(const std::string& text, const std::string& title)
 
 std::optional<std::string> QtPrompter::saveFileName(const FileDialogRequest& r)
 {
+    if (m_quitting)
+        return std::nullopt;
     QFileDialog dialog(m_parent, toQt(r.title), startPath(r), toQt(r.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The program asks its own replace question.
@@ -59,6 +65,8 @@ std::optional<std::string> QtPrompter::saveFileName(const FileDialogRequest& r)
 
 std::optional<std::string> QtPrompter::openFileName(const FileDialogRequest& r)
 {
+    if (m_quitting)
+        return std::nullopt;
     QFileDialog dialog(m_parent, toQt(r.title), startPath(r), toQt(r.filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -17,6 +17,9 @@ class QtPrompter final : public Prompter {
 public:
     explicit QtPrompter(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
+    // The program is ending on a signal: no box waits for an answer any more
+    // (messages are dropped, questions answered No, file dialogs cancelled).
+    void setQuitting() { m_quitting = true; }
     void message(const std::string& text, const std::string& title = {}) override;
     bool askYesNo(const std::string& text, const std::string& title = {}) override;
     std::optional<std::string> saveFileName(const FileDialogRequest& request) override;
@@ -24,6 +27,7 @@ public:
 
 private:
     QWidget* m_parent;
+    bool m_quitting = false;
 };
 
 class LocalWallClock final : public WallClock {

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QPrinter>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <clocale>
 #include <csignal>
@@ -98,7 +99,19 @@ int main(int argc, char** argv)
     host.startupProgress = &startupProgress;
     host.waitProgress = &waitProgress;
     host.quitProgram = [&] { endNow = true; };
-    watchTerminationSignals(&app, [&] { state.QuitRequested = kTrue; });
+    // A message box or dialog waiting for an answer would hold the program open
+    // after a termination signal: no one is there to answer, so close them.
+    QTimer closeModals;
+    closeModals.setInterval(50);
+    QObject::connect(&closeModals, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    watchTerminationSignals(&app, [&] {
+        state.QuitRequested = kTrue;
+        prompter.setQuitting();
+        closeModals.start();
+    });
 
     Opuning opuning(state, prompter);
     opuning.endProgram = [&] { endNow = true; };
@@ -108,7 +121,10 @@ int main(int argc, char** argv)
         opuning.load();
         opuning.show();
     };
-    startupHooks.showSpecificationDialog = [&] { runSpecificationDialog(state, prompter, &opuning); };
+    startupHooks.showSpecificationDialog = [&] {
+        if (!state.QuitRequested)
+            runSpecificationDialog(state, prompter, &opuning);
+    };
     RunStartupCore(state, host, programFolder, startupHooks);
     opuning.load();
     opuning.show();
