@@ -1,4 +1,4 @@
-// The unit specification table and its file KV3TYPE.DAT: 32 records of eight
+// The unit type table and its file KV3TYPE.DAT: 32 records of eight
 // 16-bit little-endian fields, 512 bytes, no header.
 #pragma once
 
@@ -52,7 +52,7 @@ std::string encodeTypeTable(const TypeTable& table);
 std::optional<TypeTable> decodeTypeTable(const std::string& bytes);
 
 // Loaded: the table holds the file. Missing / Damaged: the table holds the
-// defaults and the specification dialog must be opened (Damaged also showed a message).
+// defaults and the unit type dialog must be opened (Damaged also showed a message).
 enum class TypeLoadResult { Loaded, Missing, Damaged };
 TypeLoadResult TypeLoad(ProgramState& state, Prompter& prompter, const std::string& path = kTypeFileName);
 

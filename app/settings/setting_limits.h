@@ -1,5 +1,5 @@
 // Decimals and limits of the item being edited, from the setting code table,
-// the unit's specification and the unit's current settings.
+// the unit's type record and the unit's current settings.
 #pragma once
 
 #include "core/program_state.h"

@@ -1,6 +1,6 @@
 // What the setting window shows for one unit and one pattern, as data the Qt
 // window binds to by object name: label captions, drop-down indexes, which
-// controls the unit's specification shows, the origin text and the pattern
+// controls the unit's type record shows, the origin text and the pattern
 // profile; plus the drop-down change rule. Everything is driven by the
 // setting code table, so a control's name, storage and limits live in one place.
 #pragma once
@@ -60,7 +60,7 @@ std::optional<SettingControl> FindSettingControl(std::string_view objectName);
 // The object name of a code's label (or drop-down); empty for a code without one.
 std::string SettingControlName(int code, int index, int timePart = 0);
 
-// The visibility rules of the unit's specification. A rule names setting
+// The visibility rules of the unit's type record. A rule names setting
 // codes (their controls follow, indexed sets as a whole, each with its
 // caption) and frames (with everything inside them).
 struct VisibilityRule {

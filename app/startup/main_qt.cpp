@@ -4,7 +4,7 @@
 #include "config/name_file.h"
 #include "config/password_dialogs_qt.h"
 #include "config/printing_qt.h"
-#include "config/spec_dialog_qt.h"
+#include "config/unit_type_dialog_qt.h"
 #include "config/version_window_qt.h"
 #include "settings/transfer_jobs.h"
 #include "settings/unit_copy_job.h"
@@ -121,9 +121,9 @@ int main(int argc, char** argv)
         opuning.load();
         opuning.show();
     };
-    startupHooks.showSpecificationDialog = [&] {
+    startupHooks.showUnitTypeDialog = [&] {
         if (!state.QuitRequested)
-            runSpecificationDialog(state, prompter, &opuning);
+            runUnitTypeDialog(state, prompter, &opuning);
     };
     RunStartupCore(state, host, programFolder, startupHooks);
     opuning.load();

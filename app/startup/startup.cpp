@@ -74,9 +74,9 @@ StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string
 
     outcome.typeLoad = TypeLoad(state, prompter, (folder / kTypeFileName).string());
     if (outcome.typeLoad != TypeLoadResult::Loaded) {
-        outcome.specificationDialogNeeded = true;
-        if (hooks.showSpecificationDialog)
-            hooks.showSpecificationDialog();
+        outcome.unitTypeDialogNeeded = true;
+        if (hooks.showUnitTypeDialog)
+            hooks.showUnitTypeDialog();
     }
     Datainitial(state);
 

@@ -1,5 +1,5 @@
 // The file side of start-up: folders, the history file, the communication
-// conditions, the unit specifications, the setting defaults and the chart and
+// conditions, the unit types, the setting defaults and the chart and
 // logging settings. The window side creates the serial object before and loads
 // its windows and enters the main loop after.
 #pragma once
@@ -17,14 +17,14 @@ namespace vantrel {
 struct StartupHooks {
     // Show the start-up window (may be called more than once).
     std::function<void()> showOpuning;
-    // No usable KV3TYPE.DAT: SpcSet(0) and show the specification dialog
+    // No usable KV3TYPE.DAT: SpcSet(0) and show the unit type dialog
     // modally, before the setting defaults are filled.
-    std::function<void()> showSpecificationDialog;
+    std::function<void()> showUnitTypeDialog;
 };
 
 struct StartupOutcome {
-    // The specification dialog must be opened (also when the hook ran it).
-    bool specificationDialogNeeded = false;
+    // The unit type dialog must be opened (also when the hook ran it).
+    bool unitTypeDialogNeeded = false;
     // How often an error (or a missing KV3INIT.DAT) applied the default conditions.
     int defaultConditionsApplied = 0;
     TypeLoadResult typeLoad = TypeLoadResult::Missing;

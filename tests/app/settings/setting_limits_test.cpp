@@ -290,7 +290,7 @@ TEST_F(EditedUnit, AlarmLimitsByAlarmTypeAndInput)
         {0, 9, -200, 1370}, {16, 12, -320, 2500}, {23, 10, -1999, 9000}, {22, 9, -1999, 9000},
         {22, 11, -1999, 9000},
     };
-    // Alarms 1 and 2 take their type from the specification, 3 and 4 from the settings.
+    // Alarms 1 and 2 take their type from the unit's type record, 3 and 4 from the settings.
     struct Slot {
         int blockCode, fixedCode;
         int16_t* alarmType;

@@ -1,5 +1,5 @@
 // The setting window's model: caption texts with their clamp, the display of
-// a unit and pattern, the specification's visibility rules, the origin text,
+// a unit and pattern, the type record's visibility rules, the origin text,
 // the drop-down change rule and the pattern profile.
 #include "settings/setting_window_model.h"
 
@@ -198,9 +198,9 @@ protected:
     ProgramState state;
 };
 
-TEST_F(VisibilityTest, SpecificationsShowTheirItems)
+TEST_F(VisibilityTest, UnitTypesShowTheirItems)
 {
-    struct Spec {
+    struct TypeCase {
         std::string what;
         TypeRecord type;
         int16_t al3f, al4f;
@@ -225,7 +225,7 @@ TEST_F(VisibilityTest, SpecificationsShowTheirItems)
     firstModelNoTs.DxOption = 1;
     firstModelNoTs.TsAbsent = kTrue;
 
-    const std::vector<Spec> specs{
+    const std::vector<TypeCase> typeCases{
         {"DC input, every option",
          dcWithOptions,
          0,
@@ -249,7 +249,7 @@ TEST_F(VisibilityTest, SpecificationsShowTheirItems)
          {"frmTsbk", "cmbTS1sel", "cmbTS2sel", "cmbTS3sel", "cmbTS4sel", "cmbTS5sel", "frmOTout95A", "lblStlh",
           "frmOTtrs"}},
     };
-    for (const Spec& s : specs) {
+    for (const TypeCase& s : typeCases) {
         type() = s.type;
         state.settings.unit[kUnit].other.Al3f = s.al3f;
         state.settings.unit[kUnit].other.Al4f = s.al4f;

@@ -25,7 +25,7 @@ protected:
     {
         TempFolderTest::SetUp();
         hooks.showOpuning = [this] { events.push_back("Opuning"); };
-        hooks.showSpecificationDialog = [this] {
+        hooks.showUnitTypeDialog = [this] {
             // The dialog comes before the setting defaults are filled.
             events.push_back(state.settings.unit[0].fixed.FP == 0 ? "dialog" : "dialog after Datainitial");
         };
@@ -56,10 +56,10 @@ TEST_F(StartupTest, EmptyFolderGetsFoldersFilesAndDefaults)
     EXPECT_TRUE(fs::is_regular_file(state.history.HistoryFileName));
     EXPECT_EQ(readBytes(path("KV3INIT.DAT")), bytesOf({1, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(readBytes(path("KV3CHART.DAT")).size(), 544u);
-    EXPECT_FALSE(fs::exists(folder / "KV3TYPE.DAT")) << "the specification dialog writes it";
+    EXPECT_FALSE(fs::exists(folder / "KV3TYPE.DAT")) << "the unit type dialog writes it";
 
     EXPECT_EQ(outcome.defaultConditionsApplied, 1);
-    EXPECT_TRUE(outcome.specificationDialogNeeded);
+    EXPECT_TRUE(outcome.unitTypeDialogNeeded);
     EXPECT_EQ(outcome.typeLoad, TypeLoadResult::Missing);
     EXPECT_EQ(outcome.chartLoad, ChartLoadResult::Created);
     EXPECT_EQ(events, (std::vector<std::string>{"Opuning", "dialog", "default message"}));
@@ -93,7 +93,7 @@ TEST_F(StartupTest, ExistingFilesAreLoadedWithoutMessages)
 
     EXPECT_EQ(events, std::vector<std::string>{"Opuning"});
     EXPECT_EQ(outcome.defaultConditionsApplied, 0);
-    EXPECT_FALSE(outcome.specificationDialogNeeded);
+    EXPECT_FALSE(outcome.unitTypeDialogNeeded);
     EXPECT_TRUE(sameConditions(state.conditions, conditions));
     EXPECT_EQ(state.types[0].InputType, 3);
     EXPECT_EQ(state.settings.unit[0].other.Sh, 1820) << "Datainitial runs on the loaded types";
@@ -156,7 +156,7 @@ TEST_F(StartupTest, MissingProgramFolderStillStartsWithDefaults)
     const fs::path gone = folder / "gone";
     const StartupOutcome outcome = RunStartupCore(state, fake.host, gone.string(), hooks);
     EXPECT_GE(outcome.defaultConditionsApplied, 1);
-    EXPECT_TRUE(outcome.specificationDialogNeeded);
+    EXPECT_TRUE(outcome.unitTypeDialogNeeded);
     EXPECT_EQ(state.conditions.UnitCount, 1);
     EXPECT_EQ(state.CommMode, 0);
 }

@@ -1,8 +1,8 @@
-// "KV-310 The specification setting": two unit panels paged over the
+// SubDisp_SSet, the unit type dialog: two unit panels paged over the
 // connected units, registered into KV3TYPE.DAT.
 #pragma once
 
-#include "config/spec_panels.h"
+#include "config/unit_type_panels.h"
 #include "config/type_file.h"
 #include "core/program_state.h"
 #include "platform/host.h"
@@ -73,10 +73,10 @@ private:
     std::function<void()> m_registered;
 };
 
-// The specification dialog, modally: from the setting window's menu entry, and
+// The unit type dialog, modally: from the setting window's menu entry, and
 // at start-up when KV3TYPE.DAT is missing or damaged (no callback then: the
 // setting window does not exist yet). True when the table was registered.
-bool runSpecificationDialog(ProgramState& state, Prompter& prompter, QWidget* parent = nullptr,
+bool runUnitTypeDialog(ProgramState& state, Prompter& prompter, QWidget* parent = nullptr,
                             std::function<void()> registered = {},
                             const std::string& typeFilePath = kTypeFileName);
 

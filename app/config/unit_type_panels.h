@@ -1,4 +1,4 @@
-// The specification dialog's paging over units and the mapping between a type
+// The unit type dialog's paging over units and the mapping between a type
 // record and the choices one panel shows, kept apart from the widgets.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "config/spec_dialog_qt.h"
+#include "config/unit_type_dialog_qt.h"
 
 #include "config/modal_step.h"
 #include "config/name_file.h"
@@ -250,11 +250,11 @@ TEST_F(SpecDialogTest, StartupEntryRunsModallyAndRegisters)
         EXPECT_EQ(dialog.objectName(), "SubDisp_SSet");
         child<QPushButton>(&dialog, "cmdOK")->click();
     });
-    EXPECT_TRUE(runSpecificationDialog(state, prompter));
+    EXPECT_TRUE(runUnitTypeDialog(state, prompter));
     EXPECT_EQ(readBytes(kTypeFileName), encodeTypeTable(TypeTable{}));
 
     test::onNextModal([](QDialog& dialog) { child<QPushButton>(&dialog, "cmdCancel")->click(); });
-    EXPECT_FALSE(runSpecificationDialog(state, prompter));
+    EXPECT_FALSE(runUnitTypeDialog(state, prompter));
 }
 
 } // namespace

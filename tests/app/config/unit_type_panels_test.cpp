@@ -1,4 +1,4 @@
-#include "config/spec_panels.h"
+#include "config/unit_type_panels.h"
 
 #include <gtest/gtest.h>
 

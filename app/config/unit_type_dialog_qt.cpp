@@ -1,4 +1,4 @@
-#include "config/spec_dialog_qt.h"
+#include "config/unit_type_dialog_qt.h"
 
 #include "platform/qt_host_qt.h"
 #include "settings/setting_codes.h"
@@ -227,7 +227,7 @@ void SubDisp_SSet::cmdOK_Click()
 
 void SubDisp_SSet::cmdCancel_Click() { reject(); }
 
-bool runSpecificationDialog(ProgramState& state, Prompter& prompter, QWidget* parent,
+bool runUnitTypeDialog(ProgramState& state, Prompter& prompter, QWidget* parent,
                             std::function<void()> registered, const std::string& typeFilePath)
 {
     SubDisp_SSet dialog(state, prompter, parent, typeFilePath);
