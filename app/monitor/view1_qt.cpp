@@ -40,13 +40,7 @@ QLabel* text(QWidget* parent, const QString& caption)
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, int width)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setFixedSize(width, kButtonHeight);
-    b->setFocusPolicy(Qt::NoFocus);
-    setButtonColour(b, palette::kGrey);
-    keepPlaceWhenHidden(b);
-    return b;
+    return makeOperationButton(parent, name, caption, width, kButtonHeight);
 }
 
 QFont bigFont(const QFont& base)

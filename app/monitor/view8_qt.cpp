@@ -35,13 +35,7 @@ QLabel* caption(QWidget* parent, const char* name, int index, const QString& tex
 
 QPushButton* button(QWidget* parent, const char* name, int index, const QString& text, int width)
 {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(indexedName(name, index));
-    b->setFixedSize(width, kButtonHeight);
-    b->setFocusPolicy(Qt::NoFocus);
-    setButtonColour(b, palette::kGrey);
-    keepPlaceWhenHidden(b);
-    return b;
+    return makeOperationButton(parent, indexedName(name, index), text, width, kButtonHeight);
 }
 
 QFont bigFont(const QFont& base)
@@ -93,6 +87,17 @@ void setButtonColour(QWidget* button, const QColor& background)
     p.setColor(QPalette::Disabled, QPalette::ButtonText, kDimmed);
     p.setColor(QPalette::Disabled, QPalette::WindowText, kDimmed);
     button->setPalette(p);
+}
+
+QPushButton* makeOperationButton(QWidget* parent, const QString& name, const QString& caption, int width, int height)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setFixedSize(width, height);
+    b->setFocusPolicy(Qt::NoFocus);
+    setButtonColour(b, palette::kGrey);
+    keepPlaceWhenHidden(b);
+    return b;
 }
 
 void showOutputLamp(QWidget* lamp, bool on) { setColors(lamp, on ? palette::kGreen : palette::kWhite); }

@@ -36,6 +36,8 @@ QLabel* makeValueLabel(QWidget* parent, const QString& name, int width, int heig
                        Qt::Alignment align = Qt::AlignRight);
 // A button's colour; disabled, its caption is dimmed so it does not look pressable.
 void setButtonColour(QWidget* button, const QColor& background);
+// An operation button: fixed size, no focus, grey, keeping its place when hidden.
+QPushButton* makeOperationButton(QWidget* parent, const QString& name, const QString& caption, int width, int height);
 void showOutputLamp(QWidget* lamp, bool on);  // outputs and time signals: green / white
 void showAlarmLamp(QWidget* lamp, bool on);   // red with white text / white with black text
 void showStepColours(QWidget* step, int16_t status);  // inverted while status bit 5 is set
