@@ -1,3 +1,4 @@
+#include "fakes/file_bytes.h"
 #include "monitor/alarm_history.h"
 
 #include "fakes/fake_host.h"
@@ -20,26 +21,9 @@ constexpr const char* kHeader =
     "\"KV-310 Alarm history\",\"    Data  : \",\"12/12/26\"\r\n"
     "\"Time\",\"Channel\",\"Contain\"\r\n";
 
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using vantrel::test::readBytes;
 
-std::vector<std::string> lines(const std::string& bytes)
-{
-    std::vector<std::string> out;
-    for (size_t from = 0; from < bytes.size();) {
-        const size_t end = bytes.find("\r\n", from);
-        if (end == std::string::npos) {
-            out.push_back(bytes.substr(from) + "<no CR LF>");
-            break;
-        }
-        out.push_back(bytes.substr(from, end - from));
-        from = end + 2;
-    }
-    return out;
-}
+std::vector<std::string> lines(const std::string& bytes) { return vantrel::test::crlfLines(bytes); }
 
 class AlarmHistoryTest : public ::testing::Test {
 protected:

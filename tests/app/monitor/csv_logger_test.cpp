@@ -1,3 +1,4 @@
+#include "fakes/file_bytes.h"
 #include "monitor/csv_logger.h"
 
 #include "fakes/fake_host.h"
@@ -21,26 +22,9 @@ namespace {
 constexpr const char* kReplaceText =
     "The file of the same name exists. Would you like to replace the existing file with this one?";
 
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using vantrel::test::readBytes;
 
-std::vector<std::string> lines(const std::string& bytes)
-{
-    std::vector<std::string> out;
-    for (size_t from = 0; from < bytes.size();) {
-        const size_t end = bytes.find("\r\n", from);
-        if (end == std::string::npos) {
-            out.push_back(bytes.substr(from) + "<no CR LF>");
-            break;
-        }
-        out.push_back(bytes.substr(from, end - from));
-        from = end + 2;
-    }
-    return out;
-}
+std::vector<std::string> lines(const std::string& bytes) { return vantrel::test::crlfLines(bytes); }
 
 // The fields of a quoted line (no quotes inside fields in these tests).
 std::vector<std::string> fields(const std::string& line)
