@@ -15,6 +15,14 @@ inline double cpuSeconds()
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Times this process gave up the CPU to wait (each one a later wake-up).
+inline double voluntarySwitches()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_nvcsw);
+}
+
 // CPU seconds the scheduler ran this thread, from /proc (nanosecond counts).
 inline double schedSeconds()
 {

@@ -72,11 +72,13 @@ int main()
     runUntil(1);
     const double cpu0 = cpuSeconds();
     const double sched0 = vantrel::bench::schedSeconds();
+    const double switches0 = vantrel::bench::voluntarySwitches();
     const auto t0 = Clock::now();
     runUntil(1 + kCycles);
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     const double cpu = cpuSeconds() - cpu0;
     const double sched = vantrel::bench::schedSeconds() - sched0;
+    const double switches = vantrel::bench::voluntarySwitches() - switches0;
 
     int failed = 0;
     for (int u = 0; u < kUnits; ++u)
@@ -89,6 +91,7 @@ int main()
     print("poll_cycle_wire_ratio", perCycle / wirePerCycle);
     print("poll_cpu_fraction", cpu / wall);
     print("poll_cpu_fraction_scheduler", sched / wall);
+    print("poll_wakeups_per_read", switches / (readsPerCycle * kCycles));
     print("poll_failed_units", failed);
     return failed == 0 ? 0 : 1;
 }

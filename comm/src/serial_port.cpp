@@ -33,12 +33,14 @@ speed_t speedConstant(int speed)
     }
 }
 
-void sleepMs(uint32_t ms)
+void sleepUs(uint64_t us)
 {
-    timespec ts{static_cast<time_t>(ms / 1000u), static_cast<long>(ms % 1000u) * 1000000L};
+    timespec ts{static_cast<time_t>(us / 1000000u), static_cast<long>(us % 1000000u) * 1000L};
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
 }
+
+void sleepMs(uint32_t ms) { sleepUs(static_cast<uint64_t>(ms) * 1000u); }
 
 } // namespace
 
@@ -134,7 +136,7 @@ void TermiosPort::applyLine()
         tio.c_iflag |= IXON | IXOFF;
     if (m_handshaking == 2 || m_handshaking == 3)
         tio.c_cflag |= CRTSCTS;
-    tio.c_cc[VMIN] = static_cast<cc_t>(m_wakeCount);
+    tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
     if (tcsetattr(m_fd, TCSANOW, &tio) == 0)
         return;
@@ -166,7 +168,6 @@ void TermiosPort::open()
         raise(err::kPortBusy);
     }
     m_fd = fd;
-    m_wakeCount = 1;
     try {
         applyLine();
     } catch (...) {
@@ -287,19 +288,6 @@ void TermiosPort::output(const std::string& bytes)
     }
 }
 
-void TermiosPort::setWakeCount(size_t count)
-{
-    count = std::clamp<size_t>(count, 1, 255);
-    if (count == m_wakeCount)
-        return;
-    termios tio{};
-    if (tcgetattr(m_fd, &tio) != 0)
-        return;
-    tio.c_cc[VMIN] = static_cast<cc_t>(count);
-    if (tcsetattr(m_fd, TCSANOW, &tio) == 0)
-        m_wakeCount = count;
-}
-
 void TermiosPort::waitForInput(uint32_t ms, size_t expected)
 {
     if (m_fd < 0) {
@@ -308,18 +296,18 @@ void TermiosPort::waitForInput(uint32_t ms, size_t expected)
     }
     if (!m_in.empty())
         return;
-    // The driver wakes poll only once `expected` characters are in (reads stay
-    // non-blocking and take what is there); a reply then costs one wake-up, not
-    // one per character. Never wait longer than those characters' wire time.
-    setWakeCount(expected);
-    uint32_t limit = ms;
-    if (m_wakeCount > 1) {
+    if (expected > 1) {
+        // The rest of a reply that has begun comes at the line's pace. The
+        // driver wakes a waiting reader at every character it receives, so
+        // sleeping through their wire time costs one wake-up instead of one
+        // per character; what is late is waited for on the next call.
         const int bits = 1 + m_dataBits + (m_parity == 'N' ? 0 : 1) + m_stopBits;
-        const uint32_t wire = static_cast<uint32_t>(m_wakeCount * bits * 1000 / std::max(m_speed, 1)) + 2;
-        limit = std::min(limit, wire);
+        const uint64_t wireUs = static_cast<uint64_t>(expected) * bits * 1000000u / static_cast<uint64_t>(std::max(m_speed, 1));
+        sleepUs(std::min<uint64_t>(wireUs, static_cast<uint64_t>(ms) * 1000u));
+        return;
     }
     pollfd p{m_fd, POLLIN, 0};
-    const int r = poll(&p, 1, static_cast<int>(std::min<uint32_t>(limit, 1u << 30)));
+    const int r = poll(&p, 1, static_cast<int>(std::min<uint32_t>(ms, 1u << 30)));
     // A hung-up peer makes poll return at once; sleep instead of spinning on it.
     if (r > 0 && (p.revents & POLLIN) == 0)
         sleepMs(ms);

@@ -46,7 +46,7 @@ public:
 
     // Blocks until a character is waiting or `ms` milliseconds pass (never spins).
     // `expected` says how many characters are due at least: a port may sleep
-    // until they are all there, but no longer than their time on the wire.
+    // through their time on the wire before it looks again.
     virtual void waitForInput(uint32_t ms, size_t expected = 1) = 0;
     // Blocks until the transmit buffer drains or `ms` milliseconds pass.
     virtual void waitForDrain(uint32_t ms) = 0;
@@ -105,7 +105,6 @@ private:
     void requireOpen() const;
     void applyLine();
     void fill();  // moves what the driver holds into our buffer, up to its size
-    void setWakeCount(size_t count);
 
     int m_fd = -1;
     int m_port = 1;
@@ -113,7 +112,6 @@ private:
     char m_parity = 'N';
     int m_dataBits = 8;
     int m_stopBits = 1;
-    size_t m_wakeCount = 1;  // VMIN: how many characters make the line readable
     int m_handshaking = 0;
     int16_t m_inSize = 1024;
     int16_t m_outSize = 512;
