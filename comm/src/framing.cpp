@@ -223,23 +223,25 @@ bool feed(Reception& r, char c)
 
 size_t minimumToComplete(const Reception& r)
 {
+    // Before the reply has begun, the shortest whole reply is due.
+    const size_t have = r.started ? r.reply.size() : 0;
     auto still = [](size_t least, size_t have) { return have >= least ? size_t{1} : least - have; };
-    if (!r.started)
-        return 1;
     switch (r.framing) {
     case Framing::Standard: {
         // Lead, address, sub-address, command, item, check code, ETX; an
         // acknowledged read also carries its value.
         size_t least = 11;
         const bool isRead = r.expectCmdType == " " || r.expectCmdType == "\"";
-        if (isRead && !r.reply.empty() && r.reply[0] == kACK)
+        if (isRead && r.started && r.reply[0] == kACK)
             least += 4;
-        return still(least, r.reply.size());
+        return still(least, have);
     }
-    case Framing::Mewtocol: return still(9, r.reply.size());      // %, address, $, command, BCC, CR
-    case Framing::ModbusAscii: return still(9, r.reply.size());   // :, address, function, LRC, CR LF
-    case Framing::ModbusRtu:
-        return r.rtuCount >= 2 ? still(rtuReplyLength(r.rtu[1]), r.rtuCount) : still(5, r.rtuCount);
+    case Framing::Mewtocol: return still(9, have);      // %, address, $, command, BCC, CR
+    case Framing::ModbusAscii: return still(9, have);   // :, address, function, LRC, CR LF
+    case Framing::ModbusRtu: {
+        const size_t count = r.started ? r.rtuCount : 0;
+        return count >= 2 ? still(rtuReplyLength(r.rtu[1]), count) : still(5, count);
+    }
     }
     return 1;
 }

@@ -61,7 +61,8 @@ void startReception(Reception& r, Framing framing, std::string_view cmdType, std
 bool feed(Reception& r, char c);
 
 // How many more characters a well-formed reply needs at least before it can
-// complete: a hint that lets the wait sleep through a reply's characters.
+// complete (the shortest whole reply while none has begun): a hint that lets
+// the wait sleep through a reply's characters.
 size_t minimumToComplete(const Reception& r);
 
 // Reply length of a Modbus RTU reply from its function byte.

@@ -42,6 +42,13 @@ void sleepUs(uint64_t us)
 
 void sleepMs(uint32_t ms) { sleepUs(static_cast<uint64_t>(ms) * 1000u); }
 
+int64_t monotonicUs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 } // namespace
 
 std::string devicePathForPort(int number)
@@ -220,8 +227,17 @@ void TermiosPort::fill()
     char buf[4096];
     const size_t want = std::min(sizeof buf, capacity - m_in.size());
     const ssize_t n = ::read(m_fd, buf, want);
-    if (n > 0)
+    if (n > 0) {
         m_in.append(buf, static_cast<size_t>(n));
+        m_replyBegun = true;
+        m_sleepFirst = false;
+        // More than the line's pace allows since the request left means a peer
+        // without a wire (a pseudo-terminal): nothing to sleep through there.
+        m_receivedSinceWrite += static_cast<size_t>(n);
+        const int64_t since = std::max<int64_t>(0, monotonicUs() - m_sentUntilUs);
+        const int64_t allowed = since / std::max<int64_t>(wireUs(1), 1) + 2;
+        m_linePaced = static_cast<int64_t>(m_receivedSinceWrite) <= allowed;
+    }
 }
 
 int TermiosPort::inBufferCount()
@@ -286,6 +302,17 @@ void TermiosPort::output(const std::string& bytes)
         }
         raiseSystem(err::kWriteFailed, errno);
     }
+    // The characters leave at the line's pace; no answer can begin before.
+    m_sentUntilUs = monotonicUs() + wireUs(bytes.size());
+    m_replyBegun = false;
+    m_sleepFirst = m_linePaced;
+    m_receivedSinceWrite = 0;
+}
+
+int64_t TermiosPort::wireUs(size_t characters) const
+{
+    const int bits = 1 + m_dataBits + (m_parity == 'N' ? 0 : 1) + m_stopBits;
+    return static_cast<int64_t>(characters) * bits * 1000000 / std::max(m_speed, 1);
 }
 
 void TermiosPort::waitForInput(uint32_t ms, size_t expected)
@@ -296,14 +323,20 @@ void TermiosPort::waitForInput(uint32_t ms, size_t expected)
     }
     if (!m_in.empty())
         return;
-    if (expected > 1) {
-        // The rest of a reply that has begun comes at the line's pace. The
-        // driver wakes a waiting reader at every character it receives, so
-        // sleeping through their wire time costs one wake-up instead of one
-        // per character; what is late is waited for on the next call.
-        const int bits = 1 + m_dataBits + (m_parity == 'N' ? 0 : 1) + m_stopBits;
-        const uint64_t wireUs = static_cast<uint64_t>(expected) * bits * 1000000u / static_cast<uint64_t>(std::max(m_speed, 1));
-        sleepUs(std::min<uint64_t>(wireUs, static_cast<uint64_t>(ms) * 1000u));
+    // The driver wakes a waiting reader at every character it receives, so a
+    // reply is slept through by its wire time rather than waited on: first
+    // until the request has left and the shortest reply could be in, then for
+    // what a begun reply still needs. Only a late first character, or any on
+    // a line that is not paced, is polled for.
+    const int64_t limit = static_cast<int64_t>(ms) * 1000;
+    if (m_sleepFirst) {
+        m_sleepFirst = false;
+        const int64_t sending = std::max<int64_t>(0, m_sentUntilUs - monotonicUs());
+        sleepUs(static_cast<uint64_t>(std::min(limit, sending + wireUs(expected))));
+        return;
+    }
+    if (m_linePaced && m_replyBegun && expected > 1) {
+        sleepUs(static_cast<uint64_t>(std::min(limit, wireUs(expected))));
         return;
     }
     pollfd p{m_fd, POLLIN, 0};

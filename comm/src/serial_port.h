@@ -45,8 +45,8 @@ public:
     virtual void output(const std::string& bytes) = 0;
 
     // Blocks until a character is waiting or `ms` milliseconds pass (never spins).
-    // `expected` says how many characters are due at least: a port may sleep
-    // through their time on the wire before it looks again.
+    // `expected` says how many characters are due at least (a whole reply while
+    // none has begun): a port may sleep through their time on the wire.
     virtual void waitForInput(uint32_t ms, size_t expected = 1) = 0;
     // Blocks until the transmit buffer drains or `ms` milliseconds pass.
     virtual void waitForDrain(uint32_t ms) = 0;
@@ -105,6 +105,7 @@ private:
     void requireOpen() const;
     void applyLine();
     void fill();  // moves what the driver holds into our buffer, up to its size
+    int64_t wireUs(size_t characters) const;  // time those characters take on the line
 
     int m_fd = -1;
     int m_port = 1;
@@ -119,6 +120,11 @@ private:
     int m_inputLen = 0;
     InputMode m_inputMode = InputMode::Text;
     std::string m_in;  // received, not yet taken
+    int64_t m_sentUntilUs = 0;  // when what was last written has left the line (monotonic)
+    bool m_replyBegun = false;  // something was received since the last write
+    bool m_sleepFirst = false;  // the first wait after a write sleeps instead of polling
+    size_t m_receivedSinceWrite = 0;
+    bool m_linePaced = false;   // replies came no faster than the line's speed
 };
 
 } // namespace korrin

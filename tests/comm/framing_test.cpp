@@ -227,13 +227,14 @@ TEST(Reception, CharactersStillDueBeforeAReplyCanComplete)
         std::string received;
         size_t due;
     } cases[] = {
-        {"nothing yet", Framing::Standard, " ", "", 1},
-        {"noise is not a start", Framing::Standard, " ", "xyz", 1},
+        {"nothing yet: the shortest reply", Framing::Standard, " ", "", 11},
+        {"noise is not a start", Framing::Standard, " ", "xyz", 11},
         {"ACK of a read carries a value", Framing::Standard, " ", "\x06", 14},
         {"NAK of a read need not", Framing::Standard, " ", "\x15", 10},
         {"ACK of a write", Framing::Standard, "P", "\x06", 10},
         {"past the least length one at a time", Framing::Standard, " ", "\x06   0080000000", 1},
         {"modbus ascii", Framing::ModbusAscii, "03", ":01", 6},
+        {"rtu before anything", Framing::ModbusRtu, "03", "", 5},
         {"rtu before the function byte", Framing::ModbusRtu, "03", "\x01", 4},
         {"rtu read reply", Framing::ModbusRtu, "03", "\x01\x03", 5},
         {"rtu write echo", Framing::ModbusRtu, "06", std::string("\x01\x06\x00", 3), 5},

@@ -99,3 +99,31 @@ TEST_F(SimLink, CorruptedRepliesAreRetriedAndNoiseIgnored)
     EXPECT_GT(good, 15);
     EXPECT_GT(esc, 0);
 }
+
+// The port sleeps through a paced reply's wire time instead of waking at every
+// character; a reply must still come whole however late it begins, and a line
+// without pace must not be slept on.
+TEST_F(SimLink, RepliesComeWholeAtAnyPaceAndTurnaround)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"no pace", {}},
+        {"line pace, quick unit", {"--baud", "19200", "--turnaround", "1"}},
+        {"line pace, unit slower than a whole reply", {"--baud", "19200", "--turnaround", "40"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--units", "2"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        open(args);
+        for (int i = 0; i < 3; ++i) {
+            const std::string pv = transact(i % 2, " ", "0080");
+            ASSERT_EQ(pv.size(), 15u) << c.name << ", read " << i;
+            EXPECT_EQ(pv.substr(0, 8), std::string(1, kACK) + char(0x20 + i % 2) + "  0080") << c.name;
+            EXPECT_EQ(transact(i % 2, "P", "2000", "0064")[0], kACK) << c.name;
+        }
+        comm.reset();
+        sim.reset();
+    }
+}
