@@ -50,6 +50,7 @@ public:
     };
     bool timing = false;
     std::map<QString, Slowest> slowestByKind;  // per receiver class and event type
+    std::vector<std::pair<QString, double>> sinceProbe;  // dispatches since the probe last fired
 
     bool notify(QObject* receiver, QEvent* event) override
     {
@@ -66,6 +67,8 @@ public:
         --m_depth;
         Slowest& s = slowestByKind[kind];
         s.ms = std::max(s.ms, ms);
+        if (ms >= 1)
+            sinceProbe.emplace_back(kind, ms);
         return r;
     }
 
@@ -155,9 +158,13 @@ int main(int argc, char** argv)
         const auto now = Clock::now();
         const double gap = std::chrono::duration<double, std::milli>(now - last).count();
         maxGapMs = std::max(maxGapMs, gap);
-        if (gap > 50)
+        if (gap > 50) {
             std::fprintf(stderr, "block %.1f ms, polling at unit %d item %d\n", gap - kProbeMs, state.poll.PollUnit,
                          state.poll.PollItem);
+            for (const auto& [kind, ms] : app.sinceProbe)
+                std::fprintf(stderr, "  %.1f ms: %s\n", ms, qPrintable(kind));
+        }
+        app.sinceProbe.clear();
         last = now;
     });
 
