@@ -239,10 +239,27 @@ void paintButton(QPushButton* button, std::optional<uint32_t> colour)
     button->setPalette(p);
 }
 
+// Relative luminance of a colour as screens show it (0 black .. 1 white).
+double luminance(const QColor& c)
+{
+    auto linear = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+}
+
+// A light trace colour (yellow, cyan, lime) cannot be read on the window's
+// grey: such a value gets a dark ground, the others the window's own. Past a
+// luminance of 0.25 the dark ground gives the better contrast.
 void setTextColour(QLabel* label, uint32_t colour)
 {
+    const QColor c = toColour(colour);
+    const bool light = luminance(c) > 0.25;
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, toColour(colour));
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Window, light ? QColor(64, 64, 64) : QApplication::palette().color(QPalette::Window));
+    label->setAutoFillBackground(light);
     label->setPalette(p);
 }
 

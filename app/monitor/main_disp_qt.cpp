@@ -1,5 +1,6 @@
 #include "monitor/main_disp_qt.h"
 
+#include "controls/up_down_qt.h"
 #include "monitor/csv_logger.h"
 #include "monitor/format_value.h"
 #include "monitor/help_viewer_qt.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -43,31 +43,60 @@ QAction* entry(QMenu* menu, const char* name, const char* caption)
 
 } // namespace
 
-// The logging interval frame frmLogitv: the interval and its OK button.
+// The logging interval frame frmLogitv: the interval shown in a label, its
+// up-down control and the OK button that puts it in force.
 class LogIntervalFrame final : public QGroupBox {
 public:
-    LogIntervalFrame(CsvLogger& logger, QWidget* parent) : QGroupBox("Logging time interval", parent)
+    LogIntervalFrame(CsvLogger& logger, QWidget* parent) : QGroupBox("Loging time interval setting", parent)
     {
         setObjectName("frmLogitv");
         auto* h = new QHBoxLayout(this);
-        spin = new QSpinBox;
-        spin->setObjectName("updLogitv");
-        spin->setRange(1, 1800);
-        spin->setSuffix(" sec");
-        label = new QLabel;
+        label = new QLabel(this);
         label->setObjectName("lblLogitv");
-        auto* ok = new QPushButton("OK");
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance("18000"));
+        setColors(label, palette::kWhite);
+        updown = new UpDown(this);
+        updown->setObjectName("updLogitv");
+        updown->setRange(kLogIntervalMin, kLogIntervalMax);
+        auto* ok = new QPushButton("OK", this);
         ok->setObjectName("cmdLogitvOK");
-        h->addWidget(new QLabel("Interval"));
-        h->addWidget(spin);
+        h->addWidget(new QLabel("Loging time (sec)", this));
+        h->addWidget(label);
+        h->addWidget(updown);
+        h->addSpacing(8);
         h->addWidget(ok);
-        connect(spin, &QSpinBox::valueChanged, this, [&logger, this](int v) {
+        connect(updown, &UpDown::stepped, this, [&logger, this](int v) {
             logger.setShownInterval(v);
             label->setText(QString::number(v));
         });
         connect(ok, &QPushButton::clicked, this, [&logger] { logger.cmdLogitvOK_Click(); });
+        parent->installEventFilter(this);
     }
-    QSpinBox* spin;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            place();
+        return false;
+    }
+    void show(int interval)
+    {
+        updown->setValue(interval);
+        label->setText(QString::number(interval));
+        resize(sizeHint());
+        place();
+        setVisible(true);
+        raise();
+    }
+    // The bottom right corner of the window is clear of controls on every view.
+    void place()
+    {
+        if (auto* p = parentWidget())
+            move(p->width() - width() - 12, p->height() - height() - 12);
+    }
+    UpDown* updown;
     QLabel* label;
 };
 
@@ -91,7 +120,8 @@ MainDisp::MainDisp(MainDispContext context, QWidget* parent) : QMainWindow(paren
         refreshLogMenus();
     });
     m_tmrLogitv->start();
-    resize(1180, 720);
+    // Fits a 1366 x 768 screen with its window frame and task bar.
+    resize(QSize(1300, 700).expandedTo(minimumSizeHint()));
 }
 
 MainDisp::~MainDisp() = default;
@@ -240,8 +270,9 @@ void MainDisp::buildViews()
     m_logFrame = new LogIntervalFrame(m_ctx.logger, central);
     m_logFrame->setAutoFillBackground(true);
     m_logFrame->hide();
-    m_logFrame->move(380, 60);
-    m_logFrame->resize(m_logFrame->sizeHint());
+    // The frame goes as soon as its interval is stored, not at the next timer check.
+    connect(m_logFrame->findChild<QPushButton*>("cmdLogitvOK"), &QPushButton::clicked, this,
+            [this] { refreshLogMenus(); });
 }
 
 void MainDisp::refreshLogMenus()
@@ -254,11 +285,13 @@ void MainDisp::refreshLogMenus()
     m_logNameD->setChecked(m.LognameDChecked);
     m_logItv->setEnabled(m.LogitvEnabled);
     if (m_logFrame->isVisible() != m.IntervalFrameVisible) {
-        m_logFrame->spin->setValue(m.ShownInterval);
-        m_logFrame->label->setText(QString::number(m.ShownInterval));
-        m_logFrame->setVisible(m.IntervalFrameVisible);
         if (m.IntervalFrameVisible)
-            m_logFrame->raise();
+            m_logFrame->show(m.ShownInterval);
+        else
+            m_logFrame->hide();
+    // The frame goes as soon as its interval is stored, not at the next timer check.
+    connect(m_logFrame->findChild<QPushButton*>("cmdLogitvOK"), &QPushButton::clicked, this,
+            [this] { refreshLogMenus(); });
     }
 }
 

@@ -89,7 +89,7 @@ AllMon32View::AllMon32View(ProgramState& state, MonitorActions& actions, QWidget
         r.stop = new QPushButton("STOP", r.frame);
         r.stop->setObjectName(indexedName("cmdAM32stop", u));
         for (QPushButton* b : {r.run, r.stop}) {
-            b->setFixedSize(kButtonWidth, kRowHeight + 1);
+            b->setFixedSize(kButtonWidth, kRowHeight);
             b->setFocusPolicy(Qt::NoFocus);
         }
         r.comerr = new QLabel("Communication error", r.frame);

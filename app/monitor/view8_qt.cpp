@@ -17,7 +17,7 @@ namespace vantrel {
 
 namespace {
 
-constexpr int kLampWidth = 38, kLampHeight = 18;
+constexpr int kLampWidth = 36, kLampHeight = 18;
 constexpr int kCaptionWidth = 36, kBigValueWidth = 100, kBigValueHeight = 24, kValueHeight = 20;
 constexpr int kButtonHeight = 24;
 constexpr int kDefaultSpinLow = -50, kDefaultSpinHigh = 1050;  // 0.1 %
@@ -224,7 +224,7 @@ void AllMon8View::buildFrame(int i, QWidget* parent)
     keepPlaceWhenHidden(f.box);
     QWidget* b = f.box;
     auto* v = new QVBoxLayout(b);
-    v->setContentsMargins(6, 4, 6, 6);
+    v->setContentsMargins(4, 4, 4, 6);
     v->setSpacing(3);
 
     // PV and SV with the mode labels beside them.

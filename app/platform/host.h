@@ -26,7 +26,7 @@ struct FileDialogRequest {
     std::string title;
     std::string folder;       // initial folder
     std::string fileName;     // proposed name
-    std::string filter;       // e.g. "CSV file (*.csv)"
+    std::string filter;       // "description|pattern", pairs joined by "|"
     std::string defaultExtension;
 };
 

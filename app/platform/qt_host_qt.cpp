@@ -27,6 +27,23 @@ QString startPath(const FileDialogRequest& r)
     return QDir(toQt(r.folder)).filePath(toQt(r.fileName));
 }
 
+// "description|pattern|description|pattern" as the program states its filters,
+// in the form the file dialog reads: "description (pattern);;...".
+QString dialogFilter(const std::string& filter)
+{
+    const QStringList parts = toQt(filter).split('|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        out << parts[i] + " (" + parts[i + 1] + ")";
+    return out.join(";;");
+}
+
+void prepareFileDialog(QFileDialog& dialog)
+{
+    // The pattern is part of the description already.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+}
+
 } // namespace
 
 void QtPrompter::message(const std::string& text, const std::string& title)
@@ -52,7 +69,8 @@ std::optional<std::string> QtPrompter::saveFileName(const FileDialogRequest& r)
 {
     if (m_quitting)
         return std::nullopt;
-    QFileDialog dialog(m_parent, toQt(r.title), startPath(r), toQt(r.filter));
+    QFileDialog dialog(m_parent, toQt(r.title), startPath(r), dialogFilter(r.filter));
+    prepareFileDialog(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The program asks its own replace question.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -67,7 +85,8 @@ std::optional<std::string> QtPrompter::openFileName(const FileDialogRequest& r)
 {
     if (m_quitting)
         return std::nullopt;
-    QFileDialog dialog(m_parent, toQt(r.title), startPath(r), toQt(r.filter));
+    QFileDialog dialog(m_parent, toQt(r.title), startPath(r), dialogFilter(r.filter));
+    prepareFileDialog(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

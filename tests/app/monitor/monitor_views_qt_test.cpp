@@ -2,7 +2,9 @@
 // texts and colours, visibility rules, the writes the controls queue and their
 // refusals, the unit choice of the 1 channel screen.
 #include "controls/kv_chart_qt.h"
+#include "config/chart_file.h"
 #include "controls/mv_ber_graph_qt.h"
+#include "controls/up_down_qt.h"
 #include "device/device_commands.h"
 #include "fakes/fake_host.h"
 #include "fakes/fake_link.h"
@@ -15,6 +17,8 @@
 #include "monitor/view8_qt.h"
 #include "monitor/wait_disp_qt.h"
 #include "platform/qt_host_qt.h"
+#include "platform/record_file.h"
+#include "program_folder.h"
 #include "settings/setting_codes.h"
 
 #include <QComboBox>
@@ -30,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace vantrel;
 using test::child;
@@ -761,6 +766,71 @@ TEST(WaitWindow, ShowsTheOnDemandReceiveAndItsProgress)
     EXPECT_EQ(wait.progress()->objectName(), "PrgWait");
     EXPECT_EQ(wait.progress()->maximum(), progressWhileShown);
     EXPECT_TRUE(wait.isModal());
+}
+
+// Room for a window frame and a task bar on a 1366 x 768 screen, on every view.
+TEST_F(MonitorViews, TheWindowFitsASmallLaptopScreen)
+{
+    for (int tab : {0, 1}) {
+        tab1->setCurrentIndex(tab);
+        const QSize least = disp->minimumSizeHint().expandedTo(disp->minimumSize());
+        EXPECT_LE(least.width(), 1366 - 16) << "tab " << tab;
+        EXPECT_LE(least.height(), 768 - 60) << "tab " << tab;
+        EXPECT_LE(disp->width(), 1366 - 16);
+        EXPECT_LE(disp->height(), 768 - 60);
+    }
+}
+
+TEST(LoggingIntervalFrame, ShowsStepsAndStoresTheIntervalClearOfTheViews)
+{
+    test::qtApp();
+    test::ProgramFolder folder("logitv");
+    ProgramState state;
+    state.conditions.UnitCount = 32;
+    setChartDefaults(state);
+    state.log.LogInterval = 5;
+    {
+        std::ofstream out(folder.path() / "KV3CHART.DAT", std::ios::binary);
+        out << encodeChartFile(state);
+    }
+    test::FakeHost fake;
+    test::FakeLink link;
+    DeviceCommands commands{state, link, fake.host};
+    PollingCycle polling{commands};
+    CsvLogger logger{state, fake.host, folder.path().string()};
+    logger.setShownInterval(state.log.LogInterval);
+    MainDisp disp(MainDispContext{state, fake.host, polling, logger, folder.path().string(), {}});
+    disp.resize(1180, 720);
+    disp.show();
+    disp.CRTAllMon();
+
+    auto* frame = child<QGroupBox>(&disp, "frmLogitv");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->isVisible());
+    disp.findChild<QAction*>("mnuLogitv")->trigger();
+    ASSERT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->title(), "Loging time interval setting");
+    auto* shownValue = child<QLabel>(frame, "lblLogitv");
+    EXPECT_EQ(shownValue->text(), "5");
+
+    // Over no row of the 32-unit monitor, not even the last one.
+    const QRect onWindow(frame->mapTo(&disp, QPoint(0, 0)), frame->size());
+    for (const char* name : {"frmAM32(0)", "frmAM32(31)"}) {
+        QWidget* row = child(&disp, name);
+        const QRect rowRect(row->mapTo(&disp, QPoint(0, 0)), row->childrenRect().size());
+        EXPECT_FALSE(onWindow.intersects(rowRect)) << name;
+    }
+
+    auto* updown = child<UpDown>(frame, "updLogitv");
+    updown->stepBy(-10);  // held at the least interval
+    EXPECT_EQ(shownValue->text(), "1");
+    updown->stepBy(29);
+    EXPECT_EQ(shownValue->text(), "30");
+    EXPECT_EQ(state.log.LogInterval, 5);  // not in force before OK
+    QTest::mouseClick(child<QPushButton>(frame, "cmdLogitvOK"), Qt::LeftButton);
+    EXPECT_EQ(state.log.LogInterval, 30);
+    EXPECT_EQ(readChartRecord16((folder.path() / "KV3CHART.DAT").string(), 136), 30);
+    EXPECT_FALSE(frame->isVisible());
 }
 
 } // namespace
