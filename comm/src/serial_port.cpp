@@ -185,6 +185,10 @@ void TermiosPort::open()
     // Bytes written while nobody had the line open arrive now: drop them.
     tcflush(m_fd, TCIOFLUSH);
     m_in.clear();
+    // What the last line taught about its pace does not carry over.
+    m_linePaced = false;
+    m_sleepFirst = false;
+    m_replyBegun = false;
 }
 
 void TermiosPort::close()
