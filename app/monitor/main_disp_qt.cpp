@@ -61,7 +61,7 @@ public:
         updown = new UpDown(this);
         updown->setObjectName("updLogitv");
         updown->setRange(kLogIntervalMin, kLogIntervalMax);
-        auto* ok = new QPushButton("OK", this);
+        ok = new QPushButton("OK", this);
         ok->setObjectName("cmdLogitvOK");
         h->addWidget(new QLabel("Loging time (sec)", this));
         h->addWidget(label);
@@ -81,7 +81,7 @@ public:
             place();
         return false;
     }
-    void show(int interval)
+    void open(int interval)
     {
         updown->setValue(interval);
         label->setText(QString::number(interval));
@@ -98,6 +98,7 @@ public:
     }
     UpDown* updown;
     QLabel* label;
+    QPushButton* ok;
 };
 
 MainDisp::MainDisp(MainDispContext context, QWidget* parent) : QMainWindow(parent), m_ctx(std::move(context))
@@ -271,8 +272,7 @@ void MainDisp::buildViews()
     m_logFrame->setAutoFillBackground(true);
     m_logFrame->hide();
     // The frame goes as soon as its interval is stored, not at the next timer check.
-    connect(m_logFrame->findChild<QPushButton*>("cmdLogitvOK"), &QPushButton::clicked, this,
-            [this] { refreshLogMenus(); });
+    connect(m_logFrame->ok, &QPushButton::clicked, this, [this] { refreshLogMenus(); });
 }
 
 void MainDisp::refreshLogMenus()
@@ -286,12 +286,9 @@ void MainDisp::refreshLogMenus()
     m_logItv->setEnabled(m.LogitvEnabled);
     if (m_logFrame->isVisible() != m.IntervalFrameVisible) {
         if (m.IntervalFrameVisible)
-            m_logFrame->show(m.ShownInterval);
+            m_logFrame->open(m.ShownInterval);
         else
             m_logFrame->hide();
-    // The frame goes as soon as its interval is stored, not at the next timer check.
-    connect(m_logFrame->findChild<QPushButton*>("cmdLogitvOK"), &QPushButton::clicked, this,
-            [this] { refreshLogMenus(); });
     }
 }
 
