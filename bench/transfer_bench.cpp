@@ -7,7 +7,7 @@
 #include "device/std_comm_client.h"
 #include "monitor/polling_cycle.h"
 #include "program_folder.h"
-#include "settings/setting_defaults.h"
+#include "core/setting_defaults.h"
 #include "settings/transfer_jobs.h"
 #include "settings/unit_copy_job.h"
 #include "sim_process.h"

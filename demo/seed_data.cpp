@@ -1,11 +1,11 @@
 // Writes the program's data files for a demonstration chain of 8 units into
 // the current folder, leaving any file that already exists alone.
-#include "config/chart_file.h"
+#include "controls/chart_file.h"
 #include "config/name_file.h"
 #include "config/password.h"
 #include "config/type_file.h"
 #include "platform/binary_file.h"
-#include "startup/comm_conditions_file.h"
+#include "config/comm_conditions_file.h"
 
 #include <cstdio>
 #include <string>

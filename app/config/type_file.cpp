@@ -2,7 +2,7 @@
 
 #include "platform/binary_file.h"
 #include "platform/file_messages.h"
-#include "settings/setting_defaults.h"
+#include "core/setting_defaults.h"
 
 namespace vantrel {
 

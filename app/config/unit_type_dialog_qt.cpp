@@ -1,7 +1,7 @@
 #include "config/unit_type_dialog_qt.h"
 
 #include "platform/qt_host_qt.h"
-#include "settings/setting_codes.h"
+#include "core/setting_codes.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -122,8 +122,8 @@ QGroupBox* SubDisp_SSet::buildPanel(int k)
     p.frame->setObjectName(QString("frmDev(%1)").arg(k));
 
     p.range = list(QString("cmbSSReng(%1)").arg(k), p.frame);
-    for (const char* text : kInputRangeTexts)
-        p.range->addItem(text);
+    for (int t = 0; t < kListedInputTypes; ++t)
+        p.range->addItem(kInputTypes[static_cast<std::size_t>(t)].caption);
     p.alarm1 = list(QString("cmbSSA1(%1)").arg(k), p.frame);
     p.alarm2 = list(QString("cmbSSA2(%1)").arg(k), p.frame);
     for (std::string_view text : kAlarmTypeTexts) {

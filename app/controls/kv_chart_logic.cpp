@@ -6,7 +6,6 @@ namespace vantrel {
 
 namespace {
 
-bool validUnit(int unit) { return unit >= 0 && unit < kMaxUnits; }
 bool validChannel(int channel) { return channel >= 0 && channel < kChartChannels; }
 
 } // namespace

@@ -4,9 +4,10 @@
 // (kv_chart_qt.h) shows view() and forwards its events here.
 #pragma once
 
-#include "config/chart_file.h"
+#include "controls/chart_file.h"
 #include "controls/text_value.h"
 #include "core/program_state.h"
+#include "core/unit_bits.h"
 #include "platform/host.h"
 
 #include <array>
@@ -27,7 +28,6 @@ constexpr std::array<int, 3> kGridLineY = {950, 1900, 2850};
 constexpr uint32_t kGridColour = rgbColour(192, 192, 192);
 constexpr int kXLabelCount = 11;  // lblXscal(0..10); lblXscal(11) reads "Min"
 constexpr int kYLabelCount = 3;   // lblYscal(0..2): top, middle, bottom
-constexpr int16_t kSvPauseBit = 0x20;  // status bit 5: no SV dot in that tick
 
 constexpr int kChartMinTimeMs = 1;  // a timer interval below this never fires
 
@@ -51,7 +51,7 @@ std::array<int32_t, kXLabelCount> xScaleLabels(bool shortScale, int32_t interval
 // Top, middle (half the span, truncated, above the bottom) and bottom.
 std::array<int32_t, kYLabelCount> yScaleLabels(int16_t scaleHi, int16_t scaleLo);
 
-inline bool svPaused(int16_t status) { return (status & kSvPauseBit) != 0; }
+inline bool svPaused(int16_t status) { return hasStatus(status, StatusBit::StepMark); }  // no SV dot in that tick
 
 struct ChartDot {
     int16_t x = 0, y = 0;

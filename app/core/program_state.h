@@ -17,6 +17,8 @@ constexpr int kMonitorItemCount = 11;
 constexpr int kHistoryRows = 100;
 constexpr int kChartChannels = 64;
 
+constexpr bool validUnit(int unit) { return unit >= 0 && unit < kMaxUnits; }
+
 // Booleans in files and program-wide state.
 constexpr int16_t kTrue = -1;
 constexpr int16_t kFalse = 0;

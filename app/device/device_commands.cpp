@@ -3,7 +3,7 @@
 #include "device/std_comm_client.h"
 #include "device/transfer_items.h"
 #include "monitor/alarm_history.h"
-#include "settings/setting_codes.h"
+#include "core/setting_codes.h"
 
 namespace vantrel {
 

@@ -1,6 +1,6 @@
 #include "device/transfer_items.h"
 
-#include "settings/setting_codes.h"
+#include "core/setting_codes.h"
 
 namespace vantrel {
 

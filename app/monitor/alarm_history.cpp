@@ -1,5 +1,6 @@
 #include "monitor/alarm_history.h"
 
+#include "core/unit_bits.h"
 #include "platform/date_format.h"
 #include "platform/text_file.h"
 
@@ -10,24 +11,22 @@ namespace vantrel {
 namespace {
 
 constexpr std::array<EventKind, kEventKinds> kEvents = {{
-    {"Alarm1", true, 2, "Alarm 1(P.END) was turned on.", "Alarm 1(P.END) was turned off."},
-    {"Alarm2", true, 3, "Alarm 2(P.END) was turned on.", "Alarm 2(P.END) was turned off."},
-    {"Alarm3", true, 4, "Alarm 3(P.END) was turned on.", "Alarm 3(P.END) was turned off."},
-    {"Alarm4", true, 5, "Alarm 4(P.END) was turned on.", "Alarm 4(P.END) was turned off."},
-    {"LP", true, 6, "Loop break alarm was turned on.", "Loop break alarm was turned off."},
-    {"UPS", true, 7, "PV was in the state of overscale.", "PV turned normal from overscale."},
-    {"DOWNS", true, 8, "PV was in the state of underscale.", "PV turned normal from underscale."},
-    {"TS1", false, 0, "Time signal 1(RUN) was turned on.", "Time signal 1(RUN) was turned off."},
-    {"TS2", false, 1, "Time signal 2(HOLD) was turned on.", "Time signal 2(HOLD) was turned off."},
-    {"TS3", false, 2, "Time signal 3(WAIT) was turned on.", "Time signal 3(WAIT) was turned off."},
-    {"TS4", false, 3, "Time signal 4(FAST) was turned on.", "Time signal 4(FAST) was turned off."},
-    {"TS5", false, 4, "Time signal 5(STOP) was turned on.", "Time signal 5(STOP) was turned off."},
-    {"TS6", false, 5, "Time signal 6 was turned on.", "Time signal 6 was turned off."},
-    {"TS7", false, 6, "Time signal 7 was turned on.", "Time signal 7 was turned off."},
-    {"TS8", false, 7, "Time signal 8 was turned on.", "Time signal 8 was turned off."},
+    {"Alarm1", true, AlarmBit::Alarm1, "Alarm 1(P.END) was turned on.", "Alarm 1(P.END) was turned off."},
+    {"Alarm2", true, AlarmBit::Alarm2, "Alarm 2(P.END) was turned on.", "Alarm 2(P.END) was turned off."},
+    {"Alarm3", true, AlarmBit::Alarm3, "Alarm 3(P.END) was turned on.", "Alarm 3(P.END) was turned off."},
+    {"Alarm4", true, AlarmBit::Alarm4, "Alarm 4(P.END) was turned on.", "Alarm 4(P.END) was turned off."},
+    {"LP", true, AlarmBit::LoopBreak, "Loop break alarm was turned on.", "Loop break alarm was turned off."},
+    {"UPS", true, AlarmBit::OverScale, "PV was in the state of overscale.", "PV turned normal from overscale."},
+    {"DOWNS", true, AlarmBit::UnderScale, "PV was in the state of underscale.", "PV turned normal from underscale."},
+    {"TS1", false, timeSignalBit(1), "Time signal 1(RUN) was turned on.", "Time signal 1(RUN) was turned off."},
+    {"TS2", false, timeSignalBit(2), "Time signal 2(HOLD) was turned on.", "Time signal 2(HOLD) was turned off."},
+    {"TS3", false, timeSignalBit(3), "Time signal 3(WAIT) was turned on.", "Time signal 3(WAIT) was turned off."},
+    {"TS4", false, timeSignalBit(4), "Time signal 4(FAST) was turned on.", "Time signal 4(FAST) was turned off."},
+    {"TS5", false, timeSignalBit(5), "Time signal 5(STOP) was turned on.", "Time signal 5(STOP) was turned off."},
+    {"TS6", false, timeSignalBit(6), "Time signal 6 was turned on.", "Time signal 6 was turned off."},
+    {"TS7", false, timeSignalBit(7), "Time signal 7 was turned on.", "Time signal 7 was turned off."},
+    {"TS8", false, timeSignalBit(8), "Time signal 8 was turned on.", "Time signal 8 was turned off."},
 }};
-
-bool validUnit(int unit) { return unit >= 0 && unit < kMaxUnits; }
 
 } // namespace
 

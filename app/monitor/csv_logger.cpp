@@ -1,7 +1,8 @@
 #include "monitor/csv_logger.h"
 
+#include "core/format_value.h"
+#include "platform/binary_file.h"
 #include "platform/date_format.h"
-#include "platform/record_file.h"
 #include "platform/text_file.h"
 
 #include <algorithm>
@@ -12,55 +13,12 @@ namespace vantrel {
 
 namespace {
 
-// Records of KV3CHART.DAT that belong to logging.
-constexpr int kActiveRecord = 134;
-constexpr int kNameModeRecord = 135;
-constexpr int kIntervalRecord = 136;
-
 // A clock that went back by more than half a day has passed midnight (a small
 // step back is a clock adjustment).
 constexpr int kMidnightJump = kSecondsPerDay / 2;
 
-bool isTenthsType(int type)
-{
-    return type == 6 || type == 7 || type == 10 || type == 22 || type == 23 || type == 26;
-}
-
-bool isDecimalPointType(int type)
-{
-    return (type >= 12 && type <= 14) || (type >= 28 && type <= 30);
-}
-
-// "###0.0", "###0.00", "###0.000": at least one integer digit, fixed decimals.
-std::string fixedDecimals(int16_t raw, int decimals)
-{
-    if (decimals <= 0)
-        return std::to_string(raw);
-    int divisor = 1;
-    for (int i = 0; i < decimals; ++i)
-        divisor *= 10;
-    const int magnitude = raw < 0 ? -static_cast<int>(raw) : raw;
-    std::string fraction = std::to_string(magnitude % divisor);
-    fraction.insert(0, static_cast<size_t>(decimals) - fraction.size(), '0');
-    return (raw < 0 ? "-" : "") + std::to_string(magnitude / divisor) + "." + fraction;
-}
-
-bool fileExists(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && std::filesystem::exists(path, ec);
-}
 
 } // namespace
-
-std::string FormatLogValue(int16_t raw, int inputType, int decimals)
-{
-    if (isTenthsType(inputType))
-        return fixedDecimals(raw, 1);
-    if (isDecimalPointType(inputType) && decimals >= 0 && decimals <= 3)
-        return fixedDecimals(raw, decimals);
-    return std::to_string(raw);
-}
 
 std::string defaultLogFileName(const LocalDateTime& when)
 {
@@ -81,10 +39,9 @@ std::string csvDataLine(ProgramState& state, const LocalDateTime& when)
 {
     std::vector<std::string> fields = {formatShortDate(when), formatTime12(when)};
     for (size_t u = 0; u < kMaxUnits; ++u) {
-        const int type = state.types[u].InputType;
-        const int decimals = state.settings.unit[u].other.Dp;
-        state.log.SvText[u] = FormatLogValue(state.devices[u].SV, type, decimals);
-        state.log.PvText[u] = FormatLogValue(state.devices[u].PV, type, decimals);
+        const int unit = static_cast<int>(u);
+        state.log.SvText[u] = FormatValue(state, ValueKind::Input, state.devices[u].SV, unit);
+        state.log.PvText[u] = FormatValue(state, ValueKind::Input, state.devices[u].PV, unit);
         fields.push_back(state.log.SvText[u]);
         fields.push_back(state.log.PvText[u]);
     }
@@ -108,7 +65,7 @@ std::string CsvLogger::chartFilePath() const
 
 int CsvLogger::shownInterval() const
 {
-    return std::clamp<int>(m_state.log.menu.ShownInterval, kLogIntervalMin, kLogIntervalMax);
+    return std::clamp<int>(m_state.log.menu.ShownInterval, kLogMinInterval, kLogMaxInterval);
 }
 
 bool CsvLogger::writeLogRecord(int record, int16_t value)
@@ -143,7 +100,7 @@ void CsvLogger::mnulogin_Click()
         log.LoggingActive = 0;
         return;
     }
-    writeLogRecord(kActiveRecord, log.LoggingActive);
+    writeLogRecord(kLogActiveRecord, log.LoggingActive);
 }
 
 bool CsvLogger::startLogging()
@@ -241,7 +198,7 @@ void CsvLogger::mnuLognameD_Click()
     menu.LognameSChecked = false;
     menu.LognameDChecked = true;
     m_state.log.LogNameMode = 1;
-    writeLogRecord(kNameModeRecord, 1);
+    writeLogRecord(kLogNameModeRecord, 1);
 }
 
 void CsvLogger::mnuLognameS_Click()
@@ -253,7 +210,7 @@ void CsvLogger::mnuLognameS_Click()
         log.menu.LognameDChecked = false;
         log.menu.LognameSChecked = true;
         log.LogNameMode = 0;
-        writeLogRecord(kNameModeRecord, 0);
+        writeLogRecord(kLogNameModeRecord, 0);
 
         FileDialogRequest request;
         request.folder = loggingFolder();
@@ -288,13 +245,13 @@ void CsvLogger::mnuLogitv_Click()
 
 void CsvLogger::setShownInterval(int seconds)
 {
-    m_state.log.menu.ShownInterval = static_cast<int16_t>(std::clamp(seconds, kLogIntervalMin, kLogIntervalMax));
+    m_state.log.menu.ShownInterval = static_cast<int16_t>(std::clamp(seconds, kLogMinInterval, kLogMaxInterval));
 }
 
 void CsvLogger::cmdLogitvOK_Click()
 {
     m_state.log.LogInterval = static_cast<int16_t>(shownInterval());
-    if (writeLogRecord(kIntervalRecord, m_state.log.LogInterval))
+    if (writeLogRecord(kLogIntervalRecord, m_state.log.LogInterval))
         m_state.log.menu.IntervalFrameVisible = false;
 }
 

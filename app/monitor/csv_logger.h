@@ -4,6 +4,7 @@
 // shows it after each call and calls tmrLogitv_Timer while menu.TimerOn.
 #pragma once
 
+#include "core/chart_records.h"
 #include "core/program_state.h"
 #include "platform/host.h"
 
@@ -16,13 +17,7 @@ inline constexpr const char* kLogReplaceQuestion =
     "The file of the same name exists. Would you like to replace the existing file with this one?";
 inline constexpr const char* kLoggingStoppedMessage = "Logging is stopped.";
 inline constexpr const char* kLogFileFilter = "*.csv(csv file)|*.csv";
-constexpr int kLogIntervalMin = 1;
-constexpr int kLogIntervalMax = 1800;
 constexpr int kSecondsPerDay = 86400;
-
-// The CSV text of a raw value by the unit's input type and decimal point
-// (tenths for 6, 7, 10, 22, 23, 26; the decimal point for 12..14, 28..30).
-std::string FormatLogValue(int16_t raw, int inputType, int decimals);
 
 // "yymmdd_hhmm.csv" of the moment.
 std::string defaultLogFileName(const LocalDateTime& when);

@@ -2,15 +2,15 @@
 
 #include "controls/up_down_qt.h"
 #include "monitor/csv_logger.h"
-#include "monitor/format_value.h"
+#include "core/format_value.h"
 #include "monitor/help_viewer_qt.h"
 #include "monitor/polling_cycle.h"
 #include "monitor/view1_qt.h"
 #include "monitor/view32_qt.h"
 #include "monitor/view8_qt.h"
 #include "platform/qt_host_qt.h"
-#include "startup/comm_conditions_file.h"
-#include "startup/comm_conditions_panel_qt.h"
+#include "config/comm_conditions_file.h"
+#include "config/comm_conditions_panel_qt.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -60,7 +60,7 @@ public:
         setColors(label, palette::kWhite);
         updown = new UpDown(this);
         updown->setObjectName("updLogitv");
-        updown->setRange(kLogIntervalMin, kLogIntervalMax);
+        updown->setRange(kLogMinInterval, kLogMaxInterval);
         ok = new QPushButton("OK", this);
         ok->setObjectName("cmdLogitvOK");
         h->addWidget(new QLabel("Loging time (sec)", this));

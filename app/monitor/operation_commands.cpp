@@ -1,16 +1,11 @@
 #include "monitor/operation_commands.h"
 
-#include "settings/setting_codes.h"
+#include "core/setting_codes.h"
+#include "core/unit_bits.h"
 
 namespace vantrel {
 
 namespace {
-
-constexpr int kProgramBit = 0x01;
-constexpr int kManualBit = 0x02;
-constexpr int kTuningBit = 0x04;
-constexpr int kRunningBit = 0x08;
-constexpr int kHoldingBit = 0x10;
 
 void queue(ProgramState& state, int unit, int code, int value)
 {
@@ -27,7 +22,7 @@ bool requestOperation(ProgramState& state, Prompter& prompter, int unit, Operati
     if (unit < 0 || unit >= kMaxUnits)
         return false;
     const int status = state.devices[unit].Status;
-    const bool running = status & kRunningBit;
+    const bool running = status & StatusBit::Running;
     int code = 0;
     int value = 1;
     bool refused = false;
@@ -35,16 +30,16 @@ bool requestOperation(ProgramState& state, Prompter& prompter, int unit, Operati
     case Operation::RunStop: code = SettingCode::RunStop; value = running ? 0 : 1; break;
     case Operation::Run: code = SettingCode::RunStop; value = 1; break;
     case Operation::Stop: code = SettingCode::RunStop; value = 0; break;
-    case Operation::Hold: code = (status & kHoldingBit) ? SettingCode::RunStop : SettingCode::Hold; break;
-    case Operation::Advance: code = SettingCode::Advance; refused = status & kTuningBit; break;
-    case Operation::BackAdvance: code = SettingCode::BackAdvance; refused = status & kTuningBit; break;
+    case Operation::Hold: code = (status & StatusBit::Holding) ? SettingCode::RunStop : SettingCode::Hold; break;
+    case Operation::Advance: code = SettingCode::Advance; refused = status & StatusBit::AutoTuning; break;
+    case Operation::BackAdvance: code = SettingCode::BackAdvance; refused = status & StatusBit::AutoTuning; break;
     case Operation::ProgramFix:
         code = SettingCode::ProgramFixed;
-        value = (status & kProgramBit) ? 0 : 1;
-        refused = status & kManualBit;
+        value = (status & StatusBit::ProgramMode) ? 0 : 1;
+        refused = status & StatusBit::Manual;
         break;
-    case Operation::AutoTune: code = SettingCode::AutoTune; value = (status & kTuningBit) ? 0 : 1; break;
-    case Operation::AutoManual: code = SettingCode::AutoManual; value = (status & kManualBit) ? 0 : 1; break;
+    case Operation::AutoTune: code = SettingCode::AutoTune; value = (status & StatusBit::AutoTuning) ? 0 : 1; break;
+    case Operation::AutoManual: code = SettingCode::AutoManual; value = (status & StatusBit::Manual) ? 0 : 1; break;
     }
     if (refused) {
         prompter.message(kOperationRefused);
@@ -57,7 +52,7 @@ bool requestOperation(ProgramState& state, Prompter& prompter, int unit, Operati
 
 bool manualValueChanged(ProgramState& state, int unit, int16_t value)
 {
-    if (unit < 0 || unit >= kMaxUnits || !(state.devices[unit].Status & kManualBit))
+    if (unit < 0 || unit >= kMaxUnits || !(state.devices[unit].Status & StatusBit::Manual))
         return false;
     state.devices[unit].ManualMVSync = false;
     state.devices[unit].ManualMV = value;
@@ -70,7 +65,7 @@ bool patternSelectAllowed(const ProgramState& state, int unit)
     if (unit < 0 || unit >= kMaxUnits)
         return false;
     const int status = state.devices[unit].Status;
-    return !(status & kRunningBit) && !(status & kManualBit);
+    return !(status & StatusBit::Running) && !(status & StatusBit::Manual);
 }
 
 bool preparePatternSelect(ProgramState& state, int unit)

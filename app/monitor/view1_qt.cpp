@@ -2,7 +2,7 @@
 
 #include "controls/kv_chart_qt.h"
 #include "controls/mv_ber_graph_qt.h"
-#include "monitor/format_value.h"
+#include "core/format_value.h"
 #include "monitor/view8_qt.h"
 #include "platform/qt_host_qt.h"
 #include "settings/setting_limits.h"

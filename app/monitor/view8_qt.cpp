@@ -1,6 +1,6 @@
 #include "monitor/view8_qt.h"
 
-#include "monitor/format_value.h"
+#include "core/format_value.h"
 #include "platform/qt_host_qt.h"
 
 #include <QFrame>

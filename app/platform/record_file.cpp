@@ -112,18 +112,4 @@ bool writeRecord32(const std::string& path, int recordLength, int record, int32_
                         static_cast<uint8_t>((v >> 16) & 0xFF), static_cast<uint8_t>(v >> 24)});
 }
 
-bool writeChartRecord16(const std::string& path, int record, int16_t value)
-{
-    if (record < 1 || record > kChartRecordCount)
-        return false;
-    return writeRecord16(path, kChartRecordLength, record, value);
-}
-
-std::optional<int16_t> readChartRecord16(const std::string& path, int record)
-{
-    if (record < 1 || record > kChartRecordCount)
-        return std::nullopt;
-    return readRecord16(path, kChartRecordLength, record);
-}
-
 } // namespace vantrel

@@ -23,10 +23,4 @@ bool writeRecord(const std::string& path, int recordLength, int record, const st
 bool writeRecord16(const std::string& path, int recordLength, int record, int16_t value);
 bool writeRecord32(const std::string& path, int recordLength, int record, int32_t value);
 
-// KV3CHART.DAT: 136 records of 4 bytes.
-constexpr int kChartRecordLength = 4;
-constexpr int kChartRecordCount = 136;
-bool writeChartRecord16(const std::string& path, int record, int16_t value);
-std::optional<int16_t> readChartRecord16(const std::string& path, int record);
-
 } // namespace vantrel

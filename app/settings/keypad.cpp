@@ -1,7 +1,7 @@
 #include "settings/keypad.h"
 
-#include "monitor/format_value.h"
-#include "settings/setting_codes.h"
+#include "core/format_value.h"
+#include "core/setting_codes.h"
 #include "settings/setting_limits.h"
 #include "settings/setting_window_model.h"
 
@@ -14,8 +14,6 @@ namespace {
 constexpr long long kMaxEntry = 999'999;  // six digits: more than any raw value, far from overflow
 constexpr int kSecondsPerMinute = 60;
 constexpr int kManualOutputScale = 10;    // output limits are whole percent, the manual value 0.1 %
-
-bool validUnit(int unit) { return unit >= 0 && unit < kMaxUnits; }
 
 bool isOperationCode(int code) { return code == SettingCode::RunPatternSelect || code == SettingCode::ManualOutput; }
 

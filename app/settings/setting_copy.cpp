@@ -8,7 +8,6 @@ namespace vantrel {
 
 namespace {
 
-bool validUnit(int unit) { return unit >= 0 && unit < kMaxUnits; }
 bool validPattern(int pattern) { return pattern >= 0 && pattern < kPatterns; }
 
 int16_t listCount(const ProgramState& state)

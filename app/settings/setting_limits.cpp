@@ -1,50 +1,12 @@
 #include "settings/setting_limits.h"
 
-#include "settings/setting_codes.h"
+#include "core/setting_codes.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace vantrel {
 
-// clang-format off
-const std::array<RatedRange, kInputTypeCount> kRatedRanges{{
-    {-200, 1370, 0},   // 0  K, deg.C
-    {-200, 1000, 0},   // 1  J, deg.C
-    {0, 1760, 0},      // 2  R, deg.C
-    {0, 1820, 0},      // 3  B, deg.C
-    {0, 1390, 0},      // 4  PL-2, deg.C
-    {0, 1300, 0},      // 5  N, deg.C
-    {-1999, 8500, 1},  // 6  Pt100, deg.C, tenth
-    {-1999, 5000, 1},  // 7  JPt100, deg.C, tenth
-    {0, 1760, 0},      // 8  S, deg.C
-    {0, 1000, 0},      // 9  E, deg.C
-    {-1999, 4000, 1},  // 10 T, deg.C, tenth
-    {0, 2315, 0},      // 11 C(W/Re5-26), deg.C
-    {-1999, 9999, 0},  // 12 DC 4 to 20 mA
-    {-1999, 9999, 0},  // 13 DC 0 to 20 mA
-    {-1999, 9999, 0},  // 14 DC 0 to 1 V
-    {-200, 850, 0},    // 15 Pt100, deg.C
-    {-320, 2500, 0},   // 16 K, deg.F
-    {-320, 1800, 0},   // 17 J, deg.F
-    {0, 3200, 0},      // 18 R, deg.F
-    {0, 3300, 0},      // 19 B, deg.F
-    {0, 2500, 0},      // 20 PL-2, deg.F
-    {0, 2300, 0},      // 21 N, deg.F
-    {-1999, 9999, 1},  // 22 Pt100, deg.F, tenth
-    {-1999, 9000, 1},  // 23 JPt100, deg.F, tenth
-    {0, 3200, 0},      // 24 S, deg.F
-    {0, 1800, 0},      // 25 E, deg.F
-    {-1999, 7500, 1},  // 26 T, deg.F, tenth
-    {0, 4200, 0},      // 27 C(W/Re5-26), deg.F
-    {-1999, 9999, 0},  // 28 DC 4 to 20 mA
-    {-1999, 9999, 0},  // 29 DC 0 to 20 mA
-    {-1999, 9999, 0},  // 30 DC 0 to 1 V
-    {-320, 1560, 0},   // 31 Pt100, deg.F
-    {-50, 500, 0},     // 32
-    {-50, 1000, 0},    // 33
-}};
-// clang-format on
 
 namespace {
 
@@ -76,8 +38,6 @@ long long roundHalfEven(long long n, long long d)
         ++q;
     return q;
 }
-
-bool validUnit(int unit) { return unit >= 0 && unit < kMaxUnits; }
 
 int alarmTypeOf(const ProgramState& state, int unit, int slot)
 {
@@ -181,19 +141,16 @@ std::optional<Limits> limitsFor(const ProgramState& state, int unit, const Setti
 
 } // namespace
 
-bool isTenthType(int t) { return t == 6 || t == 7 || t == 10 || t == 22 || t == 23 || t == 26; }
-
-bool isDcType(int t) { return (t >= 12 && t <= 14) || (t >= 28 && t <= 30); }
-
 std::optional<RatedRange> unitRatedRange(const ProgramState& state, int unit)
 {
     if (!validUnit(unit))
         return std::nullopt;
     const int inputType = state.types[unit].InputType;
-    if (inputType < 0 || inputType >= kInputTypeCount)
+    const std::optional<InputType> type = vantrel::inputType(inputType);
+    if (!type)
         return std::nullopt;
-    RatedRange range = kRatedRanges[inputType];
-    if (isDcType(inputType)) {
+    RatedRange range = type->range;
+    if (type->dc) {
         const OtherSettings& other = state.settings.unit[unit].other;
         range.low = other.Stll;
         range.high = other.Stlh;
@@ -208,18 +165,6 @@ std::optional<int> cal_scale_band(const ProgramState& state, int unit)
     if (!range)
         return std::nullopt;
     return static_cast<int>(range->high) - static_cast<int>(range->low);
-}
-
-std::optional<int> inputDecimals(int inputType, int dp)
-{
-    if (isTenthType(inputType))
-        return 1;
-    if (isDcType(inputType)) {
-        if (dp < 0 || dp > 3)
-            return std::nullopt;
-        return dp;
-    }
-    return 0;
 }
 
 void SelectItem(ProgramState& state, int code, int index, int timePart)

@@ -1,7 +1,7 @@
 #include "settings/setting_window_model.h"
 
-#include "monitor/format_value.h"
-#include "settings/setting_codes.h"
+#include "core/format_value.h"
+#include "core/setting_codes.h"
 #include "settings/setting_limits.h"
 
 #include <algorithm>
@@ -24,7 +24,6 @@ long long pow10(int decimals)
     return scale;
 }
 
-bool validUnit(int unit) { return unit >= 0 && unit < kMaxUnits; }
 bool validPattern(int pattern) { return pattern >= 0 && pattern < kPatterns; }
 
 // A number read the lenient way a label's text is read: leading blanks, a

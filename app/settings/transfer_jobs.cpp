@@ -16,8 +16,6 @@ constexpr char kESC = 0x1B;
 
 constexpr int kCopyProgressMax = 2 * kTransferProgressMax;
 
-bool validUnit(int unit) { return unit >= 0 && unit < kMaxUnits; }
-
 void setDialogIdle(TransferDialogState& d)
 {
     d.NameEnabled = d.SendEnabled = d.ReceiveEnabled = d.EndEnabled = true;

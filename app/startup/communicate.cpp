@@ -1,7 +1,7 @@
 #include "startup/communicate.h"
 
 #include "device/transfer_items.h"
-#include "startup/comm_conditions_file.h"
+#include "config/comm_conditions_file.h"
 
 namespace vantrel {
 

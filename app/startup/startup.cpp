@@ -1,8 +1,8 @@
 #include "startup/startup.h"
 
 #include "monitor/alarm_history.h"
-#include "settings/setting_defaults.h"
-#include "startup/comm_conditions_file.h"
+#include "core/setting_defaults.h"
+#include "config/comm_conditions_file.h"
 
 #include <filesystem>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 // its windows and enters the main loop after.
 #pragma once
 
-#include "config/chart_file.h"
+#include "controls/chart_file.h"
 #include "config/type_file.h"
 #include "core/program_state.h"
 #include "platform/host.h"

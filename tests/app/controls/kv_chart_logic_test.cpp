@@ -1,6 +1,6 @@
 #include "controls/kv_chart_logic.h"
 
-#include "config/chart_file.h"
+#include "controls/chart_file.h"
 #include "config/name_file.h"
 #include "config/temp_folder.h"
 #include "fakes/fake_host.h"

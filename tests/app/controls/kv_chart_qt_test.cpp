@@ -1,6 +1,6 @@
 #include "controls/kv_chart_qt.h"
 
-#include "config/chart_file.h"
+#include "controls/chart_file.h"
 #include "config/name_file.h"
 #include "config/temp_folder.h"
 #include "controls/up_down_qt.h"

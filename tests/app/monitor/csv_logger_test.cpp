@@ -92,25 +92,6 @@ protected:
     CsvLogger logger{state, host.host, folder.path().string()};
 };
 
-TEST(FormatLogValue, TextByInputTypeAndDecimalPoint)
-{
-    struct Case {
-        int16_t raw;
-        int type, decimals;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {1234, 6, 0, "123.4"},    {-5, 7, 3, "-0.5"},       {0, 10, 0, "0.0"},          {-1234, 26, 0, "-123.4"},
-        {32767, 22, 0, "3276.7"}, {20, 23, 2, "2.0"},
-        {1234, 12, 0, "1234"},    {1234, 13, 1, "123.4"},   {1234, 14, 2, "12.34"},     {5, 28, 3, "0.005"},
-        {-1, 30, 2, "-0.01"},     {-32768, 29, 3, "-32.768"}, {1000, 28, 3, "1.000"},   {7, 12, 9, "7"},
-        {1234, 0, 2, "1234"},     {-7, 33, 1, "-7"},        {100, 31, 2, "100"},        {15, 11, 3, "15"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FormatLogValue(c.raw, c.type, c.decimals), c.expected)
-            << c.raw << " type " << c.type << " dp " << c.decimals;
-}
-
 TEST_F(CsvLoggerTest, DefaultNameStartWritesHeaderAndOneLineOfAllUnits)
 {
     state.conditions.UnitCount = 4;

@@ -10,7 +10,7 @@
 #include "monitor/operation_commands.h"
 #include "monitor/polling_cycle.h"
 #include "program_folder.h"
-#include "settings/setting_codes.h"
+#include "core/setting_codes.h"
 #include "sim_process.h"
 #include "startup/communicate.h"
 

@@ -2,7 +2,7 @@
 // texts and colours, visibility rules, the writes the controls queue and their
 // refusals, the unit choice of the 1 channel screen.
 #include "controls/kv_chart_qt.h"
-#include "config/chart_file.h"
+#include "controls/chart_file.h"
 #include "controls/mv_ber_graph_qt.h"
 #include "controls/up_down_qt.h"
 #include "device/device_commands.h"
@@ -19,7 +19,7 @@
 #include "platform/qt_host_qt.h"
 #include "platform/record_file.h"
 #include "program_folder.h"
-#include "settings/setting_codes.h"
+#include "core/setting_codes.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,3 +1,4 @@
+#include "core/chart_records.h"
 #include "platform/record_file.h"
 #include "platform/text_file.h"
 

@@ -2,9 +2,9 @@
 #include "settings/keypad.h"
 
 #include "fakes/fake_host.h"
-#include "monitor/format_value.h"
-#include "settings/setting_codes.h"
-#include "settings/setting_defaults.h"
+#include "core/format_value.h"
+#include "core/setting_codes.h"
+#include "core/setting_defaults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Decimals and limits of the edited item: setdecimalpoint, set_lim, cal_scale_band.
-#include "settings/setting_codes.h"
-#include "settings/setting_defaults.h"
+#include "core/setting_codes.h"
+#include "core/setting_defaults.h"
 #include "settings/setting_limits.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // or typed, wherever the focus is) reach it, and OK / Cancel close it.
 #include "fakes/fake_host.h"
 #include "fakes/qt_app.h"
-#include "settings/setting_codes.h"
-#include "settings/setting_defaults.h"
+#include "core/setting_codes.h"
+#include "core/setting_defaults.h"
 #include "settings/tenkey_qt.h"
 
 #include <QLabel>

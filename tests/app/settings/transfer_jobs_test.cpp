@@ -9,7 +9,7 @@
 #include "fakes/fake_link.h"
 #include "monitor/polling_cycle.h"
 #include "program_folder.h"
-#include "settings/setting_defaults.h"
+#include "core/setting_defaults.h"
 #include "settings/unit_copy_job.h"
 #include "sim_process.h"
 

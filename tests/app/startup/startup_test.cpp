@@ -2,7 +2,7 @@
 
 #include "config/temp_folder.h"
 #include "fakes/fake_host.h"
-#include "startup/comm_conditions_file.h"
+#include "config/comm_conditions_file.h"
 
 #include <gtest/gtest.h>
 

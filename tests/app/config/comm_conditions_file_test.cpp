@@ -1,4 +1,4 @@
-#include "startup/comm_conditions_file.h"
+#include "config/comm_conditions_file.h"
 
 #include "config/temp_folder.h"
 #include "fakes/fake_host.h"

@@ -1,6 +1,7 @@
-#include "config/chart_file.h"
+#include "controls/chart_file.h"
 
 #include "platform/binary_file.h"
+#include "platform/record_file.h"
 #include "platform/file_messages.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "startup/comm_conditions_panel_qt.h"
+#include "config/comm_conditions_panel_qt.h"
 
 #include "controls/up_down_qt.h"
-#include "startup/comm_conditions_file.h"
+#include "config/comm_conditions_file.h"
 
 #include <QComboBox>
 #include <QFormLayout>

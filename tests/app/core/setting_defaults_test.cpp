@@ -1,5 +1,5 @@
 // Datainitial: the settings every unit starts with.
-#include "settings/setting_defaults.h"
+#include "core/setting_defaults.h"
 
 #include <gtest/gtest.h>
 

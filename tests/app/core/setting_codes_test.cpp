@@ -1,5 +1,5 @@
 // The setting code table: device items, storage, group order and texts.
-#include "settings/setting_codes.h"
+#include "core/setting_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,35 +1,15 @@
-// The chart and logging settings file KV3CHART.DAT: 136 records of 4 bytes.
-// 32-bit values fill their record; 16-bit values take its first two bytes, the
-// other two are zero. Records are numbered from 1.
+// The chart and logging settings file KV3CHART.DAT (layout in core/chart_records.h):
+// defaults, whole-file encoding and decoding, and the chart's record writes.
 #pragma once
 
+#include "core/chart_records.h"
 #include "core/program_state.h"
 #include "platform/host.h"
-#include "platform/record_file.h"  // kChartRecordLength, kChartRecordCount
 
 #include <array>
 #include <string>
 
 namespace vantrel {
-
-inline constexpr const char* kChartFileName = "KV3CHART.DAT";
-constexpr int kChartFileSize = kChartRecordLength * kChartRecordCount;
-
-constexpr int kChartColorRecord = 1;        // + channel (0..63)
-constexpr int kChartLongScaleRecord = 65;
-constexpr int kChartPeriodRecord = 66;
-constexpr int kChartHighRecord = 67;
-constexpr int kChartLowRecord = 68;
-constexpr int kChartSelectRecord = 69;      // + channel (0..63)
-constexpr int kChartRunningRecord = 133;
-constexpr int kLogActiveRecord = 134;
-constexpr int kLogNameModeRecord = 135;
-constexpr int kLogIntervalRecord = 136;
-
-// The ranges the chart's controls can produce.
-constexpr int kChartMinPeriod = 1, kChartMaxPeriod = 60;
-constexpr int kChartMinBound = -200, kChartMaxBound = 2000;
-constexpr int kLogMinInterval = 1, kLogMaxInterval = 1800;
 
 constexpr uint32_t rgbColour(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
 

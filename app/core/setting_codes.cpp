@@ -1,4 +1,4 @@
-#include "settings/setting_codes.h"
+#include "core/setting_codes.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "monitor/format_value.h"
+#include "core/format_value.h"
 
-#include "settings/setting_limits.h"
+#include "core/input_types.h"
 
 #include <cstdlib>
 
@@ -44,8 +44,6 @@ int inputKind(int inputType, int dp)
     return ValueKind::Plain;
 }
 
-bool validUnit(int unit) { return unit >= 0 && unit < kMaxUnits; }
-
 std::string plain(int v) { return std::to_string(v); }
 
 } // namespace
@@ -88,8 +86,8 @@ MonitorTexts monitorTexts(const ProgramState& state, int unit)
     t.mv1 = FormatValue(ValueKind::Tenths, row.MV1, 0, 0);
     t.mv2 = FormatValue(ValueKind::Tenths, row.MV2, 0, 0);
     t.time = FormatValue(ValueKind::Time, (status & StatusBit::StepMark) ? int16_t{0} : row.StepTime, 0, 0);
-    t.pattern = plain((status & StatusBit::Running) ? (row.PatternStep & 0x0F) : row.RunPattern);
-    t.step = plain((row.PatternStep >> 4) & 0x0F);
+    t.pattern = plain(shownPattern(status, row.PatternStep, row.RunPattern));
+    t.step = plain(executingStep(row.PatternStep));
     t.manualMV = FormatValue(ValueKind::Tenths, row.ManualMV, 0, 0);
 
     const bool program = status & StatusBit::ProgramMode;

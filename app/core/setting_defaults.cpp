@@ -1,6 +1,6 @@
-#include "settings/setting_defaults.h"
+#include "core/setting_defaults.h"
 
-#include "settings/setting_limits.h"
+#include "core/input_types.h"
 
 namespace vantrel {
 namespace {
@@ -10,9 +10,9 @@ void initialiseUnit(UnitSettings& s, int inputType)
     s = UnitSettings{};
 
     // A type outside the table has no rated range: its range fields stay 0.
-    if (inputType >= 0 && inputType < kInputTypeCount) {
+    if (const std::optional<InputType> type = vantrel::inputType(inputType)) {
         // The DC rows of the table hold the default scaling -1999..9999.
-        const RatedRange& rated = kRatedRanges[inputType];
+        const RatedRange& rated = type->range;
         s.other.Sl = s.other.Trsl = s.other.Stll = rated.low;
         s.other.Sh = s.other.Trsh = s.other.Stlh = rated.high;
     }

@@ -1,5 +1,5 @@
 // FormatValue and the monitor texts built on it.
-#include "monitor/format_value.h"
+#include "core/format_value.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +36,26 @@ TEST(FormatValue, KindsAndInputTypes)
     for (const FormatCase& c : cases)
         EXPECT_EQ(FormatValue(c.kind, c.value, c.inputType, c.dp), c.text)
             << "kind " << c.kind << " value " << c.value << " type " << c.inputType << " dp " << c.dp;
+}
+
+// The CSV log writes its SV and PV texts with this kind.
+TEST(FormatValue, InputKindOverEveryTypeAndDecimalPoint)
+{
+    struct Case {
+        int16_t raw;
+        int type, decimals;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1234, 6, 0, "123.4"},    {-5, 7, 3, "-0.5"},       {0, 10, 0, "0.0"},          {-1234, 26, 0, "-123.4"},
+        {32767, 22, 0, "3276.7"}, {20, 23, 2, "2.0"},
+        {1234, 12, 0, "1234"},    {1234, 13, 1, "123.4"},   {1234, 14, 2, "12.34"},     {5, 28, 3, "0.005"},
+        {-1, 30, 2, "-0.01"},     {-32768, 29, 3, "-32.768"}, {1000, 28, 3, "1.000"},   {7, 12, 9, "7"},
+        {1234, 0, 2, "1234"},     {-7, 33, 1, "-7"},        {100, 31, 2, "100"},        {15, 11, 3, "15"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatValue(ValueKind::Input, c.raw, c.type, c.decimals), c.expected)
+            << c.raw << " type " << c.type << " dp " << c.decimals;
 }
 
 TEST(FormatValue, TakesTheUnitsTypeAndDecimalPoint)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/program_state.h"
+#include "core/unit_bits.h"
 
 #include <array>
 #include <cstdint>
@@ -20,18 +21,6 @@ enum : int {
     Thousandths = 3,  // "#0.000"
     Input = 4,        // by the unit's input type (and Dp for DC inputs)
     Time = 5,         // "#00:#00", first part value div 60
-};
-}
-
-// Status word bits of a unit.
-namespace StatusBit {
-enum : int16_t {
-    ProgramMode = 1 << 0,
-    Manual = 1 << 1,
-    AutoTuning = 1 << 2,
-    Running = 1 << 3,
-    Holding = 1 << 4,
-    StepMark = 1 << 5,  // TIME shows 00:00, STEP shown inverted
 };
 }
 

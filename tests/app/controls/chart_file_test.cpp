@@ -1,4 +1,4 @@
-#include "config/chart_file.h"
+#include "controls/chart_file.h"
 
 #include "config/temp_folder.h"
 #include "fakes/fake_host.h"

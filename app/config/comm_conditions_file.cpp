@@ -1,4 +1,4 @@
-#include "startup/comm_conditions_file.h"
+#include "config/comm_conditions_file.h"
 
 #include "platform/binary_file.h"
 #include "platform/file_messages.h"
