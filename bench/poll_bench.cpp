@@ -46,7 +46,7 @@ int main()
     ProgramState state;
     state.conditions.UnitCount = kUnits;
     state.PortOpened = true;
-    state.CommMode = 1;
+    state.CommMode = CommModeValue::Monitoring;
     vantrel::bench::StderrPrompter prompter;
     vantrel::bench::SystemWallClock clock;
     int cycles = 0;

@@ -6,6 +6,7 @@
 #include "device/device_commands.h"
 #include "device/std_comm_client.h"
 #include "monitor/polling_cycle.h"
+#include "startup/transfer_wiring.h"
 #include "program_folder.h"
 #include "core/setting_defaults.h"
 #include "settings/transfer_jobs.h"
@@ -83,7 +84,7 @@ int main()
     state.conditions.UnitCount = 1;
     Datainitial(state);
     state.PortOpened = true;
-    state.CommMode = 1;
+    state.CommMode = CommModeValue::Monitoring;
     vantrel::bench::StderrPrompter prompter;
     vantrel::bench::SystemWallClock clock;
     Host host;

@@ -240,7 +240,12 @@ struct TransferDialogState {
     bool JobRunning = false;    // the tick is inside a send or receive
 };
 
+// Who owns the line: nobody yet (start-up), the monitor polling, or a transfer
+// or copy job queued through PendingJob.
 enum class CommModeValue : int16_t { NotConnected = 0, Monitoring = 1, Transfer = 7 };
+
+// The job the next polling tick runs instead of a monitor read.
+enum class PendingJobValue : int16_t { None = 0, Write = 1, Send = 2, Receive = 3, Stop = 4, Copy = 5 };
 
 struct ProgramState {
     CommConditions conditions;
@@ -258,13 +263,9 @@ struct ProgramState {
 
     // The single write of PendingJob 1 is edit.EditUnit, edit.EditCode (the
     // OperationCode) and edit.PendingValue: one storage, as the windows expect.
-    CommRequest request;
-    std::string LastReply;
-    int16_t LastValue = 0;
-    int16_t LastReplyClass = 0;
     PollState poll;
-    int16_t PendingJob = 0;
-    int16_t CommMode = 0;  // 0 not connected, 1 monitoring, 7 transfer owns the line
+    PendingJobValue PendingJob = PendingJobValue::None;
+    CommModeValue CommMode = CommModeValue::NotConnected;
     bool PortOpened = false;
     int16_t QuitRequested = kFalse;
     bool StartupReadDone = false;

@@ -7,6 +7,12 @@
 
 namespace vantrel {
 
+// A failing call of the component: its error number and description.
+struct CommError {
+    int32_t number;
+    std::string description;
+};
+
 class CommLink {
 public:
     virtual ~CommLink() = default;

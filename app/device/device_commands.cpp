@@ -1,9 +1,8 @@
 #include "device/device_commands.h"
 
-#include "device/std_comm_client.h"
-#include "device/transfer_items.h"
-#include "monitor/alarm_history.h"
 #include "core/setting_codes.h"
+#include "core/unit_bits.h"
+#include "device/transfer_items.h"
 
 namespace vantrel {
 
@@ -12,6 +11,8 @@ namespace {
 constexpr char kACK = 0x06;
 constexpr char kNAK = 0x15;
 constexpr char kESC = 0x1B;
+
+bool acknowledged(const std::string& reply) { return ClassifyReply(reply) == ReplyClass::Ack; }
 
 constexpr int kAccessItem = 0x0000;
 constexpr const char* kAccessCode = "3A7C";
@@ -24,15 +25,15 @@ bool isOutputLimitCode(int code) { return code >= 43 && code <= 47; }
 
 } // namespace
 
-int16_t ClassifyReply(const std::string& reply)
+ReplyClass ClassifyReply(const std::string& reply)
 {
     if (reply.empty())
-        return kReplyNone;
+        return ReplyClass::None;
     switch (reply[0]) {
-    case kNAK: return kReplyNak;
-    case kESC: return kReplyEsc;
-    case kACK: return kReplyAck;
-    default: return kReplyOther;
+    case kNAK: return ReplyClass::Nak;
+    case kESC: return ReplyClass::Esc;
+    case kACK: return ReplyClass::Ack;
+    default: return ReplyClass::Other;
     }
 }
 
@@ -80,9 +81,10 @@ void DeviceCommands::yieldToWindows()
         m_host.yield();
 }
 
-void DeviceCommands::send(const std::string& cmdType, int item, const std::string& data, int unit, bool prepare)
+std::string DeviceCommands::send(const std::string& cmdType, int item, const std::string& data, int unit,
+                                 bool prepare)
 {
-    CommRequest& r = m_state.request;
+    CommRequest& r = m_lastRequest;
     r.Addr = unitAddress(unit);
     r.SubAddr = " ";
     r.CmdType = cmdType;
@@ -95,16 +97,16 @@ void DeviceCommands::send(const std::string& cmdType, int item, const std::strin
             m_link.RecvBufClear();
             m_link.SendBufClear();
         }
-        m_state.LastReply = m_link.RWcomm(r.Addr, r.SubAddr, r.CmdType, r.Item, r.Data, r.Tries);
+        return m_link.RWcomm(r.Addr, r.SubAddr, r.CmdType, r.Item, r.Data, r.Tries);
     } catch (const CommError&) {
         // The port itself failed (closed, gone): no reply, like a silent unit.
-        m_state.LastReply.clear();
+        return {};
     }
 }
 
-void DeviceCommands::request(int unit, const std::string& cmdType, int item, const std::string& data)
+std::string DeviceCommands::request(int unit, const std::string& cmdType, int item, const std::string& data)
 {
-    send(cmdType, item, data, unit, true);
+    return send(cmdType, item, data, unit, true);
 }
 
 void DeviceCommands::storeMonitorValue(int unit, int pollItem, int16_t value)
@@ -121,8 +123,9 @@ void DeviceCommands::storeMonitorValue(int unit, int pollItem, int16_t value)
     case 7: d.TimeSignalBits = value; break;
     case kStatusPollItem: {
         d.Status = value;
-        AlarmChk(m_state, m_host, unit);
-        const bool tuning = (value & 0x04) != 0;
+        if (statusRead)
+            statusRead(unit);
+        const bool tuning = hasStatus(value, StatusBit::AutoTuning);
         if (tuning && d.AutoTuneWatch == 0)
             d.AutoTuneWatch = 1;
         else if (!tuning && d.AutoTuneWatch == 1)
@@ -131,7 +134,7 @@ void DeviceCommands::storeMonitorValue(int unit, int pollItem, int16_t value)
     }
     case kManualMVPollItem:
         // A value the user is adjusting is not overwritten by the device.
-        if (d.ManualMVSync && m_state.PendingJob == 0)
+        if (d.ManualMVSync && m_state.PendingJob == PendingJobValue::None)
             d.ManualMV = value;
         break;
     case 10: d.RunPattern = value; break;
@@ -141,15 +144,13 @@ void DeviceCommands::storeMonitorValue(int unit, int pollItem, int16_t value)
 
 bool DeviceCommands::readMonitorItem(int unit, int pollItem)
 {
-    request(unit, " ", kMonitorItems[pollItem]);
-    m_state.LastReplyClass = ClassifyReply(m_state.LastReply);
-    if (m_state.LastReplyClass != kReplyAck) {
+    const std::string reply = request(unit, " ", kMonitorItems[pollItem]);
+    if (!acknowledged(reply)) {
         m_state.devices[unit].CommFailed = 1;
         return false;
     }
     m_state.devices[unit].CommFailed = 0;
-    m_state.LastValue = decodeHex16(m_link.GetNData(m_state.LastReply, 0));
-    storeMonitorValue(unit, pollItem, m_state.LastValue);
+    storeMonitorValue(unit, pollItem, decodeHex16(m_link.GetNData(reply, 0)));
     return true;
 }
 
@@ -163,7 +164,7 @@ void DeviceCommands::ReadAllMonitorItems()
                 return;
             yieldToWindows();
             readMonitorItem(u, i);
-            if (m_state.CommMode == 0)
+            if (m_state.CommMode == CommModeValue::NotConnected)
                 advance(m_host.startupProgress);
         }
     }
@@ -171,20 +172,18 @@ void DeviceCommands::ReadAllMonitorItems()
         m_host.redrawMonitor();
 }
 
-void DeviceCommands::receiveRule(int unit, int16_t* field)
+void DeviceCommands::receiveRule(int unit, const std::string& reply, int16_t* field)
 {
-    const std::string& reply = m_state.LastReply;
-    if (reply.empty() || reply[0] == kESC) {
-        m_state.devices[unit].CommFailed = 1;
-        return;
-    }
-    if (reply[0] == kACK) {
+    switch (ClassifyReply(reply)) {
+    case ReplyClass::None:
+    case ReplyClass::Esc: m_state.devices[unit].CommFailed = 1; break;
+    case ReplyClass::Ack:
         m_state.devices[unit].CommFailed = 0;
-        m_state.LastValue = decodeHex16(m_link.GetNData(reply, 0));
         if (field)
-            *field = m_state.LastValue;
+            *field = decodeHex16(m_link.GetNData(reply, 0));
+        break;
+    default: break;  // NAK or anything else: the stored value stays.
     }
-    // NAK or anything else: the stored value stays.
 }
 
 void DeviceCommands::ReReadTunedSettings(int unit)
@@ -194,10 +193,10 @@ void DeviceCommands::ReReadTunedSettings(int unit)
     FixedSettings& f = m_state.settings.unit[unit].fixed;
     int16_t* fixedFields[5] = {&f.FP, &f.FI, &f.FD, &f.FArw, &f.FPb};
     for (int k = 0; k < 5; ++k) {
-        request(unit, " ", 0x0002 + k);
-        if (ClassifyReply(m_state.LastReply) == kReplyAck) {
+        const std::string reply = request(unit, " ", 0x0002 + k);
+        if (acknowledged(reply)) {
             m_state.devices[unit].CommFailed = 0;
-            *fixedFields[k] = decodeHex16(m_link.GetNData(m_state.LastReply, 0));
+            *fixedFields[k] = decodeHex16(m_link.GetNData(reply, 0));
         } else {
             m_state.devices[unit].CommFailed = 1;
         }
@@ -206,8 +205,7 @@ void DeviceCommands::ReReadTunedSettings(int unit)
         BlockSettings& bl = m_state.settings.unit[unit].block[b];
         int16_t* fields[5] = {&bl.P, &bl.I, &bl.D, &bl.Arw, &bl.PB};
         for (int k = 0; k < 5; ++k) {
-            request(unit, " ", 0x2000 + b * 0x100 + k);
-            receiveRule(unit, fields[k]);
+            receiveRule(unit, request(unit, " ", 0x2000 + b * 0x100 + k), fields[k]);
         }
     }
     if (m_host.redrawMonitor)
@@ -227,17 +225,15 @@ void DeviceCommands::PrepareOutputLimitWrite(int unit)
     }
     DeviceRow& d = m_state.devices[unit];
 
-    send("P", kAccessItem, kAccessCode, unit, false);
-    d.CommFailed = ClassifyReply(m_state.LastReply) == kReplyAck ? 0 : 1;
+    d.CommFailed = !acknowledged(send("P", kAccessItem, kAccessCode, unit, false));
 
-    send("a", kModelCheckItem, {}, unit, false);
-    if (ClassifyReply(m_state.LastReply) != kReplyAck) {
+    const std::string model = send("a", kModelCheckItem, {}, unit, false);
+    if (!acknowledged(model)) {
         d.CommFailed = 1;
         return;
     }
     d.CommFailed = 0;
-    m_state.LastValue = decodeHex16(m_link.GetNData(m_state.LastReply, 0));
-    if (m_state.LastValue != kModelCheckValue) {
+    if (decodeHex16(m_link.GetNData(model, 0)) != kModelCheckValue) {
         send("q", kPrepItem1, "0069", unit, false);
         send("q", kPrepItem2, "FFFB", unit, false);
     }
@@ -257,17 +253,15 @@ void DeviceCommands::SendWriteRequest()
         const int item = ItemForCode(code, e.EditPattern, e.EditIndex);
         if (item < 0) {
             // Not a code any window offers: drop it rather than write item FFFF.
-            m_state.PendingJob = 0;
+            m_state.PendingJob = PendingJobValue::None;
             if (m_host.showSetWait)
                 m_host.showSetWait(false);
             return;
         }
         yieldToWindows();
-        request(unit, "P", item, hex4(e.PendingValue));
-        m_state.LastValue = decodeHex16(m_link.GetNData(m_state.LastReply, 0));
-        const char head = m_state.LastReply.empty() ? '\0' : m_state.LastReply[0];
-        if (head == kACK) {
-            m_state.PendingJob = 0;
+        const ReplyClass answer = ClassifyReply(request(unit, "P", item, hex4(e.PendingValue)));
+        if (answer == ReplyClass::Ack) {
+            m_state.PendingJob = PendingJobValue::None;
             if (m_host.showSetWait)
                 m_host.showSetWait(false);
             if (e.RefreshAfterWrite) {
@@ -275,13 +269,13 @@ void DeviceCommands::SendWriteRequest()
                     m_host.redrawSettings();
                 e.RefreshAfterWrite = false;
             }
-        } else if (head == kNAK) {
+        } else if (answer == ReplyClass::Nak) {
             if (m_host.showSetWait)
                 m_host.showSetWait(false);
             if (m_host.prompter)
                 m_host.prompter->message("The operation is invalid, or the setting is out of the range.\r\n"
                                          "Is the setting mode now?");
-            m_state.PendingJob = 0;
+            m_state.PendingJob = PendingJobValue::None;
         }
         // No reply, ESC or anything else: PendingJob stays 1 and the next tick sends it again.
     }
@@ -298,15 +292,14 @@ void DeviceCommands::receivePasses(int unit, Passes passes, ProgressSink* progre
     for (const TransferPass& pass : passes) {
         if (refreshPerPattern && pass.pattern != lastPattern) {
             lastPattern = pass.pattern;
-            if (m_state.CommMode != 0)
+            if (m_state.CommMode != CommModeValue::NotConnected)
                 ReadAllMonitorItems();
         }
-        if (m_state.PendingJob == 4)
+        if (m_state.PendingJob == PendingJobValue::Stop)
             return;
         if (pass.field) {
             yieldToWindows();
-            request(unit, " ", pass.item);
-            receiveRule(unit, pass.field);
+            receiveRule(unit, request(unit, " ", pass.item), pass.field);
         }
         advance(progress);
     }
@@ -342,7 +335,7 @@ void DeviceCommands::EnsureUnitSettings(int unit)
         return;
     s.ReceiveInProgress = true;
     // Start-up receives unit 0 under its own progress bar; later choices get the wait window.
-    ProgressSink* progress = m_state.CommMode == 0 ? m_host.startupProgress : m_host.waitProgress;
+    ProgressSink* progress = m_state.CommMode == CommModeValue::NotConnected ? m_host.startupProgress : m_host.waitProgress;
     if (unit != 0) {
         if (m_host.waitProgress) {
             m_host.waitProgress->setMaximum(kTransferProgressMax);
@@ -352,13 +345,13 @@ void DeviceCommands::EnsureUnitSettings(int unit)
             m_host.showWaitWindow(true);
     }
     ReceivePatterns(unit, progress);
-    if (m_state.CommMode != 0)
+    if (m_state.CommMode != CommModeValue::NotConnected)
         ReadAllMonitorItems();
     ReceiveBlocks(unit, progress);
-    if (m_state.CommMode != 0)
+    if (m_state.CommMode != CommModeValue::NotConnected)
         ReadAllMonitorItems();
     ReceiveOtherSettings(unit, progress);
-    if (m_state.CommMode != 0)
+    if (m_state.CommMode != CommModeValue::NotConnected)
         ReadAllMonitorItems();
     ReceiveFixedSettings(unit, progress);
     if (unit != 0 && m_host.showWaitWindow)

@@ -7,13 +7,14 @@
 #include "platform/host.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vantrel {
 
-enum ReplyClass : int16_t { kReplyAck = 0, kReplyNone = 1, kReplyNak = 2, kReplyEsc = 3, kReplyOther = 4 };
+enum class ReplyClass : int16_t { Ack = 0, None = 1, Nak = 2, Esc = 3, Other = 4 };
 
-int16_t ClassifyReply(const std::string& reply);
+ReplyClass ClassifyReply(const std::string& reply);
 
 // The last four upper-case hex digits of a 16-bit two's-complement value.
 std::string hex4(int value);
@@ -32,8 +33,9 @@ class DeviceCommands {
 public:
     DeviceCommands(ProgramState& state, CommLink& link, Host& host);
 
-    // One request with the usual preparation (time-out, both buffers cleared).
-    void request(int unit, const std::string& cmdType, int item, const std::string& data = {});
+    // One request with the usual preparation (time-out, both buffers cleared);
+    // the reply, empty when none came or the port failed.
+    std::string request(int unit, const std::string& cmdType, int item, const std::string& data = {});
     // Reads one monitor item of a unit and stores it; true when acknowledged.
     bool readMonitorItem(int unit, int pollItem);
     void storeMonitorValue(int unit, int pollItem, int16_t value);
@@ -50,20 +52,27 @@ public:
     void ReceiveFixedSettings(int unit, ProgressSink* progress);
     void EnsureUnitSettings(int unit);
 
+    // The last request sent, as it went to the link.
+    const CommRequest& lastRequest() const { return m_lastRequest; }
+
+    // Called after each status word is stored (the alarm and event check).
+    std::function<void(int unit)> statusRead;
+
     ProgramState& state() { return m_state; }
     Host& host() { return m_host; }
     CommLink& link() { return m_link; }
     void yieldToWindows();
 
 private:
-    void send(const std::string& cmdType, int item, const std::string& data, int unit, bool prepare);
-    void receiveRule(int unit, int16_t* field);
+    std::string send(const std::string& cmdType, int item, const std::string& data, int unit, bool prepare);
+    void receiveRule(int unit, const std::string& reply, int16_t* field);
     template <class Passes>
     void receivePasses(int unit, Passes passes, ProgressSink* progress, bool refreshPerPattern);
 
     ProgramState& m_state;
     CommLink& m_link;
     Host& m_host;
+    CommRequest m_lastRequest;
 };
 
 void advance(ProgressSink* progress);

@@ -12,11 +12,6 @@ struct _STDComm;
 
 namespace vantrel {
 
-struct CommError {
-    int32_t number;
-    std::string description;
-};
-
 class StdCommClient final : public CommLink {
 public:
     StdCommClient();

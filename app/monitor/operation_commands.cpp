@@ -12,7 +12,7 @@ void queue(ProgramState& state, int unit, int code, int value)
     state.edit.EditUnit = static_cast<int16_t>(unit);
     state.edit.EditCode = static_cast<int16_t>(code);
     state.edit.PendingValue = static_cast<int16_t>(value);
-    state.PendingJob = 1;
+    state.PendingJob = PendingJobValue::Write;
 }
 
 } // namespace
@@ -43,7 +43,7 @@ bool requestOperation(ProgramState& state, Prompter& prompter, int unit, Operati
     }
     if (refused) {
         prompter.message(kOperationRefused);
-        state.PendingJob = 0;
+        state.PendingJob = PendingJobValue::None;
         return false;
     }
     queue(state, unit, code, value);

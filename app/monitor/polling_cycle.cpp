@@ -1,8 +1,17 @@
 #include "monitor/polling_cycle.h"
 
+#include "monitor/alarm_history.h"
+
 namespace vantrel {
 
-PollingCycle::PollingCycle(DeviceCommands& commands) : m_commands(commands), m_state(commands.state()) {}
+PollingCycle::PollingCycle(DeviceCommands& commands) : m_commands(commands), m_state(commands.state())
+{
+    // Every status read, the tick's own and those of start-up and the long
+    // jobs, is followed by the alarm and event check.
+    m_commands.statusRead = [this](int unit) { AlarmChk(m_state, m_commands.host(), unit); };
+}
+
+PollingCycle::~PollingCycle() { m_commands.statusRead = nullptr; }
 
 void PollingCycle::tick()
 {
@@ -11,28 +20,28 @@ void PollingCycle::tick()
     if (m_inTick)
         return;
     m_inTick = true;
-    if (m_state.CommMode == 0) {
+    if (m_state.CommMode == CommModeValue::NotConnected) {
         // not connected yet
-    } else if (m_state.CommMode != 7) {
+    } else if (m_state.CommMode != CommModeValue::Transfer) {
         PollStep();
     } else {
         switch (m_state.PendingJob) {
-        case kJobNone: PollStep(); break;
-        case kJobSend:
+        case PendingJobValue::None: PollStep(); break;
+        case PendingJobValue::Send:
             if (jobs.send)
                 jobs.send();
             break;
-        case kJobReceive:
+        case PendingJobValue::Receive:
             if (jobs.receive)
                 jobs.receive();
             break;
-        case kJobStop:
+        case PendingJobValue::Stop:
             // A STOP with no job running: give the line back to polling. A 4 left
             // behind would cut short the next on-demand receive.
-            m_state.CommMode = 1;
-            m_state.PendingJob = kJobNone;
+            m_state.CommMode = CommModeValue::Monitoring;
+            m_state.PendingJob = PendingJobValue::None;
             break;
-        case kJobCopy:
+        case PendingJobValue::Copy:
             if (jobs.copy)
                 jobs.copy();
             break;
@@ -65,11 +74,11 @@ void PollingCycle::PollStep()
         advanceCycle();
         return;
     }
-    if (m_state.PendingJob == kJobWrite) {
+    if (m_state.PendingJob == PendingJobValue::Write) {
         m_commands.SendWriteRequest();
         return;
     }
-    if (m_state.PendingJob == kJobSend)
+    if (m_state.PendingJob == PendingJobValue::Send)
         return;
     const int u = m_state.poll.PollUnit;
     if (u < 0 || u >= kMaxUnits) {

@@ -9,15 +9,6 @@
 
 namespace vantrel {
 
-enum PendingJobValue : int16_t {
-    kJobNone = 0,
-    kJobWrite = 1,
-    kJobSend = 2,
-    kJobReceive = 3,
-    kJobStop = 4,
-    kJobCopy = 5,
-};
-
 // The transfer and copy jobs that run on the tick while a transfer owns the line.
 struct TransferJobs {
     std::function<void()> send;     // SetTRsend, then the dialog's bookkeeping
@@ -28,6 +19,9 @@ struct TransferJobs {
 class PollingCycle {
 public:
     explicit PollingCycle(DeviceCommands& commands);
+    ~PollingCycle();
+    PollingCycle(const PollingCycle&) = delete;
+    PollingCycle& operator=(const PollingCycle&) = delete;
 
     void tick();  // tmrComm_Timer, every 10 ms
     void PollStep();

@@ -199,7 +199,7 @@ KeypadOutcome Keypad::acceptOperation(long long value)
     e.EditUnit = static_cast<int16_t>(m_unit);
     SelectItem(m_state, m_code, 0, 0);
     e.PendingValue = v;
-    m_state.PendingJob = 1;
+    m_state.PendingJob = PendingJobValue::Write;
     DeviceRow& row = m_state.devices[m_unit];
     if (m_code == SettingCode::ManualOutput) {
         row.ManualMV = v;
@@ -239,7 +239,7 @@ KeypadOutcome Keypad::acceptSetting(long long value, int decimals)
     e.EditPattern = static_cast<int16_t>(m_pattern);
     SelectItem(m_state, m_code, m_index, m_timePart);
     e.PendingValue = newValue;
-    m_state.PendingJob = 1;
+    m_state.PendingJob = PendingJobValue::Write;
     out.result = KeypadResult::WriteQueued;
 
     OtherSettings& other = m_state.settings.unit[m_unit].other;

@@ -1,6 +1,5 @@
 #include "settings/setting_copy.h"
 
-#include "monitor/polling_cycle.h"
 
 #include <algorithm>
 
@@ -189,17 +188,17 @@ void UnitCopyDialog::cmdFileallrun_Click(int index)
         d.NamesEnabled = false;
         d.Status = kCopyingText;
         d.AnimationPlaying = true;
-        m_state.CommMode = static_cast<int16_t>(CommModeValue::Transfer);
-        m_state.PendingJob = kJobCopy;
+        m_state.CommMode = CommModeValue::Transfer;
+        m_state.PendingJob = PendingJobValue::Copy;
         break;
     case 1:
         jobEnded(d);
         // A running receive or send returns at its next request.
-        m_state.CommMode = static_cast<int16_t>(CommModeValue::Transfer);
-        m_state.PendingJob = kJobStop;
+        m_state.CommMode = CommModeValue::Transfer;
+        m_state.PendingJob = PendingJobValue::Stop;
         break;
     case 2:
-        m_state.CommMode = static_cast<int16_t>(CommModeValue::Monitoring);
+        m_state.CommMode = CommModeValue::Monitoring;
         d.AnimationPlaying = false;
         d.Visible = false;
         break;

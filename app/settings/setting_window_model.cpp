@@ -383,7 +383,7 @@ ChoiceChange ChangeChoice(ProgramState& state, int unit, int pattern, int code, 
     e.EditIndex = 0;
     e.EditTimePart = 0;
     e.PendingValue = static_cast<int16_t>(newIndex);
-    state.PendingJob = 1;
+    state.PendingJob = PendingJobValue::Write;
     change.writeQueued = true;
 
     if (code == SettingCode::Dp) {

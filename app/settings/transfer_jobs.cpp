@@ -1,7 +1,6 @@
 #include "settings/transfer_jobs.h"
 
 #include "device/transfer_items.h"
-#include "monitor/polling_cycle.h"
 #include "settings/unit_copy_job.h"
 
 #include <algorithm>
@@ -9,10 +8,6 @@
 namespace vantrel {
 
 namespace {
-
-constexpr char kACK = 0x06;
-constexpr char kNAK = 0x15;
-constexpr char kESC = 0x1B;
 
 constexpr int kCopyProgressMax = 2 * kTransferProgressMax;
 
@@ -50,21 +45,21 @@ SettingsTransfer::SettingsTransfer(DeviceCommands& commands)
 {
 }
 
-bool SettingsTransfer::stopped() const { return m_state.PendingJob == kJobStop; }
+bool SettingsTransfer::stopped() const { return m_state.PendingJob == PendingJobValue::Stop; }
 
 ProgressSink* SettingsTransfer::runningProgress()
 {
     switch (m_state.PendingJob) {
-    case kJobSend:
-    case kJobReceive: return &m_transferProgress;
-    case kJobCopy: return &m_copyProgress;
+    case PendingJobValue::Send:
+    case PendingJobValue::Receive: return &m_transferProgress;
+    case PendingJobValue::Copy: return &m_copyProgress;
     default: return nullptr;
     }
 }
 
 int SettingsTransfer::jobUnit(bool source) const
 {
-    const int index = m_state.PendingJob == kJobCopy ? m_state.unitCopy.NameIndex[source ? 0 : 1]
+    const int index = m_state.PendingJob == PendingJobValue::Copy ? m_state.unitCopy.NameIndex[source ? 0 : 1]
                                                      : m_state.transferDialog.NameIndex;
     return index < 0 ? 0 : index;  // no choice in the list means the first unit
 }
@@ -72,7 +67,7 @@ int SettingsTransfer::jobUnit(bool source) const
 void SettingsTransfer::refreshMonitor()
 {
     // A stopped job ends where it stands; the polling tick refreshes the monitor again.
-    if (m_state.CommMode != 0 && !stopped())
+    if (m_state.CommMode != CommModeValue::NotConnected && !stopped())
         m_commands.ReadAllMonitorItems();
 }
 
@@ -88,7 +83,7 @@ TransferResult SettingsTransfer::sendGroup(int unit, Passes passes, bool pattern
             lastPattern = pass.pattern;
             if (stopped())
                 return TransferResult::Stopped;
-            if (m_state.CommMode != 0)
+            if (m_state.CommMode != CommModeValue::NotConnected)
                 m_commands.ReadAllMonitorItems();
         }
         m_commands.yieldToWindows();
@@ -99,14 +94,12 @@ TransferResult SettingsTransfer::sendGroup(int unit, Passes passes, bool pattern
                 m_state.edit.EditUnit = static_cast<int16_t>(unit);
                 m_commands.PrepareOutputLimitWrite(unit);
             }
-            m_commands.request(unit, "P", pass.item, hex4(*pass.field));
-            const std::string& reply = m_state.LastReply;
-            const char head = reply.empty() ? '\0' : reply[0];
-            if (head == kACK) {
+            const ReplyClass answer = ClassifyReply(m_commands.request(unit, "P", pass.item, hex4(*pass.field)));
+            if (answer == ReplyClass::Ack) {
                 m_state.devices[unit].CommFailed = 0;
-            } else if (reply.empty() || head == kESC) {
+            } else if (answer == ReplyClass::None || answer == ReplyClass::Esc) {
                 m_state.devices[unit].CommFailed = 1;
-            } else if (head == kNAK && patternGroup) {
+            } else if (answer == ReplyClass::Nak && patternGroup) {
                 Host& host = m_commands.host();
                 if (host.prompter)
                     host.prompter->message(kPatternRefusedMessage);
@@ -151,7 +144,7 @@ TransferResult SettingsTransfer::FIXSend(int unit)
 
 TransferResult SettingsTransfer::SetTRsend()
 {
-    const bool copyJob = m_state.PendingJob == kJobCopy;
+    const bool copyJob = m_state.PendingJob == PendingJobValue::Copy;
     const int unit = jobUnit(false);
     if (!copyJob) {
         m_transferProgress.setMaximum(kTransferProgressMax);
@@ -173,7 +166,7 @@ TransferResult SettingsTransfer::SetTRsend()
             result = FIXSend(unit);
         }
     }
-    m_state.PendingJob = kJobNone;
+    m_state.PendingJob = PendingJobValue::None;
     // After STOP the bars keep their value until the next job.
     if (result != TransferResult::Stopped) {
         m_transferProgress.setValue(0);
@@ -184,7 +177,7 @@ TransferResult SettingsTransfer::SetTRsend()
 
 TransferResult SettingsTransfer::SetTRecive()
 {
-    const bool copyJob = m_state.PendingJob == kJobCopy;
+    const bool copyJob = m_state.PendingJob == PendingJobValue::Copy;
     const int unit = jobUnit(true);
     DialogProgress& progress = copyJob ? m_copyProgress : m_transferProgress;
     progress.setMaximum(copyJob ? kCopyProgressMax : kTransferProgressMax);
@@ -204,8 +197,8 @@ TransferResult SettingsTransfer::SetTRecive()
     // Nothing was asked on a closed port: the store still holds what it held.
     if (m_state.PortOpened)
         m_state.settings.UnitsReadMask |= 1u << unit;
-    if (m_state.PendingJob == kJobReceive)
-        m_state.PendingJob = kJobNone;
+    if (m_state.PendingJob == PendingJobValue::Receive)
+        m_state.PendingJob = PendingJobValue::None;
     if (result != TransferResult::Stopped)
         m_transferProgress.setValue(0);
     return result;
@@ -215,7 +208,7 @@ void SettingsTransfer::finishDialogJob(TransferResult result)
 {
     TransferDialogState& d = m_state.transferDialog;
     d.JobRunning = false;
-    m_state.PendingJob = kJobNone;
+    m_state.PendingJob = PendingJobValue::None;
     setDialogIdle(d);
     if (result != TransferResult::Stopped)
         m_transferProgress.setValue(0);
@@ -239,13 +232,6 @@ void SettingsTransfer::runReceiveJob()
         m_commands.host().redrawSettings();
 }
 
-void installTransferJobs(PollingCycle& cycle, SettingsTransfer& transfer, UnitCopyJob& copy)
-{
-    cycle.jobs.send = [&transfer] { transfer.runSendJob(); };
-    cycle.jobs.receive = [&transfer] { transfer.runReceiveJob(); };
-    cycle.jobs.copy = [&copy] { copy.run(); };
-}
-
 void openTransferDialog(ProgramState& state)
 {
     TransferDialogState& d = state.transferDialog;
@@ -255,38 +241,38 @@ void openTransferDialog(ProgramState& state)
     setDialogIdle(d);
     d.ProgressMax = kTransferProgressMax;
     d.ProgressValue = 0;
-    state.CommMode = 7;
+    state.CommMode = CommModeValue::Transfer;
     d.Visible = true;
 }
 
 void cmdTRsend(ProgramState& state)
 {
-    state.CommMode = 7;
-    state.PendingJob = kJobSend;
+    state.CommMode = CommModeValue::Transfer;
+    state.PendingJob = PendingJobValue::Send;
     setDialogRunning(state.transferDialog);
 }
 
 void cmdTRecive(ProgramState& state)
 {
-    state.CommMode = 7;
-    state.PendingJob = kJobReceive;
+    state.CommMode = CommModeValue::Transfer;
+    state.PendingJob = PendingJobValue::Receive;
     setDialogRunning(state.transferDialog);
 }
 
 void cmdTRcancel(ProgramState& state)
 {
-    state.CommMode = 7;
-    state.PendingJob = kJobStop;
+    state.CommMode = CommModeValue::Transfer;
+    state.PendingJob = PendingJobValue::Stop;
     setDialogIdle(state.transferDialog);
 }
 
 void cmdTRend(ProgramState& state)
 {
-    state.CommMode = 1;
+    state.CommMode = CommModeValue::Monitoring;
     // A STOP that found no job to end would stay queued and make later
     // on-demand receives return at once; nothing is running now to see it.
-    if (state.PendingJob == kJobStop && !state.transferDialog.JobRunning && !state.unitCopy.JobRunning)
-        state.PendingJob = kJobNone;
+    if (state.PendingJob == PendingJobValue::Stop && !state.transferDialog.JobRunning && !state.unitCopy.JobRunning)
+        state.PendingJob = PendingJobValue::None;
     state.transferDialog.Visible = false;
 }
 

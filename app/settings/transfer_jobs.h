@@ -11,8 +11,6 @@
 
 namespace vantrel {
 
-class PollingCycle;
-class UnitCopyJob;
 
 // How a send or receive ended.
 enum class TransferResult : int16_t {
@@ -84,9 +82,6 @@ private:
     DialogProgress m_transferProgress;
     DialogProgress m_copyProgress;
 };
-
-// Hands the send, receive and copy jobs to the polling tick.
-void installTransferJobs(PollingCycle& cycle, SettingsTransfer& transfer, UnitCopyJob& copy);
 
 // The transfer dialog (SubDisp_TRS). The window binds to state.transferDialog
 // and writes the list's choice into its NameIndex.

@@ -1,6 +1,5 @@
 #include "settings/unit_copy_job.h"
 
-#include "monitor/polling_cycle.h"
 #include "settings/setting_copy.h"
 #include "settings/transfer_jobs.h"
 
@@ -12,7 +11,7 @@ void UnitCopyJob::finish()
 {
     ProgramState& state = m_transfer.commands().state();
     state.unitCopy.JobRunning = false;
-    state.PendingJob = kJobNone;
+    state.PendingJob = PendingJobValue::None;
     UnitCopyDialog::jobEnded(state.unitCopy, &m_transfer.copyProgress());
     if (dialogChanged)
         dialogChanged();

@@ -52,7 +52,7 @@ void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& 
 
 void startMonitoring(ProgramState& state, StdCommClient& comm)
 {
-    state.CommMode = 1;
+    state.CommMode = CommModeValue::Monitoring;
     try {
         comm.setEventsCheck(true);
     } catch (const CommError&) {

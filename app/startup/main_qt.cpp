@@ -14,7 +14,7 @@
 #include "korrin/korrin_comm.h"
 #include "monitor/csv_logger.h"
 #include "monitor/main_disp_qt.h"
-#include "monitor/polling_cycle.h"
+#include "startup/transfer_wiring.h"
 #include "monitor/view1_qt.h"
 #include "monitor/wait_disp_qt.h"
 #include "platform/qt_host_qt.h"

@@ -70,7 +70,7 @@ StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string
         applyDefaults();
     }
 
-    state.CommMode = 0;
+    state.CommMode = CommModeValue::NotConnected;
 
     outcome.typeLoad = TypeLoad(state, prompter, (folder / kTypeFileName).string());
     if (outcome.typeLoad != TypeLoadResult::Loaded) {
@@ -80,7 +80,7 @@ StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string
     }
     Datainitial(state);
 
-    state.CommMode = 0;
+    state.CommMode = CommModeValue::NotConnected;
     outcome.chartLoad = loadChartSettings(state, prompter, (folder / kChartFileName).string());
     return outcome;
 }

@@ -27,7 +27,7 @@ struct Fixture {
     Fixture()
     {
         state.PortOpened = true;
-        state.CommMode = 1;
+        state.CommMode = CommModeValue::Monitoring;
     }
 };
 
@@ -65,11 +65,11 @@ TEST(DeviceCommands, EncodingAndClassification)
     EXPECT_EQ(unitAddress(0), " ");
     EXPECT_EQ(unitAddress(31), "?");
 
-    EXPECT_EQ(ClassifyReply(""), kReplyNone);
-    EXPECT_EQ(ClassifyReply("\x1B"), kReplyEsc);
-    EXPECT_EQ(ClassifyReply(nakReply("0080")), kReplyNak);
-    EXPECT_EQ(ClassifyReply(ackValue("0080", "0001")), kReplyAck);
-    EXPECT_EQ(ClassifyReply("x"), kReplyOther);
+    EXPECT_EQ(ClassifyReply(""), ReplyClass::None);
+    EXPECT_EQ(ClassifyReply("\x1B"), ReplyClass::Esc);
+    EXPECT_EQ(ClassifyReply(nakReply("0080")), ReplyClass::Nak);
+    EXPECT_EQ(ClassifyReply(ackValue("0080", "0001")), ReplyClass::Ack);
+    EXPECT_EQ(ClassifyReply("x"), ReplyClass::Other);
 }
 
 // What each procedure does with each kind of reply.
@@ -81,14 +81,14 @@ TEST(DeviceCommands, ReactionTable)
         bool pollStored;
         int16_t receiveFailedFrom0, receiveFailedFrom1;  // CommFailed after a receive
         bool receiveStored;
-        int16_t writePending;     // PendingJob after a single write
+        PendingJobValue writePending;  // after a single write
         size_t writeMessages;
     } cases[] = {
-        {Outcome::Ack, 0, true, 0, 0, true, 0, 0},
-        {Outcome::Nak, 1, false, 0, 1, false, 0, 1},
-        {Outcome::Esc, 1, false, 1, 1, false, 1, 0},
-        {Outcome::Empty, 1, false, 1, 1, false, 1, 0},
-        {Outcome::Other, 1, false, 0, 1, false, 1, 0},
+        {Outcome::Ack, 0, true, 0, 0, true, PendingJobValue::None, 0},
+        {Outcome::Nak, 1, false, 0, 1, false, PendingJobValue::None, 1},
+        {Outcome::Esc, 1, false, 1, 1, false, PendingJobValue::Write, 0},
+        {Outcome::Empty, 1, false, 1, 1, false, PendingJobValue::Write, 0},
+        {Outcome::Other, 1, false, 0, 1, false, PendingJobValue::Write, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(name(c.outcome));
@@ -112,7 +112,7 @@ TEST(DeviceCommands, ReactionTable)
         }
         {
             Fixture f;
-            f.state.PendingJob = 1;
+            f.state.PendingJob = PendingJobValue::Write;
             f.state.edit.EditUnit = 4;
             f.state.edit.EditCode = 98;  // run/stop
             f.state.edit.PendingValue = 1;
@@ -131,7 +131,7 @@ TEST(DeviceCommands, ReactionTable)
 TEST(DeviceCommands, SingleWriteFrame)
 {
     Fixture f;
-    f.state.PendingJob = 1;
+    f.state.PendingJob = PendingJobValue::Write;
     f.state.edit.EditUnit = 31;
     f.state.edit.EditCode = 17;  // step SV
     f.state.edit.EditPattern = 2;
@@ -169,7 +169,7 @@ TEST(DeviceCommands, OutputLimitPreparation)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
-        f.state.PendingJob = 1;
+        f.state.PendingJob = PendingJobValue::Write;
         f.state.edit.EditUnit = 1;
         f.state.edit.EditCode = 43;  // FOlh
         f.state.edit.PendingValue = 90;
@@ -186,7 +186,7 @@ TEST(DeviceCommands, OutputLimitPreparation)
             EXPECT_EQ(f.link.sent[3].data, "FFFB");
         }
         EXPECT_EQ(f.link.sent.back().data, "005A");
-        EXPECT_EQ(f.state.PendingJob, 0);
+        EXPECT_EQ(f.state.PendingJob, PendingJobValue::None);
         EXPECT_EQ(f.state.devices[1].CommFailed, c.failedAfter);
     }
 }
@@ -212,7 +212,7 @@ TEST(DeviceCommands, MonitorStoringRules)
     f.commands.storeMonitorValue(0, kManualMVPollItem, 100);
     EXPECT_EQ(d.ManualMV, 500);
     d.ManualMVSync = true;
-    f.state.PendingJob = 1;
+    f.state.PendingJob = PendingJobValue::Write;
     f.commands.storeMonitorValue(0, kManualMVPollItem, 100);
     EXPECT_EQ(d.ManualMV, 500);
 }
@@ -245,11 +245,11 @@ TEST(DeviceCommands, EnsureUnitSettingsReceivesOnce)
 TEST(DeviceCommands, StopEndsAReceiveBetweenItems)
 {
     Fixture f;
-    f.state.CommMode = 7;
+    f.state.CommMode = CommModeValue::Transfer;
     int answered = 0;
     f.link.responder = [&](const SentRequest& r) {
         if (++answered == 5)
-            f.state.PendingJob = 4;
+            f.state.PendingJob = PendingJobValue::Stop;
         return ackValue(r.item, "0002");
     };
     f.state.conditions.UnitCount = 0;  // no monitor refresh in the way
@@ -261,12 +261,12 @@ TEST(PollingTick, AStopWithNoJobRunningIsClearedSoALaterReceiveRuns)
 {
     Fixture f;
     PollingCycle cycle(f.commands);
-    f.state.CommMode = 7;
-    f.state.PendingJob = 4;
+    f.state.CommMode = CommModeValue::Transfer;
+    f.state.PendingJob = PendingJobValue::Stop;
     f.state.conditions.UnitCount = 1;
     cycle.tick();
-    EXPECT_EQ(f.state.CommMode, 1);
-    EXPECT_EQ(f.state.PendingJob, 0);
+    EXPECT_EQ(f.state.CommMode, CommModeValue::Monitoring);
+    EXPECT_EQ(f.state.PendingJob, PendingJobValue::None);
     f.link.responder = [](const SentRequest& r) { return ackValue(r.item, "0001"); };
     const size_t before = f.link.sent.size();
     f.commands.EnsureUnitSettings(3);

@@ -221,8 +221,8 @@ TEST_F(MainDispOnSim, EachOperationButtonWritesWhatTheStatusCallsFor)
         state.edit.EditPattern = 0;
         state.edit.EditIndex = static_cast<int16_t>(step);
         state.edit.PendingValue = 30;
-        state.PendingJob = 1;
-        ASSERT_TRUE(tickUntil([&] { return state.PendingJob == 0; }));
+        state.PendingJob = PendingJobValue::Write;
+        ASSERT_TRUE(tickUntil([&] { return state.PendingJob == PendingJobValue::None; }));
     }
     ASSERT_EQ(writesIn(sim->logEntries()).size(), 2u);
     for (const SimLogEntry& e : writesIn(sim->logEntries()))
@@ -272,7 +272,7 @@ TEST_F(MainDispOnSim, EachOperationButtonWritesWhatTheStatusCallsFor)
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isEnabled());
         button->click();
-        ASSERT_TRUE(tickUntil([&] { return state.PendingJob == 0; }));
+        ASSERT_TRUE(tickUntil([&] { return state.PendingJob == PendingJobValue::None; }));
         wholePass();
 
         const auto writes = writesIn(sim->logEntries());

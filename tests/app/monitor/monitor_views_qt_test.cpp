@@ -432,7 +432,7 @@ TEST_F(MonitorViews, EachButtonQueuesItsWriteForItsUnit)
     const int unit = 10;
     for (const Case& c : cases) {
         state.devices[unit].Status = c.status;
-        state.PendingJob = 0;
+        state.PendingJob = PendingJobValue::None;
         state.edit = {};
         if (c.view == 8)
             show8(1);
@@ -443,7 +443,7 @@ TEST_F(MonitorViews, EachButtonQueuesItsWriteForItsUnit)
         auto* b = child<QPushButton>(disp.get(), c.button);
         ASSERT_NE(b, nullptr) << c.button;
         b->click();
-        EXPECT_EQ(state.PendingJob, 1) << c.button;
+        EXPECT_EQ(state.PendingJob, PendingJobValue::Write) << c.button;
         EXPECT_EQ(state.edit.EditUnit, unit) << c.button;
         EXPECT_EQ(state.edit.EditCode, c.code) << c.button;
         EXPECT_EQ(state.edit.PendingValue, c.value) << c.button;
@@ -463,7 +463,7 @@ TEST_F(MonitorViews, RefusedOperationsSayWhyAndQueueNothing)
                           {"cmdSelbadv", 1, kProgram | kTuning},    {"cmdSelprg", 1, kManual}};
     for (const Case& c : cases) {
         state.devices[3].Status = c.status;
-        state.PendingJob = 0;
+        state.PendingJob = PendingJobValue::None;
         state.edit = {};
         fake.prompter.messages.clear();
         if (c.view == 8)
@@ -471,7 +471,7 @@ TEST_F(MonitorViews, RefusedOperationsSayWhyAndQueueNothing)
         else
             show1(3);
         child<QPushButton>(disp.get(), c.button)->click();
-        EXPECT_EQ(state.PendingJob, 0) << c.button;
+        EXPECT_EQ(state.PendingJob, PendingJobValue::None) << c.button;
         EXPECT_EQ(state.edit.EditCode, 0) << c.button;
         EXPECT_EQ(fake.prompter.messageTexts(), std::vector<std::string>{kOperationRefused}) << c.button;
     }
@@ -499,7 +499,7 @@ TEST_F(MonitorViews, TheManualSpinControlWritesOnlyInManualOutput)
         state.devices[unit].ManualMV = 250;
         state.devices[unit].ManualMVSync = true;
         state.devices[unit].Status = 0;  // automatic output
-        state.PendingJob = 0;
+        state.PendingJob = PendingJobValue::None;
         state.edit = {};
         const bool onPage = std::string(spinName) != "updSelman";
         onPage ? show8(0) : show1(unit);
@@ -510,7 +510,7 @@ TEST_F(MonitorViews, TheManualSpinControlWritesOnlyInManualOutput)
         EXPECT_EQ(spin->maximum(), 1000);
 
         spin->setValue(300);  // automatic: ignored
-        EXPECT_EQ(state.PendingJob, 0) << spinName;
+        EXPECT_EQ(state.PendingJob, PendingJobValue::None) << spinName;
         EXPECT_EQ(state.devices[unit].ManualMV, 250) << spinName;
         EXPECT_TRUE(state.devices[unit].ManualMVSync);
 
@@ -518,7 +518,7 @@ TEST_F(MonitorViews, TheManualSpinControlWritesOnlyInManualOutput)
         onPage ? show8(0) : show1(unit);
         EXPECT_EQ(spin->value(), 250) << "the refresh puts the device's value back";
         spin->setValue(420);
-        EXPECT_EQ(state.PendingJob, 1) << spinName;
+        EXPECT_EQ(state.PendingJob, PendingJobValue::Write) << spinName;
         EXPECT_EQ(state.edit.EditUnit, unit);
         EXPECT_EQ(state.edit.EditCode, SettingCode::ManualOutput);
         EXPECT_EQ(state.edit.PendingValue, 420);
@@ -558,7 +558,7 @@ TEST_F(MonitorViews, PatternLabelsOpenTheKeypadOnlyWhileStoppedAndAutomatic)
     };
     for (const Case& c : {Case{kProgram, true}, Case{kProgram | kRunning, false}, Case{kProgram | kManual, false}}) {
         state.devices[11].Status = c.status;
-        state.PendingJob = 1;  // a write still waiting for the tick
+        state.PendingJob = PendingJobValue::Write;  // a write still waiting for the tick
         state.edit.EditUnit = 4;
         state.edit.EditCode = SettingCode::RunStop;
         opened.clear();
@@ -742,7 +742,7 @@ TEST(WaitWindow, ShowsTheOnDemandReceiveAndItsProgress)
 {
     test::qtApp();
     ProgramState state;
-    state.CommMode = 1;
+    state.CommMode = CommModeValue::Monitoring;
     state.PortOpened = true;
     state.conditions.UnitCount = 4;
     test::FakeHost fake;

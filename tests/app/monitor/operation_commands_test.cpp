@@ -38,17 +38,17 @@ TEST(OperationCommands, ValueFollowsTheStatusWord)
         ProgramState state;
         FakeHost host;
         state.devices[6].Status = c.status;
-        state.PendingJob = 1;  // an older request is dropped either way
+        state.PendingJob = PendingJobValue::Write;  // an older request is dropped either way
         state.edit.EditCode = 0;
         EXPECT_EQ(requestOperation(state, host.prompter, 6, c.op), c.queued);
         if (c.queued) {
-            EXPECT_EQ(state.PendingJob, 1);
+            EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
             EXPECT_EQ(state.edit.EditUnit, 6);
             EXPECT_EQ(state.edit.EditCode, c.code);
             EXPECT_EQ(state.edit.PendingValue, c.value);
             EXPECT_TRUE(host.prompter.messages.empty());
         } else {
-            EXPECT_EQ(state.PendingJob, 0);
+            EXPECT_EQ(state.PendingJob, PendingJobValue::None);
             ASSERT_EQ(host.prompter.messageTexts().size(), 1u);
             EXPECT_EQ(host.prompter.messageTexts()[0], kOperationRefused);
         }
@@ -70,11 +70,11 @@ TEST(OperationCommands, ManualValueAndPatternChoice)
     ProgramState state;
     state.devices[1].Status = 0x00;  // automatic
     EXPECT_FALSE(manualValueChanged(state, 1, 300));
-    EXPECT_EQ(state.PendingJob, 0);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
     EXPECT_TRUE(state.devices[1].ManualMVSync);
     state.devices[1].Status = 0x02;  // manual
     EXPECT_TRUE(manualValueChanged(state, 1, 300));
-    EXPECT_EQ(state.PendingJob, 1);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
     EXPECT_EQ(state.edit.EditCode, 103);
     EXPECT_EQ(state.devices[1].ManualMV, 300);
     EXPECT_FALSE(state.devices[1].ManualMVSync);

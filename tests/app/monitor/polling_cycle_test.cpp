@@ -31,7 +31,7 @@ protected:
         host.redrawMonitor = [this] { ++redraws; };
         state.conditions.UnitCount = static_cast<int16_t>(units);
         state.PortOpened = true;
-        state.CommMode = 1;
+        state.CommMode = CommModeValue::Monitoring;
         commands = std::make_unique<DeviceCommands>(state, *comm, host);
         cycle = std::make_unique<PollingCycle>(*commands);
     }
@@ -86,15 +86,15 @@ TEST_F(PollingOnTheLine, AQueuedWriteGoesOnTheNextTickAndIsRepeatedAfterATimeOut
     state.edit.EditUnit = 1;
     state.edit.EditCode = 98;
     state.edit.PendingValue = 1;
-    state.PendingJob = 1;
+    state.PendingJob = PendingJobValue::Write;
     cycle->tick();
     cycle->tick();
-    EXPECT_EQ(state.PendingJob, 1);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
     EXPECT_EQ(state.poll.PollItem, 5);  // the cycle waits while the write is pending
     // Retarget to a unit that answers: the next tick sends it and the cycle resumes.
     state.edit.EditUnit = 0;
     cycle->tick();
-    EXPECT_EQ(state.PendingJob, 0);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
     cycle->tick();
     EXPECT_EQ(state.poll.PollItem, 6);
 
@@ -115,14 +115,14 @@ TEST_F(PollingOnTheLine, OutputLimitWritePreparedOnTheLine)
     state.edit.EditUnit = 0;
     state.edit.EditCode = 43;  // FOlh
     state.edit.PendingValue = 95;
-    state.PendingJob = 1;
+    state.PendingJob = PendingJobValue::Write;
     cycle->tick();
-    EXPECT_EQ(state.PendingJob, 0);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
     EXPECT_TRUE(fake.prompter.messages.empty());
 
     state.edit.EditCode = 44;  // FOll, a second time: the unit now reports the other model word
     state.edit.PendingValue = 3;
-    state.PendingJob = 1;
+    state.PendingJob = PendingJobValue::Write;
     cycle->tick();
 
     std::vector<std::string> lines;
@@ -138,10 +138,8 @@ TEST_F(PollingOnTheLine, OutputLimitWritePreparedOnTheLine)
 TEST_F(PollingOnTheLine, AutoTuningEndsInOneReReadOfTheTunedValues)
 {
     start({"--units", "1", "--accel", "100"}, 1);
-    commands->request(0, "P", 0x0041, "0000");  // fixed-value mode
-    ASSERT_EQ(ClassifyReply(state.LastReply), kReplyAck);
-    commands->request(0, "P", 0x000E, "0001");  // auto-tuning on
-    ASSERT_EQ(ClassifyReply(state.LastReply), kReplyAck);
+    ASSERT_EQ(ClassifyReply(commands->request(0, "P", 0x0041, "0000")), ReplyClass::Ack);  // fixed-value mode
+    ASSERT_EQ(ClassifyReply(commands->request(0, "P", 0x000E, "0001")), ReplyClass::Ack);  // auto-tuning on
     int rereads = 0;
     host.redrawSettings = [&] { ++rereads; };
     // Poll until the unit has finished tuning (a few seconds of accelerated model time).

@@ -93,7 +93,7 @@ TEST_F(KeypadTest, TwoDecimalsEntryStoresTheRawValue)
     EXPECT_EQ(out.caption, "0.50");
     EXPECT_TRUE(out.redrawProfile);
     EXPECT_EQ(unit().pattern[kPattern].step[4].StepSV, 50);
-    EXPECT_EQ(state.PendingJob, 1);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
     EXPECT_EQ(state.edit.EditUnit, kUnit);
     EXPECT_EQ(state.edit.PendingValue, 50);
     EXPECT_EQ(queuedItem(), 0x1000 + kPattern * 0x100 + 4 * 0x10);
@@ -200,7 +200,7 @@ TEST_F(KeypadTest, TimePartsCombineWithTheShownOtherPart)
     };
     for (const Case& c : cases) {
         unit().pattern[kPattern].step[6].Tm = static_cast<int16_t>(c.stored);
-        state.PendingJob = 0;
+        state.PendingJob = PendingJobValue::None;
         ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::Tm, 6, c.part));
         keys(c.typed);
         const KeypadOutcome out = keypad.pressOK();
@@ -223,14 +223,14 @@ TEST_F(KeypadTest, TimePartsAreBoundedPerPart)
     keys("100");
     EXPECT_EQ(keypad.pressOK().result, KeypadResult::RefusedOutOfRange);
     EXPECT_EQ(unit().tsblock[15].Tson, 0);
-    EXPECT_EQ(state.PendingJob, 0);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
 }
 
 TEST_F(KeypadTest, EqualValueIsNotWrittenAgain)
 {
     unit().block[2].I = 200;
     // Another item's write is still waiting in the one-slot queue.
-    state.PendingJob = 1;
+    state.PendingJob = PendingJobValue::Write;
     state.edit.EditCode = SettingCode::Rep;
     state.edit.EditPattern = 9;
     state.edit.PendingValue = 77;
@@ -281,7 +281,7 @@ TEST_F(KeypadTest, CrossingAPartnerLimitIsRefused)
         EXPECT_FALSE(out.closed);
         EXPECT_TRUE(keypad.isOpen());
         EXPECT_TRUE(keypad.texts().lblInput.empty());
-        EXPECT_EQ(state.PendingJob, 0) << c.code;
+        EXPECT_EQ(state.PendingJob, PendingJobValue::None) << c.code;
         keypad.cancel();
     }
     EXPECT_EQ(unit().block[5].Olh, 80);
@@ -329,7 +329,7 @@ TEST_F(KeypadTest, AutoTuningRefusesAndCloses)
     EXPECT_FALSE(keypad.isOpen());
     EXPECT_EQ(messages(), std::vector<std::string>{"Unsetting:During auto- tuning. It ends setting operation."});
     EXPECT_EQ(other().Cyc, 30);
-    EXPECT_EQ(state.PendingJob, 0);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
 }
 
 TEST_F(KeypadTest, EmptyEntryKeepsTheKeypadOpen)
@@ -404,7 +404,7 @@ TEST_F(KeypadTest, RunPatternFromTheMainWindow)
     const KeypadOutcome out = keypad.pressOK();
     EXPECT_EQ(out.result, KeypadResult::WriteQueued);
     EXPECT_TRUE(out.control.empty());
-    EXPECT_EQ(state.PendingJob, 1);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
     EXPECT_EQ(state.edit.EditUnit, 7);
     EXPECT_EQ(state.edit.EditCode, SettingCode::RunPatternSelect);
     EXPECT_EQ(state.edit.PendingValue, 4);

@@ -233,7 +233,7 @@ TEST_F(SettingCopyTest, UnitCopyDialogStartsStopsAndEndsTheJob)
 {
     state->conditions.UnitCount = 4;
     state->edit.EditUnit = 2;
-    state->CommMode = 1;
+    state->CommMode = CommModeValue::Monitoring;
     UnitCopyDialog dialog(*state, host.host);
     dialog.mnuDevCopy_Click();
     UnitCopyDialogState& d = state->unitCopy;
@@ -243,8 +243,8 @@ TEST_F(SettingCopyTest, UnitCopyDialogStartsStopsAndEndsTheJob)
 
     d.NameIndex = {1, 3};
     dialog.cmdFileallrun_Click(0);  // OK
-    EXPECT_EQ(state->CommMode, 7);
-    EXPECT_EQ(state->PendingJob, kJobCopy);
+    EXPECT_EQ(state->CommMode, CommModeValue::Transfer);
+    EXPECT_EQ(state->PendingJob, PendingJobValue::Copy);
     EXPECT_EQ(d.Status, "Copying...");
     EXPECT_TRUE(d.AnimationPlaying);
     EXPECT_FALSE(d.NamesEnabled);
@@ -253,8 +253,8 @@ TEST_F(SettingCopyTest, UnitCopyDialogStartsStopsAndEndsTheJob)
 
     d.ProgressValue = 900;
     dialog.cmdFileallrun_Click(1);  // STOP
-    EXPECT_EQ(state->CommMode, 7);
-    EXPECT_EQ(state->PendingJob, kJobStop);
+    EXPECT_EQ(state->CommMode, CommModeValue::Transfer);
+    EXPECT_EQ(state->PendingJob, PendingJobValue::Stop);
     EXPECT_EQ(d.Status, "");
     EXPECT_FALSE(d.AnimationPlaying);
     EXPECT_TRUE(d.NamesEnabled);
@@ -262,7 +262,7 @@ TEST_F(SettingCopyTest, UnitCopyDialogStartsStopsAndEndsTheJob)
     EXPECT_EQ(d.ProgressValue, 0);
 
     dialog.cmdFileallrun_Click(2);  // END
-    EXPECT_EQ(state->CommMode, 1);
+    EXPECT_EQ(state->CommMode, CommModeValue::Monitoring);
     EXPECT_FALSE(d.Visible);
     EXPECT_TRUE(host.prompter.messages.empty());
 }
@@ -272,12 +272,12 @@ TEST_F(SettingCopyTest, UnitCopyWithoutAChosenUnitDoesNotStart)
     UnitCopyDialog dialog(*state, host.host);
     dialog.mnuDevCopy_Click();
     state->unitCopy.NameIndex = {0, -1};
-    state->CommMode = 1;
+    state->CommMode = CommModeValue::Monitoring;
     dialog.cmdFileallrun_Click(0);
     EXPECT_EQ(host.prompter.messageTexts(),
               std::vector<std::string>{"The device number you selected is outside the range. Try again."});
-    EXPECT_EQ(state->PendingJob, kJobNone);
-    EXPECT_EQ(state->CommMode, 1);
+    EXPECT_EQ(state->PendingJob, PendingJobValue::None);
+    EXPECT_EQ(state->CommMode, CommModeValue::Monitoring);
     EXPECT_TRUE(state->unitCopy.NamesEnabled);
     EXPECT_EQ(state->unitCopy.Status, "");
 }

@@ -141,7 +141,7 @@ TEST_F(DisplayTest, OutOfRangeValuesShowClampedOnceAndStayStored)
 
 TEST_F(DisplayTest, RedrawLeavesAWaitingWriteAlone)
 {
-    state.PendingJob = 1;
+    state.PendingJob = PendingJobValue::Write;
     state.edit.EditUnit = kUnit;
     state.edit.EditPattern = 1;
     state.edit.EditCode = SettingCode::Olh;
@@ -332,7 +332,7 @@ TEST_F(ChoiceTest, ANewIndexIsStoredAndWritten)
     EXPECT_TRUE(change.writeQueued);
     EXPECT_TRUE(change.refreshAfterWrite);
     EXPECT_EQ(state.settings.unit[2].other.Dp, 2);
-    EXPECT_EQ(state.PendingJob, 1);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
     EXPECT_EQ(state.edit.EditUnit, 2);
     EXPECT_EQ(state.edit.EditCode, SettingCode::Dp);
     EXPECT_EQ(state.edit.PendingValue, 2);
@@ -367,7 +367,7 @@ TEST_F(ChoiceTest, NothingHappensWithoutARealChange)
     for (const Case& c : cases) {
         const ChoiceChange change = ChangeChoice(state, 1, 0, c.code, c.index);
         EXPECT_FALSE(change.writeQueued) << c.what;
-        EXPECT_EQ(state.PendingJob, 0) << c.what;
+        EXPECT_EQ(state.PendingJob, PendingJobValue::None) << c.what;
     }
     EXPECT_EQ(state.settings.unit[1].other.Tmsel, 1);
     EXPECT_EQ(state.settings.unit[1].other.Cyc, 0);

@@ -63,7 +63,7 @@ TEST_F(TenkeyWindow, ThePatternToRunIsSentWhenAccepted)
     click("cmdOK");
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(state.PendingJob, 1);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
     EXPECT_EQ(state.edit.EditUnit, kUnit);
     EXPECT_EQ(state.edit.EditCode, SettingCode::RunPatternSelect);
     EXPECT_EQ(state.edit.PendingValue, 3);
@@ -78,7 +78,7 @@ TEST_F(TenkeyWindow, AnOutOfRangeEntryIsRefusedAndTheWindowStays)
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(host.prompter.messageTexts(), std::vector<std::string>{"The value is out of the range."});
     EXPECT_EQ(text("txtNewSet"), "");
-    EXPECT_EQ(state.PendingJob, 0);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
 }
 
 TEST_F(TenkeyWindow, TypedKeysReachTheEntryWhereverTheFocusIs)
@@ -112,7 +112,7 @@ TEST_F(TenkeyWindow, CancelAndTheCloseBoxStoreNothing)
             click("cmdCAN");
         EXPECT_FALSE(window.isVisible());
         EXPECT_FALSE(keypad.isOpen());
-        EXPECT_EQ(state.PendingJob, 0);
+        EXPECT_EQ(state.PendingJob, PendingJobValue::None);
         EXPECT_EQ(state.devices[kUnit].RunPattern, 6);
     }
 }
@@ -147,7 +147,7 @@ TEST_F(TenkeyWindow, AutoTuningClosesTheKeypadWithItsMessage)
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(host.prompter.messageTexts(),
               std::vector<std::string>{"Unsetting:During auto- tuning. It ends setting operation."});
-    EXPECT_EQ(state.PendingJob, 0);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "fakes/fake_host.h"
 #include "fakes/fake_link.h"
 #include "monitor/polling_cycle.h"
+#include "startup/transfer_wiring.h"
 #include "program_folder.h"
 #include "core/setting_defaults.h"
 #include "settings/unit_copy_job.h"
@@ -207,7 +208,7 @@ protected:
         state.conditions.UnitCount = static_cast<int16_t>(units);
         Datainitial(state);
         state.PortOpened = true;
-        state.CommMode = 1;
+        state.CommMode = CommModeValue::Monitoring;
         commands = std::make_unique<DeviceCommands>(state, *comm, fake.host);
         cycle = std::make_unique<PollingCycle>(*commands);
         transfer = std::make_unique<SettingsTransfer>(*commands);
@@ -218,14 +219,13 @@ protected:
     }
     void writeToUnit(int unit, int item, int16_t value)
     {
-        commands->request(unit, "P", item, hex4(value));
-        ASSERT_EQ(ClassifyReply(state.LastReply), kReplyAck) << hex(item);
+        ASSERT_EQ(ClassifyReply(commands->request(unit, "P", item, hex4(value))), ReplyClass::Ack) << hex(item);
     }
     int16_t readFromUnit(int unit, int item)
     {
-        commands->request(unit, " ", item);
-        EXPECT_EQ(ClassifyReply(state.LastReply), kReplyAck) << hex(item);
-        return decodeHex16(comm->GetNData(state.LastReply, 0));
+        const std::string reply = commands->request(unit, " ", item);
+        EXPECT_EQ(ClassifyReply(reply), ReplyClass::Ack) << hex(item);
+        return decodeHex16(comm->GetNData(reply, 0));
     }
 
     ProgramFolder folder{"transfer"};
@@ -249,7 +249,7 @@ TEST_F(TransferOnTheLine, ReceiveFillsTheStoreInWireOrderAndLeavesTheDialogIdle)
     state.settings.FileLoaded = kTrue;
 
     openTransferDialog(state);
-    EXPECT_EQ(state.CommMode, 7);
+    EXPECT_EQ(state.CommMode, CommModeValue::Transfer);
     EXPECT_EQ(state.transferDialog.NameIndex, 0);
     cmdTRecive(state);
     EXPECT_FALSE(state.transferDialog.NameEnabled || state.transferDialog.SendEnabled ||
@@ -271,8 +271,8 @@ TEST_F(TransferOnTheLine, ReceiveFillsTheStoreInWireOrderAndLeavesTheDialogIdle)
     EXPECT_EQ(bar.maximum, 1933);
     EXPECT_EQ(bar.highest, 1933);
     EXPECT_EQ(state.transferDialog.ProgressValue, 0);
-    EXPECT_EQ(state.PendingJob, 0);
-    EXPECT_EQ(state.CommMode, 7);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(state.CommMode, CommModeValue::Transfer);
     EXPECT_TRUE(state.transferDialog.NameEnabled && state.transferDialog.SendEnabled &&
                 state.transferDialog.ReceiveEnabled && state.transferDialog.EndEnabled);
 }
@@ -313,7 +313,7 @@ TEST_F(TransferOnTheLine, SendWritesEveryStoreValueInWireOrder)
     EXPECT_EQ(state.edit.EditUnit, 0);  // set for the output-limit preparation
     EXPECT_EQ(bar.highest, 1933);
     EXPECT_EQ(state.transferDialog.ProgressValue, 0);
-    EXPECT_EQ(state.PendingJob, 0);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
     EXPECT_TRUE(state.transferDialog.SendEnabled && state.transferDialog.EndEnabled);
     EXPECT_TRUE(fake.prompter.messages.empty());
     EXPECT_EQ(fake.quits, 0);
@@ -330,7 +330,7 @@ TEST_F(TransferOnTheLine, StopDuringTheBlockGroupEndsTheSendBeforeTheNextRequest
     start(1);
     // STOP is pressed while the window system runs between two items.
     fake.host.yield = [this] {
-        if (state.request.Item == "4302")
+        if (commands->lastRequest().Item == "4302")
             cmdTRcancel(state);
     };
     openTransferDialog(state);
@@ -345,8 +345,8 @@ TEST_F(TransferOnTheLine, StopDuringTheBlockGroupEndsTheSendBeforeTheNextRequest
     const auto stopAt = std::find(expected.lines.begin(), expected.lines.end(), "0 50 4302");
     EXPECT_EQ(lines, std::vector<std::string>(expected.lines.begin(), stopAt + 1));
 
-    EXPECT_EQ(state.PendingJob, 0);
-    EXPECT_EQ(state.CommMode, 7);  // the dialog stays open; the tick polls again
+    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(state.CommMode, CommModeValue::Transfer);  // the dialog stays open; the tick polls again
     EXPECT_TRUE(state.transferDialog.SendEnabled && state.transferDialog.NameEnabled);
     // The bar shows how far the job came: all patterns and 3 x 17 + 9 block passes.
     EXPECT_EQ(state.transferDialog.ProgressValue, 1600 + 3 * 17 + 9);
@@ -387,8 +387,8 @@ TEST_F(TransferOnTheLine, UnitToUnitCopyReceivesTheSourceThenSendsToTheDestinati
     state.unitCopy.NameIndex = {0, 1};
     state.unitCopy.RunEnabled = {false, true, false};
     state.unitCopy.AnimationPlaying = true;
-    state.CommMode = 7;
-    state.PendingJob = 5;
+    state.CommMode = CommModeValue::Transfer;
+    state.PendingJob = PendingJobValue::Copy;
     cycle->tick();
 
     LineBuilder expected;
@@ -403,7 +403,7 @@ TEST_F(TransferOnTheLine, UnitToUnitCopyReceivesTheSourceThenSendsToTheDestinati
     EXPECT_EQ(bar.maximum, 3866);
     EXPECT_EQ(bar.highest, 3866);
     EXPECT_EQ(state.unitCopy.ProgressValue, 0);
-    EXPECT_EQ(state.PendingJob, 0);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
     EXPECT_FALSE(state.unitCopy.AnimationPlaying);
     EXPECT_EQ(state.unitCopy.RunEnabled, (std::array<bool, 3>{true, true, true}));
     EXPECT_GE(fake.settingRedraws, 1);
@@ -419,7 +419,7 @@ protected:
         Datainitial(state);
         state.conditions.UnitCount = 1;
         state.PortOpened = true;
-        state.CommMode = 7;
+        state.CommMode = CommModeValue::Transfer;
         installTransferJobs(cycle, transfer, copy);
         transfer.transferProgress().view = &bar;
         transfer.copyProgress().view = &bar;
@@ -473,7 +473,7 @@ TEST_F(TransferOnAFakeLine, SilentUnitCountsEveryPassAndIsMarkedFailed)
         EXPECT_EQ(link.sent.size() - settingRequests(), 13u * 11u);  // the monitor refreshes
         EXPECT_EQ(bar.highest, 1933);
         EXPECT_EQ(state.devices[0].CommFailed, 1);
-        EXPECT_EQ(state.PendingJob, 0);
+        EXPECT_EQ(state.PendingJob, PendingJobValue::None);
         EXPECT_TRUE(state.transferDialog.SendEnabled);
     }
     EXPECT_EQ(state.settings.UnitsReadMask, 1u);  // the receive is recorded even so
@@ -487,7 +487,7 @@ TEST_F(TransferOnAFakeLine, ClosedPortSendsNothingAndTheJobStillEnds)
         openTransferDialog(state);
         press(state);
         cycle.tick();
-        EXPECT_EQ(state.PendingJob, 0);
+        EXPECT_EQ(state.PendingJob, PendingJobValue::None);
         EXPECT_TRUE(state.transferDialog.NameEnabled && state.transferDialog.ReceiveEnabled);
     }
     EXPECT_TRUE(link.sent.empty());
@@ -522,7 +522,7 @@ TEST_F(TransferOnAFakeLine, SendGroupsJudgeEachReply)
         {"other", &SettingsTransfer::OTRSend, "0046", "0047"},
         {"fixed", &SettingsTransfer::FIXSend, "0023", "001F"},
     };
-    state.PendingJob = kJobSend;
+    state.PendingJob = PendingJobValue::Send;
     for (const auto& g : groups) {
         for (const auto& r : replies) {
             SCOPED_TRACE(std::string(g.name) + " " + r.name);
@@ -567,12 +567,12 @@ TEST_F(TransferOnAFakeLine, CopyWithAUnitOutsideTheRangeAsksNothing)
         state.unitCopy.NameIndex = pair;
         state.unitCopy.RunEnabled = {false, true, false};
         state.unitCopy.AnimationPlaying = true;
-        state.PendingJob = kJobCopy;
+        state.PendingJob = PendingJobValue::Copy;
         cycle.tick();
         EXPECT_TRUE(link.sent.empty());
         ASSERT_EQ(fake.prompter.messages.size(), 1u);
         EXPECT_EQ(fake.prompter.messages[0].text, "The device number you selected is outside the range. Try again.");
-        EXPECT_EQ(state.PendingJob, 0);  // not shown again on the next tick
+        EXPECT_EQ(state.PendingJob, PendingJobValue::None);  // not shown again on the next tick
         EXPECT_EQ(state.unitCopy.RunEnabled, (std::array<bool, 3>{true, true, true}));
         EXPECT_FALSE(state.unitCopy.AnimationPlaying);
     }
@@ -584,18 +584,18 @@ TEST_F(TransferOnAFakeLine, CopyStoppedDuringTheReceiveSendsNothingAndKeepsTheDe
     link.responder = [](const SentRequest& r) { return ackValue(r.item, "0007"); };
     fake.host.yield = [this] {
         if (link.sent.size() == 500)
-            state.PendingJob = kJobStop;
+            state.PendingJob = PendingJobValue::Stop;
     };
     const auto destinationBefore = flatten(state.settings.unit[1]);
     state.unitCopy.NameIndex = {0, 1};
-    state.PendingJob = kJobCopy;
+    state.PendingJob = PendingJobValue::Copy;
     cycle.tick();
 
     for (const auto& r : link.sent)
         EXPECT_EQ(r.cmdType, " ") << r.item;  // reads only
     EXPECT_LE(link.sent.size(), 501u);
     EXPECT_EQ(flatten(state.settings.unit[1]), destinationBefore);
-    EXPECT_EQ(state.PendingJob, 0);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
     EXPECT_EQ(state.unitCopy.RunEnabled, (std::array<bool, 3>{true, true, true}));
 }
 
@@ -603,11 +603,11 @@ TEST_F(TransferOnAFakeLine, EndAfterAStopThatFoundNoJobLeavesNothingQueued)
 {
     openTransferDialog(state);
     cmdTRcancel(state);
-    EXPECT_EQ(state.PendingJob, kJobStop);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::Stop);
     cycle.tick();
-    EXPECT_EQ(state.CommMode, 1);  // polling resumes while the dialog is open
+    EXPECT_EQ(state.CommMode, CommModeValue::Monitoring);  // polling resumes while the dialog is open
     cmdTRend(state);
-    EXPECT_EQ(state.PendingJob, 0);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
     EXPECT_FALSE(state.transferDialog.Visible);
     // An on-demand receive now really asks the unit.
     commands.EnsureUnitSettings(0);

@@ -45,7 +45,7 @@ TEST(ConnectAtStartup, ReadsTheMonitorAndUnitZerosSettings)
     ConnectAtStartup(c.state, c.comm, c.commands, c.fake.host);
     EXPECT_TRUE(c.state.PortOpened);
     EXPECT_TRUE(c.state.StartupReadDone);
-    EXPECT_EQ(c.state.CommMode, 0);
+    EXPECT_EQ(c.state.CommMode, CommModeValue::NotConnected);
     EXPECT_EQ(c.bar.max, 2 * 11 + 1933);
     EXPECT_EQ(c.bar.val, c.bar.max);
     EXPECT_EQ(c.state.settings.UnitsVisitedMask, 1u);
@@ -59,7 +59,7 @@ TEST(ConnectAtStartup, ReadsTheMonitorAndUnitZerosSettings)
     EXPECT_EQ(log[22].item, "1000");
     EXPECT_EQ(log.back().item, "001F");
     startMonitoring(c.state, c.comm);
-    EXPECT_EQ(c.state.CommMode, 1);
+    EXPECT_EQ(c.state.CommMode, CommModeValue::Monitoring);
     EXPECT_TRUE(c.comm.eventsCheck());
 }
 

@@ -31,7 +31,7 @@ protected:
         };
         state.QuitRequested = kTrue;
         state.history.HistoryRow = 50;
-        state.CommMode = 1;
+        state.CommMode = CommModeValue::Monitoring;
     }
     StartupOutcome run(const std::string& programFolder)
     {
@@ -65,7 +65,7 @@ TEST_F(StartupTest, EmptyFolderGetsFoldersFilesAndDefaults)
     EXPECT_EQ(events, (std::vector<std::string>{"Opuning", "dialog", "default message"}));
 
     EXPECT_TRUE(sameConditions(state.conditions, CommConditions{}));
-    EXPECT_EQ(state.CommMode, 0);
+    EXPECT_EQ(state.CommMode, CommModeValue::NotConnected);
     EXPECT_EQ(state.QuitRequested, kFalse);
     EXPECT_EQ(state.history.HistoryRow, 1);
     EXPECT_EQ(state.settings.unit[0].fixed.FP, 25);
@@ -130,7 +130,7 @@ TEST_F(StartupTest, UnusableHistoryFolderAppliesDefaultsAndGoesOn)
     EXPECT_TRUE(fs::is_directory(folder / "Logging"));
     EXPECT_TRUE(fs::is_directory(folder / "Setdata"));
     EXPECT_EQ(outcome.chartLoad, ChartLoadResult::Created);
-    EXPECT_EQ(state.CommMode, 0);
+    EXPECT_EQ(state.CommMode, CommModeValue::NotConnected);
     EXPECT_EQ(state.settings.unit[0].fixed.FP, 25);
 }
 
@@ -158,7 +158,7 @@ TEST_F(StartupTest, MissingProgramFolderStillStartsWithDefaults)
     EXPECT_GE(outcome.defaultConditionsApplied, 1);
     EXPECT_TRUE(outcome.unitTypeDialogNeeded);
     EXPECT_EQ(state.conditions.UnitCount, 1);
-    EXPECT_EQ(state.CommMode, 0);
+    EXPECT_EQ(state.CommMode, CommModeValue::NotConnected);
 }
 
 } // namespace
