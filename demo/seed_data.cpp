@@ -44,11 +44,11 @@ int main(int argc, char** argv)
         t.InputType = inputs[u % 8];
         t.Alarm1Type = static_cast<int16_t>(1 + u % 4);
         t.Alarm2Type = static_cast<int16_t>(u % 3 == 0 ? 0 : 3);
-        t.LaAbsent = u % 2 ? kTrue : kFalse;
+        t.LaAbsent = u % 2 != 0;
         t.DxOption = static_cast<int16_t>(u % 3);
-        t.TxAbsent = u % 4 == 1 ? kFalse : kTrue;
-        t.TsAbsent = u % 2 ? kFalse : kTrue;
-        t.OnOffAllowed = u == 5 ? kFalse : kTrue;
+        t.TxAbsent = u % 4 != 1;
+        t.TsAbsent = u % 2 == 0;
+        t.OnOffAllowed = u != 5;
     }
     ok &= writeIfMissing(kTypeFileName, encodeTypeTable(types));
 

@@ -43,13 +43,13 @@ std::string readStoredPassword(Prompter& prompter, const std::string& path) {
     return bytes->substr(2, static_cast<std::size_t>(*length));
 }
 
-void OpenLogin(ProgramState& state) { state.LoginGranted = kFalse; }
+void OpenLogin(ProgramState& state) { state.LoginGranted = false; }
 
-void CancelLogin(ProgramState& state) { state.LoginGranted = kFalse; }
+void CancelLogin(ProgramState& state) { state.LoginGranted = false; }
 
 bool LoginCheck(ProgramState& state, Prompter& prompter, const std::string& entered, const std::string& path) {
     if (matchesStored(entered, readStoredPassword(prompter, path))) {
-        state.LoginGranted = kTrue;
+        state.LoginGranted = true;
         return true;
     }
     showWrong(prompter);
@@ -86,7 +86,7 @@ PasswordRegistration RegisterPassword(ProgramState& state, Prompter& prompter, c
         prompter.message(kFileFailureText);
         return PasswordRegistration::WriteFailed;
     }
-    state.LoginGranted = kTrue;
+    state.LoginGranted = true;
     return PasswordRegistration::Registered;
 }
 

@@ -30,7 +30,7 @@ std::string readStoredPassword(Prompter& prompter, const std::string& path = kPa
 // Opening the login dialog: a grant serves one guarded action only.
 void OpenLogin(ProgramState& state);
 
-// The login dialog's OK: true (LoginGranted = -1, close the dialog) when
+// The login dialog's OK: true (LoginGranted set, close the dialog) when
 // entered equals the stored password; otherwise the message is shown.
 bool LoginCheck(ProgramState& state, Prompter& prompter, const std::string& entered,
                 const std::string& path = kPasswordFileName);

@@ -170,7 +170,7 @@ bool runLoginGuard(ProgramState& state, QWidget* parent, Prompter& prompter, con
 {
     SubDisp_Login dialog(state, prompter, parent, passwordPath);
     dialog.exec();
-    return state.LoginGranted == kTrue;
+    return state.LoginGranted;
 }
 
 bool runPasswordRegistration(ProgramState& state, QWidget* parent, Prompter& prompter,

@@ -8,23 +8,22 @@ namespace vantrel {
 
 namespace {
 
-bool isFlag(int16_t v) { return v == kTrue || v == kFalse; }
+bool isFlag(int16_t v) { return v == kFileTrue || v == kFileFalse; }
 
 } // namespace
 
 bool isValidTypeRecord(const TypeRecord& r) {
     const int alarms = static_cast<int>(kAlarmTypeTexts.size());
     return r.InputType >= 0 && r.InputType <= kMaxInputType && r.Alarm1Type >= 0 && r.Alarm1Type < alarms &&
-           r.Alarm2Type >= 0 && r.Alarm2Type < alarms && isFlag(r.LaAbsent) && r.DxOption >= 0 &&
-           r.DxOption <= 2 && isFlag(r.TxAbsent) && isFlag(r.TsAbsent) && isFlag(r.OnOffAllowed);
+           r.Alarm2Type >= 0 && r.Alarm2Type < alarms && r.DxOption >= 0 && r.DxOption <= 2;
 }
 
 std::string encodeTypeTable(const TypeTable& table) {
     std::string bytes;
     bytes.reserve(kTypeFileSize);
     for (const TypeRecord& r : table) {
-        for (int16_t field : {r.InputType, r.Alarm1Type, r.Alarm2Type, r.LaAbsent, r.DxOption, r.TxAbsent,
-                              r.TsAbsent, r.OnOffAllowed})
+        for (int16_t field : {r.InputType, r.Alarm1Type, r.Alarm2Type, fileFlag(r.LaAbsent), r.DxOption,
+                              fileFlag(r.TxAbsent), fileFlag(r.TsAbsent), fileFlag(r.OnOffAllowed)})
             appendInt16LE(bytes, field);
     }
     return bytes;
@@ -40,11 +39,16 @@ std::optional<TypeTable> decodeTypeTable(const std::string& bytes) {
         r.InputType = *getInt16LE(bytes, at);
         r.Alarm1Type = *getInt16LE(bytes, at + 2);
         r.Alarm2Type = *getInt16LE(bytes, at + 4);
-        r.LaAbsent = *getInt16LE(bytes, at + 6);
         r.DxOption = *getInt16LE(bytes, at + 8);
-        r.TxAbsent = *getInt16LE(bytes, at + 10);
-        r.TsAbsent = *getInt16LE(bytes, at + 12);
-        r.OnOffAllowed = *getInt16LE(bytes, at + 14);
+        const int16_t flags[4] = {*getInt16LE(bytes, at + 6), *getInt16LE(bytes, at + 10), *getInt16LE(bytes, at + 12),
+                                  *getInt16LE(bytes, at + 14)};
+        for (int16_t flag : flags)
+            if (!isFlag(flag))
+                return std::nullopt;
+        r.LaAbsent = flags[0] != kFileFalse;
+        r.TxAbsent = flags[1] != kFileFalse;
+        r.TsAbsent = flags[2] != kFileFalse;
+        r.OnOffAllowed = flags[3] != kFileFalse;
         if (!isValidTypeRecord(r))
             return std::nullopt;
     }

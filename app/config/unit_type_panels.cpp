@@ -8,8 +8,9 @@ namespace {
 
 constexpr int kLastPageStart = kMaxUnits - 2;
 
-int16_t flagFromOption(int option) { return option == 0 ? kTrue : kFalse; }
-int optionFromFlag(int16_t flag) { return flag != kFalse ? 0 : 1; }
+// Option 0 of each pair is "absent" / "allowed".
+bool flagFromOption(int option) { return option == 0; }
+int optionFromFlag(bool flag) { return flag ? 0 : 1; }
 
 } // namespace
 

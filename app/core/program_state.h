@@ -19,10 +19,6 @@ constexpr int kChartChannels = 64;
 
 constexpr bool validUnit(int unit) { return unit >= 0 && unit < kMaxUnits; }
 
-// Booleans in files and program-wide state.
-constexpr int16_t kTrue = -1;
-constexpr int16_t kFalse = 0;
-
 struct CommConditions {
     int16_t UnitCount = 1;          // 1..32
     int16_t PortIndex = 0;          // "COM1".."COM8"
@@ -44,10 +40,10 @@ struct DeviceRow {
     int16_t ManualMV = 0;
     int16_t RunPattern = 0;
 
-    int16_t CommFailed = 0;
+    bool CommFailed = false;
     int16_t AutoTuneWatch = 0;  // 0 idle, 1 running seen, 2 re-read due
     bool ManualMVSync = true;
-    std::array<int16_t, 15> AlarmLatch{};  // Alarm 1-4, loop break, over, under, TS1-8
+    std::array<bool, 15> AlarmLatch{};  // Alarm 1-4, loop break, over, under, TS1-8
 };
 
 struct StepSettings {
@@ -100,7 +96,7 @@ struct UnitSettings {
 
 struct SettingStore {
     std::array<UnitSettings, kMaxUnits> unit{};
-    int16_t FileLoaded = kFalse;
+    bool FileLoaded = false;
     uint32_t UnitsReadMask = 0;
     uint32_t UnitsVisitedMask = 0;
     bool ReceiveInProgress = false;
@@ -125,11 +121,11 @@ struct TypeRecord {
     int16_t InputType = 0;
     int16_t Alarm1Type = 0;
     int16_t Alarm2Type = 0;
-    int16_t LaAbsent = kTrue;
+    bool LaAbsent = true;
     int16_t DxOption = 0;
-    int16_t TxAbsent = kTrue;
-    int16_t TsAbsent = kTrue;
-    int16_t OnOffAllowed = kTrue;
+    bool TxAbsent = true;
+    bool TsAbsent = true;
+    bool OnOffAllowed = true;
 };
 
 struct UnitNames {
@@ -173,8 +169,8 @@ struct LogState {
     int16_t LogNameMode = 0;  // 1 default name, 0 chosen by the user
     int16_t LogInterval = 1;  // seconds, 1..1800
     int32_t NextLogTime = 0;  // second of the day
-    int16_t LogDayWrap = kFalse;
-    int16_t LoggedThisSecond = kFalse;
+    bool LogDayWrap = false;
+    bool LoggedThisSecond = false;
     std::string LogFileName;
     std::array<std::string, kMaxUnits> SvText{};
     std::array<std::string, kMaxUnits> PvText{};
@@ -267,9 +263,9 @@ struct ProgramState {
     PendingJobValue PendingJob = PendingJobValue::None;
     CommModeValue CommMode = CommModeValue::NotConnected;
     bool PortOpened = false;
-    int16_t QuitRequested = kFalse;
+    bool QuitRequested = false;
     bool StartupReadDone = false;
-    int16_t LoginGranted = kFalse;
+    bool LoginGranted = false;
 };
 
 } // namespace vantrel

@@ -52,12 +52,12 @@ void AlarmChk(ProgramState& state, Host& host, int unit)
         const EventKind& kind = kEvents[static_cast<size_t>(i)];
         const auto bits = static_cast<uint16_t>(kind.fromAlarmBits ? row.AlarmBits : row.TimeSignalBits);
         const bool on = (bits >> kind.bit) & 1U;
-        int16_t& latch = row.AlarmLatch[static_cast<size_t>(i)];
-        if (on && latch == kFalse) {
-            latch = kTrue;
+        bool& latch = row.AlarmLatch[static_cast<size_t>(i)];
+        if (on && !latch) {
+            latch = true;
             History_Write(state, host, kind.name, unit, true);
-        } else if (!on && latch != kFalse) {
-            latch = kFalse;
+        } else if (!on && latch) {
+            latch = false;
             History_Write(state, host, kind.name, unit, false);
         }
     }

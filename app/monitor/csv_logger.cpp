@@ -130,7 +130,7 @@ bool CsvLogger::startLogging()
     const int second = now.secondOfDay();
     log.NextLogTime = second + shownInterval();
     // The wrap flag is set here too, or a start late in the day would log at once.
-    log.LogDayWrap = log.NextLogTime >= kSecondsPerDay ? kTrue : kFalse;
+    log.LogDayWrap = log.NextLogTime >= kSecondsPerDay;
     if (log.NextLogTime >= kSecondsPerDay)
         log.NextLogTime -= kSecondsPerDay;
     log.LastCheckSecond = second;
@@ -154,36 +154,36 @@ void CsvLogger::tmrLogitv_Timer()
     // an unwrapped one belonged to yesterday and was missed.
     bool overdue = false;
     if (log.LastCheckSecond >= 0 && now + kMidnightJump < log.LastCheckSecond) {
-        if (log.LogDayWrap != kFalse)
-            log.LogDayWrap = kFalse;
+        if (log.LogDayWrap)
+            log.LogDayWrap = false;
         else
             overdue = true;
     }
     log.LastCheckSecond = now;
 
     if (log.NextLogTime != now) {
-        if (!overdue && (log.NextLogTime > now || log.LogDayWrap != kFalse)) {
-            log.LoggedThisSecond = kFalse;
+        if (!overdue && (log.NextLogTime > now || log.LogDayWrap)) {
+            log.LoggedThisSecond = false;
             return;
         }
         log.NextLogTime = now + interval;
         if (log.NextLogTime > kSecondsPerDay - 1) {
             log.NextLogTime -= kSecondsPerDay;
-            log.LogDayWrap = kTrue;
+            log.LogDayWrap = true;
         }
     } else {
-        if (log.LoggedThisSecond != kFalse)
+        if (log.LoggedThisSecond)
             return;
         log.NextLogTime = now + interval;
         if (log.NextLogTime > kSecondsPerDay - 1) {
             log.NextLogTime -= kSecondsPerDay;
-            log.LogDayWrap = kTrue;
+            log.LogDayWrap = true;
         } else {
-            log.LogDayWrap = kFalse;
+            log.LogDayWrap = false;
         }
     }
 
-    log.LoggedThisSecond = kTrue;
+    log.LoggedThisSecond = true;
     // The header goes first only if the file has gone missing meanwhile.
     if (!appendToFile(log.LogFileName, csvDataLine(m_state, when), csvHeaderLines(m_state)))
         m_host.prompter->message(kFileFailureText);

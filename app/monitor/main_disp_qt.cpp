@@ -10,7 +10,7 @@
 #include "monitor/view8_qt.h"
 #include "platform/qt_host_qt.h"
 #include "config/comm_conditions_file.h"
-#include "config/comm_conditions_panel_qt.h"
+#include "controls/comm_conditions_panel_qt.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -10,6 +10,11 @@
 
 namespace vantrel {
 
+// A boolean as the data files store it.
+constexpr int16_t kFileTrue = -1;
+constexpr int16_t kFileFalse = 0;
+constexpr int16_t fileFlag(bool on) { return on ? kFileTrue : kFileFalse; }
+
 void appendInt16LE(std::string& bytes, int16_t value);
 void appendInt32LE(std::string& bytes, int32_t value);
 void putInt16LE(std::string& bytes, std::size_t offset, int16_t value);  // bytes must hold offset + 2

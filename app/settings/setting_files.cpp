@@ -179,7 +179,7 @@ SettingFileResult loadSettingFile(SettingStore& store, SettingFileKind kind, int
                                                           : applyAllUnitsValues(store, *values);
     if (!stored)
         return SettingFileResult::BadData;
-    store.FileLoaded = kTrue;
+    store.FileLoaded = true;
     store.UnitsReadMask = 0;
     return SettingFileResult::Done;
 }

@@ -126,7 +126,7 @@ std::optional<Limits> limitsFor(const ProgramState& state, int unit, const Setti
     }
     case LimitsRule::ProportionalBand:
         // Only the standard model may run ON/OFF action, i.e. a band of 0.
-        return Limits{state.types[unit].OnOffAllowed != 0 ? 0 : 1, kLimitHigh};
+        return Limits{state.types[unit].OnOffAllowed ? 0 : 1, kLimitHigh};
     case LimitsRule::TimePart:
         return Limits{0, state.edit.EditTimePart == 0 ? 99 : 59};
     case LimitsRule::WaitSpan:

@@ -78,11 +78,11 @@ bool alarm1Shown(const TypeRecord& t, const UnitSettings&) { return alarmShown(t
 bool alarm2Shown(const TypeRecord& t, const UnitSettings&) { return alarmShown(t.Alarm2Type); }
 bool alarm3Shown(const TypeRecord&, const UnitSettings& s) { return alarmShown(s.other.Al3f); }
 bool alarm4Shown(const TypeRecord&, const UnitSettings& s) { return alarmShown(s.other.Al4f); }
-bool loopBreakFitted(const TypeRecord& t, const UnitSettings&) { return t.LaAbsent == 0; }
+bool loopBreakFitted(const TypeRecord& t, const UnitSettings&) { return !t.LaAbsent; }
 bool out2Fitted(const TypeRecord& t, const UnitSettings&) { return t.DxOption != 0; }
-bool transmissionFitted(const TypeRecord& t, const UnitSettings&) { return t.TxAbsent == 0; }
-bool timeSignalFitted(const TypeRecord& t, const UnitSettings&) { return t.TsAbsent == 0; }
-bool valveModel(const TypeRecord& t, const UnitSettings&) { return t.OnOffAllowed == 0; }
+bool transmissionFitted(const TypeRecord& t, const UnitSettings&) { return !t.TxAbsent; }
+bool timeSignalFitted(const TypeRecord& t, const UnitSettings&) { return !t.TsAbsent; }
+bool valveModel(const TypeRecord& t, const UnitSettings&) { return !t.OnOffAllowed; }
 
 namespace SC = SettingCode;
 constexpr int16_t kDcCodes[] = {SC::Stlh, SC::Stll, SC::Dp};
@@ -263,7 +263,7 @@ std::vector<std::string_view> EditingControls()
 
 std::string_view StatusText(const ProgramState& state, int unit)
 {
-    if (state.settings.FileLoaded != 0)
+    if (state.settings.FileLoaded)
         return kStatusFromFile;
     const bool unitRead = validUnit(unit) && ((state.settings.UnitsReadMask >> unit) & 1u) != 0;
     if (state.StartupReadDone || unitRead)

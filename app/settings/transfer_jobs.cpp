@@ -227,7 +227,7 @@ void SettingsTransfer::runReceiveJob()
     m_state.transferDialog.JobRunning = true;
     const TransferResult result = SetTRecive();
     finishDialogJob(result);
-    m_state.settings.FileLoaded = kFalse;
+    m_state.settings.FileLoaded = false;
     if (m_commands.host().redrawSettings)
         m_commands.host().redrawSettings();
 }

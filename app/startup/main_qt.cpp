@@ -108,7 +108,7 @@ int main(int argc, char** argv)
             modal->close();
     });
     watchTerminationSignals(&app, [&] {
-        state.QuitRequested = kTrue;
+        state.QuitRequested = true;
         prompter.setQuitting();
         closeModals.start();
     });
@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     DeviceCommands commands(state, *comm, host);
     PollingCycle polling(commands);
     CsvLogger logger(state, host, programFolder);
-    MainDisp mainDisp({state, host, polling, logger, programFolder, [&] { state.QuitRequested = kTrue; }});
+    MainDisp mainDisp({state, host, polling, logger, programFolder, [&] { state.QuitRequested = true; }});
     prompter.setParent(&mainDisp);
     host.redrawMonitor = [&] { mainDisp.CRTAllMon(); };
     WaitDisp waitDisp(&mainDisp);

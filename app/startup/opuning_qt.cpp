@@ -1,7 +1,7 @@
 #include "startup/opuning_qt.h"
 
 #include "config/comm_conditions_file.h"
-#include "config/comm_conditions_panel_qt.h"
+#include "controls/comm_conditions_panel_qt.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -47,7 +47,7 @@ StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string
         ++outcome.defaultConditionsApplied;
     };
 
-    state.QuitRequested = kFalse;
+    state.QuitRequested = false;
     state.history.HistoryRow = 1;
 
     if (::chdir(folder.c_str()) != 0)

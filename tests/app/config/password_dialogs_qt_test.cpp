@@ -74,12 +74,12 @@ TEST_F(PasswordDialogsTest, LoginGuardGrantsOnlyForTheStoredPassword)
         if (c.stored)
             storePassword(c.stored);
         prompter.messages.clear();
-        state.LoginGranted = kTrue;  // an earlier grant must not carry over
+        state.LoginGranted = true;  // an earlier grant must not carry over
 
         onNextModal([&](QDialog& dialog) {
             EXPECT_EQ(dialog.objectName(), "SubDisp_Login");
             EXPECT_EQ(dialog.windowTitle(), "The password input");
-            EXPECT_EQ(state.LoginGranted, kFalse);
+            EXPECT_EQ(state.LoginGranted, false);
             auto* box = child<QLineEdit>(&dialog, "txtPassword");
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->echoMode(), QLineEdit::Password);
@@ -96,7 +96,7 @@ TEST_F(PasswordDialogsTest, LoginGuardGrantsOnlyForTheStoredPassword)
                 click(&dialog, "cmdCancel");
         });
         EXPECT_EQ(runLoginGuard(state, nullptr, prompter), c.granted);
-        EXPECT_EQ(state.LoginGranted, c.granted ? kTrue : kFalse);
+        EXPECT_EQ(state.LoginGranted, c.granted ? true : false);
         ASSERT_EQ(static_cast<int>(prompter.messages.size()), c.wrongMessages);
         for (const auto& box : prompter.messages) {
             EXPECT_EQ(box.text, kPasswordWrongMessage);
@@ -147,7 +147,7 @@ TEST_F(PasswordDialogsTest, RegistrationAcceptsMasterOrStoredPasswordThenTheNewO
         click(&dialog, "cmdOK");
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
-        EXPECT_EQ(state.LoginGranted, kTrue);
+        EXPECT_EQ(state.LoginGranted, true);
         const std::string bytes = readBytes(kPasswordFileName);
         ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kPasswordRecordSize));
         EXPECT_EQ(bytes.substr(0, 6), bytesOf({4, 0, 'N', 'e', 'w', '1'}));
@@ -186,10 +186,10 @@ TEST_F(PasswordDialogsTest, RegistrationRefusesWrongPresentPasswordAndCancelWrit
     click(&dialog, "cmdOK");
     enter(&dialog, "txtPassword(1)", "x");
     enter(&dialog, "txtPassword(2)", "x");
-    state.LoginGranted = kTrue;
+    state.LoginGranted = true;
     click(&dialog, "cmdCancel");
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(state.LoginGranted, kFalse);
+    EXPECT_EQ(state.LoginGranted, false);
     EXPECT_EQ(readBytes(kPasswordFileName), before);
 }
 

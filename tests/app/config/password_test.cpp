@@ -22,7 +22,7 @@ protected:
     {
         OpenLogin(state);
         const bool ok = LoginCheck(state, prompter, entered);
-        EXPECT_EQ(state.LoginGranted, ok ? kTrue : kFalse);
+        EXPECT_EQ(state.LoginGranted, ok ? true : false);
         return ok;
     }
     static mode_t modeOf(const std::string& path)
@@ -72,7 +72,7 @@ TEST_F(PasswordTest, RegistrationWritesPrivateRecordAndChangesTheLogin)
     ::chmod(kPasswordFileName, 0644);
 
     EXPECT_EQ(RegisterPassword(state, prompter, "Secret", "Secret"), PasswordRegistration::Registered);
-    EXPECT_EQ(state.LoginGranted, kTrue);
+    EXPECT_EQ(state.LoginGranted, true);
     EXPECT_TRUE(prompter.messages.empty());
     EXPECT_EQ(readBytes(kPasswordFileName),
               bytesOf({6, 0, 'S', 'e', 'c', 'r', 'e', 't'}) + std::string(128 - 8, '\0'));
@@ -110,7 +110,7 @@ TEST_F(PasswordTest, RefusedNewPasswordsLeaveTheStoredOneAlone)
 {
     ASSERT_EQ(RegisterPassword(state, prompter, "old", "old"), PasswordRegistration::Registered);
     const std::string before = readBytes(kPasswordFileName);
-    state.LoginGranted = kFalse;
+    state.LoginGranted = false;
 
     struct Case {
         const char* what;
@@ -129,7 +129,7 @@ TEST_F(PasswordTest, RefusedNewPasswordsLeaveTheStoredOneAlone)
         ScriptedPrompter boxes;
         EXPECT_EQ(RegisterPassword(state, boxes, c.first, c.second), c.result);
         EXPECT_EQ(boxes.messageTexts(), std::vector<std::string>{c.message});
-        EXPECT_EQ(state.LoginGranted, kFalse);
+        EXPECT_EQ(state.LoginGranted, false);
         EXPECT_EQ(readBytes(kPasswordFileName), before);
     }
 
@@ -143,7 +143,7 @@ TEST_F(PasswordTest, WriteFailureShowsFileMessage)
     EXPECT_EQ(RegisterPassword(state, prompter, "a", "a", "no-such-folder/KV3PW.DAT"),
               PasswordRegistration::WriteFailed);
     EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{kFileFailureText});
-    EXPECT_EQ(state.LoginGranted, kFalse);
+    EXPECT_EQ(state.LoginGranted, false);
 }
 
 TEST_F(PasswordTest, ShortOrDamagedFilesReadAsTheEmptyPassword)

@@ -23,7 +23,7 @@ TEST_F(TypeFileTest, FirstRegistrationWritesWithoutAskingAndReadsBack)
     int panelStores = 0;
     const auto result = RegisterTypes(state, prompter, [&] {
         ++panelStores;
-        state.types[5] = TypeRecord{12, 3, 13, kFalse, 2, kFalse, kTrue, kFalse};
+        state.types[5] = TypeRecord{12, 3, 13, false, 2, false, true, false};
     });
     EXPECT_EQ(result, TypeRegistration::Written);
     EXPECT_EQ(panelStores, 1);
@@ -42,10 +42,10 @@ TEST_F(TypeFileTest, FirstRegistrationWritesWithoutAskingAndReadsBack)
     EXPECT_EQ(TypeLoad(loaded, prompter, kTypeFileName), TypeLoadResult::Loaded);
     EXPECT_EQ(loaded.types[5].InputType, 12);
     EXPECT_EQ(loaded.types[5].Alarm2Type, 13);
-    EXPECT_EQ(loaded.types[5].LaAbsent, kFalse);
+    EXPECT_EQ(loaded.types[5].LaAbsent, false);
     EXPECT_EQ(loaded.types[5].DxOption, 2);
-    EXPECT_EQ(loaded.types[5].TsAbsent, kTrue);
-    EXPECT_EQ(loaded.types[5].OnOffAllowed, kFalse);
+    EXPECT_EQ(loaded.types[5].TsAbsent, true);
+    EXPECT_EQ(loaded.types[5].OnOffAllowed, false);
     EXPECT_EQ(encodeTypeTable(loaded.types), bytes);
 }
 
@@ -88,7 +88,7 @@ TEST_F(TypeFileTest, MissingFileGivesDefaultsWithoutMessage)
     state.types[2].InputType = 9;
     EXPECT_EQ(TypeLoad(state, prompter), TypeLoadResult::Missing);
     EXPECT_EQ(state.types[2].InputType, 0);
-    EXPECT_EQ(state.types[2].OnOffAllowed, kTrue);
+    EXPECT_EQ(state.types[2].OnOffAllowed, true);
     EXPECT_TRUE(prompter.messages.empty());
 }
 

@@ -70,11 +70,11 @@ protected:
         r.InputType = static_cast<int16_t>(range);
         r.Alarm1Type = static_cast<int16_t>(alarm1);
         r.Alarm2Type = static_cast<int16_t>(alarm2);
-        r.LaAbsent = la ? kFalse : kTrue;
+        r.LaAbsent = la ? false : true;
         r.DxOption = static_cast<int16_t>(dx);
-        r.TxAbsent = tx ? kFalse : kTrue;
-        r.TsAbsent = ts ? kFalse : kTrue;
-        r.OnOffAllowed = secondModel ? kFalse : kTrue;
+        r.TxAbsent = tx ? false : true;
+        r.TsAbsent = ts ? false : true;
+        r.OnOffAllowed = secondModel ? false : true;
         return r;
     }
 

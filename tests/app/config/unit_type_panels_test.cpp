@@ -35,11 +35,11 @@ TEST(SpecPanels, OptionsMapToTheirRecordFieldsBothWays)
     fitted.InputType = 22;
     fitted.Alarm1Type = 13;
     fitted.Alarm2Type = 5;
-    fitted.LaAbsent = kFalse;
+    fitted.LaAbsent = false;
     fitted.DxOption = 2;
-    fitted.TxAbsent = kFalse;
-    fitted.TsAbsent = kTrue;
-    fitted.OnOffAllowed = kFalse;
+    fitted.TxAbsent = false;
+    fitted.TsAbsent = true;
+    fitted.OnOffAllowed = false;
 
     const SpecPanelChoice c = specPanelFromRecord(fitted);
     EXPECT_EQ(c.inputRange, 22);
@@ -56,11 +56,11 @@ TEST(SpecPanels, OptionsMapToTheirRecordFieldsBothWays)
     EXPECT_EQ(back.InputType, 22);
     EXPECT_EQ(back.Alarm1Type, 13);
     EXPECT_EQ(back.Alarm2Type, 5);
-    EXPECT_EQ(back.LaAbsent, kFalse);
+    EXPECT_EQ(back.LaAbsent, false);
     EXPECT_EQ(back.DxOption, 2);
-    EXPECT_EQ(back.TxAbsent, kFalse);
-    EXPECT_EQ(back.TsAbsent, kTrue);
-    EXPECT_EQ(back.OnOffAllowed, kFalse);
+    EXPECT_EQ(back.TxAbsent, false);
+    EXPECT_EQ(back.TsAbsent, true);
+    EXPECT_EQ(back.OnOffAllowed, false);
 
     const SpecPanelChoice defaults = specPanelFromRecord(TypeRecord{});
     EXPECT_EQ(defaults.la + defaults.dx + defaults.tx + defaults.ts + defaults.model, 0);  // all "None", first model

@@ -26,7 +26,7 @@ protected:
             u.other.Db = 12;
             u.other.Dp = 2;
         }
-        state.settings.FileLoaded = kTrue;
+        state.settings.FileLoaded = true;
         state.settings.UnitsReadMask = 0x5;
         state.settings.UnitsVisitedMask = 0xFFFFFFFFu;
         Datainitial(state);
@@ -110,7 +110,7 @@ TEST_F(Defaults, PatternsAndTimeSignalsStartEmpty)
 
 TEST_F(Defaults, StoreFlagsAreNotSettings)
 {
-    EXPECT_EQ(state.settings.FileLoaded, kTrue);
+    EXPECT_EQ(state.settings.FileLoaded, true);
     EXPECT_EQ(state.settings.UnitsReadMask, 0x5u);
     EXPECT_EQ(state.settings.UnitsVisitedMask, 0xFFFFFFFFu);
 }

@@ -152,7 +152,7 @@ TEST_F(AlarmHistoryTest, FirstReadRecordsOnlyBitsThatAreOn)
     AlarmChk(state, host.host, 0);
     EXPECT_EQ(eventLines(), std::vector<std::string>{"\"9:7:5 AM\",\"Oven A\",\"Alarm 1(P.END) was turned on.\""});
     EXPECT_EQ(row(1), (std::array<std::string, 4>{"2026/12/12", "9:7:5 AM", "Oven A", "Alarm 1(P.END) was turned on."}));
-    EXPECT_EQ(state.devices[0].AlarmLatch[0], kTrue);
+    EXPECT_EQ(state.devices[0].AlarmLatch[0], true);
 }
 
 TEST_F(AlarmHistoryTest, TwoBitsInOneReadGiveAlarmOneThenOverscale)

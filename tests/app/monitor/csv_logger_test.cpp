@@ -180,7 +180,7 @@ TEST_F(CsvLoggerTest, SixtySecondsStartedBeforeMidnightWaitsForTheWrappedSecond)
     logger.setShownInterval(60);
     startDefault();
     EXPECT_EQ(state.log.NextLogTime, 30);
-    EXPECT_EQ(state.log.LogDayWrap, kTrue);
+    EXPECT_EQ(state.log.LogDayWrap, true);
 
     runSeconds(120);  // to 00:01:30
     const std::string path = logPath("261231_2359.csv");

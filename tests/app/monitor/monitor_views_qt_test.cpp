@@ -283,9 +283,11 @@ TEST_F(MonitorViews, ControlsOfMissingOptionsAreHidden)
 {
     TypeRecord& type = state.types[0];
     struct Case {
-        int16_t dx, laAbsent, tsAbsent, alarm2;
+        int16_t dx;
+        bool laAbsent, tsAbsent;
+        int16_t alarm2;
     };
-    for (const Case& c : {Case{0, kTrue, kTrue, 0}, Case{2, 0, 0, 5}}) {
+    for (const Case& c : {Case{0, true, true, 0}, Case{2, false, false, 5}}) {
         type.DxOption = c.dx;
         type.LaAbsent = c.laAbsent;
         type.TsAbsent = c.tsAbsent;

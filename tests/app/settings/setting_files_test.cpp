@@ -216,7 +216,7 @@ TEST_F(SettingFilesTest, OneUnitFileRoundTripIntoAnotherUnit)
 
     // Only unit 5 and the flags change: FileLoaded set, the read marks cleared, the visited marks kept.
     expected->unit[5] = state->settings.unit[2];
-    expected->FileLoaded = kTrue;
+    expected->FileLoaded = true;
     expected->UnitsReadMask = 0;
     EXPECT_EQ(dumpStore(target->settings), dumpStore(*expected));
     EXPECT_EQ(graphRedraws, 1);
@@ -243,7 +243,7 @@ TEST_F(SettingFilesTest, AllUnitsFileRoundTrip)
     ASSERT_EQ(loadFrom(*target, SettingFileKind::AllUnits, 0, setdata("all.dat")), SettingFileResult::Done);
     for (int u = 0; u < kMaxUnits; ++u)
         EXPECT_EQ(dumpUnit(target->settings.unit[u]), dumpUnit(state->settings.unit[u])) << "unit " << u;
-    EXPECT_EQ(target->settings.FileLoaded, kTrue);
+    EXPECT_EQ(target->settings.FileLoaded, true);
     EXPECT_EQ(target->settings.UnitsReadMask, 0u);
 }
 
@@ -345,7 +345,7 @@ TEST_F(SettingFilesTest, BadFilesLeaveTheStoreAndItsFlagsUntouched)
             writeBytes(path, c.bytes);
         auto target = std::make_unique<ProgramState>();
         fillDistinct(target->settings, 40);
-        target->settings.FileLoaded = kFalse;
+        target->settings.FileLoaded = false;
         target->settings.UnitsReadMask = 0x10000005u;
         const auto before = dumpStore(target->settings);
         host.prompter.messages.clear();

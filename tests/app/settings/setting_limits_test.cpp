@@ -155,10 +155,10 @@ TEST_F(EditedUnit, WaitAndLoopBreakSpanByInputClass)
 TEST_F(EditedUnit, ProportionalBandZeroOnlyWithOnOffAction)
 {
     for (int code : {0, 34}) {
-        type().OnOffAllowed = kTrue;
+        type().OnOffAllowed = true;
         select(code, 3);
         expectLimits(0, 9999, "ON/OFF allowed, code " + std::to_string(code));
-        type().OnOffAllowed = kFalse;
+        type().OnOffAllowed = false;
         select(code, 3);
         expectLimits(1, 9999, "valve model, code " + std::to_string(code));
     }
@@ -415,7 +415,7 @@ TEST(DefaultsWithinLimits, EveryStoredCodeForEveryInputType)
     for (int t = 0; t < kInputTypeCount; ++t) {
         ProgramState state;
         state.types[0].InputType = static_cast<int16_t>(t);
-        state.types[0].OnOffAllowed = kFalse;
+        state.types[0].OnOffAllowed = false;
         Datainitial(state);
         for (const SettingCodeInfo& info : settingCodeTable()) {
             if (!info.field)

@@ -110,7 +110,7 @@ TEST_F(DisplayTest, CaptionsAndListIndexesByObjectName)
 TEST_F(DisplayTest, DefaultsShowUnclampedForEveryInputType)
 {
     for (int inputType = 0; inputType <= 33; ++inputType) {
-        for (int16_t model : {kTrue, kFalse}) {
+        for (bool model : {true, false}) {
             state.types[kUnit].InputType = static_cast<int16_t>(inputType);
             state.types[kUnit].OnOffAllowed = model;
             Datainitial(state);
@@ -223,7 +223,7 @@ TEST_F(VisibilityTest, UnitTypesShowTheirItems)
     firstModelNoTs.InputType = 6;
     firstModelNoTs.Alarm1Type = 1;
     firstModelNoTs.DxOption = 1;
-    firstModelNoTs.TsAbsent = kTrue;
+    firstModelNoTs.TsAbsent = true;
 
     const std::vector<TypeCase> typeCases{
         {"DC input, every option",
@@ -298,18 +298,18 @@ TEST(StatusText, OriginOfTheShownValues)
 {
     struct Case {
         std::string what;
-        int16_t fileLoaded;
+        bool fileLoaded;
         bool startupRead;
         uint32_t readMask;
         int unit;
         std::string text;
     };
     const std::vector<Case> cases{
-        {"file loaded wins", kTrue, true, 0xFFFFFFFFu, 0, "The reading value of the file"},
-        {"read at start-up", kFalse, true, 0, 5, "The reading value of the KV-310"},
-        {"unit 31 received", kFalse, false, 0x80000000u, 31, "The reading value of the KV-310"},
-        {"another unit received", kFalse, false, 0x80000000u, 30, "Default when startup"},
-        {"nothing read", kFalse, false, 0, 0, "Default when startup"},
+        {"file loaded wins", true, true, 0xFFFFFFFFu, 0, "The reading value of the file"},
+        {"read at start-up", false, true, 0, 5, "The reading value of the KV-310"},
+        {"unit 31 received", false, false, 0x80000000u, 31, "The reading value of the KV-310"},
+        {"another unit received", false, false, 0x80000000u, 30, "Default when startup"},
+        {"nothing read", false, false, 0, 0, "Default when startup"},
     };
     for (const Case& c : cases) {
         ProgramState state;

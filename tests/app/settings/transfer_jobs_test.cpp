@@ -246,7 +246,7 @@ TEST_F(TransferOnTheLine, ReceiveFillsTheStoreInWireOrderAndLeavesTheDialogIdle)
     for (const auto& v : kDistinct)
         writeToUnit(0, v.item, v.value);
     const size_t setupLines = sim->logEntries().size();
-    state.settings.FileLoaded = kTrue;
+    state.settings.FileLoaded = true;
 
     openTransferDialog(state);
     EXPECT_EQ(state.CommMode, CommModeValue::Transfer);
@@ -266,7 +266,7 @@ TEST_F(TransferOnTheLine, ReceiveFillsTheStoreInWireOrderAndLeavesTheDialogIdle)
     EXPECT_EQ(state.settings.unit[0].block[0].P, 25);  // an untouched unit default came through too
     EXPECT_EQ(state.devices[0].CommFailed, 0);
     EXPECT_EQ(state.settings.UnitsReadMask, 1u);
-    EXPECT_EQ(state.settings.FileLoaded, kFalse);
+    EXPECT_EQ(state.settings.FileLoaded, false);
     EXPECT_EQ(fake.settingRedraws, 1);
     EXPECT_EQ(bar.maximum, 1933);
     EXPECT_EQ(bar.highest, 1933);

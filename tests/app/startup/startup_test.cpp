@@ -29,7 +29,7 @@ protected:
             // The dialog comes before the setting defaults are filled.
             events.push_back(state.settings.unit[0].fixed.FP == 0 ? "dialog" : "dialog after Datainitial");
         };
-        state.QuitRequested = kTrue;
+        state.QuitRequested = true;
         state.history.HistoryRow = 50;
         state.CommMode = CommModeValue::Monitoring;
     }
@@ -66,7 +66,7 @@ TEST_F(StartupTest, EmptyFolderGetsFoldersFilesAndDefaults)
 
     EXPECT_TRUE(sameConditions(state.conditions, CommConditions{}));
     EXPECT_EQ(state.CommMode, CommModeValue::NotConnected);
-    EXPECT_EQ(state.QuitRequested, kFalse);
+    EXPECT_EQ(state.QuitRequested, false);
     EXPECT_EQ(state.history.HistoryRow, 1);
     EXPECT_EQ(state.settings.unit[0].fixed.FP, 25);
     EXPECT_EQ(state.log.LogInterval, 1);

@@ -1,4 +1,4 @@
-#include "config/comm_conditions_panel_qt.h"
+#include "controls/comm_conditions_panel_qt.h"
 
 #include "controls/up_down_qt.h"
 #include "config/comm_conditions_file.h"
