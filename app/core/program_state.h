@@ -102,8 +102,7 @@ struct SettingStore {
     bool ReceiveInProgress = false;
 };
 
-// Shared by the setting window, the keypad and the main window. EditUnit,
-// EditCode and PendingValue double as the WriteRequest's unit, code and value.
+// The item the setting window and its keypad are editing: what they show.
 struct EditContext {
     int16_t EditUnit = 0;
     int16_t EditPattern = 0;
@@ -113,8 +112,17 @@ struct EditContext {
     int16_t EditDecimals = 0;
     int16_t EditHigh = 0;
     int16_t EditLow = 0;
-    int16_t PendingValue = 0;
-    bool RefreshAfterWrite = false;
+};
+
+// The single write the next polling tick sends (PendingJob Write): one slot,
+// a newer write replaces a waiting one.
+struct WriteRequest {
+    int16_t Unit = 0;
+    int16_t Pattern = 0;
+    int16_t Code = 0;  // a setting code 0..93 or an operation code 95..103
+    int16_t Index = 0;
+    int16_t Value = 0;
+    bool RefreshAfterWrite = false;  // redraw the setting window once a write is acknowledged
 };
 
 struct TypeRecord {
@@ -248,6 +256,7 @@ struct ProgramState {
     std::array<DeviceRow, kMaxUnits> devices{};
     SettingStore settings;
     EditContext edit;
+    WriteRequest write;
     std::array<TypeRecord, kMaxUnits> types{};
     std::array<UnitNames, kMaxUnits> names{};
     HistoryTable history;
@@ -257,8 +266,6 @@ struct ProgramState {
     UnitCopyDialogState unitCopy;
     TransferDialogState transferDialog;
 
-    // The single write of PendingJob 1 is edit.EditUnit, edit.EditCode (the
-    // OperationCode) and edit.PendingValue: one storage, as the windows expect.
     PollState poll;
     PendingJobValue PendingJob = PendingJobValue::None;
     CommModeValue CommMode = CommModeValue::NotConnected;
@@ -267,5 +274,17 @@ struct ProgramState {
     bool StartupReadDone = false;
     bool LoginGranted = false;
 };
+
+// Fills the write slot and queues it for the next polling tick.
+inline void queueWrite(ProgramState& state, int unit, int pattern, int code, int index, int16_t value)
+{
+    WriteRequest& w = state.write;
+    w.Unit = static_cast<int16_t>(unit);
+    w.Pattern = static_cast<int16_t>(pattern);
+    w.Code = static_cast<int16_t>(code);
+    w.Index = static_cast<int16_t>(index);
+    w.Value = value;
+    state.PendingJob = PendingJobValue::Write;
+}
 
 } // namespace vantrel

@@ -212,7 +212,7 @@ void DeviceCommands::ReReadTunedSettings(int unit)
         m_host.redrawMonitor();
     if (m_host.redrawSettings)
         m_host.redrawSettings();
-    m_state.edit.RefreshAfterWrite = true;
+    m_state.write.RefreshAfterWrite = true;
 }
 
 void DeviceCommands::PrepareOutputLimitWrite(int unit)
@@ -241,16 +241,16 @@ void DeviceCommands::PrepareOutputLimitWrite(int unit)
 
 void DeviceCommands::SendWriteRequest()
 {
-    EditContext& e = m_state.edit;
-    const int unit = e.EditUnit;
-    const int code = e.EditCode;
+    WriteRequest& w = m_state.write;
+    const int unit = w.Unit;
+    const int code = w.Code;
     if (m_state.PortOpened && unit >= 0 && unit < kMaxUnits) {
         if (m_host.showSetWait)
             m_host.showSetWait(true);
         yieldToWindows();
         if (isOutputLimitCode(code))
             PrepareOutputLimitWrite(unit);
-        const int item = ItemForCode(code, e.EditPattern, e.EditIndex);
+        const int item = ItemForCode(code, w.Pattern, w.Index);
         if (item < 0) {
             // Not a code any window offers: drop it rather than write item FFFF.
             m_state.PendingJob = PendingJobValue::None;
@@ -259,15 +259,15 @@ void DeviceCommands::SendWriteRequest()
             return;
         }
         yieldToWindows();
-        const ReplyClass answer = ClassifyReply(request(unit, "P", item, hex4(e.PendingValue)));
+        const ReplyClass answer = ClassifyReply(request(unit, "P", item, hex4(w.Value)));
         if (answer == ReplyClass::Ack) {
             m_state.PendingJob = PendingJobValue::None;
             if (m_host.showSetWait)
                 m_host.showSetWait(false);
-            if (e.RefreshAfterWrite) {
+            if (w.RefreshAfterWrite) {
                 if (m_host.redrawSettings)
                     m_host.redrawSettings();
-                e.RefreshAfterWrite = false;
+                w.RefreshAfterWrite = false;
             }
         } else if (answer == ReplyClass::Nak) {
             if (m_host.showSetWait)

@@ -7,12 +7,10 @@ namespace vantrel {
 
 namespace {
 
+// Operation codes address no pattern or index.
 void queue(ProgramState& state, int unit, int code, int value)
 {
-    state.edit.EditUnit = static_cast<int16_t>(unit);
-    state.edit.EditCode = static_cast<int16_t>(code);
-    state.edit.PendingValue = static_cast<int16_t>(value);
-    state.PendingJob = PendingJobValue::Write;
+    queueWrite(state, unit, 0, code, 0, static_cast<int16_t>(value));
 }
 
 } // namespace

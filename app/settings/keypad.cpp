@@ -195,11 +195,9 @@ KeypadOutcome Keypad::acceptOperation(long long value)
 {
     // A command to the unit, not a stored setting: always sent.
     const int16_t v = toInt16(value);
-    EditContext& e = m_state.edit;
-    e.EditUnit = static_cast<int16_t>(m_unit);
+    m_state.edit.EditUnit = static_cast<int16_t>(m_unit);
     SelectItem(m_state, m_code, 0, 0);
-    e.PendingValue = v;
-    m_state.PendingJob = PendingJobValue::Write;
+    queueWrite(m_state, m_unit, 0, m_code, 0, v);
     DeviceRow& row = m_state.devices[m_unit];
     if (m_code == SettingCode::ManualOutput) {
         row.ManualMV = v;
@@ -238,8 +236,7 @@ KeypadOutcome Keypad::acceptSetting(long long value, int decimals)
     e.EditUnit = static_cast<int16_t>(m_unit);
     e.EditPattern = static_cast<int16_t>(m_pattern);
     SelectItem(m_state, m_code, m_index, m_timePart);
-    e.PendingValue = newValue;
-    m_state.PendingJob = PendingJobValue::Write;
+    queueWrite(m_state, m_unit, m_pattern, m_code, m_index, newValue);
     out.result = KeypadResult::WriteQueued;
 
     OtherSettings& other = m_state.settings.unit[m_unit].other;
@@ -247,13 +244,13 @@ KeypadOutcome Keypad::acceptSetting(long long value, int decimals)
     case SettingCode::Stlh:
         if (newValue < other.Sh) {
             other.Sh = newValue;
-            e.RefreshAfterWrite = true;
+            m_state.write.RefreshAfterWrite = true;
         }
         break;
     case SettingCode::Stll:
         if (newValue > other.Sl) {
             other.Sl = newValue;
-            e.RefreshAfterWrite = true;
+            m_state.write.RefreshAfterWrite = true;
         }
         break;
     case SettingCode::StepSV:

@@ -2,9 +2,8 @@
 // cmdOK did. Used by the setting window for its numeric labels and by the main
 // window for the pattern to run (code 95) and the manual output value (103).
 //
-// The keypad remembers the item it was opened for. The edit context is only
-// written when an entry is accepted and queued, so a write still waiting in
-// the one-slot queue is not redirected by opening, refusing or cancelling.
+// The keypad remembers the item it was opened for; an accepted entry becomes
+// the edited item and the queued write.
 #pragma once
 
 #include "core/program_state.h"

@@ -382,13 +382,12 @@ ChoiceChange ChangeChoice(ProgramState& state, int unit, int pattern, int code, 
     e.EditCode = static_cast<int16_t>(code);
     e.EditIndex = 0;
     e.EditTimePart = 0;
-    e.PendingValue = static_cast<int16_t>(newIndex);
-    state.PendingJob = PendingJobValue::Write;
+    queueWrite(state, unit, pattern, code, 0, static_cast<int16_t>(newIndex));
     change.writeQueued = true;
 
     if (code == SettingCode::Dp) {
         // Every input-scaled caption changes once the unit has the new decimal point.
-        e.RefreshAfterWrite = true;
+        state.write.RefreshAfterWrite = true;
         change.refreshAfterWrite = true;
     }
     change.visibilityChanged = code == SettingCode::Al3f || code == SettingCode::Al4f;

@@ -113,9 +113,9 @@ TEST(DeviceCommands, ReactionTable)
         {
             Fixture f;
             f.state.PendingJob = PendingJobValue::Write;
-            f.state.edit.EditUnit = 4;
-            f.state.edit.EditCode = 98;  // run/stop
-            f.state.edit.PendingValue = 1;
+            f.state.write.Unit = 4;
+            f.state.write.Code = 98;  // run/stop
+            f.state.write.Value = 1;
             f.link.replies = {replyFor(c.outcome, "0042")};
             f.commands.SendWriteRequest();
             EXPECT_EQ(f.state.PendingJob, c.writePending);
@@ -132,11 +132,11 @@ TEST(DeviceCommands, SingleWriteFrame)
 {
     Fixture f;
     f.state.PendingJob = PendingJobValue::Write;
-    f.state.edit.EditUnit = 31;
-    f.state.edit.EditCode = 17;  // step SV
-    f.state.edit.EditPattern = 2;
-    f.state.edit.EditIndex = 3;
-    f.state.edit.PendingValue = -1;
+    f.state.write.Unit = 31;
+    f.state.write.Code = 17;  // step SV
+    f.state.write.Pattern = 2;
+    f.state.write.Index = 3;
+    f.state.write.Value = -1;
     f.link.replies = {ackWrite("1230")};
     f.commands.SendWriteRequest();
     ASSERT_EQ(f.link.sent.size(), 1u);
@@ -170,9 +170,9 @@ TEST(DeviceCommands, OutputLimitPreparation)
         SCOPED_TRACE(c.name);
         Fixture f;
         f.state.PendingJob = PendingJobValue::Write;
-        f.state.edit.EditUnit = 1;
-        f.state.edit.EditCode = 43;  // FOlh
-        f.state.edit.PendingValue = 90;
+        f.state.write.Unit = 1;
+        f.state.write.Code = 43;  // FOlh
+        f.state.write.Value = 90;
         for (const auto& r : c.replies)
             f.link.replies.push_back(r);
         f.commands.SendWriteRequest();

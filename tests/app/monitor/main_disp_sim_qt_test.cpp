@@ -216,11 +216,11 @@ TEST_F(MainDispOnSim, EachOperationButtonWritesWhatTheStatusCallsFor)
 
     // Pattern 0 gets two steps so that RUN, HOLD, ADV and BADV have a program to act on.
     for (int step = 0; step < 2; ++step) {
-        state.edit.EditUnit = 0;
-        state.edit.EditCode = SettingCode::Tm;
-        state.edit.EditPattern = 0;
-        state.edit.EditIndex = static_cast<int16_t>(step);
-        state.edit.PendingValue = 30;
+        state.write.Unit = 0;
+        state.write.Code = SettingCode::Tm;
+        state.write.Pattern = 0;
+        state.write.Index = static_cast<int16_t>(step);
+        state.write.Value = 30;
         state.PendingJob = PendingJobValue::Write;
         ASSERT_TRUE(tickUntil([&] { return state.PendingJob == PendingJobValue::None; }));
     }

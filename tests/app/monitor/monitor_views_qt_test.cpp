@@ -446,9 +446,9 @@ TEST_F(MonitorViews, EachButtonQueuesItsWriteForItsUnit)
         ASSERT_NE(b, nullptr) << c.button;
         b->click();
         EXPECT_EQ(state.PendingJob, PendingJobValue::Write) << c.button;
-        EXPECT_EQ(state.edit.EditUnit, unit) << c.button;
-        EXPECT_EQ(state.edit.EditCode, c.code) << c.button;
-        EXPECT_EQ(state.edit.PendingValue, c.value) << c.button;
+        EXPECT_EQ(state.write.Unit, unit) << c.button;
+        EXPECT_EQ(state.write.Code, c.code) << c.button;
+        EXPECT_EQ(state.write.Value, c.value) << c.button;
     }
     EXPECT_TRUE(fake.prompter.messages.empty());
 }
@@ -474,7 +474,7 @@ TEST_F(MonitorViews, RefusedOperationsSayWhyAndQueueNothing)
             show1(3);
         child<QPushButton>(disp.get(), c.button)->click();
         EXPECT_EQ(state.PendingJob, PendingJobValue::None) << c.button;
-        EXPECT_EQ(state.edit.EditCode, 0) << c.button;
+        EXPECT_EQ(state.write.Code, 0) << c.button;
         EXPECT_EQ(fake.prompter.messageTexts(), std::vector<std::string>{kOperationRefused}) << c.button;
     }
 }
@@ -486,8 +486,8 @@ TEST_F(MonitorViews, TheLastPressBeforeTheTickWins)
     state.devices[6].Status = kProgram;
     child<QPushButton>(disp.get(), "cmdAMrun(1)")->click();
     child<QPushButton>(disp.get(), "cmdAMat(6)")->click();
-    EXPECT_EQ(state.edit.EditUnit, 6);
-    EXPECT_EQ(state.edit.EditCode, SettingCode::AutoTune);
+    EXPECT_EQ(state.write.Unit, 6);
+    EXPECT_EQ(state.write.Code, SettingCode::AutoTune);
 }
 
 // ---- manual output ------------------------------------------------------------------
@@ -502,7 +502,7 @@ TEST_F(MonitorViews, TheManualSpinControlWritesOnlyInManualOutput)
         state.devices[unit].ManualMVSync = true;
         state.devices[unit].Status = 0;  // automatic output
         state.PendingJob = PendingJobValue::None;
-        state.edit = {};
+        state.write = {};
         const bool onPage = std::string(spinName) != "updSelman";
         onPage ? show8(0) : show1(unit);
         auto* spin = child<ManualOutputSpin>(disp.get(), spinName);
@@ -521,9 +521,9 @@ TEST_F(MonitorViews, TheManualSpinControlWritesOnlyInManualOutput)
         EXPECT_EQ(spin->value(), 250) << "the refresh puts the device's value back";
         spin->setValue(420);
         EXPECT_EQ(state.PendingJob, PendingJobValue::Write) << spinName;
-        EXPECT_EQ(state.edit.EditUnit, unit);
-        EXPECT_EQ(state.edit.EditCode, SettingCode::ManualOutput);
-        EXPECT_EQ(state.edit.PendingValue, 420);
+        EXPECT_EQ(state.write.Unit, unit);
+        EXPECT_EQ(state.write.Code, SettingCode::ManualOutput);
+        EXPECT_EQ(state.write.Value, 420);
         EXPECT_EQ(state.devices[unit].ManualMV, 420);
         EXPECT_FALSE(state.devices[unit].ManualMVSync);
 

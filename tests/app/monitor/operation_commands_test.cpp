@@ -39,13 +39,13 @@ TEST(OperationCommands, ValueFollowsTheStatusWord)
         FakeHost host;
         state.devices[6].Status = c.status;
         state.PendingJob = PendingJobValue::Write;  // an older request is dropped either way
-        state.edit.EditCode = 0;
+        state.write.Code = 0;
         EXPECT_EQ(requestOperation(state, host.prompter, 6, c.op), c.queued);
         if (c.queued) {
             EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
-            EXPECT_EQ(state.edit.EditUnit, 6);
-            EXPECT_EQ(state.edit.EditCode, c.code);
-            EXPECT_EQ(state.edit.PendingValue, c.value);
+            EXPECT_EQ(state.write.Unit, 6);
+            EXPECT_EQ(state.write.Code, c.code);
+            EXPECT_EQ(state.write.Value, c.value);
             EXPECT_TRUE(host.prompter.messages.empty());
         } else {
             EXPECT_EQ(state.PendingJob, PendingJobValue::None);
@@ -61,8 +61,8 @@ TEST(OperationCommands, ASecondPressBeforeTheTickReplacesTheFirst)
     FakeHost host;
     requestOperation(state, host.prompter, 2, Operation::Run);
     requestOperation(state, host.prompter, 5, Operation::Stop);
-    EXPECT_EQ(state.edit.EditUnit, 5);
-    EXPECT_EQ(state.edit.PendingValue, 0);
+    EXPECT_EQ(state.write.Unit, 5);
+    EXPECT_EQ(state.write.Value, 0);
 }
 
 TEST(OperationCommands, ManualValueAndPatternChoice)
@@ -75,7 +75,7 @@ TEST(OperationCommands, ManualValueAndPatternChoice)
     state.devices[1].Status = 0x02;  // manual
     EXPECT_TRUE(manualValueChanged(state, 1, 300));
     EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
-    EXPECT_EQ(state.edit.EditCode, 103);
+    EXPECT_EQ(state.write.Code, 103);
     EXPECT_EQ(state.devices[1].ManualMV, 300);
     EXPECT_FALSE(state.devices[1].ManualMVSync);
 

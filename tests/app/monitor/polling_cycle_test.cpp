@@ -83,16 +83,16 @@ TEST_F(PollingOnTheLine, AQueuedWriteGoesOnTheNextTickAndIsRepeatedAfterATimeOut
     for (int i = 0; i < 5; ++i)
         cycle->tick();  // part way through unit 0
     // Run on the silent unit: answered by time-outs, so the write stays queued.
-    state.edit.EditUnit = 1;
-    state.edit.EditCode = 98;
-    state.edit.PendingValue = 1;
+    state.write.Unit = 1;
+    state.write.Code = 98;
+    state.write.Value = 1;
     state.PendingJob = PendingJobValue::Write;
     cycle->tick();
     cycle->tick();
     EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
     EXPECT_EQ(state.poll.PollItem, 5);  // the cycle waits while the write is pending
     // Retarget to a unit that answers: the next tick sends it and the cycle resumes.
-    state.edit.EditUnit = 0;
+    state.write.Unit = 0;
     cycle->tick();
     EXPECT_EQ(state.PendingJob, PendingJobValue::None);
     cycle->tick();
@@ -112,16 +112,16 @@ TEST_F(PollingOnTheLine, AQueuedWriteGoesOnTheNextTickAndIsRepeatedAfterATimeOut
 TEST_F(PollingOnTheLine, OutputLimitWritePreparedOnTheLine)
 {
     start({"--units", "1"}, 1);
-    state.edit.EditUnit = 0;
-    state.edit.EditCode = 43;  // FOlh
-    state.edit.PendingValue = 95;
+    state.write.Unit = 0;
+    state.write.Code = 43;  // FOlh
+    state.write.Value = 95;
     state.PendingJob = PendingJobValue::Write;
     cycle->tick();
     EXPECT_EQ(state.PendingJob, PendingJobValue::None);
     EXPECT_TRUE(fake.prompter.messages.empty());
 
-    state.edit.EditCode = 44;  // FOll, a second time: the unit now reports the other model word
-    state.edit.PendingValue = 3;
+    state.write.Code = 44;  // FOll, a second time: the unit now reports the other model word
+    state.write.Value = 3;
     state.PendingJob = PendingJobValue::Write;
     cycle->tick();
 
@@ -151,5 +151,5 @@ TEST_F(PollingOnTheLine, AutoTuningEndsInOneReReadOfTheTunedValues)
     EXPECT_EQ(rereads, 1);
     EXPECT_EQ(state.devices[0].Status & 0x04, 0);
     EXPECT_NE(state.settings.unit[0].fixed.FP, 0);  // the tuned value came back
-    EXPECT_TRUE(state.edit.RefreshAfterWrite);
+    EXPECT_TRUE(state.write.RefreshAfterWrite);
 }

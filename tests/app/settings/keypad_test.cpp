@@ -95,7 +95,7 @@ TEST_F(KeypadTest, TwoDecimalsEntryStoresTheRawValue)
     EXPECT_EQ(unit().pattern[kPattern].step[4].StepSV, 50);
     EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
     EXPECT_EQ(state.edit.EditUnit, kUnit);
-    EXPECT_EQ(state.edit.PendingValue, 50);
+    EXPECT_EQ(state.write.Value, 50);
     EXPECT_EQ(queuedItem(), 0x1000 + kPattern * 0x100 + 4 * 0x10);
     EXPECT_TRUE(keypad.texts().lblInput.empty());
     EXPECT_TRUE(keypad.texts().txtNewSet.empty());
@@ -206,7 +206,7 @@ TEST_F(KeypadTest, TimePartsCombineWithTheShownOtherPart)
         const KeypadOutcome out = keypad.pressOK();
         EXPECT_EQ(out.result, KeypadResult::WriteQueued) << c.stored << " " << c.typed;
         EXPECT_EQ(unit().pattern[kPattern].step[6].Tm, c.expected) << c.stored << " " << c.typed;
-        EXPECT_EQ(state.edit.PendingValue, c.expected);
+        EXPECT_EQ(state.write.Value, c.expected);
         EXPECT_EQ(out.caption, c.typed);
         EXPECT_EQ(out.control, c.part == 0 ? "lblTmH(6)" : "lblTmM(6)");
     }
@@ -230,11 +230,8 @@ TEST_F(KeypadTest, EqualValueIsNotWrittenAgain)
 {
     unit().block[2].I = 200;
     // Another item's write is still waiting in the one-slot queue.
-    state.PendingJob = PendingJobValue::Write;
-    state.edit.EditCode = SettingCode::Rep;
-    state.edit.EditPattern = 9;
-    state.edit.PendingValue = 77;
-    const EditContext before = state.edit;
+    queueWrite(state, kUnit, 9, SettingCode::Rep, 0, 77);
+    const WriteRequest before = state.write;
 
     ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::I, 2, 0));
     keys("200");
@@ -245,9 +242,10 @@ TEST_F(KeypadTest, EqualValueIsNotWrittenAgain)
     EXPECT_EQ(out.control, "lblI(2)");
     EXPECT_TRUE(messages().empty());
     // The waiting write is left exactly as it was.
-    EXPECT_EQ(state.edit.EditCode, before.EditCode);
-    EXPECT_EQ(state.edit.EditPattern, before.EditPattern);
-    EXPECT_EQ(state.edit.PendingValue, before.PendingValue);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
+    EXPECT_EQ(state.write.Code, before.Code);
+    EXPECT_EQ(state.write.Pattern, before.Pattern);
+    EXPECT_EQ(state.write.Value, before.Value);
 }
 
 TEST_F(KeypadTest, CrossingAPartnerLimitIsRefused)
@@ -369,26 +367,26 @@ TEST_F(KeypadTest, ScalingLimitsPullTheMainSettingLimitsAlong)
     EXPECT_EQ(keypad.pressOK().result, KeypadResult::WriteQueued);
     EXPECT_EQ(other().Stlh, 5000);
     EXPECT_EQ(other().Sh, 5000);
-    EXPECT_TRUE(state.edit.RefreshAfterWrite);
-    EXPECT_EQ(state.edit.PendingValue, 5000);
+    EXPECT_TRUE(state.write.RefreshAfterWrite);
+    EXPECT_EQ(state.write.Value, 5000);
     EXPECT_EQ(queuedItem(), 0x002C);
 
-    state.edit.RefreshAfterWrite = false;
+    state.write.RefreshAfterWrite = false;
     ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::Stll, 0, 0));
     keys("100");
     keypad.pressSign();
     EXPECT_EQ(keypad.pressOK().result, KeypadResult::WriteQueued);
     EXPECT_EQ(other().Stll, -100);
     EXPECT_EQ(other().Sl, -100);
-    EXPECT_TRUE(state.edit.RefreshAfterWrite);
+    EXPECT_TRUE(state.write.RefreshAfterWrite);
 
     // Widening the scale leaves the main setting limits alone.
-    state.edit.RefreshAfterWrite = false;
+    state.write.RefreshAfterWrite = false;
     ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::Stlh, 0, 0));
     keys("6000");
     EXPECT_EQ(keypad.pressOK().result, KeypadResult::WriteQueued);
     EXPECT_EQ(other().Sh, 5000);
-    EXPECT_FALSE(state.edit.RefreshAfterWrite);
+    EXPECT_FALSE(state.write.RefreshAfterWrite);
 }
 
 TEST_F(KeypadTest, RunPatternFromTheMainWindow)
@@ -407,7 +405,7 @@ TEST_F(KeypadTest, RunPatternFromTheMainWindow)
     EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
     EXPECT_EQ(state.edit.EditUnit, 7);
     EXPECT_EQ(state.edit.EditCode, SettingCode::RunPatternSelect);
-    EXPECT_EQ(state.edit.PendingValue, 4);
+    EXPECT_EQ(state.write.Value, 4);
     EXPECT_EQ(queuedItem(), 0x003F);
 }
 
@@ -426,7 +424,7 @@ TEST_F(KeypadTest, ManualOutputIsCheckedInTenthsOfAPercent)
     EXPECT_EQ(keypad.texts().txtNewSet, "50.0");
     EXPECT_EQ(keypad.pressOK().result, KeypadResult::WriteQueued);
     EXPECT_EQ(state.edit.EditCode, SettingCode::ManualOutput);
-    EXPECT_EQ(state.edit.PendingValue, 500);
+    EXPECT_EQ(state.write.Value, 500);
     EXPECT_EQ(state.devices[9].ManualMV, 500);
     EXPECT_FALSE(state.devices[9].ManualMVSync);
     EXPECT_EQ(queuedItem(), 0x000C);

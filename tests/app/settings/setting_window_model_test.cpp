@@ -141,19 +141,22 @@ TEST_F(DisplayTest, OutOfRangeValuesShowClampedOnceAndStayStored)
 
 TEST_F(DisplayTest, RedrawLeavesAWaitingWriteAlone)
 {
-    state.PendingJob = PendingJobValue::Write;
+    queueWrite(state, kUnit, 1, SettingCode::Olh, 6, 90);
     state.edit.EditUnit = kUnit;
     state.edit.EditPattern = 1;
     state.edit.EditCode = SettingCode::Olh;
     state.edit.EditIndex = 6;
-    state.edit.PendingValue = 90;
     state.edit.EditDecimals = 0;
 
     SetDispUpDate(state, kUnit, 1, geometry, host.prompter);
     EXPECT_EQ(state.edit.EditCode, SettingCode::Olh);
     EXPECT_EQ(state.edit.EditIndex, 6);
-    EXPECT_EQ(state.edit.PendingValue, 90);
     EXPECT_EQ(state.edit.EditDecimals, 0);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
+    EXPECT_EQ(state.write.Unit, kUnit);
+    EXPECT_EQ(state.write.Code, SettingCode::Olh);
+    EXPECT_EQ(state.write.Index, 6);
+    EXPECT_EQ(state.write.Value, 90);
 }
 
 TEST_F(DisplayTest, SelectionSetsTheEditedUnitAndPattern)
@@ -335,8 +338,8 @@ TEST_F(ChoiceTest, ANewIndexIsStoredAndWritten)
     EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
     EXPECT_EQ(state.edit.EditUnit, 2);
     EXPECT_EQ(state.edit.EditCode, SettingCode::Dp);
-    EXPECT_EQ(state.edit.PendingValue, 2);
-    EXPECT_TRUE(state.edit.RefreshAfterWrite);
+    EXPECT_EQ(state.write.Value, 2);
+    EXPECT_TRUE(state.write.RefreshAfterWrite);
     EXPECT_EQ(queuedItem(), 0x002E);
 }
 

@@ -64,9 +64,9 @@ TEST_F(TenkeyWindow, ThePatternToRunIsSentWhenAccepted)
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
-    EXPECT_EQ(state.edit.EditUnit, kUnit);
-    EXPECT_EQ(state.edit.EditCode, SettingCode::RunPatternSelect);
-    EXPECT_EQ(state.edit.PendingValue, 3);
+    EXPECT_EQ(state.write.Unit, kUnit);
+    EXPECT_EQ(state.write.Code, SettingCode::RunPatternSelect);
+    EXPECT_EQ(state.write.Value, 3);
 }
 
 TEST_F(TenkeyWindow, AnOutOfRangeEntryIsRefusedAndTheWindowStays)
@@ -96,8 +96,8 @@ TEST_F(TenkeyWindow, TypedKeysReachTheEntryWhereverTheFocusIs)
     QTest::keyClicks(&window, "42");
     QTest::keyClick(child<QPushButton>(&window, "cmdCAN"), Qt::Key_Return);  // Enter is OK, not the focused button
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(state.edit.EditCode, SettingCode::ManualOutput);
-    EXPECT_EQ(state.edit.PendingValue, 42);
+    EXPECT_EQ(state.write.Code, SettingCode::ManualOutput);
+    EXPECT_EQ(state.write.Value, 42);
     EXPECT_EQ(state.devices[kUnit].ManualMV, 42);
 }
 
