@@ -35,7 +35,8 @@ TEST(CheckCodes, WorkedExamplesFromTheDeviceDocumentation)
     EXPECT_EQ(modbusLrc("1103006B0003"), "7E");
     EXPECT_EQ(standardChecksum(""), "00");
     EXPECT_EQ(modbusLrc("11"), "");
-    EXPECT_EQ(mewtocolBcc("%01#RD"), hex2('%' ^ '0' ^ '1' ^ '#' ^ 'R' ^ 'D'));
+    // % 25 ^ 0 30 = 15, ^ 1 31 = 24, ^ # 23 = 07, ^ R 52 = 55, ^ D 44 = 11
+    EXPECT_EQ(mewtocolBcc("%01#RD"), "11");
 }
 
 TEST(Framing, ChoiceByProtocolAndCommandType)
@@ -66,8 +67,9 @@ TEST(Framing, RequestBytes)
          bytes({0x02, 0x20, 0x20, 0x20, 0x30, 0x30, 0x38, 0x30, 0x44, 0x38, 0x03})},
         {"standard write", Framing::Standard, {"!", " ", "P", "0041", "0001"},
          "\x02!\x20P00410001" + standardChecksum("! P00410001") + "\x03"},
-        {"mewtocol read", Framing::Mewtocol, {"01", "", "RD", "D00100", "00101"},
-         "%01#RDDD0010000101" + mewtocolBcc("%01#RDDD0010000101") + "\r"},
+        // "%01#RD" gives 11 (above); ^ D 44 = 55, ^ D 44 = 11; then 0 0 1 0 0 0 0 1 0 1:
+        // 21 11 20 10 20 10 20 11 21 10, so the check code is 10.
+        {"mewtocol read", Framing::Mewtocol, {"01", "", "RD", "D00100", "00101"}, "%01#RDDD001000010110\r"},
         {"modbus ascii 03", Framing::ModbusAscii, {"11", "", "03", "006B0003", ""}, ":1103006B00037E\r\n"},
         {"modbus ascii 06 uses the first four item characters", Framing::ModbusAscii,
          {"01", "", "06", "00010003", "1234"}, ":010600011234" + modbusLrc("010600011234") + "\r\n"},
@@ -127,7 +129,7 @@ TEST(Reception, CheckCodeFailures)
     } cases[] = {
         {"standard, wrong checksum", Framing::Standard, std::string("\x06   00800000") + "00\x03"},
         {"standard, too short to carry one", Framing::Standard, "\x06\x03"},
-        {"mewtocol, wrong bcc", Framing::Mewtocol, "%01$RD0000FF\r"},
+        {"mewtocol, wrong bcc", Framing::Mewtocol, "%01$RD0000FF\r"},  // right: 16
         {"modbus ascii, wrong lrc", Framing::ModbusAscii, ":0103020001FF\r\n"},
         {"modbus rtu, wrong crc", Framing::ModbusRtu, bytes({0x01, 0x03, 0x02, 0x00, 0x01, 0x00, 0x00})},
     };
@@ -144,6 +146,17 @@ TEST(Reception, CheckCodeFailures)
 
 TEST(Reception, FramingsCompleteAndConvert)
 {
+    // MEWTOCOL-COM completes on CR and takes a check code with a letter digit.
+    // % 25 ^ 0 30 = 15, ^ 1 31 = 24, ^ $ 24 = 00, ^ R 52 = 52, ^ D 44 = 16,
+    // ^ 8 38 = 2E, ^ 0 30 = 1E, ^ 0 30 = 2E, ^ 0 30 = 1E
+    Reception m;
+    startReception(m, Framing::Mewtocol, "RD", "D00100");
+    const std::string mew = "%01$RD80001E\r";
+    for (size_t i = 0; i < mew.size(); ++i)
+        EXPECT_EQ(feed(m, mew[i]), i + 1 == mew.size()) << i;
+    EXPECT_EQ(m.reply, mew);
+    EXPECT_TRUE(checkCodeOk(m));
+
     // Modbus ASCII completes on LF only after CR.
     Reception a;
     startReception(a, Framing::ModbusAscii, "03", "00000001");
@@ -186,7 +199,9 @@ TEST(ReplyOperations, GetNDataAndIsDataNum)
     const std::string two = stdReply(kACK, "   00800001FFFF");
     const std::string dword = stdReply(kACK, "  !008012345678");
     const std::string write = stdReply(kACK, "  P0080ABCD");
-    const std::string mew = "%01$RD3412" + mewtocolBcc("%01$RD3412") + "\r";
+    // % 25 ^ 0 30 = 15, ^ 1 31 = 24, ^ $ 24 = 00, ^ R 52 = 52, ^ D 44 = 16,
+    // ^ 3 33 = 25, ^ 4 34 = 11, ^ 1 31 = 20, ^ 2 32 = 12
+    const std::string mew = "%01$RD341212\r";
     const std::string ascii = ":0103020064" + modbusLrc("0103020064") + "\r\n";
     struct Case {
         const char* name;

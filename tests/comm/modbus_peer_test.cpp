@@ -5,13 +5,12 @@
 // Every slave holds register i = 0x1000 + i (0..99), register 0 = 0x1234 and
 // register 1 = 0xABCD. The expected ASCII replies are those pymodbus sent.
 #include "device/std_comm_client.h"
+#include "file_bytes.h"
 #include "peer_support.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -21,6 +20,7 @@ using vantrel::peers::ChildProcess;
 using vantrel::peers::CurrentFolder;
 using vantrel::peers::PtyPair;
 using vantrel::peers::TempFolder;
+using vantrel::test::readBytes;
 
 const std::string kEsc(1, '\x1B');
 // Generous, and one attempt per request unless a test says otherwise: a reply that
@@ -37,14 +37,6 @@ struct PeerCase {
 };
 
 bool isRtu(Peer p) { return p != Peer::PymodbusAscii; }
-
-std::string readText(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class ModbusPeerTest : public ::testing::TestWithParam<PeerCase> {
 protected:
@@ -64,7 +56,7 @@ protected:
         m_peerLog = dir / "peer.log";
         if (peer == Peer::LibmodbusRtu) {
             m_peer.emplace(std::vector<std::string>{VANTREL_LIBMODBUS_SLAVE, m_pair->b().string()}, m_peerLog);
-            ASSERT_TRUE(m_peer->waitForLine("libmodbus-rtu-slave ready", 5s)) << readText(m_peerLog);
+            ASSERT_TRUE(m_peer->waitForLine("libmodbus-rtu-slave ready", 5s)) << readBytes(m_peerLog);
         } else {
             m_peer.emplace(std::vector<std::string>{VANTREL_PEER_PYTHON, VANTREL_PYMODBUS_SLAVE,
                                                     m_pair->b().string(), isRtu(peer) ? "rtu" : "ascii"},
@@ -103,9 +95,9 @@ protected:
     {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (transact("01", "03", "00000001", "").empty()) {
-            ASSERT_TRUE(m_peer->running()) << "the peer ended:\n" << readText(m_peerLog);
+            ASSERT_TRUE(m_peer->running()) << "the peer ended:\n" << readBytes(m_peerLog);
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the peer never answered:\n"
-                                                                  << readText(m_peerLog);
+                                                                  << readBytes(m_peerLog);
         }
         // Requests queued before the slave opened its end may still be answered: let them pass.
         std::this_thread::sleep_for(200ms);

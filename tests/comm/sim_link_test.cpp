@@ -1,14 +1,14 @@
 // STDComm, created through the class factory, against simulated units on a
 // real pseudo-terminal.
 #include "device/std_comm_client.h"
-#include "program_folder.h"
 #include "sim_process.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
 using vantrel::StdCommClient;
-using vantrel::test::ProgramFolder;
 using vantrel::test::SimProcess;
+using vantrel::test::TempFolder;
 
 namespace {
 
@@ -35,7 +35,7 @@ protected:
         return comm->RWcomm(std::string(1, char(0x20 + unit)), " ", cmd, item, data, 2);
     }
 
-    ProgramFolder folder{"simlink"};
+    TempFolder folder{"simlink"};
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<StdCommClient> comm;
 };

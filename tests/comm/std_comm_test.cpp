@@ -171,8 +171,8 @@ TEST_F(StdCommTest, MewtocolDrainsTheTailOfItsLongItem)
 {
     openPort();
     comm->setSelectProtocol(1);
-    const std::string head = "%01$RD0000";
-    const std::string reply = head + framing::mewtocolBcc(head) + "\r";
+    // % 25 ^ 0 30 = 15, ^ 1 31 = 24, ^ $ 24 = 00, ^ R 52 = 52, ^ D 44 = 16; the four 0s cancel.
+    const std::string reply = "%01$RD000016\r";
     m_port->peer = [&](const std::string&) -> std::vector<FakePort::Reply> {
         return {{5, reply}, {50, "tail"}, {150, "more"}};
     };

@@ -1,7 +1,8 @@
 // Vantrel itself, headless, in a fresh program folder against simulated units:
 // what it leaves in its history file, its CSV log and on the line.
-#include "program_folder.h"
+#include "file_bytes.h"
 #include "sim_process.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +31,6 @@ std::string frame(char unit, char cmd, const std::string& item, const std::strin
     char check[3];
     std::snprintf(check, sizeof check, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
     return "\x02" + body + check + "\x03";
-}
-
-std::string readFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 void patchBytes(const fs::path& p, size_t offset, const std::string& bytes)
@@ -74,7 +67,7 @@ pid_t startProgram(const fs::path& folder)
 
 TEST(Vantrel, RunsHeadlessAndLeavesHistoryLogAndRequests)
 {
-    ProgramFolder folder("vantrel-e2e");
+    TempFolder folder("vantrel-e2e");
     const fs::path dir = folder.path();
     fs::copy_file(VANTREL_BINARY, dir / "Vantrel");
     fs::copy_file(VANTREL_LIBRARY, dir / "libKorrinComm10.so");
@@ -103,7 +96,7 @@ TEST(Vantrel, RunsHeadlessAndLeavesHistoryLogAndRequests)
         auto logs = filesIn(dir / "Logging");
         if (logs.empty())
             return size_t{0};
-        const std::string text = readFile(logs.front());
+        const std::string text = readBytes(logs.front());
         return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     };
     while (std::chrono::steady_clock::now() < giveUp &&
@@ -118,7 +111,7 @@ TEST(Vantrel, RunsHeadlessAndLeavesHistoryLogAndRequests)
     // History: the header and alarm 1 of unit 0 under its name.
     const auto histories = filesIn(dir / "History");
     ASSERT_EQ(histories.size(), 1u);
-    const std::string history = readFile(histories[0]);
+    const std::string history = readBytes(histories[0]);
     EXPECT_EQ(history.rfind("\"KV-310 Alarm history\",\"    Data  : \",", 0), 0u) << history;
     EXPECT_NE(history.find("\r\n\"Time\",\"Channel\",\"Contain\"\r\n"), std::string::npos);
     EXPECT_NE(history.find("\"Furnace A\",\"Alarm 1(P.END) was turned on.\"\r\n"), std::string::npos) << history;
@@ -126,7 +119,7 @@ TEST(Vantrel, RunsHeadlessAndLeavesHistoryLogAndRequests)
     // CSV: two header lines, then lines of 66 quoted fields.
     const auto logs = filesIn(dir / "Logging");
     ASSERT_EQ(logs.size(), 1u);
-    std::istringstream csv(readFile(logs[0]));
+    std::istringstream csv(readBytes(logs[0]));
     std::string line;
     std::getline(csv, line);
     EXPECT_EQ(line, "\"PV of KV-310 \"\r");

@@ -1,5 +1,7 @@
 #include "sim_process.h"
 
+#include "file_bytes.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -33,13 +34,6 @@ std::runtime_error sysError(const std::string& what) {
 int msLeft(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<int>(std::max<long long>(0, left));
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 void makeRaw7E1(int fd) {
@@ -144,7 +138,7 @@ int SimProcess::stop() {
 
 std::vector<std::string> SimProcess::logLines() const {
     std::vector<std::string> lines;
-    std::istringstream in(readFile(m_logPath));
+    std::istringstream in(readBytes(m_logPath));
     for (std::string l; std::getline(in, l);)
         if (!l.empty()) lines.push_back(l);
     return lines;
@@ -170,7 +164,7 @@ bool SimProcess::waitForLogLines(std::size_t count, std::chrono::milliseconds ti
     }
 }
 
-std::string SimProcess::stderrText() const { return readFile(m_stderrPath); }
+std::string SimProcess::stderrText() const { return readBytes(m_stderrPath); }
 
 PtyPair::PtyPair() {
     m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -1,18 +1,23 @@
 #include "config/comm_conditions_file.h"
 
-#include "config/temp_folder.h"
 #include "fakes/fake_host.h"
 #include "platform/file_messages.h"
+#include "file_bytes.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
 namespace vantrel {
 namespace {
 
+using test::bytesOf;
+using test::readBytes;
+using test::writeBytes;
 using test::ScriptedPrompter;
 
-class CommConditionsTest : public test::TempFolderTest {
+class CommConditionsTest : public ::testing::Test {
 protected:
+    test::TempFolder folder{"comm-conditions"};
     ProgramState state;
     ScriptedPrompter prompter;
 

@@ -1,10 +1,11 @@
 #include "config/history_window_qt.h"
 
-#include "config/temp_folder.h"
 #include "fakes/fake_host.h"
 #include "fakes/qt_app.h"
 #include "monitor/alarm_history.h"
 #include "platform/date_format.h"
+#include "file_bytes.h"
+#include "temp_folder.h"
 
 #include <QPushButton>
 #include <QTableWidget>
@@ -14,16 +15,18 @@
 namespace vantrel {
 namespace {
 
+using test::readBytes;
 using test::child;
 
-class HistoryWindowTest : public test::TempFolderTest {
+class HistoryWindowTest : public ::testing::Test {
 protected:
+    test::TempFolder folder{"history-window"};
+
     void SetUp() override
     {
         test::qtApp();
-        TempFolderTest::SetUp();
-        std::filesystem::create_directory(folder / "History");
-        ASSERT_TRUE(createHistoryFile(state, fake.host, folder.string()));
+        std::filesystem::create_directory(folder.path() / "History");
+        ASSERT_TRUE(createHistoryFile(state, fake.host, folder.path().string()));
         for (int u = 0; u < kMaxUnits; ++u)
             state.names[u].unit = "Unit " + std::to_string(u);
     }

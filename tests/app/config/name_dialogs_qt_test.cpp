@@ -1,9 +1,10 @@
 #include "config/name_dialogs_qt.h"
 
-#include "config/temp_folder.h"
 #include "fakes/fake_host.h"
 #include "fakes/qt_app.h"
 #include "platform/file_messages.h"
+#include "file_bytes.h"
+#include "temp_folder.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,15 +14,18 @@
 namespace vantrel {
 namespace {
 
+using test::bytesOf;
+using test::readBytes;
 using test::child;
 using test::ScriptedPrompter;
 
-class NameDialogsTest : public test::TempFolderTest {
+class NameDialogsTest : public ::testing::Test {
 protected:
+    test::TempFolder folder{"name-dialogs"};
+
     void SetUp() override
     {
         test::qtApp();
-        TempFolderTest::SetUp();
         ASSERT_EQ(NameLoad(state, prompter), NameLoadResult::Created);
     }
 
@@ -106,7 +110,7 @@ TEST_F(NameDialogsTest, RefusedNameLeavesFileAndTableUnchanged)
 
 TEST_F(NameDialogsTest, WriteFailureKeepsDialogOpenWithNamesInMemory)
 {
-    SubDisp_Name dialog(state, prompter, nullptr, (folder / "missing" / kNameFileName).string());
+    SubDisp_Name dialog(state, prompter, nullptr, (folder.path() / "missing" / kNameFileName).string());
     int refreshed = 0;
     dialog.setNamesSaved([&] { ++refreshed; });
     dialog.show();

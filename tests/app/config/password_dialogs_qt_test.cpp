@@ -1,9 +1,10 @@
 #include "config/password_dialogs_qt.h"
 
 #include "config/modal_step.h"
-#include "config/temp_folder.h"
 #include "fakes/fake_host.h"
 #include "fakes/qt_app.h"
+#include "file_bytes.h"
+#include "temp_folder.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,16 +14,20 @@
 namespace vantrel {
 namespace {
 
+using test::bytesOf;
+using test::readBytes;
+using test::writeBytes;
 using test::child;
 using test::onNextModal;
 using test::ScriptedPrompter;
 
-class PasswordDialogsTest : public test::TempFolderTest {
+class PasswordDialogsTest : public ::testing::Test {
 protected:
+    test::TempFolder folder{"password-dialogs"};
+
     void SetUp() override
     {
         test::qtApp();
-        TempFolderTest::SetUp();
     }
 
     static void storePassword(const std::string& password)

@@ -2,8 +2,9 @@
 
 #include "config/modal_step.h"
 #include "config/print_layout.h"
-#include "config/temp_folder.h"
 #include "fakes/qt_app.h"
+#include "file_bytes.h"
+#include "temp_folder.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -16,15 +17,17 @@
 namespace vantrel {
 namespace {
 
+using test::readBytes;
 using test::child;
 using test::onNextModal;
 
-class PrintingTest : public test::TempFolderTest {
+class PrintingTest : public ::testing::Test {
 protected:
+    test::TempFolder folder{"printing"};
+
     void SetUp() override
     {
         test::qtApp();
-        TempFolderTest::SetUp();
     }
 
     static void pdfPrinter(QPrinter& printer, const std::filesystem::path& file)
@@ -49,7 +52,7 @@ TEST_F(PrintingTest, WindowPrintsOnOnePageFittedByItsAspect)
         QLabel window("Monitor");
         window.setStyleSheet("background: #2060c0; color: white;");
         window.resize(c.width, c.height);
-        const auto pdf = folder / (std::to_string(c.width) + "x" + std::to_string(c.height) + ".pdf");
+        const auto pdf = folder.path() / (std::to_string(c.width) + "x" + std::to_string(c.height) + ".pdf");
         QPrinter printer(QPrinter::HighResolution);
         pdfPrinter(printer, pdf);
 
@@ -88,13 +91,13 @@ TEST_F(PrintingTest, PrintWindowFailsQuietlyWhenThePrinterCannotStart)
     QLabel window("Monitor");
     window.resize(800, 600);
     QPrinter printer(QPrinter::HighResolution);
-    pdfPrinter(printer, folder / "no such folder" / "out.pdf");
+    pdfPrinter(printer, folder.path() / "no such folder" / "out.pdf");
     EXPECT_FALSE(printWindow(&window, printer));
     EXPECT_FALSE(printWindow(nullptr, printer));
 
-    pdfPrinter(printer, folder / "out.pdf");
+    pdfPrinter(printer, folder.path() / "out.pdf");
     EXPECT_TRUE(printWindow(&window, printer));
-    EXPECT_TRUE(std::filesystem::exists(folder / "out.pdf"));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "out.pdf"));
 }
 
 TEST_F(PrintingTest, PrinterChoiceOpensOnTheCurrentPrinterAndReportsTheTypedOne)

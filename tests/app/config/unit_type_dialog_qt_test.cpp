@@ -2,10 +2,11 @@
 
 #include "config/modal_step.h"
 #include "config/name_file.h"
-#include "config/temp_folder.h"
 #include "fakes/fake_host.h"
 #include "fakes/qt_app.h"
 #include "platform/file_messages.h"
+#include "file_bytes.h"
+#include "temp_folder.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -18,6 +19,8 @@
 namespace vantrel {
 namespace {
 
+using test::readBytes;
+using test::writeBytes;
 using test::child;
 using test::ScriptedPrompter;
 
@@ -29,12 +32,13 @@ T* named(QWidget* parent, const QString& name)
     return w;
 }
 
-class SpecDialogTest : public test::TempFolderTest {
+class SpecDialogTest : public ::testing::Test {
 protected:
+    test::TempFolder folder{"unit-type-dialog"};
+
     void SetUp() override
     {
         test::qtApp();
-        TempFolderTest::SetUp();
         state.names = defaultUnitNames();
         state.names[2].unit = "Oven";
     }
@@ -230,7 +234,7 @@ TEST_F(SpecDialogTest, AnsweringNoKeepsTheFileAndCancelWritesNothing)
 
 TEST_F(SpecDialogTest, WriteFailureKeepsTheDialogOpen)
 {
-    SubDisp_SSet dialog(state, prompter, nullptr, (folder / "missing" / kTypeFileName).string());
+    SubDisp_SSet dialog(state, prompter, nullptr, (folder.path() / "missing" / kTypeFileName).string());
     int refreshed = 0;
     dialog.setRegistered([&] { ++refreshed; });
     dialog.show();

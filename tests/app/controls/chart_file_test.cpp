@@ -1,8 +1,9 @@
 #include "controls/chart_file.h"
 
-#include "config/temp_folder.h"
 #include "fakes/fake_host.h"
 #include "platform/file_messages.h"
+#include "file_bytes.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,14 @@
 namespace vantrel {
 namespace {
 
+using test::bytesOf;
+using test::readBytes;
+using test::writeBytes;
 using test::ScriptedPrompter;
 
-class ChartFileTest : public test::TempFolderTest {
+class ChartFileTest : public ::testing::Test {
 protected:
+    test::TempFolder folder{"chart-file"};
     ProgramState state;
     ScriptedPrompter prompter;
 

@@ -2,9 +2,10 @@
 
 #include "controls/chart_file.h"
 #include "config/name_file.h"
-#include "config/temp_folder.h"
 #include "fakes/fake_host.h"
 #include "platform/binary_file.h"
+#include "file_bytes.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 namespace vantrel {
 namespace {
 
+using test::readBytes;
+using test::writeBytes;
 using test::ScriptedPrompter;
 
 TEST(ChartTextValue, ReadsTheLeadingNumberAndTreatsOtherTextAsZero)
@@ -109,11 +112,12 @@ TEST(ChartScaleLabels, MiddleYLabelIsHalfTheSpanTruncatedAboveTheBottom)
 }
 
 // A control on a fresh folder whose KV3CHART.DAT holds the defaults.
-class ChartLogicTest : public test::TempFolderTest {
+class ChartLogicTest : public ::testing::Test {
 protected:
+    test::TempFolder folder{"chart-logic"};
+
     void SetUp() override
     {
-        TempFolderTest::SetUp();
         setChartDefaults(state);
         state.names = defaultUnitNames();
         writeBytes(kChartFileName, encodeChartFile(state));

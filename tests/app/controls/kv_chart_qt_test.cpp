@@ -2,11 +2,12 @@
 
 #include "controls/chart_file.h"
 #include "config/name_file.h"
-#include "config/temp_folder.h"
 #include "controls/up_down_qt.h"
 #include "fakes/fake_host.h"
 #include "fakes/qt_app.h"
 #include "platform/binary_file.h"
+#include "file_bytes.h"
+#include "temp_folder.h"
 
 #include <QGroupBox>
 #include <QImage>
@@ -23,15 +24,18 @@
 namespace vantrel {
 namespace {
 
+using test::readBytes;
+using test::writeBytes;
 using test::child;
 
 QColor qColour(uint32_t rgb) { return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)); }
 
-class KVChartTest : public test::TempFolderTest {
+class KVChartTest : public ::testing::Test {
 protected:
+    test::TempFolder folder{"chart"};
+
     void SetUp() override
     {
-        TempFolderTest::SetUp();
         test::qtApp();
         setChartDefaults(state);
         state.names = defaultUnitNames();

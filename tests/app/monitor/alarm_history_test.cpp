@@ -1,8 +1,8 @@
-#include "fakes/file_bytes.h"
 #include "monitor/alarm_history.h"
 
 #include "fakes/fake_host.h"
-#include "program_folder.h"
+#include "file_bytes.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 using namespace vantrel;
 using vantrel::test::FakeHost;
-using vantrel::test::ProgramFolder;
+using vantrel::test::TempFolder;
 
 namespace {
 
@@ -49,7 +49,7 @@ protected:
         return {all.begin() + std::min<size_t>(2, all.size()), all.end()};
     }
 
-    ProgramFolder folder{"alarm-history"};
+    TempFolder folder{"alarm-history"};
     FakeHost host;
     ProgramState state;
 };

@@ -1,10 +1,10 @@
-#include "fakes/file_bytes.h"
 #include "monitor/csv_logger.h"
 
 #include "fakes/fake_host.h"
+#include "file_bytes.h"
 #include "platform/record_file.h"
 #include "platform/text_file.h"
-#include "program_folder.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 using namespace vantrel;
 using vantrel::test::FakeHost;
-using vantrel::test::ProgramFolder;
+using vantrel::test::TempFolder;
 
 namespace {
 
@@ -86,7 +86,7 @@ protected:
         }
     }
 
-    ProgramFolder folder{"csv-logger"};
+    TempFolder folder{"csv-logger"};
     FakeHost host;
     ProgramState state;
     CsvLogger logger{state, host.host, folder.path().string()};
@@ -205,7 +205,7 @@ TEST_F(CsvLoggerTest, MissedDueSecondIsWrittenAtTheNextCheck)
         {{2026, 12, 12, 23, 59, 50}, 5, 4, 8, 5, {"11:59:50 PM", "12:0:2 AM", "12:0:7 AM"}},
     };
     for (const auto& c : cases) {
-        ProgramFolder caseFolder{"csv-logger-case"};
+        TempFolder caseFolder{"csv-logger-case"};
         std::filesystem::create_directory("Logging");
         std::ofstream("KV3CHART.DAT", std::ios::binary) << std::string(544, '\0');
         ProgramState caseState;

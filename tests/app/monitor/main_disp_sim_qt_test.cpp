@@ -9,7 +9,7 @@
 #include "monitor/main_disp_qt.h"
 #include "monitor/operation_commands.h"
 #include "monitor/polling_cycle.h"
-#include "program_folder.h"
+#include "temp_folder.h"
 #include "core/setting_codes.h"
 #include "sim_process.h"
 #include "startup/communicate.h"
@@ -134,7 +134,7 @@ protected:
     }
     bool shown(const std::string& name) const { return w(name)->isVisibleTo(disp.get()); }
 
-    ProgramFolder folder{"maindisp-sim"};
+    TempFolder folder{"maindisp-sim"};
     std::unique_ptr<SimProcess> sim;
     ProgramState state;
     FakeHost fake;

@@ -18,7 +18,7 @@
 #include "monitor/wait_disp_qt.h"
 #include "platform/qt_host_qt.h"
 #include "platform/record_file.h"
-#include "program_folder.h"
+#include "temp_folder.h"
 #include "core/setting_codes.h"
 
 #include <QComboBox>
@@ -786,7 +786,7 @@ TEST_F(MonitorViews, TheWindowFitsASmallLaptopScreen)
 TEST(LoggingIntervalFrame, ShowsStepsAndStoresTheIntervalClearOfTheViews)
 {
     test::qtApp();
-    test::ProgramFolder folder("logitv");
+    test::TempFolder folder("logitv");
     ProgramState state;
     state.conditions.UnitCount = 32;
     setChartDefaults(state);

@@ -4,8 +4,8 @@
 #include "device/std_comm_client.h"
 #include "fakes/fake_host.h"
 #include "monitor/polling_cycle.h"
-#include "program_folder.h"
 #include "sim_process.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ protected:
         cycle = std::make_unique<PollingCycle>(*commands);
     }
 
-    ProgramFolder folder{"polling"};
+    TempFolder folder{"polling"};
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<StdCommClient> comm;
     ProgramState state;

@@ -1,7 +1,7 @@
 // The file dialogs as the program's prompter opens them.
 #include "fakes/qt_app.h"
 #include "platform/qt_host_qt.h"
-#include "program_folder.h"
+#include "temp_folder.h"
 
 #include <QFileDialog>
 #include <QTimer>
@@ -27,7 +27,7 @@ void whenDialogOpens(std::function<void(QFileDialog&)> answer)
 TEST(QtPrompterFileDialogs, FiltersAndDefaultExtensionAsThePromptAsks)
 {
     test::qtApp();
-    test::ProgramFolder folder("prompter");
+    test::TempFolder folder("prompter");
     QtPrompter prompter;
     const FileDialogRequest request{"", folder.path().string(), "", "*.csv(csv file)|*.csv|*.txt(text)|*.txt", "csv"};
 

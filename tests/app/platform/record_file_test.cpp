@@ -2,33 +2,23 @@
 #include "platform/record_file.h"
 #include "platform/text_file.h"
 
-#include "program_folder.h"
+#include "file_bytes.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 using namespace vantrel;
-using vantrel::test::ProgramFolder;
+using vantrel::test::readBytes;
+using vantrel::test::TempFolder;
+using vantrel::test::writeBytes;
 
 namespace {
 
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 class RecordFileTest : public ::testing::Test {
 protected:
-    ProgramFolder folder{"record-file"};
+    TempFolder folder{"record-file"};
     const std::string chart = "KV3CHART.DAT";
 };
 

@@ -2,9 +2,10 @@
 // dialogs, and loads that must leave the store as it was.
 #include "settings/setting_files.h"
 
-#include "../config/temp_folder.h"
 #include "../fakes/fake_host.h"
 #include "store_walk.h"
+#include "file_bytes.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -155,21 +156,22 @@ TEST(SettingFileValues, UnitCountFromAnAllUnitsFilesLength)
 
 namespace {
 
-class SettingFilesTest : public TempFolderTest {
+class SettingFilesTest : public ::testing::Test {
 protected:
+    test::TempFolder folder{"setting-files"};
+
     void SetUp() override
     {
-        TempFolderTest::SetUp();
-        std::filesystem::create_directory(folder / "Setdata");
+        std::filesystem::create_directory(folder.path() / "Setdata");
         state = std::make_unique<ProgramState>();
     }
 
     SettingFiles files(ProgramState& s)
     {
-        return SettingFiles(s, host.host, folder.string(), [this] { ++graphRedraws; });
+        return SettingFiles(s, host.host, folder.path().string(), [this] { ++graphRedraws; });
     }
 
-    std::string setdata(const std::string& name) const { return (folder / "Setdata" / name).string(); }
+    std::string setdata(const std::string& name) const { return (folder.path() / "Setdata" / name).string(); }
 
     // Saves `from` through the dialog under Setdata/name.
     void saveAs(ProgramState& from, SettingFileKind kind, int unit, const std::string& name)
@@ -196,14 +198,14 @@ TEST_F(SettingFilesTest, OneUnitFileRoundTripIntoAnotherUnit)
     fillDistinct(state->settings, 1);
     saveAs(*state, SettingFileKind::OneUnit, 2, "unit2.dat");
     const FileDialogRequest& request = host.prompter.saveDialogs.at(0);
-    EXPECT_EQ(request.folder, (folder / "Setdata").string());
+    EXPECT_EQ(request.folder, (folder.path() / "Setdata").string());
     EXPECT_EQ(request.filter, "*.dat(Data file)|*.dat");
     EXPECT_EQ(request.defaultExtension, "dat");
     EXPECT_EQ(readBytes(setdata("unit2.dat")), textOf(values(handUnitOrder(state->settings.unit[2]))));
     EXPECT_EQ(host.settingRedraws, 1);
 
     std::vector<std::string> entries;
-    for (const auto& e : std::filesystem::directory_iterator(folder / "Setdata"))
+    for (const auto& e : std::filesystem::directory_iterator(folder.path() / "Setdata"))
         entries.push_back(e.path().filename().string());
     EXPECT_EQ(entries, std::vector<std::string>{"unit2.dat"}) << "no temporary file left behind";
 
@@ -222,7 +224,7 @@ TEST_F(SettingFilesTest, OneUnitFileRoundTripIntoAnotherUnit)
     EXPECT_EQ(graphRedraws, 1);
     EXPECT_EQ(host.settingRedraws, 2);
     EXPECT_TRUE(host.prompter.messages.empty());
-    EXPECT_EQ(host.prompter.openDialogs.at(0).folder, (folder / "Setdata").string());
+    EXPECT_EQ(host.prompter.openDialogs.at(0).folder, (folder.path() / "Setdata").string());
 
     // No unit chosen in the list: unit 0 takes the file.
     ASSERT_EQ(loadFrom(*target, SettingFileKind::OneUnit, -1, setdata("unit2.dat")), SettingFileResult::Done);
@@ -372,7 +374,7 @@ TEST_F(SettingFilesTest, CancelledDialogsDoNothingAndSayNothing)
     EXPECT_EQ(files(*state).save(SettingFileKind::AllUnits, 0), SettingFileResult::Cancelled);
     EXPECT_EQ(dumpStore(state->settings), before);
     EXPECT_TRUE(host.prompter.messages.empty());
-    EXPECT_TRUE(std::filesystem::is_empty(folder / "Setdata"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "Setdata"));
     EXPECT_EQ(host.settingRedraws + graphRedraws, 0);
 }
 
@@ -426,12 +428,12 @@ TEST_F(SettingFilesTest, FailedSaveSaysSoAndLeavesNoTemporaryFile)
     EXPECT_EQ(host.prompter.messageTexts(), std::vector<std::string>{kSettingFileFormMessage});
     EXPECT_EQ(host.settingRedraws, 0);
     std::vector<std::string> entries;
-    for (const auto& e : std::filesystem::directory_iterator(folder / "Setdata"))
+    for (const auto& e : std::filesystem::directory_iterator(folder.path() / "Setdata"))
         entries.push_back(e.path().filename().string());
     EXPECT_EQ(entries, std::vector<std::string>{"taken.dat"});
 
     // A folder that does not exist.
-    host.prompter.saveAnswers.push_back((folder / "missing" / "x.dat").string());
+    host.prompter.saveAnswers.push_back((folder.path() / "missing" / "x.dat").string());
     EXPECT_EQ(files(*state).save(SettingFileKind::OneUnit, 0), SettingFileResult::WriteFailed);
     EXPECT_EQ(host.prompter.messages.size(), 2u);
 }

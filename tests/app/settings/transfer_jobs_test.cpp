@@ -9,7 +9,7 @@
 #include "fakes/fake_link.h"
 #include "monitor/polling_cycle.h"
 #include "startup/transfer_wiring.h"
-#include "program_folder.h"
+#include "temp_folder.h"
 #include "core/setting_defaults.h"
 #include "settings/unit_copy_job.h"
 #include "sim_process.h"
@@ -228,7 +228,7 @@ protected:
         return decodeHex16(comm->GetNData(reply, 0));
     }
 
-    ProgramFolder folder{"transfer"};
+    TempFolder folder{"transfer"};
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<StdCommClient> comm;
     ProgramState state;

@@ -1,8 +1,8 @@
 // The start-up connection against simulated units.
 #include "device/device_commands.h"
 #include "fakes/fake_host.h"
-#include "program_folder.h"
 #include "sim_process.h"
+#include "temp_folder.h"
 #include "startup/communicate.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ public:
 };
 
 struct Connection {
-    ProgramFolder folder{"connect"};
+    TempFolder folder{"connect"};
     ProgramState state;
     FakeHost fake;
     Bar bar;

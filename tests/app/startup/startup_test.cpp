@@ -1,8 +1,9 @@
 #include "startup/startup.h"
 
-#include "config/temp_folder.h"
 #include "fakes/fake_host.h"
 #include "config/comm_conditions_file.h"
+#include "file_bytes.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,14 @@
 namespace vantrel {
 namespace {
 
+using test::bytesOf;
+using test::readBytes;
+using test::writeBytes;
 namespace fs = std::filesystem;
 
-class StartupTest : public test::TempFolderTest {
+class StartupTest : public ::testing::Test {
 protected:
+    test::TempFolder folder{"startup"};
     ProgramState state;
     test::FakeHost fake;
     std::vector<std::string> events;
@@ -23,7 +28,6 @@ protected:
 
     void SetUp() override
     {
-        TempFolderTest::SetUp();
         hooks.showOpuning = [this] { events.push_back("Opuning"); };
         hooks.showUnitTypeDialog = [this] {
             // The dialog comes before the setting defaults are filled.
@@ -40,23 +44,23 @@ protected:
             events.push_back(box.text == kDefaultConditionsMessage ? "default message" : box.text);
         return outcome;
     }
-    std::string path(const char* name) const { return (folder / name).string(); }
+    std::string path(const char* name) const { return (folder.path() / name).string(); }
 };
 
 TEST_F(StartupTest, EmptyFolderGetsFoldersFilesAndDefaults)
 {
     // A relative program folder, entered from its parent.
-    fs::current_path(folder.parent_path());
-    const StartupOutcome outcome = run(folder.filename().string());
+    fs::current_path(folder.path().parent_path());
+    const StartupOutcome outcome = run(folder.path().filename().string());
 
-    EXPECT_EQ(fs::current_path(), folder);
+    EXPECT_EQ(fs::current_path(), folder.path());
     for (const char* sub : {"Logging", "History", "Setdata"})
-        EXPECT_TRUE(fs::is_directory(folder / sub)) << sub;
+        EXPECT_TRUE(fs::is_directory(folder.path() / sub)) << sub;
     EXPECT_EQ(state.history.HistoryFileName, path("History/His_2026_12_12_9_7.txt"));
     EXPECT_TRUE(fs::is_regular_file(state.history.HistoryFileName));
     EXPECT_EQ(readBytes(path("KV3INIT.DAT")), bytesOf({1, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(readBytes(path("KV3CHART.DAT")).size(), 544u);
-    EXPECT_FALSE(fs::exists(folder / "KV3TYPE.DAT")) << "the unit type dialog writes it";
+    EXPECT_FALSE(fs::exists(folder.path() / "KV3TYPE.DAT")) << "the unit type dialog writes it";
 
     EXPECT_EQ(outcome.defaultConditionsApplied, 1);
     EXPECT_TRUE(outcome.unitTypeDialogNeeded);
@@ -89,7 +93,7 @@ TEST_F(StartupTest, ExistingFilesAreLoadedWithoutMessages)
     chart.log.LogInterval = 60;
     writeBytes(path("KV3CHART.DAT"), encodeChartFile(chart));
 
-    const StartupOutcome outcome = run(folder.string());
+    const StartupOutcome outcome = run(folder.path().string());
 
     EXPECT_EQ(events, std::vector<std::string>{"Opuning"});
     EXPECT_EQ(outcome.defaultConditionsApplied, 0);
@@ -105,7 +109,7 @@ TEST_F(StartupTest, ExistingFilesAreLoadedWithoutMessages)
 TEST_F(StartupTest, DamagedConditionsFileIsReplacedByDefaults)
 {
     writeBytes(path("KV3INIT.DAT"), bytesOf({99, 0, 0, 0, 0, 0, 0, 0}));
-    const StartupOutcome outcome = run(folder.string());
+    const StartupOutcome outcome = run(folder.path().string());
     EXPECT_EQ(outcome.defaultConditionsApplied, 1);
     EXPECT_EQ(state.conditions.UnitCount, 1);
     EXPECT_EQ(readBytes(path("KV3INIT.DAT")), bytesOf({1, 0, 0, 0, 0, 0, 0, 0}));
@@ -119,7 +123,7 @@ TEST_F(StartupTest, UnusableHistoryFolderAppliesDefaultsAndGoesOn)
     ASSERT_TRUE(writeCommConditions(conditions, path("KV3INIT.DAT")));
     writeBytes(path("History"), "not a folder");
 
-    const StartupOutcome outcome = run(folder.string());
+    const StartupOutcome outcome = run(folder.path().string());
 
     // The folder and the history file both fail; each applies the defaults.
     EXPECT_EQ(outcome.defaultConditionsApplied, 2);
@@ -127,8 +131,8 @@ TEST_F(StartupTest, UnusableHistoryFolderAppliesDefaultsAndGoesOn)
               (std::vector<std::string>{kDefaultConditionsMessage, kDefaultConditionsMessage}));
     EXPECT_EQ(state.conditions.UnitCount, 1) << "an error replaces the conditions read before";
     EXPECT_EQ(readBytes(path("KV3INIT.DAT")), bytesOf({1, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_TRUE(fs::is_directory(folder / "Logging"));
-    EXPECT_TRUE(fs::is_directory(folder / "Setdata"));
+    EXPECT_TRUE(fs::is_directory(folder.path() / "Logging"));
+    EXPECT_TRUE(fs::is_directory(folder.path() / "Setdata"));
     EXPECT_EQ(outcome.chartLoad, ChartLoadResult::Created);
     EXPECT_EQ(state.CommMode, CommModeValue::NotConnected);
     EXPECT_EQ(state.settings.unit[0].fixed.FP, 25);
@@ -138,22 +142,22 @@ TEST_F(StartupTest, ReadOnlyHistoryFolderAppliesDefaultsAndGoesOn)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind root";
-    fs::create_directory(folder / "History");
-    fs::permissions(folder / "History", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::create_directory(folder.path() / "History");
+    fs::permissions(folder.path() / "History", fs::perms::owner_read | fs::perms::owner_exec);
 
-    const StartupOutcome outcome = run(folder.string());
+    const StartupOutcome outcome = run(folder.path().string());
 
-    fs::permissions(folder / "History", fs::perms::owner_all);
+    fs::permissions(folder.path() / "History", fs::perms::owner_all);
     // The history file fails; the defaults it writes are then read back at the conditions step.
     EXPECT_EQ(outcome.defaultConditionsApplied, 1);
     EXPECT_EQ(readBytes(path("KV3INIT.DAT")), bytesOf({1, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_TRUE(fs::is_directory(folder / "Setdata"));
+    EXPECT_TRUE(fs::is_directory(folder.path() / "Setdata"));
     EXPECT_EQ(outcome.chartLoad, ChartLoadResult::Created);
 }
 
 TEST_F(StartupTest, MissingProgramFolderStillStartsWithDefaults)
 {
-    const fs::path gone = folder / "gone";
+    const fs::path gone = folder.path() / "gone";
     const StartupOutcome outcome = RunStartupCore(state, fake.host, gone.string(), hooks);
     EXPECT_GE(outcome.defaultConditionsApplied, 1);
     EXPECT_TRUE(outcome.unitTypeDialogNeeded);

@@ -1,17 +1,37 @@
-// Reading back what the program wrote: whole files as bytes, and CR LF lines.
+// Files as bytes: reading back what a program wrote, writing what it is to
+// find, and the CR LF lines of a text.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
 
 namespace vantrel::test {
 
-inline std::string readBytes(const std::string& path)
+// The whole file; empty when it cannot be opened.
+inline std::string readBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Bytes from a list of values 0..255.
+inline std::string bytesOf(std::initializer_list<int> values)
+{
+    std::string bytes;
+    for (int v : values)
+        bytes.push_back(static_cast<char>(static_cast<uint8_t>(v)));
+    return bytes;
 }
 
 // The CR LF lines of a text; a last line without CR LF is marked "<no CR LF>".
