@@ -586,74 +586,9 @@ void KVChart::setChartMaxCh(int16_t count)
     refreshUnitRows();
 }
 
-int16_t KVChart::chartMaxCh() const { return m_logic.chartMaxCh(); }
-
-void KVChart::setCharttime(int32_t ms)
-{
-    m_logic.setCharttime(ms);
-    refresh();
-}
-
-int32_t KVChart::charttime() const { return m_logic.charttime(); }
-
-void KVChart::setXScaleLong(bool selected)
-{
-    m_logic.setXScaleLong(selected);
-    refresh();
-}
-
-void KVChart::setXScaleShort(bool selected)
-{
-    m_logic.setXScaleShort(selected);
-    refresh();
-}
-
-bool KVChart::xScaleLong() const { return m_logic.xScaleLong(); }
-bool KVChart::xScaleShort() const { return m_logic.xScaleShort(); }
-
-void KVChart::setXScaleTime(const QString& text)
-{
-    m_logic.setXScaleTime(fromQt(text));
-    refresh();
-}
-
-void KVChart::setYScaleHigh(const QString& text)
-{
-    m_logic.setYScaleHigh(fromQt(text));
-    refresh();
-}
-
-void KVChart::setYScaleLow(const QString& text)
-{
-    m_logic.setYScaleLow(fromQt(text));
-    refresh();
-}
-
-QString KVChart::xScaleTime() const { return toQt(m_logic.xScaleTime()); }
-QString KVChart::yScaleHigh() const { return toQt(m_logic.yScaleHigh()); }
-QString KVChart::yScaleLow() const { return toQt(m_logic.yScaleLow()); }
-
 void KVChart::applyChartSettings()
 {
     m_logic.applyChartSettings();
-    refresh();
-}
-
-void KVChart::ScaleSet()
-{
-    m_logic.ScaleSet();
-    refresh();
-}
-
-void KVChart::text_color_ref()
-{
-    m_logic.text_color_ref();
-    refresh();
-}
-
-void KVChart::color_set()
-{
-    m_logic.color_set();
     refresh();
 }
 

@@ -53,27 +53,9 @@ public:
     // Units below count show their name, PV and SV labels and channel buttons,
     // named from the state's unit names; the others are hidden.
     void setChartMaxCh(int16_t count);
-    int16_t chartMaxCh() const;
 
-    // The design-time properties.
-    void setCharttime(int32_t ms);  // timer interval
-    int32_t charttime() const;
-    void setXScaleLong(bool selected);
-    void setXScaleShort(bool selected);
-    bool xScaleLong() const;
-    bool xScaleShort() const;
-    void setXScaleTime(const QString& text);  // record period, seconds
-    void setYScaleHigh(const QString& text);
-    void setYScaleLow(const QString& text);
-    QString xScaleTime() const;
-    QString yScaleHigh() const;
-    QString yScaleLow() const;
-
-    // Scale option, period and bounds from the state's chart settings, then color_set.
+    // Scale option, period and bounds from the state's chart settings, then the colours.
     void applyChartSettings();
-    void ScaleSet();
-    void text_color_ref();
-    void color_set();
     // Starts plotting on a cleared plot (for a chart that was running when the program ended).
     void auto_run();
 
