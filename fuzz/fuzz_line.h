@@ -61,8 +61,7 @@ public:
     int outBufferCount() override { return 0; }
     void clearOutBuffer() override {}
     void setInputLen(int len) override { m_inputLen = len; }
-    void setInputMode(InputMode mode) override { m_mode = mode; }
-    InputMode inputMode() const override { return m_mode; }
+    void setInputMode(InputMode) override {}
     std::string input() override
     {
         deliver();
@@ -123,7 +122,6 @@ private:
     int16_t m_inSize = 1024;
     int16_t m_outSize = 512;
     int16_t m_threshold = 0;
-    InputMode m_mode = InputMode::Text;
 };
 
 } // namespace korrin::fuzz

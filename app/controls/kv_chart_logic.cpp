@@ -97,7 +97,6 @@ int16_t KVChartLogic::statCaption(int unit) const
 
 void KVChartLogic::setChartMaxCh(int16_t count)
 {
-    m_chartMaxCh = count;
     for (int n = 0; n < kMaxUnits; ++n) {
         const auto u = static_cast<std::size_t>(n);
         m_view.unitVisible[u] = n < count;

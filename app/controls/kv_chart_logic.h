@@ -106,27 +106,11 @@ public:
     // Units below count show their name, PV and SV labels and both channel buttons,
     // captioned with the unit name; the others are hidden.
     void setChartMaxCh(int16_t count);
-    int16_t chartMaxCh() const { return m_chartMaxCh; }
-    void setCharttime(int32_t ms);
-    int32_t charttime() const { return m_view.timerInterval; }
-    void setXScaleLong(bool selected);
-    void setXScaleShort(bool selected);
-    bool xScaleLong() const { return m_view.longScale; }
-    bool xScaleShort() const { return !m_view.longScale; }
-    void setXScaleTime(std::string text);
-    void setYScaleHigh(std::string text);
-    void setYScaleLow(std::string text);
-    const std::string& xScaleTime() const { return m_view.periodText; }
-    const std::string& yScaleHigh() const { return m_view.highText; }
-    const std::string& yScaleLow() const { return m_view.lowText; }
 
     // The host's set-up after loading the settings file: scale option, period and
     // bound texts from the chart settings, then color_set.
     void applyChartSettings();
 
-    void ScaleSet();
-    void text_color_ref();
-    void color_set();
     // Start after a restart of the program: the stored Running state starts again.
     void auto_run();
 
@@ -148,12 +132,20 @@ public:
 
     int16_t plotX() const { return m_plotX; }
     int16_t colorTarget() const { return m_colorTarget; }
-    const ChartYScale& yScale() const { return m_scale; }
     // The dots since the last clear; clearCount() grows with every clear.
     const std::vector<ChartDot>& dots() const { return m_dots; }
     int clearCount() const { return m_clearCount; }
 
 private:
+    void setCharttime(int32_t ms);
+    void setXScaleLong(bool selected);
+    void setXScaleShort(bool selected);
+    void setXScaleTime(std::string text);
+    void setYScaleHigh(std::string text);
+    void setYScaleLow(std::string text);
+    void ScaleSet();
+    void text_color_ref();
+    void color_set();
     void setRunningControls(bool running);
     void refreshScaleLabels(int32_t intervalMs);
     void previewScaleWhileEmpty();
@@ -164,7 +156,6 @@ private:
     std::string m_chartFile;
     KVChartView m_view;
     std::array<int16_t, kMaxUnits> m_statWords{};
-    int16_t m_chartMaxCh = 0;
     int16_t m_plotX = 0;
     int16_t m_colorTarget = 0;
     ChartYScale m_scale;

@@ -1,7 +1,9 @@
 // KVChart, the trend chart control: a strip chart of single dots for 64
 // channels (PV of units 0..31 as channels 0..31, SV as 32..63) with its channel
 // selection, colours, scales, record period and Start/Stop. The logic is
-// KVChartLogic; this widget shows it and forwards the child controls' events.
+// KVChartLogic; this widget puts together the plot (kv_chart_plot_qt.h), the
+// legend and the control strip (kv_chart_panel_qt.h) with the channel
+// selection frame and the timer, shows the logic's view and forwards events.
 //
 // Feeding, after each polling cycle (the main window's monitor refresh):
 //   chart->setChartMaxCh(unitCount);
@@ -24,14 +26,14 @@
 #include <optional>
 
 class QGroupBox;
-class QLabel;
 class QPushButton;
-class QRadioButton;
 class QTimer;
 
 namespace vantrel {
 
-class UpDown;
+class KVChartControls;
+class KVChartLegend;
+class KVChartPlot;
 
 class KVChart final : public QWidget {
     Q_OBJECT
@@ -53,27 +55,9 @@ public:
     // Units below count show their name, PV and SV labels and channel buttons,
     // named from the state's unit names; the others are hidden.
     void setChartMaxCh(int16_t count);
-    int16_t chartMaxCh() const;
 
-    // The design-time properties.
-    void setCharttime(int32_t ms);  // timer interval
-    int32_t charttime() const;
-    void setXScaleLong(bool selected);
-    void setXScaleShort(bool selected);
-    bool xScaleLong() const;
-    bool xScaleShort() const;
-    void setXScaleTime(const QString& text);  // record period, seconds
-    void setYScaleHigh(const QString& text);
-    void setYScaleLow(const QString& text);
-    QString xScaleTime() const;
-    QString yScaleHigh() const;
-    QString yScaleLow() const;
-
-    // Scale option, period and bounds from the state's chart settings, then color_set.
+    // Scale option, period and bounds from the state's chart settings, then the colours.
     void applyChartSettings();
-    void ScaleSet();
-    void text_color_ref();
-    void color_set();
     // Starts plotting on a cleared plot (for a chart that was running when the program ended).
     void auto_run();
 
@@ -93,42 +77,19 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* buildLegend();
-    QWidget* buildControls();
     void buildSelection();
     // Brings every child control and the timer in line with the logic's view.
     void refresh();
     void refreshUnitRows();
-    void refreshUnitTexts(int unit);
     void pickColour();
 
     KVChartLogic m_logic;
     ColourPicker m_picker;
 
-    QWidget* m_plotPanel = nullptr;
-    QWidget* m_canvas = nullptr;  // picCanbus
-    std::array<QLabel*, kXLabelCount + 1> m_xLabels{};
-    std::array<QLabel*, kYLabelCount> m_yLabels{};
-    std::array<QLabel*, kMaxUnits> m_names{}, m_pv{}, m_sv{};
-    QLabel* m_msg = nullptr;
-    QPushButton* m_run = nullptr;
-    QPushButton* m_stop = nullptr;
-    QPushButton* m_chartsel = nullptr;
-    QGroupBox* m_xFrame = nullptr;
-    QRadioButton* m_long = nullptr;
-    QRadioButton* m_short = nullptr;
-    QLabel* m_speedCaption = nullptr;
-    QLabel* m_secCaption = nullptr;
-    QLabel* m_period = nullptr;
-    UpDown* m_periodUpDown = nullptr;
-    QGroupBox* m_yFrame = nullptr;
-    QLabel* m_hiCaption = nullptr;
-    QLabel* m_loCaption = nullptr;
-    QLabel* m_high = nullptr;
-    QLabel* m_low = nullptr;
-    UpDown* m_highUpDown = nullptr;
-    UpDown* m_lowUpDown = nullptr;
-    QGroupBox* m_selection = nullptr;
+    KVChartPlot* m_plot = nullptr;
+    KVChartLegend* m_legend = nullptr;
+    KVChartControls* m_controls = nullptr;
+    QGroupBox* m_selection = nullptr;  // frmChartsel
     std::array<QPushButton*, kChartChannels> m_dev{};
     QPushButton* m_color = nullptr;
     QPushButton* m_selend = nullptr;

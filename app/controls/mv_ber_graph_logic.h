@@ -12,8 +12,6 @@ namespace vantrel {
 // MvValue in units of 0.1 %.
 constexpr int16_t kMvLowest = -50;
 constexpr int16_t kMvHighest = 1050;
-constexpr int16_t kMvDefaultMaxValue = 1050;  // MaxValue, MinValue: stored only
-constexpr int16_t kMvDefaultMinValue = -50;
 
 // Layout in twips, relative to the control.
 constexpr int kMvBackLeft = 240, kMvBackTop = 120, kMvBackWidth = 2205, kMvBackHeight = 375;  // MV_ShapeBack

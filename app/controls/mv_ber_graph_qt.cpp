@@ -34,7 +34,7 @@ QFrame* filled(QWidget* parent, const char* name, const QColor& colour)
 
 } // namespace
 
-MV_BerGraph::MV_BerGraph(QWidget* parent) : QWidget(parent), m_font(font())
+MV_BerGraph::MV_BerGraph(QWidget* parent) : QWidget(parent)
 {
     m_back = filled(this, "MV_ShapeBack", kBackColour);
     m_back->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -62,61 +62,12 @@ void MV_BerGraph::setMvValue(int value)
 {
     m_mvValue = clampMvValue(value);
     m_text->setText(QString::number(m_mvValue));
-    emit propertyChanged("MvValue");
 }
 
 int16_t MV_BerGraph::mvValue() const
 {
     m_text->setText(QString::number(m_mvValue));
     return m_mvValue;
-}
-
-void MV_BerGraph::setBackColor(quint32 colour)
-{
-    m_backColor = colour;
-    emit propertyChanged("BackColor");
-}
-
-void MV_BerGraph::setForeColor(quint32 colour)
-{
-    m_foreColor = colour;
-    emit propertyChanged("ForeColor");
-}
-
-void MV_BerGraph::setEnabledProperty(bool enabled)
-{
-    m_enabled = enabled;
-    emit propertyChanged("Enabled");
-}
-
-void MV_BerGraph::setFontProperty(const QFont& font)
-{
-    m_font = font;
-    emit propertyChanged("Font");
-}
-
-void MV_BerGraph::setBackStyle(int16_t style)
-{
-    m_backStyle = style;
-    emit propertyChanged("BackStyle");
-}
-
-void MV_BerGraph::setBorderStyle(int16_t style)
-{
-    m_borderStyle = style;
-    emit propertyChanged("BorderStyle");
-}
-
-void MV_BerGraph::setMaxValue(int16_t value)
-{
-    m_maxValue = value;
-    emit propertyChanged("MaxValue");
-}
-
-void MV_BerGraph::setMinValue(int16_t value)
-{
-    m_minValue = value;
-    emit propertyChanged("MinValue");
 }
 
 QSize MV_BerGraph::sizeHint() const { return {200, std::max(32, 2 * fontMetrics().height() + 6)}; }

@@ -40,7 +40,6 @@ public:
 
     virtual void setInputLen(int len) = 0;  // characters per read, 0 = all
     virtual void setInputMode(InputMode mode) = 0;
-    virtual InputMode inputMode() const = 0;
     virtual std::string input() = 0;  // takes up to InputLen waiting characters (or all)
     virtual void output(const std::string& bytes) = 0;
 
@@ -91,8 +90,8 @@ public:
     void clearOutBuffer() override;
 
     void setInputLen(int len) override { m_inputLen = len; }
-    void setInputMode(InputMode mode) override { m_inputMode = mode; }
-    InputMode inputMode() const override { return m_inputMode; }
+    // Bytes pass unchanged in either mode.
+    void setInputMode(InputMode) override {}
     std::string input() override;
     void output(const std::string& bytes) override;
 
@@ -118,7 +117,6 @@ private:
     int16_t m_outSize = 512;
     int16_t m_rThreshold = 0;
     int m_inputLen = 0;
-    InputMode m_inputMode = InputMode::Text;
     std::string m_in;  // received, not yet taken
     int64_t m_sentUntilUs = 0;  // when what was last written has left the line (monotonic)
     bool m_replyBegun = false;  // something was received since the last write

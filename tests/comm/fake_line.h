@@ -85,7 +85,7 @@ public:
     void clearOutBuffer() override {}
     void setInputLen(int len) override { inputLen = len; }
     void setInputMode(InputMode mode) override { m_mode = mode; }
-    InputMode inputMode() const override { return m_mode; }
+    InputMode inputMode() const { return m_mode; }
     std::string input() override
     {
         requireOpen();

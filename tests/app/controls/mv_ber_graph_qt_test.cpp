@@ -5,7 +5,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -33,15 +32,8 @@ protected:
     MV_BerGraph graph;
 };
 
-TEST_F(MvBerGraphTest, NewInstanceHasItsDefaultsAndShowsZero)
+TEST_F(MvBerGraphTest, NewInstanceShowsZero)
 {
-    EXPECT_EQ(graph.backColor(), 0u);
-    EXPECT_EQ(graph.foreColor(), 0u);
-    EXPECT_FALSE(graph.enabledProperty());
-    EXPECT_EQ(graph.backStyle(), 0);
-    EXPECT_EQ(graph.borderStyle(), 0);
-    EXPECT_EQ(graph.maxValue(), 1050);
-    EXPECT_EQ(graph.minValue(), -50);
     EXPECT_EQ(graph.mvValue(), 0);
     EXPECT_EQ(child<QLineEdit>(&graph, "Text1")->text(), "0");
     EXPECT_TRUE(child<QLineEdit>(&graph, "Text1")->isHidden());
@@ -88,34 +80,6 @@ TEST_F(MvBerGraphTest, BarGrowsWithTheValue)
         previous = width;
     }
     EXPECT_GT(previous, 150);  // most of a 200 px control
-}
-
-TEST_F(MvBerGraphTest, StoredPropertiesChangeNothingOnScreenAndReportTheirNames)
-{
-    graph.setMvValue(620);
-    const QImage before = graph.grab().toImage();
-    QSignalSpy changed(&graph, &MV_BerGraph::propertyChanged);
-    graph.setMaxValue(100);
-    graph.setMinValue(50);
-    graph.setBackColor(0x0000FF);
-    graph.setForeColor(0x00FF00);
-    graph.setEnabledProperty(true);
-    graph.setBackStyle(1);
-    graph.setBorderStyle(1);
-    QFont font = graph.font();
-    font.setPointSize(font.pointSize() + 6);
-    graph.setFontProperty(font);
-    graph.setMvValue(620);
-    EXPECT_EQ(graph.grab().toImage(), before);
-    EXPECT_EQ(graph.maxValue(), 100);
-    EXPECT_EQ(graph.fontProperty(), font);
-
-    QStringList names;
-    for (const auto& args : changed)
-        names << args.at(0).toString();
-    EXPECT_EQ(names, (QStringList{"MaxValue", "MinValue", "BackColor", "ForeColor", "Enabled", "BackStyle",
-                                  "BorderStyle", "Font", "MvValue"}));
-    EXPECT_EQ(graph.property("MvValue").value<qint16>(), 620);
 }
 
 } // namespace

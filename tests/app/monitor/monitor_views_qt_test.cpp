@@ -732,7 +732,8 @@ TEST_F(MonitorViews, TheChartIsFedAfterEveryPassEvenBehindAnotherTab)
     show32();  // the 1 channel screen is not in front
     auto* chart = child<KVChart>(disp.get(), "KVChart1");
     ASSERT_NE(chart, nullptr);
-    EXPECT_EQ(chart->chartMaxCh(), 3);
+    EXPECT_FALSE(child(chart, "lblName(2)")->isHidden());  // three units shown
+    EXPECT_TRUE(child(chart, "lblName(3)")->isHidden());
     EXPECT_EQ(chart->pvCaption(2), "123.4");
     EXPECT_EQ(chart->svCaption(2), "100.0");
     EXPECT_EQ(chart->statCaption(2), kProgram | kStepMark);
