@@ -44,7 +44,7 @@ public:
 
     // The PV and SV display texts and the status word of unit 0..31 (the
     // Pv/Sv/Stat n Caption properties in one call). A text that is not a
-    // number is plotted as 0; status bit value 0x20 pauses the unit's SV trace.
+    // number is plotted as 0; the StepMark status bit pauses the unit's SV trace.
     void setChannelTexts(int unit, const QString& pv, const QString& sv, int16_t status);
     void setPvCaption(int unit, const QString& text);
     void setSvCaption(int unit, const QString& text);

@@ -98,14 +98,6 @@ MonitorTexts monitorTexts(const ProgramState& state, int unit)
     t.prgCaption = program ? "FIX" : "PROG";
     t.runCaption = running ? "STOP" : "RUN";
     t.manuCaption = manual ? "AUTO" : "MANU";
-
-    constexpr int kPatternEndOutput = 13;
-    const TypeRecord& type = state.types[unit];
-    const OtherSettings& other = state.settings.unit[unit].other;
-    const std::array<int, 4> alarmTypes{type.Alarm1Type, type.Alarm2Type, other.Al3f, other.Al4f};
-    constexpr std::array<std::string_view, 4> kNames{"A1", "A2", "A3", "A4"};
-    for (size_t i = 0; i < 4; ++i)
-        t.alarmLamps[i] = alarmTypes[i] == kPatternEndOutput ? "PE" : kNames[i];
     return t;
 }
 
@@ -146,6 +138,20 @@ ControlParameterTexts controlParameterTexts(const ProgramState& state, int unit,
         t.tsOn[i] = FormatValue(ValueKind::Time, s.tsblock[tsBlock].Tson, 0, 0);
         t.tsOff[i] = FormatValue(ValueKind::Time, s.tsblock[tsBlock].Tsoff, 0, 0);
     }
+    return t;
+}
+
+ControlParameterTexts fixedParameterTexts(const ProgramState& state, int unit)
+{
+    ControlParameterTexts t;
+    if (!validUnit(unit))
+        return t;
+    const FixedSettings& f = state.settings.unit[unit].fixed;
+    auto input = [&](int16_t v) { return FormatValue(state, ValueKind::Input, v, unit); };
+    t.pid = {FormatValue(ValueKind::Tenths, f.FP, 0, 0), plain(f.FI), plain(f.FD), plain(f.FArw),
+             FormatValue(ValueKind::Tenths, f.FPb, 0, 0)};
+    t.alarm = {input(f.Falm1), input(f.Falm2), input(f.Falm3), input(f.Falm4)};
+    t.output = {plain(f.FOlh), plain(f.FOll), plain(f.FOlhb), plain(f.FOllb), plain(f.FOrat)};
     return t;
 }
 

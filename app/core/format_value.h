@@ -43,7 +43,6 @@ struct MonitorTexts {
     std::string_view prgCaption;   // cmdAMprg
     std::string_view runCaption;   // cmdAMrun
     std::string_view manuCaption;  // cmdAMmu
-    std::array<std::string_view, 4> alarmLamps;  // "A1".."A4", "PE" for a pattern-end alarm
 };
 
 // Empty texts for a unit outside 0..31.
@@ -62,5 +61,8 @@ struct ControlParameterTexts {
 };
 
 ControlParameterTexts controlParameterTexts(const ProgramState& state, int unit, int pattern, int step);
+// The same frame in fixed-value mode: the fixed-value PID, alarm and output
+// parameters, formatted alike; no block numbers, wait or time signals.
+ControlParameterTexts fixedParameterTexts(const ProgramState& state, int unit);
 
 } // namespace vantrel

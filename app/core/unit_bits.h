@@ -18,11 +18,14 @@ enum : int16_t {
 };
 }
 
-// Alarm word (AlarmBits): the bit number of each alarm. Bits 0 and 1 carry
-// nothing the program shows.
+// Alarm word (AlarmBits): the bit number of each output and alarm.
 namespace AlarmBit {
-enum : int { Alarm1 = 2, Alarm2, Alarm3, Alarm4, LoopBreak, OverScale, UnderScale };
+enum : int { Output1 = 0, Output2, Alarm1, Alarm2, Alarm3, Alarm4, LoopBreak, OverScale, UnderScale };
 }
+// The alarm type (Alarm1Type, Alarm2Type, Al3f, Al4f) whose alarm bit
+// reports the end of the pattern instead of an alarm.
+constexpr int kPatternEndAlarmType = 13;
+
 // Any of alarms 1-4, loop break, over- or underscale.
 constexpr uint16_t kAnyAlarmMask = ((1u << (AlarmBit::UnderScale + 1)) - 1) & ~((1u << AlarmBit::Alarm1) - 1);
 static_assert(kAnyAlarmMask == 0x1FC);
@@ -31,6 +34,8 @@ static_assert(kAnyAlarmMask == 0x1FC);
 constexpr int timeSignalBit(int signal) { return signal - 1; }
 
 constexpr bool hasStatus(int16_t status, int16_t bit) { return (status & bit) != 0; }
+// Bit number `bit` of a word (alarm or time-signal word).
+constexpr bool bitSet(int16_t word, int bit) { return ((static_cast<uint16_t>(word) >> bit) & 1u) != 0; }
 
 // PatternStep: the executing pattern in the low nibble, the step in the next.
 constexpr int executingPattern(int16_t patternStep) { return patternStep & 0x0F; }

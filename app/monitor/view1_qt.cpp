@@ -3,17 +3,19 @@
 #include "controls/kv_chart_qt.h"
 #include "controls/mv_ber_graph_qt.h"
 #include "core/format_value.h"
-#include "monitor/view8_qt.h"
+#include "core/pattern_profile.h"
+#include "core/unit_bits.h"
+#include "core/unit_lamps.h"
+#include "monitor/monitor_widgets_qt.h"
+#include "monitor/parameter_frames_qt.h"
+#include "monitor/step_profile_qt.h"
 #include "platform/qt_host_qt.h"
-#include "settings/setting_limits.h"
 
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,9 +29,6 @@ constexpr int kValueHeight = 22;
 constexpr int kBigValueHeight = 28;
 constexpr int kButtonHeight = 26;
 constexpr int kLampHeight = 20;
-constexpr const char* kUnfilledTime = "xx:xx";
-
-bool bit(int16_t word, int n) { return (static_cast<uint16_t>(word) >> n) & 1u; }
 
 QLabel* text(QWidget* parent, const QString& caption)
 {
@@ -51,118 +50,7 @@ QFont bigFont(const QFont& base)
     return f;
 }
 
-// A section of frmSelcpara: a fixed-pitch heading line with the values placed
-// under its column names.
-struct ParameterColumn {
-    int at;        // character column
-    int width;     // characters
-    QLabel* value;
-};
-
-QWidget* parameterSection(QWidget* parent, const QString& heading, const QFont& mono,
-                          const std::vector<ParameterColumn>& columns, int widthChars)
-{
-    auto* w = new QWidget(parent);
-    const QFontMetrics fm(mono);
-    const int cw = fm.horizontalAdvance('0');
-    const int lh = fm.height();
-    auto* head = new QLabel(heading, w);
-    head->setFont(mono);
-    head->move(0, 0);
-    head->resize(fm.horizontalAdvance(heading) + 2, lh);
-    for (const ParameterColumn& c : columns) {
-        c.value->setParent(w);
-        c.value->setFont(mono);
-        c.value->move(c.at * cw, lh + 2);
-        c.value->resize(c.width * cw, lh + 2);
-    }
-    w->setFixedSize(widthChars * cw + 4, 2 * lh + 5);
-    return w;
-}
-
-QLabel* parameterValue(const QString& name)
-{
-    auto* l = new QLabel;
-    l->setObjectName(name);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setColors(l, palette::kWhite);
-    keepPlaceWhenHidden(l);
-    return l;
-}
-
 } // namespace
-
-// ---- StepProfile ---------------------------------------------------------------
-
-StepProfile::StepProfile(QWidget* parent) : QWidget(parent)
-{
-    setObjectName("picSprog");
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
-    keepPlaceWhenHidden(this);
-}
-
-void StepProfile::setProfile(const std::array<int, 11>& values, int low, int high)
-{
-    if (values == m_values && low == m_low && high == m_high)
-        return;
-    m_values = values;
-    m_low = low;
-    m_high = high;
-    update();
-}
-
-void StepProfile::setMarker(std::optional<int> step)
-{
-    if (step == m_marker)
-        return;
-    m_marker = step;
-    update();
-}
-
-std::vector<QPointF> StepProfile::points() const
-{
-    std::vector<QPointF> pts;
-    if (m_high <= m_low)
-        return pts;
-    constexpr double kMargin = 6;  // keeps the line and the marker off the border
-    const double w = width() - 1;
-    const double h = height() - 1 - 2 * kMargin;
-    for (size_t i = 0; i < m_values.size(); ++i) {
-        const double fraction = std::clamp(double(m_values[i] - m_low) / double(m_high - m_low), 0.0, 1.0);
-        pts.emplace_back(w * double(i) / double(kSteps), kMargin + h - h * fraction);
-    }
-    return pts;
-}
-
-void StepProfile::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    // The ten step columns, matching the step labels underneath.
-    p.setPen(QColor(220, 220, 220));
-    for (int s = 1; s < kSteps; ++s) {
-        const int x = width() * s / kSteps;
-        p.drawLine(x, 0, x, height());
-    }
-    const std::vector<QPointF> pts = points();
-    if (pts.empty())
-        return;
-    p.setPen(QPen(QColor(0, 0, 192), 2));
-    for (size_t i = 1; i < pts.size(); ++i)
-        p.drawLine(pts[i - 1], pts[i]);
-    if (m_marker && *m_marker >= 0 && *m_marker < kSteps) {
-        // The end of the current step's segment: the SV the step heads for.
-        const QPointF at = pts[size_t(*m_marker) + 1];
-        p.setPen(Qt::NoPen);
-        p.setBrush(palette::kRed);
-        p.drawEllipse(at, 5, 5);
-    }
-}
-
-// ---- OneChannelView ------------------------------------------------------------
 
 OneChannelView::OneChannelView(ProgramState& state, MonitorActions& actions, Prompter& prompter, QWidget* parent)
     : MonitorView(state, actions, parent), m_prompter(prompter)
@@ -207,13 +95,17 @@ OneChannelView::OneChannelView(ProgramState& state, MonitorActions& actions, Pro
     m_chart->applyChartSettings();
     right->addWidget(m_chart, 1);
     auto* params = new QHBoxLayout;
-    params->addWidget(buildControlParameters(), 0, Qt::AlignTop);
-    params->addWidget(buildTimeSignals(), 0, Qt::AlignTop);
+    m_cpara = new ControlParameterFrame(this);
+    m_tsFrame = new TimeSignalFrame(this);
+    params->addWidget(m_cpara, 0, Qt::AlignTop);
+    params->addWidget(m_tsFrame, 0, Qt::AlignTop);
     params->addStretch(1);
     right->addLayout(params);
 
     outer->addLayout(left);
     outer->addLayout(right, 1);
+
+    connect(m_tsFrame, &TimeSignalFrame::namesRequested, this, [this] { emit timeSignalNamesRequested(); });
 
     connect(m_names, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0 && m_names->count() > 0) {
@@ -434,103 +326,6 @@ QWidget* OneChannelView::buildProfile()
     return m_profileBox;
 }
 
-QWidget* OneChannelView::buildControlParameters()
-{
-    m_cpara = new QGroupBox("Control parameter", this);
-    m_cpara->setObjectName("frmSelcpara");
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    auto* v = new QVBoxLayout(m_cpara);
-    v->setContentsMargins(6, 4, 6, 6);
-    v->setSpacing(4);
-
-    for (int i = 0; i < 4; ++i)
-        m_blocks[i] = parameterValue(indexedName("lblSelblk", i));
-    for (int i = 0; i < 5; ++i)
-        m_pid[i] = parameterValue(indexedName("lblSelpid", i));
-    for (int i = 0; i < 4; ++i)
-        m_alarm[i] = parameterValue(indexedName("lblSelalm", i));
-    for (int i = 0; i < 5; ++i)
-        m_out[i] = parameterValue(indexedName("lblSout", i));
-    m_wait = parameterValue("lblSwait");
-
-    // The output-2 items have no column in the fixed headings: captions of their own.
-    auto out2Caption = [&](const QString& caption) {
-        auto* l = new QLabel(caption);
-        l->setFont(mono);
-        keepPlaceWhenHidden(l);
-        m_out2Captions.push_back(l);
-        return l;
-    };
-    QWidget* pid = parameterSection(m_cpara, "Block   No     P        I         D        ARW ", mono,
-                                    {{8, 5, m_blocks[0]},
-                                     {15, 8, m_pid[0]},
-                                     {24, 9, m_pid[1]},
-                                     {34, 8, m_pid[2]},
-                                     {43, 6, m_pid[3]},
-                                     {50, 6, m_pid[4]}},
-                                    56);
-    QLabel* pb = out2Caption("PB");
-    pb->setParent(pid);
-    pb->move(50 * QFontMetrics(mono).horizontalAdvance('0'), 0);
-    QWidget* alarm = parameterSection(m_cpara, "No    A1        A2         A3        A4", mono,
-                                      {{0, 5, m_blocks[1]},
-                                       {6, 9, m_alarm[0]},
-                                       {16, 10, m_alarm[1]},
-                                       {27, 9, m_alarm[2]},
-                                       {37, 9, m_alarm[3]}},
-                                      56);
-    QWidget* out = parameterSection(m_cpara, "No    OLH    OLL                               ORAT", mono,
-                                    {{0, 5, m_blocks[2]},
-                                     {6, 6, m_out[0]},
-                                     {13, 6, m_out[1]},
-                                     {22, 6, m_out[2]},
-                                     {30, 6, m_out[3]},
-                                     {45, 6, m_out[4]}},
-                                    56);
-    const int cw = QFontMetrics(mono).horizontalAdvance('0');
-    QLabel* olhb = out2Caption("OLHB");
-    olhb->setParent(out);
-    olhb->move(22 * cw, 0);
-    QLabel* ollb = out2Caption("OLLB");
-    ollb->setParent(out);
-    ollb->move(30 * cw, 0);
-    QWidget* wait = parameterSection(m_cpara, "No    WAIT", mono, {{0, 5, m_blocks[3]}, {6, 8, m_wait}}, 56);
-    for (QWidget* w : {pid, alarm, out, wait})
-        v->addWidget(w);
-    m_programOnlyParameters = {m_blocks[0], m_blocks[1], m_blocks[2], wait};
-    keepPlaceWhenHidden(wait);
-    return m_cpara;
-}
-
-QWidget* OneChannelView::buildTimeSignals()
-{
-    m_tsFrame = new QGroupBox("Time signal parameter", this);
-    m_tsFrame->setObjectName("frmSelts");
-    keepPlaceWhenHidden(m_tsFrame);
-    auto* g = new QGridLayout(m_tsFrame);
-    g->setContentsMargins(6, 4, 6, 6);
-    g->setHorizontalSpacing(8);
-    g->setVerticalSpacing(1);
-    g->addWidget(new QLabel("No.", m_tsFrame), 0, 0);
-    g->addWidget(new QLabel("ON", m_tsFrame), 0, 1, Qt::AlignHCenter);
-    g->addWidget(new QLabel("OFF", m_tsFrame), 0, 2, Qt::AlignHCenter);
-    for (int i = 0; i < 8; ++i) {
-        g->addWidget(new QLabel(QString::number(i + 1), m_tsFrame), i + 1, 0);
-        m_tsOn[i] = makeValueLabel(m_tsFrame, indexedName("lblStson", i), 56, 18, Qt::AlignHCenter);
-        m_tsOff[i] = makeValueLabel(m_tsFrame, indexedName("lblStsoff", i), 56, 18, Qt::AlignHCenter);
-        m_tsOn[i]->setText(kUnfilledTime);
-        m_tsOff[i]->setText(kUnfilledTime);
-        g->addWidget(m_tsOn[i], i + 1, 1);
-        g->addWidget(m_tsOff[i], i + 1, 2);
-    }
-    auto* name = new QPushButton("Name", m_tsFrame);
-    name->setObjectName("cmdTSname");
-    name->setToolTip("Names of the time signals of this unit");
-    g->addWidget(name, 9, 0, 1, 3);
-    connect(name, &QPushButton::clicked, this, [this] { emit timeSignalNamesRequested(); });
-    return m_tsFrame;
-}
-
 int OneChannelView::selectedUnit() const { return std::max(0, m_names->currentIndex()); }
 
 void OneChannelView::selectUnit(int unit) { m_names->setCurrentIndex(unit); }
@@ -569,9 +364,9 @@ void OneChannelView::refresh()
     const TypeRecord& type = m_state.types[unit];
     const MonitorTexts t = monitorTexts(m_state, unit);
     const int16_t status = d.Status;
-    const bool program = status & StatusBit::ProgramMode;
-    const bool running = status & StatusBit::Running;
-    const bool manual = status & StatusBit::Manual;
+    const bool program = hasStatus(status, StatusBit::ProgramMode);
+    const bool running = hasStatus(status, StatusBit::Running);
+    const bool manual = hasStatus(status, StatusBit::Manual);
 
     m_comerr->setVisible(d.CommFailed == 1);
 
@@ -589,24 +384,18 @@ void OneChannelView::refresh()
     const bool out2 = type.DxOption != 0;
     m_c2->setVisible(out2);
 
-    // Lamps.
-    const int16_t alarms = d.AlarmBits;
-    showOutputLamp(m_act[0], bit(alarms, 0));
-    showOutputLamp(m_act[1], bit(alarms, 1));
-    m_act[1]->setVisible(out2);
-    for (int a = 0; a < 4; ++a) {
-        setTextIfChanged(m_act[2 + a], toQt(std::string(t.alarmLamps[a])));
-        showAlarmLamp(m_act[2 + a], bit(alarms, 2 + a));
+    // Lamps: OUT1, OUT2, A1..A4, loop break, scale; the time signals.
+    const UnitLamps lamps = unitLamps(m_state, unit);
+    showLamp(m_act[0], lamps.out1);
+    showLamp(m_act[1], lamps.out2);
+    for (size_t a = 0; a < 4; ++a) {
+        setTextIfChanged(m_act[2 + a], toQt(std::string(lamps.alarmCaptions[a])));
+        showLamp(m_act[2 + a], lamps.alarm[a]);
     }
-    m_act[3]->setVisible(type.Alarm2Type != 0);
-    showAlarmLamp(m_act[6], bit(alarms, 6));
-    m_act[6]->setVisible(type.LaAbsent == 0);
-    showAlarmLamp(m_act[7], bit(alarms, 7) || bit(alarms, 8));
-    const bool tsFitted = type.TsAbsent == 0;
-    for (int n = 0; n < 8; ++n) {
-        showOutputLamp(m_ts[n], bit(d.TimeSignalBits, n));
-        m_ts[n]->setVisible(tsFitted);
-    }
+    showLamp(m_act[6], lamps.loopBreak);
+    showLamp(m_act[7], lamps.scale);
+    for (size_t n = 0; n < 8; ++n)
+        showLamp(m_ts[n], lamps.timeSignal[n]);
 
     // Program-only controls.
     for (QWidget* w : std::initializer_list<QWidget*>{m_ptn, m_ptnCaption, m_stp, m_stpCaption, m_time,
@@ -618,8 +407,8 @@ void OneChannelView::refresh()
     setButtonColour(m_prg, program ? palette::kLightGreen : palette::kGrey);
     setButtonColour(m_run, running ? palette::kLightGreen : palette::kGrey);
     setButtonColour(m_manu, manual ? palette::kOrange : palette::kGrey);
-    setButtonColour(m_hold, (status & StatusBit::Holding) ? palette::kYellow : palette::kGrey);
-    setButtonColour(m_at, (status & StatusBit::AutoTuning) ? palette::kYellow : palette::kGrey);
+    setButtonColour(m_hold, hasStatus(status, StatusBit::Holding) ? palette::kYellow : palette::kGrey);
+    setButtonColour(m_at, hasStatus(status, StatusBit::AutoTuning) ? palette::kYellow : palette::kGrey);
 
     // Manual output.
     m_manual->setVisible(manual);
@@ -630,111 +419,35 @@ void OneChannelView::refresh()
         m_manualSpin->setValue(d.ManualMV);
     }
 
-    // The executing pattern and step, as shown (a number outside the tables shows no parameters).
-    const int pattern = running ? (d.PatternStep & 0x0F) : d.RunPattern;
-    const int step = (d.PatternStep >> 4) & 0x0F;
-    showControlParameters(unit, program, pattern, step);
-    const bool tsShown = program && tsFitted;
+    // The parameters of the executing step; fixed-value mode runs on the fixed-value ones.
+    const ControlParameterTexts parameters =
+        program ? controlParameterTexts(m_state, unit, shownPattern(status, d.PatternStep, d.RunPattern),
+                                        executingStep(d.PatternStep))
+                : fixedParameterTexts(m_state, unit);
+    m_cpara->showParameters(parameters, program, out2);
+    const bool tsShown = timeSignalsShown(d, type);
     m_tsFrame->setVisible(tsShown);
     if (tsShown) {
-        showTimeSignals(unit, pattern, step);
+        m_tsFrame->showTimes(parameters);
         Tsnameset();
     }
     SelMline();
-}
-
-void OneChannelView::showControlParameters(int unit, bool program, int pattern, int step)
-{
-    const bool out2 = m_state.types[unit].DxOption != 0;
-    for (QWidget* w : m_out2Captions)
-        w->setVisible(out2);
-    for (QLabel* l : {m_pid[4], m_out[2], m_out[3]})
-        l->setVisible(out2);
-    for (QWidget* w : m_programOnlyParameters)
-        w->setVisible(program);
-
-    auto set = [](QLabel* l, const std::string& s) { setTextIfChanged(l, toQt(s)); };
-    if (program) {
-        const ControlParameterTexts c = controlParameterTexts(m_state, unit, pattern, step);
-        set(m_blocks[0], c.pidBlock);
-        set(m_blocks[1], c.alarmBlock);
-        set(m_blocks[2], c.outputBlock);
-        set(m_blocks[3], c.waitBlock);
-        for (size_t i = 0; i < 5; ++i) {
-            set(m_pid[i], c.pid[i]);
-            set(m_out[i], c.output[i]);
-        }
-        for (size_t i = 0; i < 4; ++i)
-            set(m_alarm[i], c.alarm[i]);
-        set(m_wait, c.wait);
-        return;
-    }
-    // Fixed-value mode runs on the fixed-value parameters, not on a block.
-    const FixedSettings& f = m_state.settings.unit[unit].fixed;
-    auto tenths = [](int16_t v) { return FormatValue(ValueKind::Tenths, v, 0, 0); };
-    auto input = [&](int16_t v) { return FormatValue(m_state, ValueKind::Input, v, unit); };
-    auto plain = [](int16_t v) { return std::to_string(v); };
-    set(m_pid[0], tenths(f.FP));
-    set(m_pid[1], plain(f.FI));
-    set(m_pid[2], plain(f.FD));
-    set(m_pid[3], plain(f.FArw));
-    set(m_pid[4], tenths(f.FPb));
-    set(m_alarm[0], input(f.Falm1));
-    set(m_alarm[1], input(f.Falm2));
-    set(m_alarm[2], input(f.Falm3));
-    set(m_alarm[3], input(f.Falm4));
-    set(m_out[0], plain(f.FOlh));
-    set(m_out[1], plain(f.FOll));
-    set(m_out[2], plain(f.FOlhb));
-    set(m_out[3], plain(f.FOllb));
-    set(m_out[4], plain(f.FOrat));
-}
-
-void OneChannelView::showTimeSignals(int unit, int pattern, int step)
-{
-    const ControlParameterTexts c = controlParameterTexts(m_state, unit, pattern, step);
-    for (size_t i = 0; i < 8; ++i) {
-        setTextIfChanged(m_tsOn[i], c.tsOn[i].empty() ? kUnfilledTime : toQt(c.tsOn[i]));
-        setTextIfChanged(m_tsOff[i], c.tsOff[i].empty() ? kUnfilledTime : toQt(c.tsOff[i]));
-    }
 }
 
 void OneChannelView::SelMline()
 {
     const int unit = selectedUnit();
     const DeviceRow& d = m_state.devices[unit];
-    const int16_t status = d.Status;
-    const bool program = status & StatusBit::ProgramMode;
+    const bool program = hasStatus(d.Status, StatusBit::ProgramMode);
     m_profileBox->setVisible(program);
     for (QLabel* l : m_stepLabels)
         l->setVisible(program);
     if (!program)
         return;
-
-    const bool running = status & StatusBit::Running;
-    const int pattern = running ? (d.PatternStep & 0x0F) : d.RunPattern;
-    const int step = (d.PatternStep >> 4) & 0x0F;
-    if (pattern < 0 || pattern >= kPatterns) {
-        m_profile->setProfile({}, 0, 0);
-        m_profile->setMarker(std::nullopt);
-        return;
-    }
-    const UnitSettings& s = m_state.settings.unit[unit];
-    std::array<int, 11> values{};
-    values[0] = s.other.Stsv;
-    for (int i = 0; i < kSteps; ++i)
-        values[size_t(i) + 1] = s.pattern[pattern].step[i].StepSV;
-    int low = s.other.Sl, high = s.other.Sh;
-    if (high <= low) {
-        // Limits not received yet: the input's rated range instead.
-        if (const auto rated = unitRatedRange(m_state, unit)) {
-            low = rated->low;
-            high = rated->high;
-        }
-    }
-    m_profile->setProfile(values, low, high);
-    const bool automatic = !(status & StatusBit::Manual);
-    m_profile->setMarker(running && automatic && step < kSteps ? std::optional<int>(step) : std::nullopt);
+    const std::optional<PatternProfile> profile =
+        patternProfile(m_state, unit, shownPattern(d.Status, d.PatternStep, d.RunPattern));
+    m_profile->setProfile(profile);
+    m_profile->setMarker(profile ? profileMarkerStep(d.Status, d.PatternStep) : std::nullopt);
 }
 
 void OneChannelView::feedChart()

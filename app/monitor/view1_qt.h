@@ -6,11 +6,7 @@
 #include "monitor/monitor_view_qt.h"
 #include "platform/host.h"
 
-#include <QPointF>
-
 #include <array>
-#include <optional>
-#include <vector>
 
 class QComboBox;
 class QFrame;
@@ -19,33 +15,12 @@ class QPushButton;
 
 namespace vantrel {
 
+class ControlParameterFrame;
 class KVChart;
 class MV_BerGraph;
 class ManualOutputSpin;
-
-// The step profile picSprog: the executing pattern's set values as a line
-// from the start SV through the ten steps, scaled between the unit's SV
-// limits, and the current step marked while the unit runs in automatic output.
-class StepProfile final : public QWidget {
-    Q_OBJECT
-public:
-    explicit StepProfile(QWidget* parent = nullptr);
-
-    // Eleven values (start SV, then steps 0..9) and the limits they are scaled by.
-    void setProfile(const std::array<int, 11>& values, int low, int high);
-    void setMarker(std::optional<int> step);  // step 0..9, or none
-    std::optional<int> marker() const { return m_marker; }
-    // The points in the widget's pixels (empty when the limits give no span).
-    std::vector<QPointF> points() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::array<int, 11> m_values{};
-    int m_low = 0, m_high = 0;
-    std::optional<int> m_marker;
-};
+class StepProfile;
+class TimeSignalFrame;
 
 class OneChannelView final : public MonitorView {
     Q_OBJECT
@@ -80,10 +55,6 @@ private:
     QWidget* buildButtons();
     QWidget* buildManual();
     QWidget* buildProfile();
-    QWidget* buildControlParameters();
-    QWidget* buildTimeSignals();
-    void showControlParameters(int unit, bool program, int pattern, int step);
-    void showTimeSignals(int unit, int pattern, int step);
 
     Prompter& m_prompter;
     QComboBox* m_names = nullptr;  // cmbName
@@ -106,16 +77,8 @@ private:
     QWidget* m_profileBox = nullptr;
     StepProfile* m_profile = nullptr;  // picSprog
     std::array<QLabel*, 10> m_stepLabels{};  // lblStpNo
-    QGroupBox* m_cpara = nullptr;  // frmSelcpara
-    std::array<QLabel*, 4> m_blocks{};  // lblSelblk: PID, alarm, output, wait block numbers
-    std::array<QLabel*, 5> m_pid{};     // lblSelpid: P, I, D, ARW, PB
-    std::array<QLabel*, 4> m_alarm{};   // lblSelalm
-    std::array<QLabel*, 5> m_out{};     // lblSout: OLH, OLL, OLHB, OLLB, ORAT
-    QLabel* m_wait = nullptr;           // lblSwait
-    std::vector<QWidget*> m_out2Captions;  // the output-2 captions of frmSelcpara
-    std::vector<QWidget*> m_programOnlyParameters;  // block numbers and the wait row
-    QGroupBox* m_tsFrame = nullptr;  // frmSelts
-    std::array<QLabel*, 8> m_tsOn{}, m_tsOff{};  // lblStson, lblStsoff
+    ControlParameterFrame* m_cpara = nullptr;  // frmSelcpara
+    TimeSignalFrame* m_tsFrame = nullptr;      // frmSelts
 };
 
 } // namespace vantrel

@@ -1,6 +1,9 @@
 #include "monitor/view32_qt.h"
 
 #include "core/format_value.h"
+#include "core/unit_bits.h"
+#include "core/unit_lamps.h"
+#include "monitor/monitor_widgets_qt.h"
 #include "platform/qt_host_qt.h"
 
 #include <QFrame>
@@ -101,11 +104,8 @@ AllMon32View::AllMon32View(ProgramState& state, MonitorActions& actions, QWidget
                                                           r.run, r.stop, r.comerr})
             h->addWidget(w);
         // Program-only cells keep their column when hidden, so PV stays under "PV".
-        for (QWidget* w : std::initializer_list<QWidget*>{r.ptn, r.stp, r.time}) {
-            QSizePolicy keep = w->sizePolicy();
-            keep.setRetainSizeWhenHidden(true);
-            w->setSizePolicy(keep);
-        }
+        for (QWidget* w : std::initializer_list<QWidget*>{r.ptn, r.stp, r.time})
+            keepPlaceWhenHidden(w);
         h->addStretch(1);
         outer->addWidget(r.frame);
 
@@ -137,9 +137,9 @@ void AllMon32View::refresh()
         const DeviceRow& d = m_state.devices[u];
         r.comerr->setVisible(d.CommFailed == 1);
         const MonitorTexts t = monitorTexts(m_state, u);
-        const int status = d.Status;
-        const bool program = status & 0x01;
-        const bool running = status & 0x08;
+        const int16_t status = d.Status;
+        const bool program = hasStatus(status, StatusBit::ProgramMode);
+        const bool running = hasStatus(status, StatusBit::Running);
         setTextIfChanged(r.pv, toQt(t.pv));
         setTextIfChanged(r.sv, toQt(t.sv));
         setTextIfChanged(r.ptn, toQt(t.pattern));
@@ -154,20 +154,13 @@ void AllMon32View::refresh()
         r.ptn->setEnabled(patternSelectAllowed(m_state, u));
 
         setColors(r.name, running ? palette::kGreen : palette::kWhite);
-        setColors(r.ptn, (status & 0x10) ? palette::kYellow : palette::kWhite);
-        if (status & 0x04)
+        setColors(r.ptn, hasStatus(status, StatusBit::Holding) ? palette::kYellow : palette::kWhite);
+        if (hasStatus(status, StatusBit::AutoTuning))
             setColors(r.pv, palette::kRed, palette::kWhite);
         else
             setColors(r.pv, palette::kWhite, palette::kPurple);
-        if (status & 0x20)
-            setColors(r.stp, palette::kBlack, palette::kWhite);
-        else
-            setColors(r.stp, palette::kWhite, palette::kBlack);
-        const bool alarm = (static_cast<uint16_t>(d.AlarmBits) & 0x1FC) != 0;  // bits 2..8
-        if (alarm)
-            setColors(r.status, palette::kRed, palette::kWhite);
-        else
-            setColors(r.status, palette::kWhite, palette::kBlack);
+        showStepColours(r.stp, status);
+        showLamp(r.status, unitLamps(m_state, u).anyAlarm);
         setColors(r.run, running ? palette::kLightGreen : palette::kGrey, program ? palette::kBlack : palette::kGrey.darker(150));
         setColors(r.stop, palette::kGrey, program ? palette::kBlack : palette::kGrey.darker(150));
     }

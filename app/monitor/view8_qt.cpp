@@ -1,6 +1,9 @@
 #include "monitor/view8_qt.h"
 
 #include "core/format_value.h"
+#include "core/unit_bits.h"
+#include "core/unit_lamps.h"
+#include "monitor/monitor_widgets_qt.h"
 #include "platform/qt_host_qt.h"
 
 #include <QFrame>
@@ -11,8 +14,6 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace vantrel {
 
 namespace {
@@ -20,10 +21,6 @@ namespace {
 constexpr int kLampWidth = 36, kLampHeight = 18;
 constexpr int kCaptionWidth = 36, kBigValueWidth = 100, kBigValueHeight = 24, kValueHeight = 20;
 constexpr int kButtonHeight = 24;
-constexpr int kDefaultSpinLow = -50, kDefaultSpinHigh = 1050;  // 0.1 %
-constexpr int kTenthsPerPercent = 10;
-
-bool bit(int16_t word, int n) { return (static_cast<uint16_t>(word) >> n) & 1u; }
 
 QLabel* caption(QWidget* parent, const char* name, int index, const QString& text, int width = kCaptionWidth)
 {
@@ -47,136 +44,6 @@ QFont bigFont(const QFont& base)
 }
 
 } // namespace
-
-// ---- helpers shared by the views ------------------------------------------
-
-QLabel* makeLamp(QWidget* parent, const QString& name, const QString& text, int width, int height)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setFixedSize(width, height);
-    l->setAlignment(Qt::AlignCenter);
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Sunken);
-    setColors(l, palette::kWhite);
-    keepPlaceWhenHidden(l);
-    return l;
-}
-
-QLabel* makeValueLabel(QWidget* parent, const QString& name, int width, int height, Qt::Alignment align)
-{
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setFixedSize(width, height);
-    l->setAlignment(align | Qt::AlignVCenter);
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Sunken);
-    l->setContentsMargins(2, 0, 3, 0);
-    setColors(l, palette::kWhite);
-    keepPlaceWhenHidden(l);
-    return l;
-}
-
-void setButtonColour(QWidget* button, const QColor& background)
-{
-    setColors(button, background);
-    static const QColor kDimmed(120, 120, 120);
-    QPalette p = button->palette();
-    if (p.color(QPalette::Disabled, QPalette::ButtonText) == kDimmed)
-        return;
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, kDimmed);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, kDimmed);
-    button->setPalette(p);
-}
-
-QPushButton* makeOperationButton(QWidget* parent, const QString& name, const QString& caption, int width, int height)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setFixedSize(width, height);
-    b->setFocusPolicy(Qt::NoFocus);
-    setButtonColour(b, palette::kGrey);
-    keepPlaceWhenHidden(b);
-    return b;
-}
-
-void showOutputLamp(QWidget* lamp, bool on) { setColors(lamp, on ? palette::kGreen : palette::kWhite); }
-
-void showAlarmLamp(QWidget* lamp, bool on)
-{
-    if (on)
-        setColors(lamp, palette::kRed, palette::kWhite);
-    else
-        setColors(lamp, palette::kWhite, palette::kBlack);
-}
-
-void showStepColours(QWidget* step, int16_t status)
-{
-    if (status & StatusBit::StepMark)
-        setColors(step, palette::kBlack, palette::kWhite);
-    else
-        setColors(step, palette::kWhite, palette::kBlack);
-}
-
-void keepPlaceWhenHidden(QWidget* w)
-{
-    QSizePolicy p = w->sizePolicy();
-    p.setRetainSizeWhenHidden(true);
-    w->setSizePolicy(p);
-}
-
-// ---- ManualOutputSpin -------------------------------------------------------
-
-ManualOutputSpin::ManualOutputSpin(QWidget* parent) : QSpinBox(parent)
-{
-    setRange(kDefaultSpinLow, kDefaultSpinHigh);
-    setSingleStep(1);
-    setAlignment(Qt::AlignRight);
-    // One write when the user has finished typing, not one per keystroke.
-    setKeyboardTracking(false);
-}
-
-void ManualOutputSpin::setOutputLimits(int lowPercent, int highPercent)
-{
-    if (lowPercent < highPercent)
-        setRange(lowPercent * kTenthsPerPercent, highPercent * kTenthsPerPercent);
-    else
-        setRange(kDefaultSpinLow, kDefaultSpinHigh);
-}
-
-QString ManualOutputSpin::textFromValue(int value) const
-{
-    return toQt(FormatValue(ValueKind::Tenths, static_cast<int16_t>(value), 0, 0));
-}
-
-int ManualOutputSpin::valueFromText(const QString& text) const
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok ? static_cast<int>(std::lround(v * kTenthsPerPercent)) : value();
-}
-
-QValidator::State ManualOutputSpin::validate(QString& text, int&) const
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t == "-" || t == "." || t == "-.")
-        return QValidator::Intermediate;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    const int dot = t.indexOf('.');
-    if (!ok || (dot >= 0 && t.size() - dot - 1 > 1))
-        return QValidator::Invalid;
-    const long raw = std::lround(v * kTenthsPerPercent);
-    return raw >= minimum() && raw <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
-}
-
-void applyManualLimits(ManualOutputSpin* spin, const ProgramState& state, int unit)
-{
-    if (unit < 0 || unit >= kMaxUnits)
-        return;
-    const FixedSettings& f = state.settings.unit[unit].fixed;
-    spin->setOutputLimits(f.FOll, f.FOlh);
-}
 
 // ---- AllMon8View --------------------------------------------------------------
 
@@ -445,9 +312,9 @@ void AllMon8View::showUnit(Frame& f, int unit)
     const TypeRecord& type = m_state.types[unit];
     const MonitorTexts t = monitorTexts(m_state, unit);
     const int16_t status = d.Status;
-    const bool program = status & StatusBit::ProgramMode;
-    const bool running = status & StatusBit::Running;
-    const bool manual = status & StatusBit::Manual;
+    const bool program = hasStatus(status, StatusBit::ProgramMode);
+    const bool running = hasStatus(status, StatusBit::Running);
+    const bool manual = hasStatus(status, StatusBit::Manual);
 
     setTextIfChanged(f.pv, toQt(t.pv));
     setTextIfChanged(f.sv, toQt(t.sv));
@@ -465,25 +332,19 @@ void AllMon8View::showUnit(Frame& f, int unit)
     const bool out2 = type.DxOption != 0;
     f.mv2->setVisible(out2);
     f.mv2Caption->setVisible(out2);
-    f.c2->setVisible(out2);
 
     // Lamps.
-    const int16_t alarms = d.AlarmBits;
-    showOutputLamp(f.c1, bit(alarms, 0));
-    showOutputLamp(f.c2, bit(alarms, 1));
-    for (int a = 0; a < 4; ++a) {
-        setTextIfChanged(f.alarm[a], toQt(std::string(t.alarmLamps[a])));
-        showAlarmLamp(f.alarm[a], bit(alarms, 2 + a));
+    const UnitLamps lamps = unitLamps(m_state, unit);
+    showLamp(f.c1, lamps.out1);
+    showLamp(f.c2, lamps.out2);
+    for (size_t a = 0; a < 4; ++a) {
+        setTextIfChanged(f.alarm[a], toQt(std::string(lamps.alarmCaptions[a])));
+        showLamp(f.alarm[a], lamps.alarm[a]);
     }
-    f.alarm[1]->setVisible(type.Alarm2Type != 0);
-    showAlarmLamp(f.lp, bit(alarms, 6));
-    f.lp->setVisible(type.LaAbsent == 0);
-    showAlarmLamp(f.sb, bit(alarms, 7) || bit(alarms, 8));
-    const bool tsShown = program && type.TsAbsent == 0;
-    for (int n = 0; n < 8; ++n) {
-        showOutputLamp(f.ts[n], bit(d.TimeSignalBits, n));
-        f.ts[n]->setVisible(tsShown);
-    }
+    showLamp(f.lp, lamps.loopBreak);
+    showLamp(f.sb, lamps.scale);
+    for (size_t n = 0; n < 8; ++n)
+        showLamp(f.ts[n], lamps.timeSignal[n]);
 
     // Program-only controls.
     for (QWidget* w : std::initializer_list<QWidget*>{f.ptn, f.ptnCaption, f.stp, f.stpCaption, f.time,
@@ -499,8 +360,8 @@ void AllMon8View::showUnit(Frame& f, int unit)
     setButtonColour(f.run, running ? palette::kLightGreen : palette::kGrey);
     f.mu->setText(toQt(std::string(t.manuCaption)));
     setButtonColour(f.mu, manual ? palette::kGrey : palette::kLightGreen);
-    setButtonColour(f.hold, (status & StatusBit::Holding) ? palette::kYellow : palette::kGrey);
-    setButtonColour(f.at, (status & StatusBit::AutoTuning) ? palette::kYellow : palette::kGrey);
+    setButtonColour(f.hold, hasStatus(status, StatusBit::Holding) ? palette::kYellow : palette::kGrey);
+    setButtonColour(f.at, hasStatus(status, StatusBit::AutoTuning) ? palette::kYellow : palette::kGrey);
 
     // Manual output.
     f.manual->setVisible(manual);

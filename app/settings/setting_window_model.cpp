@@ -271,41 +271,6 @@ std::string_view StatusText(const ProgramState& state, int unit)
     return kStatusDefaults;
 }
 
-std::vector<ProfileLine> DrawPatternProfile(int stsv, std::span<const int16_t> stepSV, int sl, int sh,
-                                            const ProfileGeometry& g)
-{
-    std::vector<ProfileLine> lines;
-    const double span = static_cast<double>(sh) - sl;
-    if (span == 0)  // equal main setting limits: nothing to scale by
-        return lines;
-    const double perPixel = g.widthUnitsPerPixel > 0 ? g.widthUnitsPerPixel : 1;
-    const double h = g.scaleHeight;
-    auto yOf = [&](int value) { return h - h * (static_cast<double>(value) - sl) / span; };
-    double x = 0;
-    double y = yOf(stsv);
-    const std::size_t steps = std::min<std::size_t>(stepSV.size(), kSteps);
-    for (std::size_t s = 0; s < steps; ++s) {
-        const double nx = g.width * static_cast<double>(s + 1) / kSteps / perPixel;
-        const double ny = yOf(stepSV[s]);
-        lines.push_back({x, y, nx, ny});
-        x = nx;
-        y = ny;
-    }
-    return lines;
-}
-
-std::vector<ProfileLine> DrawPatternProfile(const ProgramState& state, int unit, int pattern,
-                                            const ProfileGeometry& geometry)
-{
-    if (!validUnit(unit) || !validPattern(pattern))
-        return {};
-    const UnitSettings& u = state.settings.unit[unit];
-    std::array<int16_t, kSteps> sv{};
-    for (int s = 0; s < kSteps; ++s)
-        sv[s] = u.pattern[pattern].step[s].StepSV;
-    return DrawPatternProfile(u.other.Stsv, sv, u.other.Sl, u.other.Sh, geometry);
-}
-
 SettingDisplay BuildSettingDisplay(ProgramState& state, int unit, int pattern, const ProfileGeometry& geometry)
 {
     SettingDisplay d;

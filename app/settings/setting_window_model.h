@@ -5,6 +5,7 @@
 // setting code table, so a control's name, storage and limits live in one place.
 #pragma once
 
+#include "core/pattern_profile.h"
 #include "core/program_state.h"
 #include "platform/host.h"
 
@@ -82,25 +83,6 @@ std::vector<std::string_view> EditingControls();
 
 // lblStatus: where the shown values came from.
 std::string_view StatusText(const ProgramState& state, int unit);
-
-// The picture's coordinate system: width in the unit the picture is measured
-// in (twips on the original form), scale height in its scale units, and how
-// many width units make one pixel (the screen's twips per pixel; 1 when the
-// width is already in pixels).
-struct ProfileGeometry {
-    double width = 0;
-    double scaleHeight = 0;
-    double widthUnitsPerPixel = 1;
-};
-struct ProfileLine {
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-};
-// Ten lines from the start temperature through each step's SV; none when the
-// main setting limits give no span to scale by.
-std::vector<ProfileLine> DrawPatternProfile(int stsv, std::span<const int16_t> stepSV, int sl, int sh,
-                                            const ProfileGeometry& geometry);
-std::vector<ProfileLine> DrawPatternProfile(const ProgramState& state, int unit, int pattern,
-                                            const ProfileGeometry& geometry);
 
 // Everything SetDispUpDate puts on the window.
 struct SettingDisplay {

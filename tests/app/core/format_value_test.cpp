@@ -126,18 +126,6 @@ TEST_F(UnitRow, StoppedFixedModeInManual)
     EXPECT_EQ(t.manuCaption, "AUTO");
 }
 
-TEST_F(UnitRow, AlarmLampsShowPatternEnd)
-{
-    state.types[2].Alarm2Type = 13;
-    state.settings.unit[2].other.Al3f = 13;
-    state.settings.unit[2].other.Al4f = 12;
-    const MonitorTexts t = monitorTexts(state, 2);
-    EXPECT_EQ(t.alarmLamps[0], "A1");
-    EXPECT_EQ(t.alarmLamps[1], "PE");
-    EXPECT_EQ(t.alarmLamps[2], "PE");
-    EXPECT_EQ(t.alarmLamps[3], "A4");
-}
-
 TEST_F(UnitRow, UnitOutsideTheTable)
 {
     const MonitorTexts t = monitorTexts(state, 32);
@@ -198,6 +186,32 @@ TEST(ControlParameters, BlockNumbersOutOfRangeShowNothing)
     EXPECT_EQ(t.tsOn[0], "");
     EXPECT_EQ(t.output[0], "0");  // Obk 0 is valid
     EXPECT_EQ(controlParameterTexts(state, 0, 10, 0).pidBlock, "");
+}
+
+TEST(ControlParameters, FixedValueModeShowsTheFixedParameters)
+{
+    ProgramState state;
+    state.types[5].InputType = 12;
+    UnitSettings& s = state.settings.unit[5];
+    s.other.Dp = 1;
+    s.fixed = {.FSv = 999, .FP = 125, .FI = 240, .FD = 60, .FArw = 70, .FPb = 15,
+               .Falm1 = 505, .Falm2 = -5, .Falm3 = 7, .Falm4 = 1000,
+               .FOlh = 95, .FOll = -5, .FOlhb = 90, .FOllb = 3, .FOrat = 12};
+    // Blocks and time signals of step 0 exist but do not run in fixed-value mode.
+    s.block[0].P = 333;
+    s.tsblock[0].Tson = 60;
+
+    const ControlParameterTexts t = fixedParameterTexts(state, 5);
+    EXPECT_EQ(t.pid, (std::array<std::string, 5>{"12.5", "240", "60", "70", "1.5"}));
+    EXPECT_EQ(t.alarm, (std::array<std::string, 4>{"50.5", "-0.5", "0.7", "100.0"}));
+    EXPECT_EQ(t.output, (std::array<std::string, 5>{"95", "-5", "90", "3", "12"}));
+    for (const std::string* blank : {&t.pidBlock, &t.alarmBlock, &t.outputBlock, &t.waitBlock, &t.wait,
+                                     &t.tsOn[0], &t.tsOff[0]})
+        EXPECT_EQ(*blank, "");
+
+    const ControlParameterTexts none = fixedParameterTexts(state, 32);
+    EXPECT_EQ(none.pid[0], "");
+    EXPECT_EQ(none.output[0], "");
 }
 
 } // namespace

@@ -11,10 +11,10 @@
 #include "fakes/qt_app.h"
 #include "monitor/csv_logger.h"
 #include "monitor/main_disp_qt.h"
+#include "monitor/monitor_widgets_qt.h"
 #include "monitor/operation_commands.h"
 #include "monitor/polling_cycle.h"
-#include "monitor/view1_qt.h"
-#include "monitor/view8_qt.h"
+#include "monitor/step_profile_qt.h"
 #include "monitor/wait_disp_qt.h"
 #include "platform/qt_host_qt.h"
 #include "platform/record_file.h"
@@ -330,8 +330,8 @@ TEST_F(MonitorViews, FixedValueModeHidesTheProgramControls)
         EXPECT_TRUE(w("cmdAMprg(4)")->isEnabled());
         show1(4);
         for (const char* name : {"lblSelptn", "lblSelstp", "lblSeltime", "picSprog", "lblStpNo(0)", "lblStpNo(9)",
-                                 "frmSelts", "cmdSelrun", "cmdSelhold", "cmdSeladv", "cmdSelbadv",
-                                 "lblSelblk(0)", "lblSwait"})
+                                 "frmSelts", "lblSelts(0)", "lblSelts(7)", "cmdSelrun", "cmdSelhold", "cmdSeladv",
+                                 "cmdSelbadv", "lblSelblk(0)", "lblSwait"})
             EXPECT_EQ(shown(name), program) << name;
         EXPECT_TRUE(shown("lblSelpid(0)"));
         show32();

@@ -1,6 +1,6 @@
 // The setting window's model: caption texts with their clamp, the display of
-// a unit and pattern, the type record's visibility rules, the origin text,
-// the drop-down change rule and the pattern profile.
+// a unit and pattern, the type record's visibility rules, the origin text and
+// the drop-down change rule.
 #include "settings/setting_window_model.h"
 
 #include "fakes/fake_host.h"
@@ -374,49 +374,6 @@ TEST_F(ChoiceTest, NothingHappensWithoutARealChange)
     }
     EXPECT_EQ(state.settings.unit[1].other.Tmsel, 1);
     EXPECT_EQ(state.settings.unit[1].other.Cyc, 0);
-}
-
-TEST(DrawPatternProfile, StepsScaleIntoThePicture)
-{
-    // 4800 twips wide at 15 twips per pixel: 320 pixels; 1000 scale units high.
-    const ProfileGeometry g{4800, 1000, 15};
-    const std::vector<int16_t> sv{100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
-    const std::vector<ProfileLine> lines = DrawPatternProfile(0, sv, 0, 1000, g);
-    ASSERT_EQ(lines.size(), 10u);
-    EXPECT_DOUBLE_EQ(lines[0].x1, 0);
-    EXPECT_DOUBLE_EQ(lines[0].y1, 1000);  // Stsv at Sl: the bottom
-    EXPECT_DOUBLE_EQ(lines[0].x2, 32);
-    EXPECT_DOUBLE_EQ(lines[0].y2, 900);
-    for (std::size_t s = 1; s < lines.size(); ++s) {
-        EXPECT_DOUBLE_EQ(lines[s].x1, lines[s - 1].x2);
-        EXPECT_DOUBLE_EQ(lines[s].y1, lines[s - 1].y2);
-    }
-    EXPECT_DOUBLE_EQ(lines[9].x2, 320);
-    EXPECT_DOUBLE_EQ(lines[9].y2, 0);  // Sh: the top
-}
-
-TEST(DrawPatternProfile, NegativeLowLimitAndStoreForm)
-{
-    ProgramState state;
-    UnitSettings& u = state.settings.unit[1];
-    u.other.Sl = -100;
-    u.other.Sh = 100;
-    u.other.Stsv = 0;
-    u.pattern[4].step[0].StepSV = -100;
-    u.pattern[4].step[1].StepSV = 50;
-    const std::vector<ProfileLine> lines = DrawPatternProfile(state, 1, 4, ProfileGeometry{200, 200, 1});
-    ASSERT_EQ(lines.size(), 10u);
-    EXPECT_DOUBLE_EQ(lines[0].y1, 100);
-    EXPECT_DOUBLE_EQ(lines[0].x2, 20);
-    EXPECT_DOUBLE_EQ(lines[0].y2, 200);
-    EXPECT_DOUBLE_EQ(lines[1].y2, 50);
-    EXPECT_DOUBLE_EQ(lines[2].y2, 100);  // an untouched step: 0
-}
-
-TEST(DrawPatternProfile, NoSpanDrawsNothing)
-{
-    const std::vector<int16_t> sv(10, 0);
-    EXPECT_TRUE(DrawPatternProfile(0, sv, 500, 500, ProfileGeometry{100, 100, 1}).empty());
 }
 
 } // namespace
