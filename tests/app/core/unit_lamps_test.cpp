@@ -49,8 +49,8 @@ TypeRecord fullyFitted()
 {
     TypeRecord t;
     t.DxOption = 1;
-    t.LaAbsent = 0;
-    t.TsAbsent = 0;
+    t.LaAbsent = false;
+    t.TsAbsent = false;
     t.Alarm2Type = 1;
     return t;
 }
@@ -102,21 +102,23 @@ TEST(UnitLamps, MissingOptionsAndFixedValueModeHideTheirLamps)
     const std::vector<std::string> allTimeSignals{"TS1", "TS2", "TS3", "TS4", "TS5", "TS6", "TS7", "TS8"};
     struct Case {
         const char* what;
-        int16_t dx, laAbsent, tsAbsent, alarm1, alarm2;
+        int16_t dx;
+        bool laAbsent, tsAbsent;
+        int16_t alarm1, alarm2;
         int16_t status;
         std::vector<std::string> hidden;
     };
     using namespace StatusBit;
     const Case cases[] = {
-        {"all fitted", 2, 0, 0, 1, 1, ProgramMode | Running, {}},
-        {"no output 2", 0, 0, 0, 1, 1, ProgramMode, {"OUT2"}},
-        {"no loop break", 1, kTrue, 0, 1, 1, ProgramMode, {"LOOP"}},
-        {"no alarm 2", 1, 0, 0, 1, 0, ProgramMode, {"A2"}},
-        {"alarm 1 has no option", 1, 0, 0, 0, 1, ProgramMode, {}},
-        {"alarm 2 as pattern end", 1, 0, 0, 1, kPatternEndAlarmType, ProgramMode, {}},
-        {"no time signals", 1, 0, kTrue, 1, 1, ProgramMode, allTimeSignals},
-        {"fixed-value mode", 1, 0, 0, 1, 1, Running | Manual, allTimeSignals},
-        {"nothing fitted, fixed", 0, kTrue, kTrue, 0, 0, 0,
+        {"all fitted", 2, false, false, 1, 1, ProgramMode | Running, {}},
+        {"no output 2", 0, false, false, 1, 1, ProgramMode, {"OUT2"}},
+        {"no loop break", 1, true, false, 1, 1, ProgramMode, {"LOOP"}},
+        {"no alarm 2", 1, false, false, 1, 0, ProgramMode, {"A2"}},
+        {"alarm 1 has no option", 1, false, false, 0, 1, ProgramMode, {}},
+        {"alarm 2 as pattern end", 1, false, false, 1, kPatternEndAlarmType, ProgramMode, {}},
+        {"no time signals", 1, false, true, 1, 1, ProgramMode, allTimeSignals},
+        {"fixed-value mode", 1, false, false, 1, 1, Running | Manual, allTimeSignals},
+        {"nothing fitted, fixed", 0, true, true, 0, 0, 0,
          {"OUT2", "A2", "LOOP", "TS1", "TS2", "TS3", "TS4", "TS5", "TS6", "TS7", "TS8"}},
     };
     for (const Case& c : cases) {
