@@ -14,7 +14,7 @@
 #include "monitor/polling_cycle.h"
 #include "monitor/view1_qt.h"
 #include "platform/qt_host_qt.h"
-#include "program_folder.h"
+#include "temp_folder.h"
 #include "sim_process.h"
 #include "startup/communicate.h"
 
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TimedApp app(argc, argv);
 
-    vantrel::test::ProgramFolder folder("gui-bench");
+    vantrel::test::TempFolder folder("gui-bench");
     vantrel::test::SimProcess sim({"--units", std::to_string(kUnits), "--baud", "19200", "--turnaround", "2"});
     folder.linkPort(1, sim.path());
 

@@ -6,7 +6,7 @@
 #include "device/device_commands.h"
 #include "device/std_comm_client.h"
 #include "monitor/polling_cycle.h"
-#include "program_folder.h"
+#include "temp_folder.h"
 #include "sim_process.h"
 
 #include <chrono>
@@ -29,7 +29,7 @@ constexpr int kCycles = 3;
 
 int main()
 {
-    vantrel::test::ProgramFolder folder("poll-bench");
+    vantrel::test::TempFolder folder("poll-bench");
     vantrel::test::SimProcess sim({"--units", std::to_string(kUnits), "--baud", "19200", "--turnaround",
                                    std::to_string(kTurnaroundMs)});
     folder.linkPort(1, sim.path());

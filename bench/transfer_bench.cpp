@@ -7,7 +7,7 @@
 #include "device/std_comm_client.h"
 #include "monitor/polling_cycle.h"
 #include "startup/transfer_wiring.h"
-#include "program_folder.h"
+#include "temp_folder.h"
 #include "core/setting_defaults.h"
 #include "settings/transfer_jobs.h"
 #include "settings/unit_copy_job.h"
@@ -67,7 +67,7 @@ WireTally wireTime(const std::vector<vantrel::test::SimLogEntry>& log, size_t fr
 
 int main()
 {
-    vantrel::test::ProgramFolder folder("transfer-bench");
+    vantrel::test::TempFolder folder("transfer-bench");
     vantrel::test::SimProcess sim({"--units", "1", "--baud", "19200", "--turnaround", std::to_string(kTurnaroundMs)});
     folder.linkPort(1, sim.path());
 
