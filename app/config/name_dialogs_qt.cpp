@@ -150,7 +150,7 @@ SubDisp_Tsname::SubDisp_Tsname(ProgramState& state, Prompter& prompter, QWidget*
 
 void SubDisp_Tsname::setUnit(int unit)
 {
-    if (unit < 0 || unit >= kMaxUnits)
+    if (!validUnit(unit))
         return;
     m_unit = unit;
     for (int ts = 0; ts < 8; ++ts)

@@ -127,7 +127,7 @@ NameSaveResult SaveChannelNames(ProgramState& state, Prompter& prompter,
 
 NameSaveResult SaveTimeSignalNames(ProgramState& state, Prompter& prompter, int unit,
                                    const std::array<std::string, 8>& entered, const std::string& path) {
-    if (unit < 0 || unit >= kMaxUnits)
+    if (!validUnit(unit))
         return NameSaveResult::Refused;
     for (const std::string& name : entered) {
         if (!checkedName(prompter, name, kTimeSignalNameLengthMessage))

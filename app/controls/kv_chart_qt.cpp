@@ -186,14 +186,14 @@ void KVChart::setChannelTexts(int unit, const QString& pv, const QString& sv, in
 void KVChart::setPvCaption(int unit, const QString& text)
 {
     m_logic.setPvCaption(unit, fromQt(text));
-    if (unit >= 0 && unit < kMaxUnits)
+    if (validUnit(unit))
         m_legend->showTexts(m_logic.view(), unit);
 }
 
 void KVChart::setSvCaption(int unit, const QString& text)
 {
     m_logic.setSvCaption(unit, fromQt(text));
-    if (unit >= 0 && unit < kMaxUnits)
+    if (validUnit(unit))
         m_legend->showTexts(m_logic.view(), unit);
 }
 

@@ -232,7 +232,7 @@ bool indexesValid(G group, int pattern, int index)
 int16_t* fieldPointer(SettingStore& store, int unit, int code, int pattern, int index)
 {
     const SettingCodeInfo* info = settingCodeInfo(code);
-    if (!info || !info->field || unit < 0 || unit >= kMaxUnits || !indexesValid(info->group, pattern, index))
+    if (!info || !info->field || !validUnit(unit) || !indexesValid(info->group, pattern, index))
         return nullptr;
     return &info->field(store.unit[unit], pattern, index);
 }

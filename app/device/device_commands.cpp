@@ -244,7 +244,7 @@ void DeviceCommands::SendWriteRequest()
     WriteRequest& w = m_state.write;
     const int unit = w.Unit;
     const int code = w.Code;
-    if (m_state.PortOpened && unit >= 0 && unit < kMaxUnits) {
+    if (m_state.PortOpened && validUnit(unit)) {
         if (m_host.showSetWait)
             m_host.showSetWait(true);
         yieldToWindows();
@@ -279,7 +279,7 @@ void DeviceCommands::SendWriteRequest()
         }
         // No reply, ESC or anything else: PendingJob stays 1 and the next tick sends it again.
     }
-    if (code == 103 && unit >= 0 && unit < kMaxUnits)
+    if (code == SettingCode::ManualOutput && validUnit(unit))
         m_state.devices[unit].ManualMVSync = true;
 }
 
@@ -327,7 +327,7 @@ void DeviceCommands::ReceiveFixedSettings(int unit, ProgressSink* progress)
 
 void DeviceCommands::EnsureUnitSettings(int unit)
 {
-    if (unit < 0 || unit >= kMaxUnits)
+    if (!validUnit(unit))
         return;
     const uint32_t bit = 1u << unit;
     SettingStore& s = m_state.settings;

@@ -350,7 +350,7 @@ void MainDisp::choosePattern(int unit)
 
 void MainDisp::chooseManualValue(int unit)
 {
-    if (unit < 0 || unit >= kMaxUnits || !(m_ctx.state.devices[unit].Status & StatusBit::Manual))
+    if (!validUnit(unit) || !(m_ctx.state.devices[unit].Status & StatusBit::Manual))
         return;
     if (openKeypadForManualOutput)
         openKeypadForManualOutput(unit);

@@ -65,7 +65,7 @@ QValidator::State ManualOutputSpin::validate(QString& text, int&) const
 
 void applyManualLimits(ManualOutputSpin* spin, const ProgramState& state, int unit)
 {
-    if (unit < 0 || unit >= kMaxUnits)
+    if (!validUnit(unit))
         return;
     const FixedSettings& f = state.settings.unit[unit].fixed;
     spin->setOutputLimits(f.FOll, f.FOlh);

@@ -17,7 +17,7 @@ void queue(ProgramState& state, int unit, int code, int value)
 
 bool requestOperation(ProgramState& state, Prompter& prompter, int unit, Operation op)
 {
-    if (unit < 0 || unit >= kMaxUnits)
+    if (!validUnit(unit))
         return false;
     const int status = state.devices[unit].Status;
     const bool running = status & StatusBit::Running;
@@ -50,7 +50,7 @@ bool requestOperation(ProgramState& state, Prompter& prompter, int unit, Operati
 
 bool manualValueChanged(ProgramState& state, int unit, int16_t value)
 {
-    if (unit < 0 || unit >= kMaxUnits || !(state.devices[unit].Status & StatusBit::Manual))
+    if (!validUnit(unit) || !(state.devices[unit].Status & StatusBit::Manual))
         return false;
     state.devices[unit].ManualMVSync = false;
     state.devices[unit].ManualMV = value;
@@ -60,7 +60,7 @@ bool manualValueChanged(ProgramState& state, int unit, int16_t value)
 
 bool patternSelectAllowed(const ProgramState& state, int unit)
 {
-    if (unit < 0 || unit >= kMaxUnits)
+    if (!validUnit(unit))
         return false;
     const int status = state.devices[unit].Status;
     return !(status & StatusBit::Running) && !(status & StatusBit::Manual);

@@ -155,7 +155,7 @@ bool applyAllUnitsValues(SettingStore& store, std::span<const int16_t> values)
 
 SettingFileResult loadSettingFile(SettingStore& store, SettingFileKind kind, int unit, const std::string& path)
 {
-    if (unit < 0 || unit >= kMaxUnits)
+    if (!validUnit(unit))
         return SettingFileResult::NoSuchUnit;
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
@@ -187,7 +187,7 @@ SettingFileResult loadSettingFile(SettingStore& store, SettingFileKind kind, int
 bool saveSettingFile(const SettingStore& store, SettingFileKind kind, int unit, int unitCount,
                      const std::string& path)
 {
-    if (kind == SettingFileKind::OneUnit && (unit < 0 || unit >= kMaxUnits))
+    if (kind == SettingFileKind::OneUnit && !validUnit(unit))
         return false;
     const std::string text =
         kind == SettingFileKind::OneUnit ? oneUnitFileText(store.unit[unit]) : allUnitsFileText(store, unitCount);
