@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Checks that every tracked C/C++ source is laid out as .clang-format says. Exits 77 (skipped)
+# when clang-format or the git checkout is missing. Fix a file with: clang-format -i FILE
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+clang_format=${CLANG_FORMAT:-clang-format}
+
+if ! command -v "$clang_format" >/dev/null 2>&1; then
+  echo "check-format: $clang_format not found, check skipped (scripts/setup-deps.sh installs it)"
+  exit 77
+fi
+if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  echo "check-format: not a git checkout, check skipped"
+  exit 77
+fi
+
+mapfile -t files < <(git ls-files -- 'app/*.cpp' 'app/*.h' 'app/*.c' 'comm/*.cpp' 'comm/*.h' 'comm/*.c' \
+  'sim/*.cpp' 'sim/*.h' 'sim/*.c' 'tests/*.cpp' 'tests/*.h' 'tests/*.c' 'bench/*.cpp' 'bench/*.h' 'bench/*.c' \
+  'fuzz/*.cpp' 'fuzz/*.h' 'fuzz/*.c' 'demo/*.cpp' 'demo/*.h' 'demo/*.c')
+
+bad=()
+for f in "${files[@]}"; do
+  # A file deleted in the work tree but not yet in the index is not ours to judge.
+  [ -f "$f" ] || continue
+  if ! "$clang_format" --style=file --dry-run -Werror "$f" >/dev/null 2>&1; then
+    bad+=("$f")
+  fi
+done
+
+if [ ${#bad[@]} -ne 0 ]; then
+  printf '%s\n' "${bad[@]}"
+  echo "check-format: ${#bad[@]} of ${#files[@]} files need formatting ($("$clang_format" --version | head -n1))"
+  echo "check-format: see a file's changes with: $clang_format --dry-run FILE; fix with: $clang_format -i FILE"
+  exit 1
+fi
+echo "check-format: ${#files[@]} files formatted"
