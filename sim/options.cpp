@@ -124,7 +124,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) return fail("missing value for " + name);
             value = args[++i];
         }
-        if (!it->second(value)) return fail("invalid value for " + name + ": " + value);
+        if (!it->second(value)) {
+            std::string what = "invalid value for ";
+            what.append(name).append(": ").append(value);
+            return fail(what);
+        }
     }
 
     for (int s : o.silent)

@@ -189,7 +189,7 @@ void SubDisp_SSet::SpcSet(int Dv)
 void SubDisp_SSet::SpcGet()
 {
     for (int k = 0; k < 2; ++k) {
-        TypeRecord& record = m_state.types[static_cast<std::size_t>(m_first + k)];
+        TypeRecord& record = m_state.types[static_cast<std::size_t>(m_first) + static_cast<std::size_t>(k)];
         record = specRecordFromPanel(panelChoice(k), record);
     }
 }

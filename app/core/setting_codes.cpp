@@ -256,6 +256,7 @@ std::vector<int16_t> codesInGroupOrder(SettingGroup group)
             rows.push_back(&info);
     std::sort(rows.begin(), rows.end(), [](auto a, auto b) { return a->order < b->order; });
     std::vector<int16_t> codes;
+    codes.reserve(rows.size());
     for (const SettingCodeInfo* info : rows)
         codes.push_back(info->code);
     return codes;

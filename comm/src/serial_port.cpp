@@ -53,7 +53,7 @@ int64_t monotonicUs()
 
 std::string devicePathForPort(int number)
 {
-    const std::string mapped = "ports/COM" + std::to_string(number);
+    std::string mapped = "ports/COM" + std::to_string(number);
     struct stat st{};
     if (lstat(mapped.c_str(), &st) == 0)
         return mapped;
