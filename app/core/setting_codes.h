@@ -19,6 +19,7 @@ namespace vantrel {
 // The codes by name. 0..93 are the setting window's items, 94 the auto-tuning
 // item no control selects, 95..103 the operation commands of the main window.
 namespace SettingCode {
+// clang-format off
 enum : int16_t {
     P = 0, I, D, Arw, PB, A1, A2, A3, A4, Olh, Oll, Olhb, Ollb, Orat, Tsoff, Tson, Wait,
     StepSV = 17, Tm, Pbk, Ts1, Ts2, Ts3, Ts4, Ts5, Ts6, Ts7, Ts8, Wbk, Abk, Obk, Rep, Chain,
@@ -32,6 +33,7 @@ enum : int16_t {
     RunPatternSelect = 95, Advance, ProgramFixed, RunStop, Hold, BackAdvance, AutoTune, AutoManual,
     ManualOutput = 103,
 };
+// clang-format on
 } // namespace SettingCode
 
 constexpr int kSettingCodeCount = 104;

@@ -59,6 +59,7 @@ KORRIN_EXPORT uint32_t KcStringLength(KcString text);
 /* Identities. */
 #define KORRIN_TYPELIB_NAME "Korrincomm"
 #define KORRIN_TYPELIB_DESCRIPTION "Korrin Multi Protocol Communication ActiveX DLL"
+/* clang-format off */
 /* {465B2FBF-6114-48A1-8037-29208D051732} */
 #define KORRIN_CLSID_STDCOMM {0x465B2FBF, 0x6114, 0x48A1, {0x80, 0x37, 0x29, 0x20, 0x8D, 0x05, 0x17, 0x32}}
 /* {AF179919-7700-4FA6-A424-1406D77C305C} */
@@ -68,6 +69,7 @@ KORRIN_EXPORT uint32_t KcStringLength(KcString text);
 #define KORRIN_IID_IUNKNOWN {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}}
 #define KORRIN_IID_IDISPATCH {0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}}
 #define KORRIN_IID_ICLASSFACTORY {0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}}
+/* clang-format on */
 
 typedef struct IKcClassFactory IKcClassFactory;
 typedef struct IKcClassFactoryVtbl {
