@@ -159,19 +159,6 @@ struct ChartSettings {
     int16_t LastGoodLow = 0;
 };
 
-// What the main window's logging menu entries and interval controls show.
-struct LogMenuState {
-    bool LoginChecked = false;          // mnulogin
-    bool LoginEnabled = false;
-    bool LognameEnabled = true;         // mnuLogname
-    bool LognameSChecked = false;       // mnuLognameS
-    bool LognameDChecked = false;       // mnuLognameD
-    bool LogitvEnabled = true;          // mnuLogitv
-    bool IntervalFrameVisible = false;  // frmLogitv
-    int16_t ShownInterval = 1;          // lblLogitv / updLogitv, 1..1800
-    bool TimerOn = false;               // tmrLogitv
-};
-
 struct LogState {
     int16_t LoggingActive = 0;
     int16_t LogNameMode = 0;  // 1 default name, 0 chosen by the user
@@ -184,7 +171,6 @@ struct LogState {
     std::array<std::string, kMaxUnits> PvText{};
     int32_t LastCheckSecond = -1;    // second of the day at the previous interval check
     bool ReplaceChosenFile = false;  // the user agreed to replace the chosen file: the next start empties it
-    LogMenuState menu;
 };
 
 struct CommRequest {
