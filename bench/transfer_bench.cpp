@@ -9,6 +9,7 @@
 #include "startup/transfer_wiring.h"
 #include "temp_folder.h"
 #include "core/setting_defaults.h"
+#include "settings/setting_copy.h"
 #include "settings/transfer_jobs.h"
 #include "settings/unit_copy_job.h"
 #include "sim_process.h"
@@ -92,17 +93,19 @@ int main()
     host.clock = &clock;
     DeviceCommands commands(state, comm, host);
     PollingCycle cycle(commands);
-    SettingsTransfer transfer(commands);
+    TransferDialog dialog(state);
+    UnitCopyDialog copyDialog(state, host);
+    SettingsTransfer transfer(commands, dialog, copyDialog);
     UnitCopyJob copy(transfer);
     installTransferJobs(cycle, transfer, copy);
 
     using Clock = std::chrono::steady_clock;
     double totalSeconds = 0, totalWire = 0;
     int failed = 0;
-    auto run = [&](const char* name, void (*press)(ProgramState&)) {
+    auto run = [&](const char* name, void (TransferDialog::*press)()) {
         const size_t from = sim.logEntries().size();
-        openTransferDialog(state);
-        press(state);
+        dialog.open();
+        (dialog.*press)();
         const auto t0 = Clock::now();
         cycle.tick();
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -118,8 +121,8 @@ int main()
     };
 
     const double cpu0 = cpuSeconds();
-    run("receive", cmdTRecive);  // the store then holds what the unit accepts
-    run("send", cmdTRsend);
+    run("receive", &TransferDialog::cmdTRecive);  // the store then holds what the unit accepts
+    run("send", &TransferDialog::cmdTRsend);
     const double cpu = cpuSeconds() - cpu0;
 
     print("transfer_wire_ratio", totalSeconds / totalWire);

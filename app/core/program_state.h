@@ -159,19 +159,6 @@ struct ChartSettings {
     int16_t LastGoodLow = 0;
 };
 
-// What the main window's logging menu entries and interval controls show.
-struct LogMenuState {
-    bool LoginChecked = false;          // mnulogin
-    bool LoginEnabled = false;
-    bool LognameEnabled = true;         // mnuLogname
-    bool LognameSChecked = false;       // mnuLognameS
-    bool LognameDChecked = false;       // mnuLognameD
-    bool LogitvEnabled = true;          // mnuLogitv
-    bool IntervalFrameVisible = false;  // frmLogitv
-    int16_t ShownInterval = 1;          // lblLogitv / updLogitv, 1..1800
-    bool TimerOn = false;               // tmrLogitv
-};
-
 struct LogState {
     int16_t LoggingActive = 0;
     int16_t LogNameMode = 0;  // 1 default name, 0 chosen by the user
@@ -184,7 +171,6 @@ struct LogState {
     std::array<std::string, kMaxUnits> PvText{};
     int32_t LastCheckSecond = -1;    // second of the day at the previous interval check
     bool ReplaceChosenFile = false;  // the user agreed to replace the chosen file: the next start empties it
-    LogMenuState menu;
 };
 
 struct CommRequest {
@@ -199,49 +185,6 @@ struct CommRequest {
 struct PollState {
     int16_t PollUnit = 0;
     int16_t PollItem = 0;
-};
-
-// SubDisp_File, the copy inside the store: what its controls show.
-struct ScreenCopyDialogState {
-    bool Visible = false;
-    int16_t NameCount = 0;                 // entries of cmbName(0..3): units 0..NameCount-1
-    std::array<int16_t, 4> NameIndex{};    // cmbName(0), (1) source, destination unit; (2), (3) of the pattern copy; -1 none
-    std::array<int16_t, 2> PtnIndex{};     // cmbPtn(0) source, (1) destination pattern; -1 none
-    bool FileallEnabled = true;            // cmdFileall
-    bool FileselEnabled = true;            // cmdFilesel
-    bool FileallVisible = false;           // frmFileall
-    bool FileselVisible = false;           // frmFilesel
-    bool FileallRunEnabled = true;         // cmdFileallrun(0)
-    bool FileselRunEnabled = true;         // cmdFileselrun(0)
-};
-
-// SubDisp_Copy, the unit-to-unit copy through the units. The polling tick's
-// copy job (PendingJob 5) reads the source and destination from NameIndex.
-struct UnitCopyDialogState {
-    bool Visible = false;
-    int16_t NameCount = 0;                                 // entries of cmbName(0..1)
-    std::array<int16_t, 2> NameIndex{};                    // cmbName(0) source, (1) destination; -1 none
-    bool NamesEnabled = true;                              // both lists
-    std::array<bool, 3> RunEnabled{true, true, true};      // cmdFileallrun(0) "OK", (1) "STOP", (2) "END"
-    std::string Status;                                    // "" or "Copying..."
-    bool AnimationPlaying = false;                         // Animation1 with "Filecopy.avi"
-    int32_t ProgressValue = 0;                             // ProgressBar1
-    int32_t ProgressMax = 3866;                            // receive then send
-    bool JobRunning = false;                               // the tick is inside the copy job
-};
-
-// SubDisp_TRS, the transfer dialog: what its controls show.
-struct TransferDialogState {
-    bool Visible = false;
-    int16_t NameCount = 0;      // entries of cmbName: units 0..NameCount-1
-    int16_t NameIndex = -1;     // cmbName's choice; -1 none
-    bool NameEnabled = true;    // cmbName
-    bool SendEnabled = true;    // cmdTRsend
-    bool ReceiveEnabled = true; // cmdTRecive
-    bool EndEnabled = true;     // cmdTRend
-    int32_t ProgressValue = 0;  // prgTRsend
-    int32_t ProgressMax = 1933;
-    bool JobRunning = false;    // the tick is inside a send or receive
 };
 
 // Who owns the line: nobody yet (start-up), the monitor polling, or a transfer
@@ -262,13 +205,14 @@ struct ProgramState {
     HistoryTable history;
     ChartSettings chart;
     LogState log;
-    ScreenCopyDialogState screenCopy;
-    UnitCopyDialogState unitCopy;
-    TransferDialogState transferDialog;
 
     PollState poll;
     PendingJobValue PendingJob = PendingJobValue::None;
     CommModeValue CommMode = CommModeValue::NotConnected;
+    // The tick is inside a send, receive or copy job. Kept here, not in either
+    // dialog: the transfer dialog's END drops a leftover STOP only when no job
+    // of either dialog is there to see it.
+    bool TransferJobRunning = false;
     bool PortOpened = false;
     bool QuitRequested = false;
     bool StartupReadDone = false;

@@ -65,7 +65,7 @@ std::string CsvLogger::chartFilePath() const
 
 int CsvLogger::shownInterval() const
 {
-    return std::clamp<int>(m_state.log.menu.ShownInterval, kLogMinInterval, kLogMaxInterval);
+    return std::clamp<int>(m_menu.ShownInterval, kLogMinInterval, kLogMaxInterval);
 }
 
 bool CsvLogger::writeLogRecord(int record, int16_t value)
@@ -78,14 +78,14 @@ bool CsvLogger::writeLogRecord(int record, int16_t value)
 
 void CsvLogger::mainWindowLoaded()
 {
-    m_state.log.menu.LoginChecked = false;
-    m_state.log.menu.LoginEnabled = !m_state.log.LogFileName.empty();
+    m_menu.LoginChecked = false;
+    m_menu.LoginEnabled = !m_state.log.LogFileName.empty();
 }
 
 void CsvLogger::mnulogin_Click()
 {
     LogState& log = m_state.log;
-    LogMenuState& menu = log.menu;
+    LogMenuState& menu = m_menu;
     if (!menu.LoginChecked && !menu.LoginEnabled)
         return;  // a disabled entry cannot be clicked
     menu.LoginChecked = !menu.LoginChecked;
@@ -107,14 +107,14 @@ bool CsvLogger::startLogging()
 {
     LogState& log = m_state.log;
     const LocalDateTime now = m_host.clock->now();
-    if (log.menu.LognameDChecked)
+    if (m_menu.LognameDChecked)
         log.LogFileName = (std::filesystem::path(loggingFolder()) / defaultLogFileName(now)).string();
     log.LoggingActive = 1;
 
     const std::string header = csvHeaderLines(m_state);
     const std::string line = csvDataLine(m_state, now);
     bool written = false;
-    if (!log.menu.LognameDChecked && log.ReplaceChosenFile) {
+    if (!m_menu.LognameDChecked && log.ReplaceChosenFile) {
         written = replaceFile(log.LogFileName, header + line);
         if (written)
             log.ReplaceChosenFile = false;  // the agreement covered one replacement
@@ -135,16 +135,16 @@ bool CsvLogger::startLogging()
         log.NextLogTime -= kSecondsPerDay;
     log.LastCheckSecond = second;
 
-    log.menu.TimerOn = true;
-    log.menu.LognameEnabled = false;
-    log.menu.LogitvEnabled = false;
+    m_menu.TimerOn = true;
+    m_menu.LognameEnabled = false;
+    m_menu.LogitvEnabled = false;
     return true;
 }
 
 void CsvLogger::tmrLogitv_Timer()
 {
     LogState& log = m_state.log;
-    if (!log.menu.TimerOn)
+    if (!m_menu.TimerOn)
         return;
     const LocalDateTime when = m_host.clock->now();
     const int now = when.secondOfDay();
@@ -191,7 +191,7 @@ void CsvLogger::tmrLogitv_Timer()
 
 void CsvLogger::mnuLognameD_Click()
 {
-    LogMenuState& menu = m_state.log.menu;
+    LogMenuState& menu = m_menu;
     if (!menu.LognameEnabled)
         return;
     menu.LoginEnabled = true;
@@ -204,11 +204,11 @@ void CsvLogger::mnuLognameD_Click()
 void CsvLogger::mnuLognameS_Click()
 {
     LogState& log = m_state.log;
-    if (!log.menu.LognameEnabled)
+    if (!m_menu.LognameEnabled)
         return;
     for (;;) {
-        log.menu.LognameDChecked = false;
-        log.menu.LognameSChecked = true;
+        m_menu.LognameDChecked = false;
+        m_menu.LognameSChecked = true;
         log.LogNameMode = 0;
         writeLogRecord(kLogNameModeRecord, 0);
 
@@ -220,13 +220,13 @@ void CsvLogger::mnuLognameS_Click()
         const auto chosen = m_host.prompter->saveFileName(request);
         if (!chosen || chosen->empty()) {
             // Logging cannot start without a file.
-            log.menu.LoginEnabled = false;
+            m_menu.LoginEnabled = false;
             log.LogFileName.clear();
             log.ReplaceChosenFile = false;
             return;
         }
         log.LogFileName = *chosen;
-        log.menu.LoginEnabled = true;
+        m_menu.LoginEnabled = true;
         log.ReplaceChosenFile = false;
         if (!fileExists(*chosen))
             return;
@@ -239,20 +239,20 @@ void CsvLogger::mnuLognameS_Click()
 
 void CsvLogger::mnuLogitv_Click()
 {
-    if (m_state.log.menu.LogitvEnabled)
-        m_state.log.menu.IntervalFrameVisible = true;
+    if (m_menu.LogitvEnabled)
+        m_menu.IntervalFrameVisible = true;
 }
 
 void CsvLogger::setShownInterval(int seconds)
 {
-    m_state.log.menu.ShownInterval = static_cast<int16_t>(std::clamp(seconds, kLogMinInterval, kLogMaxInterval));
+    m_menu.ShownInterval = static_cast<int16_t>(std::clamp(seconds, kLogMinInterval, kLogMaxInterval));
 }
 
 void CsvLogger::cmdLogitvOK_Click()
 {
     m_state.log.LogInterval = static_cast<int16_t>(shownInterval());
     if (writeLogRecord(kLogIntervalRecord, m_state.log.LogInterval))
-        m_state.log.menu.IntervalFrameVisible = false;
+        m_menu.IntervalFrameVisible = false;
 }
 
 void CsvLogger::resumeLogging(const std::function<void()>& loadNames)

@@ -1,13 +1,14 @@
 // Logging the SV and PV of all 32 units to a CSV file at a whole-second
 // interval: start/stop, file naming, the 200 ms interval check, resuming at
-// start-up. The menu entries' state lives in ProgramState::log.menu; the window
-// shows it after each call and calls tmrLogitv_Timer while menu.TimerOn.
+// start-up. The logger holds the menu entries' state; the window shows menu()
+// after each call and calls tmrLogitv_Timer while menu().TimerOn.
 #pragma once
 
 #include "core/chart_records.h"
 #include "core/program_state.h"
 #include "platform/host.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -27,6 +28,19 @@ std::string csvHeaderLines(const ProgramState& state);
 // Formats every unit's SV and PV, remembers the texts in state.log.
 std::string csvDataLine(ProgramState& state, const LocalDateTime& when);
 
+// What the main window's logging menu entries and interval controls show.
+struct LogMenuState {
+    bool LoginChecked = false;          // mnulogin
+    bool LoginEnabled = false;
+    bool LognameEnabled = true;         // mnuLogname
+    bool LognameSChecked = false;       // mnuLognameS
+    bool LognameDChecked = false;       // mnuLognameD
+    bool LogitvEnabled = true;          // mnuLogitv
+    bool IntervalFrameVisible = false;  // frmLogitv
+    int16_t ShownInterval = 1;          // lblLogitv / updLogitv, 1..1800
+    bool TimerOn = false;               // tmrLogitv
+};
+
 class CsvLogger {
 public:
     // Log files default to programFolder/Logging; the settings file is
@@ -41,6 +55,8 @@ public:
     void setShownInterval(int seconds);  // updLogitv changed (clamped to 1..1800)
     void cmdLogitvOK_Click();      // store the shown interval
     void tmrLogitv_Timer();        // every 200 ms: write a line when one is due
+
+    const LogMenuState& menu() const { return m_menu; }
 
     // system_init, after KV3CHART.DAT was read into state.log: shows the
     // interval and resumes logging that was running at exit. `loadNames`
@@ -58,6 +74,7 @@ private:
     ProgramState& m_state;
     Host& m_host;
     std::string m_programFolder;
+    LogMenuState m_menu;
 };
 
 } // namespace vantrel

@@ -277,7 +277,7 @@ void MainDisp::buildViews()
 
 void MainDisp::refreshLogMenus()
 {
-    const LogMenuState& m = m_ctx.state.log.menu;
+    const LogMenuState& m = m_ctx.logger.menu();
     m_logStart->setChecked(m.LoginChecked);
     m_logStart->setEnabled(m.LoginEnabled);
     m_logName->setEnabled(m.LognameEnabled);

@@ -64,9 +64,21 @@ bool copyPatternsInRange(int sourcePattern, int destinationPattern)
 
 ScreenCopyDialog::ScreenCopyDialog(ProgramState& state, Host& host) : m_state(state), m_host(host) {}
 
+void ScreenCopyDialog::setNameIndex(int list, int16_t unit)
+{
+    if (list >= 0 && list < static_cast<int>(m_view.NameIndex.size()))
+        m_view.NameIndex[list] = unit;
+}
+
+void ScreenCopyDialog::setPtnIndex(int list, int16_t pattern)
+{
+    if (list >= 0 && list < static_cast<int>(m_view.PtnIndex.size()))
+        m_view.PtnIndex[list] = pattern;
+}
+
 void ScreenCopyDialog::mnuSvCopy_Click()
 {
-    ScreenCopyDialogState& d = m_state.screenCopy;
+    ScreenCopyDialogState& d = m_view;
     d.NameCount = listCount(m_state);
     d.NameIndex.fill(m_state.edit.EditUnit);
     d.PtnIndex.fill(m_state.edit.EditPattern);
@@ -78,7 +90,7 @@ void ScreenCopyDialog::mnuSvCopy_Click()
 
 void ScreenCopyDialog::closeFrames()
 {
-    ScreenCopyDialogState& d = m_state.screenCopy;
+    ScreenCopyDialogState& d = m_view;
     d.FileallVisible = false;
     d.FileselVisible = false;
     d.FileallEnabled = true;
@@ -87,7 +99,7 @@ void ScreenCopyDialog::closeFrames()
 
 void ScreenCopyDialog::cmdFileall_Click()
 {
-    ScreenCopyDialogState& d = m_state.screenCopy;
+    ScreenCopyDialogState& d = m_view;
     d.FileallVisible = true;
     d.FileallEnabled = false;
     d.FileselEnabled = false;
@@ -95,7 +107,7 @@ void ScreenCopyDialog::cmdFileall_Click()
 
 void ScreenCopyDialog::cmdFilesel_Click()
 {
-    ScreenCopyDialogState& d = m_state.screenCopy;
+    ScreenCopyDialogState& d = m_view;
     d.FileselVisible = true;
     d.FileallEnabled = false;
     d.FileselEnabled = false;
@@ -103,7 +115,7 @@ void ScreenCopyDialog::cmdFilesel_Click()
 
 void ScreenCopyDialog::cmdFileallrun_Click(int index)
 {
-    ScreenCopyDialogState& d = m_state.screenCopy;
+    ScreenCopyDialogState& d = m_view;
     if (index == 1) {
         closeFrames();
         return;
@@ -126,7 +138,7 @@ void ScreenCopyDialog::cmdFileallrun_Click(int index)
 
 void ScreenCopyDialog::cmdFileselrun_Click(int index)
 {
-    ScreenCopyDialogState& d = m_state.screenCopy;
+    ScreenCopyDialogState& d = m_view;
     if (index == 1) {
         closeFrames();
         return;
@@ -149,20 +161,27 @@ void ScreenCopyDialog::cmdFileselrun_Click(int index)
     closeFrames();
 }
 
-void ScreenCopyDialog::cmdFileCan_Click() { m_state.screenCopy.Visible = false; }
+void ScreenCopyDialog::cmdFileCan_Click() { m_view.Visible = false; }
 
 UnitCopyDialog::UnitCopyDialog(ProgramState& state, Host& host) : m_state(state), m_host(host) {}
 
+void UnitCopyDialog::setNameIndex(int list, int16_t unit)
+{
+    if (list >= 0 && list < static_cast<int>(m_view.NameIndex.size()))
+        m_view.NameIndex[list] = unit;
+}
+
 void UnitCopyDialog::mnuDevCopy_Click()
 {
-    UnitCopyDialogState& d = m_state.unitCopy;
+    UnitCopyDialogState& d = m_view;
     d.NameCount = listCount(m_state);
     d.NameIndex.fill(m_state.edit.EditUnit);
     d.Visible = true;
 }
 
-void UnitCopyDialog::jobEnded(UnitCopyDialogState& dialog, ProgressSink* progress)
+void UnitCopyDialog::jobEnded(ProgressSink* progress)
 {
+    UnitCopyDialogState& dialog = m_view;
     dialog.AnimationPlaying = false;
     dialog.RunEnabled.fill(true);
     dialog.NamesEnabled = true;
@@ -174,7 +193,7 @@ void UnitCopyDialog::jobEnded(UnitCopyDialogState& dialog, ProgressSink* progres
 
 void UnitCopyDialog::cmdFileallrun_Click(int index)
 {
-    UnitCopyDialogState& d = m_state.unitCopy;
+    UnitCopyDialogState& d = m_view;
     switch (index) {
     case 0:
         // Checked before the job too: a copy that cannot land would still
@@ -192,7 +211,7 @@ void UnitCopyDialog::cmdFileallrun_Click(int index)
         m_state.PendingJob = PendingJobValue::Copy;
         break;
     case 1:
-        jobEnded(d);
+        jobEnded();
         // A running receive or send returns at its next request.
         m_state.CommMode = CommModeValue::Transfer;
         m_state.PendingJob = PendingJobValue::Stop;

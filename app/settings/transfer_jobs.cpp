@@ -1,6 +1,7 @@
 #include "settings/transfer_jobs.h"
 
 #include "device/transfer_items.h"
+#include "settings/setting_copy.h"
 #include "settings/unit_copy_job.h"
 
 #include <algorithm>
@@ -37,11 +38,13 @@ void DialogProgress::setValue(int value)
         view->setValue(value);
 }
 
-SettingsTransfer::SettingsTransfer(DeviceCommands& commands)
+SettingsTransfer::SettingsTransfer(DeviceCommands& commands, TransferDialog& transferDialog, UnitCopyDialog& copyDialog)
     : m_commands(commands),
       m_state(commands.state()),
-      m_transferProgress(m_state.transferDialog.ProgressValue, m_state.transferDialog.ProgressMax),
-      m_copyProgress(m_state.unitCopy.ProgressValue, m_state.unitCopy.ProgressMax)
+      m_transferDialog(transferDialog),
+      m_copyDialog(copyDialog),
+      m_transferProgress(transferDialog.progressValue(), transferDialog.progressMax()),
+      m_copyProgress(copyDialog.progressValue(), copyDialog.progressMax())
 {
 }
 
@@ -59,8 +62,8 @@ ProgressSink* SettingsTransfer::runningProgress()
 
 int SettingsTransfer::jobUnit(bool source) const
 {
-    const int index = m_state.PendingJob == PendingJobValue::Copy ? m_state.unitCopy.NameIndex[source ? 0 : 1]
-                                                     : m_state.transferDialog.NameIndex;
+    const int index = m_state.PendingJob == PendingJobValue::Copy ? m_copyDialog.view().NameIndex[source ? 0 : 1]
+                                                     : m_transferDialog.view().NameIndex;
     return index < 0 ? 0 : index;  // no choice in the list means the first unit
 }
 
@@ -206,10 +209,9 @@ TransferResult SettingsTransfer::SetTRecive()
 
 void SettingsTransfer::finishDialogJob(TransferResult result)
 {
-    TransferDialogState& d = m_state.transferDialog;
-    d.JobRunning = false;
+    m_state.TransferJobRunning = false;
     m_state.PendingJob = PendingJobValue::None;
-    setDialogIdle(d);
+    m_transferDialog.jobEnded();
     if (result != TransferResult::Stopped)
         m_transferProgress.setValue(0);
     if (dialogChanged)
@@ -218,13 +220,13 @@ void SettingsTransfer::finishDialogJob(TransferResult result)
 
 void SettingsTransfer::runSendJob()
 {
-    m_state.transferDialog.JobRunning = true;
+    m_state.TransferJobRunning = true;
     finishDialogJob(SetTRsend());
 }
 
 void SettingsTransfer::runReceiveJob()
 {
-    m_state.transferDialog.JobRunning = true;
+    m_state.TransferJobRunning = true;
     const TransferResult result = SetTRecive();
     finishDialogJob(result);
     m_state.settings.FileLoaded = false;
@@ -232,48 +234,54 @@ void SettingsTransfer::runReceiveJob()
         m_commands.host().redrawSettings();
 }
 
-void openTransferDialog(ProgramState& state)
+TransferDialog::TransferDialog(ProgramState& state) : m_state(state) {}
+
+void TransferDialog::setNameIndex(int16_t unit) { m_view.NameIndex = unit; }
+
+void TransferDialog::jobEnded() { setDialogIdle(m_view); }
+
+void TransferDialog::open()
 {
-    TransferDialogState& d = state.transferDialog;
-    d.NameCount = std::clamp<int16_t>(state.conditions.UnitCount, 0, kMaxUnits);
-    const int shown = state.edit.EditUnit;
+    TransferDialogState& d = m_view;
+    d.NameCount = std::clamp<int16_t>(m_state.conditions.UnitCount, 0, kMaxUnits);
+    const int shown = m_state.edit.EditUnit;
     d.NameIndex = static_cast<int16_t>(shown >= 0 && shown < d.NameCount ? shown : -1);
     setDialogIdle(d);
     d.ProgressMax = kTransferProgressMax;
     d.ProgressValue = 0;
-    state.CommMode = CommModeValue::Transfer;
+    m_state.CommMode = CommModeValue::Transfer;
     d.Visible = true;
 }
 
-void cmdTRsend(ProgramState& state)
+void TransferDialog::cmdTRsend()
 {
-    state.CommMode = CommModeValue::Transfer;
-    state.PendingJob = PendingJobValue::Send;
-    setDialogRunning(state.transferDialog);
+    m_state.CommMode = CommModeValue::Transfer;
+    m_state.PendingJob = PendingJobValue::Send;
+    setDialogRunning(m_view);
 }
 
-void cmdTRecive(ProgramState& state)
+void TransferDialog::cmdTRecive()
 {
-    state.CommMode = CommModeValue::Transfer;
-    state.PendingJob = PendingJobValue::Receive;
-    setDialogRunning(state.transferDialog);
+    m_state.CommMode = CommModeValue::Transfer;
+    m_state.PendingJob = PendingJobValue::Receive;
+    setDialogRunning(m_view);
 }
 
-void cmdTRcancel(ProgramState& state)
+void TransferDialog::cmdTRcancel()
 {
-    state.CommMode = CommModeValue::Transfer;
-    state.PendingJob = PendingJobValue::Stop;
-    setDialogIdle(state.transferDialog);
+    m_state.CommMode = CommModeValue::Transfer;
+    m_state.PendingJob = PendingJobValue::Stop;
+    setDialogIdle(m_view);
 }
 
-void cmdTRend(ProgramState& state)
+void TransferDialog::cmdTRend()
 {
-    state.CommMode = CommModeValue::Monitoring;
+    m_state.CommMode = CommModeValue::Monitoring;
     // A STOP that found no job to end would stay queued and make later
     // on-demand receives return at once; nothing is running now to see it.
-    if (state.PendingJob == PendingJobValue::Stop && !state.transferDialog.JobRunning && !state.unitCopy.JobRunning)
-        state.PendingJob = PendingJobValue::None;
-    state.transferDialog.Visible = false;
+    if (m_state.PendingJob == PendingJobValue::Stop && !m_state.TransferJobRunning)
+        m_state.PendingJob = PendingJobValue::None;
+    m_view.Visible = false;
 }
 
 } // namespace vantrel

@@ -11,6 +11,7 @@
 
 namespace vantrel {
 
+class UnitCopyDialog;
 
 // How a send or receive ended.
 enum class TransferResult : int16_t {
@@ -38,9 +39,52 @@ private:
     int32_t& m_maximum;
 };
 
+// SubDisp_TRS, the transfer dialog: what its controls show.
+struct TransferDialogState {
+    bool Visible = false;
+    int16_t NameCount = 0;      // entries of cmbName: units 0..NameCount-1
+    int16_t NameIndex = -1;     // cmbName's choice; -1 none
+    bool NameEnabled = true;    // cmbName
+    bool SendEnabled = true;    // cmdTRsend
+    bool ReceiveEnabled = true; // cmdTRecive
+    bool EndEnabled = true;     // cmdTRend
+    int32_t ProgressValue = 0;  // prgTRsend
+    int32_t ProgressMax = 1933;
+};
+
+// The transfer dialog (SubDisp_TRS); its controls show view().
+class TransferDialog {
+public:
+    explicit TransferDialog(ProgramState& state);
+    // The send and receive jobs' progress bar refers into this dialog.
+    TransferDialog(const TransferDialog&) = delete;
+    TransferDialog& operator=(const TransferDialog&) = delete;
+
+    const TransferDialogState& view() const { return m_view; }
+    void setNameIndex(int16_t unit);  // cmbName's choice, as the window writes it
+
+    void open();  // menu "Sending and receiving of the setting value"
+    void cmdTRsend();
+    void cmdTRecive();
+    void cmdTRcancel();
+    void cmdTRend();
+
+    // A send or receive job's last step: the list and buttons enabled again.
+    void jobEnded();
+    // prgTRsend, which the send and receive jobs fill.
+    int32_t& progressValue() { return m_view.ProgressValue; }
+    int32_t& progressMax() { return m_view.ProgressMax; }
+
+private:
+    ProgramState& m_state;
+    TransferDialogState m_view;
+};
+
 class SettingsTransfer {
 public:
-    explicit SettingsTransfer(DeviceCommands& commands);
+    // The unit to send to or receive from is `transferDialog`'s choice; a copy
+    // job's source and destination are `copyDialog`'s.
+    SettingsTransfer(DeviceCommands& commands, TransferDialog& transferDialog, UnitCopyDialog& copyDialog);
     SettingsTransfer(const SettingsTransfer&) = delete;
     SettingsTransfer& operator=(const SettingsTransfer&) = delete;
 
@@ -64,6 +108,7 @@ public:
     DialogProgress& transferProgress() { return m_transferProgress; }
     DialogProgress& copyProgress() { return m_copyProgress; }
     DeviceCommands& commands() { return m_commands; }
+    UnitCopyDialog& copyDialog() { return m_copyDialog; }
 
     // Called when a job has changed the transfer dialog's controls.
     std::function<void()> dialogChanged;
@@ -79,16 +124,10 @@ private:
 
     DeviceCommands& m_commands;
     ProgramState& m_state;
+    TransferDialog& m_transferDialog;
+    UnitCopyDialog& m_copyDialog;
     DialogProgress m_transferProgress;
     DialogProgress m_copyProgress;
 };
-
-// The transfer dialog (SubDisp_TRS). The window binds to state.transferDialog
-// and writes the list's choice into its NameIndex.
-void openTransferDialog(ProgramState& state);  // menu "Sending and receiving of the setting value"
-void cmdTRsend(ProgramState& state);
-void cmdTRecive(ProgramState& state);
-void cmdTRcancel(ProgramState& state);
-void cmdTRend(ProgramState& state);
 
 } // namespace vantrel

@@ -10,9 +10,9 @@ UnitCopyJob::UnitCopyJob(SettingsTransfer& transfer) : m_transfer(transfer) {}
 void UnitCopyJob::finish()
 {
     ProgramState& state = m_transfer.commands().state();
-    state.unitCopy.JobRunning = false;
+    state.TransferJobRunning = false;
     state.PendingJob = PendingJobValue::None;
-    UnitCopyDialog::jobEnded(state.unitCopy, &m_transfer.copyProgress());
+    m_transfer.copyDialog().jobEnded(&m_transfer.copyProgress());
     if (dialogChanged)
         dialogChanged();
 }
@@ -21,8 +21,9 @@ void UnitCopyJob::run()
 {
     ProgramState& state = m_transfer.commands().state();
     Host& host = m_transfer.commands().host();
-    const int source = state.unitCopy.NameIndex[0];
-    const int destination = state.unitCopy.NameIndex[1];
+    const UnitCopyDialogState& dialog = m_transfer.copyDialog().view();
+    const int source = dialog.NameIndex[0];
+    const int destination = dialog.NameIndex[1];
     // Checked before anything goes on the line; left queued, the job would
     // show the message again on every tick.
     if (!copyUnitsInRange(source, destination)) {
@@ -32,7 +33,7 @@ void UnitCopyJob::run()
         return;
     }
 
-    state.unitCopy.JobRunning = true;
+    state.TransferJobRunning = true;
     const TransferResult result = m_transfer.SetTRecive();
     // After STOP the source is only partly received: nothing is copied or sent.
     if (result == TransferResult::Done) {

@@ -6,6 +6,7 @@
 #include "config/printing_qt.h"
 #include "config/unit_type_dialog_qt.h"
 #include "config/version_window_qt.h"
+#include "settings/setting_copy.h"
 #include "settings/transfer_jobs.h"
 #include "settings/unit_copy_job.h"
 #include "controls/kv_chart_qt.h"
@@ -144,7 +145,9 @@ int main(int argc, char** argv)
     mainDisp.openKeypadForPattern = [&](int unit) { tenkey.openRunPattern(unit); };
     mainDisp.openKeypadForManualOutput = [&](int unit) { tenkey.openManualOutput(unit); };
     // Settings transfers and the unit-to-unit copy run on the polling tick.
-    SettingsTransfer transfer(commands);
+    TransferDialog transferDialog(state);
+    UnitCopyDialog copyDialog(state, host);
+    SettingsTransfer transfer(commands, transferDialog, copyDialog);
     UnitCopyJob copyJob(transfer);
     installTransferJobs(polling, transfer, copyJob);
 

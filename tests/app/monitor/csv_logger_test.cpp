@@ -131,7 +131,7 @@ TEST_F(CsvLoggerTest, DefaultNameStartWritesHeaderAndOneLineOfAllUnits)
     EXPECT_EQ(state.log.LoggingActive, 1);
     EXPECT_EQ(record(134), 1);
     EXPECT_EQ(record(135), 1);
-    const LogMenuState& menu = state.log.menu;
+    const LogMenuState& menu = logger.menu();
     EXPECT_TRUE(menu.LoginChecked && menu.TimerOn && menu.LognameDChecked);
     EXPECT_FALSE(menu.LognameEnabled || menu.LogitvEnabled || menu.LognameSChecked);
     EXPECT_TRUE(host.prompter.messages.empty());
@@ -143,8 +143,8 @@ TEST_F(CsvLoggerTest, StartingTwiceInOneMinuteAppendsToTheDefaultFile)
     host.clock.set(2026, 12, 12, 9, 7, 20);
     logger.mnulogin_Click();
     EXPECT_EQ(record(134), 0);
-    EXPECT_FALSE(state.log.menu.TimerOn);
-    EXPECT_TRUE(state.log.menu.LognameEnabled && state.log.menu.LogitvEnabled);
+    EXPECT_FALSE(logger.menu().TimerOn);
+    EXPECT_TRUE(logger.menu().LognameEnabled && logger.menu().LogitvEnabled);
     logger.tmrLogitv_Timer();  // stopped: nothing more
 
     host.clock.set(2026, 12, 12, 9, 7, 40);
@@ -246,8 +246,8 @@ TEST_F(CsvLoggerTest, ChosenFileIsReplacedOnlyAfterTheUserAgrees)
     EXPECT_EQ(host.prompter.questions[0].text, kReplaceText);
     EXPECT_EQ(readBytes(path), "old data\r\n");  // choosing writes nothing
     EXPECT_EQ(record(135), 0);
-    EXPECT_TRUE(state.log.menu.LoginEnabled && state.log.menu.LognameSChecked);
-    EXPECT_FALSE(state.log.menu.LognameDChecked);
+    EXPECT_TRUE(logger.menu().LoginEnabled && logger.menu().LognameSChecked);
+    EXPECT_FALSE(logger.menu().LognameDChecked);
 
     logger.mnulogin_Click();
     auto all = lines(readBytes(path));
@@ -268,13 +268,13 @@ TEST_F(CsvLoggerTest, NewChosenFileAsksNothingAndCancelDisablesStart)
     host.prompter.saveAnswers = {path, std::nullopt};
     logger.mnuLognameS_Click();
     EXPECT_TRUE(host.prompter.questions.empty());
-    EXPECT_TRUE(state.log.menu.LoginEnabled);
+    EXPECT_TRUE(logger.menu().LoginEnabled);
     EXPECT_EQ(state.log.LogFileName, path);
 
     logger.mnuLognameS_Click();
-    EXPECT_FALSE(state.log.menu.LoginEnabled);
+    EXPECT_FALSE(logger.menu().LoginEnabled);
     logger.mnulogin_Click();  // a disabled entry
-    EXPECT_FALSE(state.log.menu.LoginChecked);
+    EXPECT_FALSE(logger.menu().LoginChecked);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(record(134), 0);
 }
@@ -285,7 +285,7 @@ TEST_F(CsvLoggerTest, StartThatCannotWriteShowsTheMessageAndStaysOff)
     std::filesystem::remove("Logging");
     startDefault();
     EXPECT_EQ(host.prompter.messageTexts(), std::vector<std::string>{kFileFailureText});
-    const LogMenuState& menu = state.log.menu;
+    const LogMenuState& menu = logger.menu();
     EXPECT_FALSE(menu.LoginChecked || menu.TimerOn);
     EXPECT_TRUE(menu.LognameEnabled && menu.LogitvEnabled);
     EXPECT_EQ(state.log.LoggingActive, 0);
@@ -300,7 +300,7 @@ TEST_F(CsvLoggerTest, LineThatCannotBeWrittenIsTriedAgainAtTheNextInterval)
     std::filesystem::remove_all("Logging");
     runSeconds(2);
     EXPECT_EQ(host.prompter.messageTexts(), std::vector<std::string>(2, kFileFailureText));
-    EXPECT_TRUE(state.log.menu.TimerOn);
+    EXPECT_TRUE(logger.menu().TimerOn);
 
     std::filesystem::create_directory("Logging");
     runSeconds(1);
@@ -333,12 +333,12 @@ TEST_F(CsvLoggerTest, ResumeFollowsTheStoredModeAndState)
             s.names[0].unit = "Loaded";
         });
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " active " << c.active);
-        EXPECT_EQ(s.log.menu.ShownInterval, 5);
-        EXPECT_EQ(s.log.menu.LognameDChecked, c.defaultChecked);
-        EXPECT_FALSE(s.log.menu.LognameSChecked);
-        EXPECT_EQ(s.log.menu.LoginEnabled, c.defaultChecked);
-        EXPECT_EQ(s.log.menu.LoginChecked, c.logging);
-        EXPECT_EQ(s.log.menu.TimerOn, c.logging);
+        EXPECT_EQ(resumed.menu().ShownInterval, 5);
+        EXPECT_EQ(resumed.menu().LognameDChecked, c.defaultChecked);
+        EXPECT_FALSE(resumed.menu().LognameSChecked);
+        EXPECT_EQ(resumed.menu().LoginEnabled, c.defaultChecked);
+        EXPECT_EQ(resumed.menu().LoginChecked, c.logging);
+        EXPECT_EQ(resumed.menu().TimerOn, c.logging);
         EXPECT_EQ(loads, c.namesLoaded ? 1 : 0);
         if (c.logging) {
             EXPECT_EQ(s.log.NextLogTime, host.clock.time.secondOfDay() + 5);
@@ -356,7 +356,7 @@ TEST_F(CsvLoggerTest, ResumeWithAChosenFileAsksForItAgain)
     int loads = 0;
     logger.resumeLogging([&] { ++loads; });
     EXPECT_EQ(host.prompter.messageTexts(), std::vector<std::string>{"Logging is stopped."});
-    EXPECT_FALSE(state.log.menu.LoginChecked || state.log.menu.TimerOn);
+    EXPECT_FALSE(logger.menu().LoginChecked || logger.menu().TimerOn);
     EXPECT_EQ(state.log.LoggingActive, 0);
     EXPECT_EQ(loads, 1);
     EXPECT_FALSE(std::filesystem::exists(logPath("gone.csv")));
@@ -371,7 +371,7 @@ TEST_F(CsvLoggerTest, ResumeWithAChosenFileAsksForItAgain)
     host.prompter.saveAnswers = {path};
     host.prompter.yesNoAnswers = {true};
     resumed.resumeLogging({});
-    EXPECT_TRUE(s.log.menu.LoginChecked && s.log.menu.TimerOn);
+    EXPECT_TRUE(resumed.menu().LoginChecked && resumed.menu().TimerOn);
     EXPECT_EQ(readBytes(path).find("earlier run"), std::string::npos);
     EXPECT_EQ(dataLines(path).size(), 1u);
     EXPECT_EQ(record(134), 1);
@@ -380,16 +380,16 @@ TEST_F(CsvLoggerTest, ResumeWithAChosenFileAsksForItAgain)
 TEST_F(CsvLoggerTest, IntervalEntryAndLockedMenusWhileLogging)
 {
     logger.mnuLogitv_Click();
-    EXPECT_TRUE(state.log.menu.IntervalFrameVisible);
+    EXPECT_TRUE(logger.menu().IntervalFrameVisible);
     logger.setShownInterval(0);
-    EXPECT_EQ(state.log.menu.ShownInterval, 1);
+    EXPECT_EQ(logger.menu().ShownInterval, 1);
     logger.setShownInterval(5000);
-    EXPECT_EQ(state.log.menu.ShownInterval, 1800);
+    EXPECT_EQ(logger.menu().ShownInterval, 1800);
     logger.setShownInterval(30);
     logger.cmdLogitvOK_Click();
     EXPECT_EQ(state.log.LogInterval, 30);
     EXPECT_EQ(record(136), 30);
-    EXPECT_FALSE(state.log.menu.IntervalFrameVisible);
+    EXPECT_FALSE(logger.menu().IntervalFrameVisible);
 
     // The shown number counts even before OK.
     logger.setShownInterval(7);
@@ -399,9 +399,9 @@ TEST_F(CsvLoggerTest, IntervalEntryAndLockedMenusWhileLogging)
 
     logger.mnuLogitv_Click();
     logger.mnuLognameS_Click();
-    EXPECT_FALSE(state.log.menu.IntervalFrameVisible);
+    EXPECT_FALSE(logger.menu().IntervalFrameVisible);
     EXPECT_TRUE(host.prompter.saveDialogs.empty());
-    EXPECT_TRUE(state.log.menu.LognameDChecked);
+    EXPECT_TRUE(logger.menu().LognameDChecked);
 }
 
 TEST_F(CsvLoggerTest, SettingRecordsThatCannotBeWrittenShowTheMessage)
@@ -412,16 +412,16 @@ TEST_F(CsvLoggerTest, SettingRecordsThatCannotBeWrittenShowTheMessage)
     logger.cmdLogitvOK_Click();
     EXPECT_EQ(host.prompter.messageTexts(), std::vector<std::string>(2, kFileFailureText));
     EXPECT_FALSE(std::filesystem::exists("KV3CHART.DAT"));
-    EXPECT_TRUE(state.log.menu.LognameDChecked);
+    EXPECT_TRUE(logger.menu().LognameDChecked);
 }
 
 TEST_F(CsvLoggerTest, MainWindowLoadEnablesStartOnlyWithAFileName)
 {
     logger.mainWindowLoaded();
-    EXPECT_FALSE(state.log.menu.LoginEnabled || state.log.menu.LoginChecked);
+    EXPECT_FALSE(logger.menu().LoginEnabled || logger.menu().LoginChecked);
     state.log.LogFileName = logPath("x.csv");
     logger.mainWindowLoaded();
-    EXPECT_TRUE(state.log.menu.LoginEnabled);
+    EXPECT_TRUE(logger.menu().LoginEnabled);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -782,6 +783,54 @@ TEST_F(MonitorViews, TheWindowFitsASmallLaptopScreen)
         EXPECT_LE(disp->width(), 1366 - 16);
         EXPECT_LE(disp->height(), 768 - 60);
     }
+}
+
+// The logging entries show what the logger holds after each click.
+TEST(LoggingMenus, FollowTheLoggerThroughStartAndStop)
+{
+    test::qtApp();
+    test::TempFolder folder("logmenu");
+    std::filesystem::create_directory(folder.path() / "Logging");
+    ProgramState state;
+    state.conditions.UnitCount = 1;
+    setChartDefaults(state);
+    {
+        std::ofstream out(folder.path() / "KV3CHART.DAT", std::ios::binary);
+        out << encodeChartFile(state);
+    }
+    test::FakeHost fake;
+    test::FakeLink link;
+    DeviceCommands commands{state, link, fake.host};
+    PollingCycle polling{commands};
+    CsvLogger logger{state, fake.host, folder.path().string()};
+    logger.mainWindowLoaded();
+    MainDisp disp(MainDispContext{state, fake.host, polling, logger, folder.path().string(), {}});
+    QAction* start = disp.findChild<QAction*>("mnulogin");
+    QAction* name = disp.findChild<QMenu*>("mnuLogname")->menuAction();
+    QAction* nameDefault = disp.findChild<QAction*>("mnuLognameD");
+    QAction* interval = disp.findChild<QAction*>("mnuLogitv");
+
+    const struct {
+        const char* click;
+        QAction* entry;
+        bool started, startEnabled, nameEnabled, intervalEnabled;
+    } steps[] = {
+        {"default name", nameDefault, false, true, true, true},
+        {"start", start, true, true, false, false},
+        {"stop", start, false, true, true, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.click);
+        step.entry->trigger();
+        const LogMenuState& m = logger.menu();
+        EXPECT_EQ(m.LoginChecked, step.started);
+        EXPECT_EQ(start->isChecked(), step.started);
+        EXPECT_EQ(start->isEnabled(), step.startEnabled);
+        EXPECT_EQ(name->isEnabled(), step.nameEnabled);
+        EXPECT_EQ(interval->isEnabled(), step.intervalEnabled);
+        EXPECT_TRUE(nameDefault->isChecked());
+    }
+    EXPECT_TRUE(fake.prompter.messages.empty());
 }
 
 TEST(LoggingIntervalFrame, ShowsStepsAndStoresTheIntervalClearOfTheViews)

@@ -146,11 +146,10 @@ TEST_F(SettingCopyTest, ScreenCopyDialogOpensOnTheShownUnitAndPattern)
     state->conditions.UnitCount = 6;
     state->edit.EditUnit = 4;
     state->edit.EditPattern = 8;
-    state->screenCopy.FileallVisible = true;
-    state->screenCopy.FileallEnabled = false;
     ScreenCopyDialog dialog(*state, host.host);
+    dialog.cmdFileall_Click();  // a frame left open before
     dialog.mnuSvCopy_Click();
-    const ScreenCopyDialogState& d = state->screenCopy;
+    const ScreenCopyDialogState& d = dialog.view();
     EXPECT_TRUE(d.Visible);
     EXPECT_EQ(d.NameCount, 6);
     EXPECT_EQ(d.NameIndex, (std::array<int16_t, 4>{4, 4, 4, 4}));
@@ -194,11 +193,12 @@ TEST_F(SettingCopyTest, ScreenCopyRunsCheckTheirIndexes)
         host.settingRedraws = 0;
         ScreenCopyDialog dialog(*state, host.host);
         dialog.mnuSvCopy_Click();
-        ScreenCopyDialogState& d = state->screenCopy;
+        const ScreenCopyDialogState& d = dialog.view();
         const int first = c.wholeUnit ? 0 : 2;
-        d.NameIndex[first] = c.units[0];
-        d.NameIndex[first + 1] = c.units[1];
-        d.PtnIndex = c.patterns;
+        dialog.setNameIndex(first, c.units[0]);
+        dialog.setNameIndex(first + 1, c.units[1]);
+        dialog.setPtnIndex(0, c.patterns[0]);
+        dialog.setPtnIndex(1, c.patterns[1]);
         if (c.wholeUnit) {
             dialog.cmdFileall_Click();
             dialog.cmdFileallrun_Click(0);
@@ -236,12 +236,13 @@ TEST_F(SettingCopyTest, UnitCopyDialogStartsStopsAndEndsTheJob)
     state->CommMode = CommModeValue::Monitoring;
     UnitCopyDialog dialog(*state, host.host);
     dialog.mnuDevCopy_Click();
-    UnitCopyDialogState& d = state->unitCopy;
+    const UnitCopyDialogState& d = dialog.view();
     EXPECT_TRUE(d.Visible);
     EXPECT_EQ(d.NameCount, 4);
     EXPECT_EQ(d.NameIndex, (std::array<int16_t, 2>{2, 2}));
 
-    d.NameIndex = {1, 3};
+    dialog.setNameIndex(0, 1);
+    dialog.setNameIndex(1, 3);
     dialog.cmdFileallrun_Click(0);  // OK
     EXPECT_EQ(state->CommMode, CommModeValue::Transfer);
     EXPECT_EQ(state->PendingJob, PendingJobValue::Copy);
@@ -251,7 +252,7 @@ TEST_F(SettingCopyTest, UnitCopyDialogStartsStopsAndEndsTheJob)
     EXPECT_EQ(d.RunEnabled, (std::array<bool, 3>{false, true, false}));
     EXPECT_EQ(dumpStore(state->settings), dumpStore(before->settings)) << "the job copies, not the button";
 
-    d.ProgressValue = 900;
+    dialog.progressValue() = 900;  // the job got this far
     dialog.cmdFileallrun_Click(1);  // STOP
     EXPECT_EQ(state->CommMode, CommModeValue::Transfer);
     EXPECT_EQ(state->PendingJob, PendingJobValue::Stop);
@@ -271,13 +272,40 @@ TEST_F(SettingCopyTest, UnitCopyWithoutAChosenUnitDoesNotStart)
 {
     UnitCopyDialog dialog(*state, host.host);
     dialog.mnuDevCopy_Click();
-    state->unitCopy.NameIndex = {0, -1};
+    dialog.setNameIndex(0, 0);
+    dialog.setNameIndex(1, -1);
     state->CommMode = CommModeValue::Monitoring;
     dialog.cmdFileallrun_Click(0);
     EXPECT_EQ(host.prompter.messageTexts(),
               std::vector<std::string>{"The device number you selected is outside the range. Try again."});
     EXPECT_EQ(state->PendingJob, PendingJobValue::None);
     EXPECT_EQ(state->CommMode, CommModeValue::Monitoring);
-    EXPECT_TRUE(state->unitCopy.NamesEnabled);
-    EXPECT_EQ(state->unitCopy.Status, "");
+    EXPECT_TRUE(dialog.view().NamesEnabled);
+    EXPECT_EQ(dialog.view().Status, "");
+}
+
+TEST_F(SettingCopyTest, ListChoicesOutsideTheDialogsListsAreIgnored)
+{
+    ScreenCopyDialog screen(*state, host.host);
+    UnitCopyDialog units(*state, host.host);
+    screen.mnuSvCopy_Click();
+    units.mnuDevCopy_Click();
+    const ScreenCopyDialogState screenBefore = screen.view();
+    const UnitCopyDialogState unitsBefore = units.view();
+    for (int list : {-1, 4})
+        screen.setNameIndex(list, 7);
+    for (int list : {-1, 2}) {
+        screen.setPtnIndex(list, 7);
+        units.setNameIndex(list, 7);
+    }
+    EXPECT_EQ(screen.view().NameIndex, screenBefore.NameIndex);
+    EXPECT_EQ(screen.view().PtnIndex, screenBefore.PtnIndex);
+    EXPECT_EQ(units.view().NameIndex, unitsBefore.NameIndex);
+
+    screen.setNameIndex(3, 7);
+    screen.setPtnIndex(1, 7);
+    units.setNameIndex(1, 7);
+    EXPECT_EQ(screen.view().NameIndex, (std::array<int16_t, 4>{0, 0, 0, 7}));
+    EXPECT_EQ(screen.view().PtnIndex, (std::array<int16_t, 2>{0, 7}));
+    EXPECT_EQ(units.view().NameIndex, (std::array<int16_t, 2>{0, 7}));
 }

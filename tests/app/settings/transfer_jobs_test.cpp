@@ -11,6 +11,7 @@
 #include "startup/transfer_wiring.h"
 #include "temp_folder.h"
 #include "core/setting_defaults.h"
+#include "settings/setting_copy.h"
 #include "settings/unit_copy_job.h"
 #include "sim_process.h"
 
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -211,7 +213,7 @@ protected:
         state.CommMode = CommModeValue::Monitoring;
         commands = std::make_unique<DeviceCommands>(state, *comm, fake.host);
         cycle = std::make_unique<PollingCycle>(*commands);
-        transfer = std::make_unique<SettingsTransfer>(*commands);
+        transfer = std::make_unique<SettingsTransfer>(*commands, dialog, copyDialog);
         copy = std::make_unique<UnitCopyJob>(*transfer);
         installTransferJobs(*cycle, *transfer, *copy);
         transfer->transferProgress().view = &bar;
@@ -233,6 +235,8 @@ protected:
     std::unique_ptr<StdCommClient> comm;
     ProgramState state;
     FakeHost fake;
+    TransferDialog dialog{state};
+    UnitCopyDialog copyDialog{state, fake.host};
     RecordingProgress bar;
     std::unique_ptr<DeviceCommands> commands;
     std::unique_ptr<PollingCycle> cycle;
@@ -248,12 +252,12 @@ TEST_F(TransferOnTheLine, ReceiveFillsTheStoreInWireOrderAndLeavesTheDialogIdle)
     const size_t setupLines = sim->logEntries().size();
     state.settings.FileLoaded = true;
 
-    openTransferDialog(state);
+    dialog.open();
     EXPECT_EQ(state.CommMode, CommModeValue::Transfer);
-    EXPECT_EQ(state.transferDialog.NameIndex, 0);
-    cmdTRecive(state);
-    EXPECT_FALSE(state.transferDialog.NameEnabled || state.transferDialog.SendEnabled ||
-                 state.transferDialog.ReceiveEnabled || state.transferDialog.EndEnabled);
+    EXPECT_EQ(dialog.view().NameIndex, 0);
+    dialog.cmdTRecive();
+    EXPECT_FALSE(dialog.view().NameEnabled || dialog.view().SendEnabled ||
+                 dialog.view().ReceiveEnabled || dialog.view().EndEnabled);
     cycle->tick();
 
     LineBuilder expected;
@@ -270,11 +274,11 @@ TEST_F(TransferOnTheLine, ReceiveFillsTheStoreInWireOrderAndLeavesTheDialogIdle)
     EXPECT_EQ(fake.settingRedraws, 1);
     EXPECT_EQ(bar.maximum, 1933);
     EXPECT_EQ(bar.highest, 1933);
-    EXPECT_EQ(state.transferDialog.ProgressValue, 0);
+    EXPECT_EQ(dialog.view().ProgressValue, 0);
     EXPECT_EQ(state.PendingJob, PendingJobValue::None);
     EXPECT_EQ(state.CommMode, CommModeValue::Transfer);
-    EXPECT_TRUE(state.transferDialog.NameEnabled && state.transferDialog.SendEnabled &&
-                state.transferDialog.ReceiveEnabled && state.transferDialog.EndEnabled);
+    EXPECT_TRUE(dialog.view().NameEnabled && dialog.view().SendEnabled &&
+                dialog.view().ReceiveEnabled && dialog.view().EndEnabled);
 }
 
 TEST_F(TransferOnTheLine, SendWritesEveryStoreValueInWireOrder)
@@ -288,9 +292,9 @@ TEST_F(TransferOnTheLine, SendWritesEveryStoreValueInWireOrder)
     const UnitSettings sent = unit;
     state.edit.EditUnit = 5;  // the setting window shows a unit this line does not have
 
-    openTransferDialog(state);
-    EXPECT_EQ(state.transferDialog.NameIndex, -1);  // so the list has no choice: unit 0 is meant
-    cmdTRsend(state);
+    dialog.open();
+    EXPECT_EQ(dialog.view().NameIndex, -1);  // so the list has no choice: unit 0 is meant
+    dialog.cmdTRsend();
     cycle->tick();
 
     const auto log = sim->logEntries();
@@ -312,15 +316,15 @@ TEST_F(TransferOnTheLine, SendWritesEveryStoreValueInWireOrder)
     EXPECT_EQ(state.devices[0].CommFailed, 0);
     EXPECT_EQ(state.edit.EditUnit, 0);  // set for the output-limit preparation
     EXPECT_EQ(bar.highest, 1933);
-    EXPECT_EQ(state.transferDialog.ProgressValue, 0);
+    EXPECT_EQ(dialog.view().ProgressValue, 0);
     EXPECT_EQ(state.PendingJob, PendingJobValue::None);
-    EXPECT_TRUE(state.transferDialog.SendEnabled && state.transferDialog.EndEnabled);
+    EXPECT_TRUE(dialog.view().SendEnabled && dialog.view().EndEnabled);
     EXPECT_TRUE(fake.prompter.messages.empty());
     EXPECT_EQ(fake.quits, 0);
 
     // What the unit now holds comes back unchanged.
     Datainitial(state);
-    cmdTRecive(state);
+    dialog.cmdTRecive();
     cycle->tick();
     EXPECT_EQ(flatten(state.settings.unit[0]), flatten(sent));
 }
@@ -331,10 +335,10 @@ TEST_F(TransferOnTheLine, StopDuringTheBlockGroupEndsTheSendBeforeTheNextRequest
     // STOP is pressed while the window system runs between two items.
     fake.host.yield = [this] {
         if (commands->lastRequest().Item == "4302")
-            cmdTRcancel(state);
+            dialog.cmdTRcancel();
     };
-    openTransferDialog(state);
-    cmdTRsend(state);
+    dialog.open();
+    dialog.cmdTRsend();
     cycle->tick();
 
     const auto lines = logLines(sim->logEntries());
@@ -347,9 +351,9 @@ TEST_F(TransferOnTheLine, StopDuringTheBlockGroupEndsTheSendBeforeTheNextRequest
 
     EXPECT_EQ(state.PendingJob, PendingJobValue::None);
     EXPECT_EQ(state.CommMode, CommModeValue::Transfer);  // the dialog stays open; the tick polls again
-    EXPECT_TRUE(state.transferDialog.SendEnabled && state.transferDialog.NameEnabled);
+    EXPECT_TRUE(dialog.view().SendEnabled && dialog.view().NameEnabled);
     // The bar shows how far the job came: all patterns and 3 x 17 + 9 block passes.
-    EXPECT_EQ(state.transferDialog.ProgressValue, 1600 + 3 * 17 + 9);
+    EXPECT_EQ(dialog.view().ProgressValue, 1600 + 3 * 17 + 9);
 
     const size_t before = sim->logEntries().size();
     cycle->tick();
@@ -362,8 +366,8 @@ TEST_F(TransferOnTheLine, RefusedPatternWriteShowsTheMessageAndEndsTheProgram)
 {
     start(1);
     state.settings.unit[0].pattern[0].step[2].StepSV = 2000;  // above the unit's Sh of 1370
-    openTransferDialog(state);
-    cmdTRsend(state);
+    dialog.open();
+    dialog.cmdTRsend();
     cycle->tick();
 
     const auto log = sim->logEntries();
@@ -384,11 +388,10 @@ TEST_F(TransferOnTheLine, UnitToUnitCopyReceivesTheSourceThenSendsToTheDestinati
         writeToUnit(0, v.item, v.value);
     const size_t setupLines = sim->logEntries().size();
 
-    state.unitCopy.NameIndex = {0, 1};
-    state.unitCopy.RunEnabled = {false, true, false};
-    state.unitCopy.AnimationPlaying = true;
-    state.CommMode = CommModeValue::Transfer;
-    state.PendingJob = PendingJobValue::Copy;
+    copyDialog.setNameIndex(0, 0);
+    copyDialog.setNameIndex(1, 1);
+    copyDialog.cmdFileallrun_Click(0);  // OK queues the job
+    ASSERT_EQ(state.PendingJob, PendingJobValue::Copy);
     cycle->tick();
 
     LineBuilder expected;
@@ -402,10 +405,12 @@ TEST_F(TransferOnTheLine, UnitToUnitCopyReceivesTheSourceThenSendsToTheDestinati
         EXPECT_EQ(readFromUnit(1, v.item), v.value) << hex(v.item);
     EXPECT_EQ(bar.maximum, 3866);
     EXPECT_EQ(bar.highest, 3866);
-    EXPECT_EQ(state.unitCopy.ProgressValue, 0);
+    EXPECT_EQ(copyDialog.view().ProgressValue, 0);
     EXPECT_EQ(state.PendingJob, PendingJobValue::None);
-    EXPECT_FALSE(state.unitCopy.AnimationPlaying);
-    EXPECT_EQ(state.unitCopy.RunEnabled, (std::array<bool, 3>{true, true, true}));
+    EXPECT_FALSE(copyDialog.view().AnimationPlaying);
+    EXPECT_EQ(copyDialog.view().RunEnabled, (std::array<bool, 3>{true, true, true}));
+    EXPECT_TRUE(copyDialog.view().NamesEnabled);
+    EXPECT_EQ(copyDialog.view().Status, "");
     EXPECT_GE(fake.settingRedraws, 1);
     EXPECT_TRUE(fake.prompter.messages.empty());
 }
@@ -438,7 +443,9 @@ protected:
     RecordingProgress bar;
     DeviceCommands commands{state, link, fake.host};
     PollingCycle cycle{commands};
-    SettingsTransfer transfer{commands};
+    TransferDialog dialog{state};
+    UnitCopyDialog copyDialog{state, fake.host};
+    SettingsTransfer transfer{commands, dialog, copyDialog};
     UnitCopyJob copy{transfer};
 };
 
@@ -453,12 +460,12 @@ TEST_F(TransferOnAFakeLine, SilentUnitCountsEveryPassAndIsMarkedFailed)
 {
     struct Case {
         const char* name;
-        void (*press)(ProgramState&);
+        void (TransferDialog::*press)();
         size_t settingRequests;  // each asked once; the link's two tries are its own business
     } cases[] = {
         // Each output-limit preparation stops after its unanswered model read.
-        {"send", cmdTRsend, 1843 + 2 * 2},
-        {"receive", cmdTRecive, 1843},
+        {"send", &TransferDialog::cmdTRsend, 1843 + 2 * 2},
+        {"receive", &TransferDialog::cmdTRecive, 1843},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -466,15 +473,15 @@ TEST_F(TransferOnAFakeLine, SilentUnitCountsEveryPassAndIsMarkedFailed)
         bar.reset();
         state.settings.UnitsReadMask = 0;
         state.devices[0].CommFailed = 0;
-        openTransferDialog(state);
-        c.press(state);
+        dialog.open();
+        (dialog.*c.press)();
         cycle.tick();
         EXPECT_EQ(settingRequests(), c.settingRequests);
         EXPECT_EQ(link.sent.size() - settingRequests(), 13u * 11u);  // the monitor refreshes
         EXPECT_EQ(bar.highest, 1933);
         EXPECT_EQ(state.devices[0].CommFailed, 1);
         EXPECT_EQ(state.PendingJob, PendingJobValue::None);
-        EXPECT_TRUE(state.transferDialog.SendEnabled);
+        EXPECT_TRUE(dialog.view().SendEnabled);
     }
     EXPECT_EQ(state.settings.UnitsReadMask, 1u);  // the receive is recorded even so
     EXPECT_TRUE(fake.prompter.messages.empty());
@@ -483,12 +490,12 @@ TEST_F(TransferOnAFakeLine, SilentUnitCountsEveryPassAndIsMarkedFailed)
 TEST_F(TransferOnAFakeLine, ClosedPortSendsNothingAndTheJobStillEnds)
 {
     state.PortOpened = false;
-    for (auto press : {cmdTRsend, cmdTRecive}) {
-        openTransferDialog(state);
-        press(state);
+    for (auto press : {&TransferDialog::cmdTRsend, &TransferDialog::cmdTRecive}) {
+        dialog.open();
+        (dialog.*press)();
         cycle.tick();
         EXPECT_EQ(state.PendingJob, PendingJobValue::None);
-        EXPECT_TRUE(state.transferDialog.NameEnabled && state.transferDialog.ReceiveEnabled);
+        EXPECT_TRUE(dialog.view().NameEnabled && dialog.view().ReceiveEnabled);
     }
     EXPECT_TRUE(link.sent.empty());
     // Nothing came from the unit, so the store is not labelled as read from it.
@@ -550,8 +557,8 @@ TEST_F(TransferOnAFakeLine, SendGroupsJudgeEachReply)
 TEST_F(TransferOnAFakeLine, RefusedPatternWriteAbandonsTheWholeJob)
 {
     link.responder = [](const SentRequest& r) { return r.item == "1000" ? nakReply(r.item) : ackFor(r); };
-    openTransferDialog(state);
-    cmdTRsend(state);
+    dialog.open();
+    dialog.cmdTRsend();
     cycle.tick();
     EXPECT_EQ(fake.quits, 1);
     EXPECT_EQ(link.sent.back().item, "1000");  // nothing after the refused write
@@ -564,17 +571,20 @@ TEST_F(TransferOnAFakeLine, CopyWithAUnitOutsideTheRangeAsksNothing)
         SCOPED_TRACE(std::to_string(pair[0]) + " -> " + std::to_string(pair[1]));
         link.sent.clear();
         fake.prompter.messages.clear();
-        state.unitCopy.NameIndex = pair;
-        state.unitCopy.RunEnabled = {false, true, false};
-        state.unitCopy.AnimationPlaying = true;
-        state.PendingJob = PendingJobValue::Copy;
+        // OK queues the job on a valid pair; the lists change before the tick.
+        copyDialog.setNameIndex(0, 0);
+        copyDialog.setNameIndex(1, 0);
+        copyDialog.cmdFileallrun_Click(0);
+        ASSERT_TRUE(copyDialog.view().AnimationPlaying);
+        copyDialog.setNameIndex(0, pair[0]);
+        copyDialog.setNameIndex(1, pair[1]);
         cycle.tick();
         EXPECT_TRUE(link.sent.empty());
         ASSERT_EQ(fake.prompter.messages.size(), 1u);
         EXPECT_EQ(fake.prompter.messages[0].text, "The device number you selected is outside the range. Try again.");
         EXPECT_EQ(state.PendingJob, PendingJobValue::None);  // not shown again on the next tick
-        EXPECT_EQ(state.unitCopy.RunEnabled, (std::array<bool, 3>{true, true, true}));
-        EXPECT_FALSE(state.unitCopy.AnimationPlaying);
+        EXPECT_EQ(copyDialog.view().RunEnabled, (std::array<bool, 3>{true, true, true}));
+        EXPECT_FALSE(copyDialog.view().AnimationPlaying);
     }
 }
 
@@ -587,7 +597,8 @@ TEST_F(TransferOnAFakeLine, CopyStoppedDuringTheReceiveSendsNothingAndKeepsTheDe
             state.PendingJob = PendingJobValue::Stop;
     };
     const auto destinationBefore = flatten(state.settings.unit[1]);
-    state.unitCopy.NameIndex = {0, 1};
+    copyDialog.setNameIndex(0, 0);
+    copyDialog.setNameIndex(1, 1);
     state.PendingJob = PendingJobValue::Copy;
     cycle.tick();
 
@@ -596,19 +607,59 @@ TEST_F(TransferOnAFakeLine, CopyStoppedDuringTheReceiveSendsNothingAndKeepsTheDe
     EXPECT_LE(link.sent.size(), 501u);
     EXPECT_EQ(flatten(state.settings.unit[1]), destinationBefore);
     EXPECT_EQ(state.PendingJob, PendingJobValue::None);
-    EXPECT_EQ(state.unitCopy.RunEnabled, (std::array<bool, 3>{true, true, true}));
+    EXPECT_EQ(copyDialog.view().RunEnabled, (std::array<bool, 3>{true, true, true}));
+}
+
+// END of the transfer dialog while a job of either dialog runs: the STOP stays
+// queued for that job, which returns at its next request.
+TEST_F(TransferOnAFakeLine, EndDuringAJobLeavesTheStopForTheJob)
+{
+    const struct {
+        const char* name;
+        std::function<void()> start, stop;
+    } cases[] = {
+        {"send", [this] { dialog.cmdTRsend(); }, [this] { dialog.cmdTRcancel(); }},
+        {"copy",
+         [this] {
+             copyDialog.setNameIndex(0, 0);
+             copyDialog.setNameIndex(1, 1);
+             copyDialog.cmdFileallrun_Click(0);
+         },
+         [this] { copyDialog.cmdFileallrun_Click(1); }},
+    };
+    state.conditions.UnitCount = 2;
+    link.responder = ackFor;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.sent.clear();
+        bool pressed = false;
+        fake.host.yield = [&] {
+            if (link.sent.size() == 300 && !pressed) {
+                pressed = true;
+                c.stop();
+                dialog.cmdTRend();
+            }
+        };
+        dialog.open();
+        c.start();
+        cycle.tick();
+        EXPECT_TRUE(pressed);
+        EXPECT_LE(link.sent.size(), 301u);
+        EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+        EXPECT_FALSE(state.TransferJobRunning);
+    }
 }
 
 TEST_F(TransferOnAFakeLine, EndAfterAStopThatFoundNoJobLeavesNothingQueued)
 {
-    openTransferDialog(state);
-    cmdTRcancel(state);
+    dialog.open();
+    dialog.cmdTRcancel();
     EXPECT_EQ(state.PendingJob, PendingJobValue::Stop);
     cycle.tick();
     EXPECT_EQ(state.CommMode, CommModeValue::Monitoring);  // polling resumes while the dialog is open
-    cmdTRend(state);
+    dialog.cmdTRend();
     EXPECT_EQ(state.PendingJob, PendingJobValue::None);
-    EXPECT_FALSE(state.transferDialog.Visible);
+    EXPECT_FALSE(dialog.view().Visible);
     // An on-demand receive now really asks the unit.
     commands.EnsureUnitSettings(0);
     EXPECT_EQ(settingRequests(), 1843u);
