@@ -45,12 +45,14 @@ TEST(Framing, ChoiceByProtocolAndCommandType)
         int16_t protocol;
         const char* cmd;
         Framing expected;
+    // clang-format off
     } cases[] = {
         {0, "RD", Framing::Standard},   {1, "RD", Framing::Mewtocol},     {1, "WD", Framing::Mewtocol},
         {1, "03", Framing::Standard},   {2, "03", Framing::ModbusAscii},  {2, "06", Framing::ModbusAscii},
         {2, "10", Framing::ModbusAscii}, {2, "RD", Framing::Standard},    {3, "03", Framing::ModbusRtu},
         {3, "06", Framing::ModbusRtu},  {3, "10", Framing::Standard},     {3, " ", Framing::Standard},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(selectFraming(c.protocol, c.cmd), c.expected) << c.protocol << " " << c.cmd;
 }

@@ -139,6 +139,7 @@ TEST(FrameReceiver, FindsFramesInAStream) {
         std::vector<std::string> complete;
         std::vector<std::string> aborted;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"one frame", a, {a}, {}},
         {"two frames joined", a + b, {a, b}, {}},
@@ -148,6 +149,7 @@ TEST(FrameReceiver, FindsFramesInAStream) {
         {"a frame that never ends is cut", "\x02" + std::string(kMaxFrameLength, '0') + a,
          {a}, {"\x02" + std::string(kMaxFrameLength - 1, '0')}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         FrameReceiver rx;
         const Fed fed = feedAll(rx, c.stream);

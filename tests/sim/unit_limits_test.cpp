@@ -48,6 +48,7 @@ TEST(UnitDefaults, FollowTheInputType) {
 
 TEST(UnitDefaults, HoldTheFactoryValues) {
     const UnitModel u;
+    // clang-format off
     const std::vector<std::pair<std::uint16_t, int>> expected = {
         {item::FP, 25},     {item::FI, 200},    {item::FD, 50},     {item::FArw, 50},  {item::FPb, 10},
         {item::Al3f, 1},    {item::Al4f, 3},    {0x0011, 10},       {0x0014, 10},      {item::Cyc, 30},
@@ -57,6 +58,7 @@ TEST(UnitDefaults, HoldTheFactoryValues) {
         {0x5000, 100},      {0x5902, 100},      {0x5001, 0},        {0x4000, 0},       {0x1999, 0},
         {0x7900, 0},        {0x6F01, 0},        {item::Tmsel, 0},   {item::ATmd, 0},
     };
+    // clang-format on
     for (const auto& [item, value] : expected) EXPECT_EQ(readValue(u, item), value) << std::hex << item;
 }
 
@@ -69,6 +71,7 @@ TEST(UnitLimits, RefuseWritesOutsideTheUnitsRange) {
         int value;
         bool accepted;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"FSv at Sh", 0, {}, item::FSv, 1370, true},
         {"FSv above Sh", 0, {}, item::FSv, 1371, false},
@@ -116,6 +119,7 @@ TEST(UnitLimits, RefuseWritesOutsideTheUnitsRange) {
         {"selection item 2", 0, {}, item::Tmsel, 2, false},
         {"Otim 0", 0, {}, item::Otim, 0, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         UnitModel u(variantOf(c.inputType));
         for (const auto& [item, value] : c.before)

@@ -315,6 +315,7 @@ TEST_F(UnitModelTest, AlarmsFollowTheirActionPoints) {
         int bit;
         bool on;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"high deviation: PV 20 above SV", {{item::FSv, 300}, {item::Hosei, 200}, {item::Falm1, 10}}, kSettle, alarmbit::Alarm1, true},
         {"high deviation: PV at SV", {{item::FSv, 300}, {item::Falm1, 10}}, kSettle, alarmbit::Alarm1, false},
@@ -331,6 +332,7 @@ TEST_F(UnitModelTest, AlarmsFollowTheirActionPoints) {
         {"no overscale within range", {{item::FSv, 1370}}, kSettle, alarmbit::Overscale, false},
         {"underscale", {{item::FSv, -200}, {item::Hosei, -1000}}, kSettle, alarmbit::Underscale, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         UnitModel fresh;
         unit = fresh;

@@ -25,10 +25,12 @@ TEST(ChartTextValue, ReadsTheLeadingNumberAndTreatsOtherTextAsZero)
         const char* text;
         double value;
     };
+    // clang-format off
     const Case cases[] = {
         {"12.5", 12.5}, {"-3.0", -3.0}, {" +7", 7.0}, {"1234", 1234.0}, {".5", 0.5},   {"12abc", 12.0},
         {"1.2.3", 1.2}, {"abc", 0.0},   {"", 0.0},    {".", 0.0},       {"-", 0.0},    {"--1", 0.0},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(textNumber(c.text), c.value) << '"' << c.text << '"';
 }

@@ -82,12 +82,14 @@ TEST_F(KVChartTest, ChildControlsCarryTheirNamesAndCaptions)
         const char* name;
         const char* text;
     };
+    // clang-format off
     const Caption labels[] = {
         {"lblMsg", "Chart stanby"}, {"lblChartitv", "5"},  {"lblSec", "(sec)"},  {"lblChartSpeed", "Record period"},
         {"lblHi", "High"},          {"lblLo", "Low"},      {"lblSH", "400"},      {"lblSL", "0"},
         {"lblXscal(11)", "Min"},    {"lblXscal(10)", "750"}, {"lblYscal(1)", "200"}, {"lblPv(0)", "0"},
         {"lblSV(31)", "0"},
     };
+    // clang-format on
     for (const Caption& c : labels)
         EXPECT_EQ(get<QLabel>(c.name)->text(), c.text) << c.name;
     const Caption buttons[] = {

@@ -16,6 +16,7 @@ struct FormatCase {
 
 TEST(FormatValue, KindsAndInputTypes)
 {
+    // clang-format off
     const FormatCase cases[] = {
         {0, 1234, 0, 0, "1234"}, {0, -5, 0, 0, "-5"}, {0, 0, 0, 0, "0"}, {0, -32768, 0, 0, "-32768"},
         {1, 1234, 0, 0, "123.4"}, {1, 5, 0, 0, "0.5"}, {1, -5, 0, 0, "-0.5"}, {1, 0, 0, 0, "0.0"},
@@ -33,6 +34,7 @@ TEST(FormatValue, KindsAndInputTypes)
         // unknown kinds
         {6, 1234, 0, 0, ""}, {-1, 1234, 0, 0, ""},
     };
+    // clang-format on
     for (const FormatCase& c : cases)
         EXPECT_EQ(FormatValue(c.kind, c.value, c.inputType, c.dp), c.text)
             << "kind " << c.kind << " value " << c.value << " type " << c.inputType << " dp " << c.dp;
@@ -46,6 +48,7 @@ TEST(FormatValue, InputKindOverEveryTypeAndDecimalPoint)
         int type, decimals;
         const char* expected;
     };
+    // clang-format off
     const Case cases[] = {
         {1234, 6, 0, "123.4"},    {-5, 7, 3, "-0.5"},       {0, 10, 0, "0.0"},          {-1234, 26, 0, "-123.4"},
         {32767, 22, 0, "3276.7"}, {20, 23, 2, "2.0"},
@@ -53,6 +56,7 @@ TEST(FormatValue, InputKindOverEveryTypeAndDecimalPoint)
         {-1, 30, 2, "-0.01"},     {-32768, 29, 3, "-32.768"}, {1000, 28, 3, "1.000"},   {7, 12, 9, "7"},
         {1234, 0, 2, "1234"},     {-7, 33, 1, "-7"},        {100, 31, 2, "100"},        {15, 11, 3, "15"},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(FormatValue(ValueKind::Input, c.raw, c.type, c.decimals), c.expected)
             << c.raw << " type " << c.type << " dp " << c.decimals;

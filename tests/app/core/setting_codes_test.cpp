@@ -74,6 +74,7 @@ struct GroupOrder {
 
 TEST(SettingCodeTable, GroupsRunInTransferOrder)
 {
+    // clang-format off
     const GroupOrder orders[] = {
         {SettingGroup::Other,
          {{0x0F, "Al3f"}, {0x10, "Al4f"}, {0x11, "A1hy"}, {0x12, "A2hy"}, {0x13, "A3hy"}, {0x14, "A4hy"},
@@ -99,6 +100,7 @@ TEST(SettingCodeTable, GroupsRunInTransferOrder)
           {0x100C, "Abk"}, {0x100D, "Obk"}}},
         {SettingGroup::Pattern, {{0x7000, "Rep"}, {0x7001, "Chain"}}},
     };
+    // clang-format on
     for (const GroupOrder& order : orders) {
         const std::vector<int16_t> codes = codesInGroupOrder(order.group);
         ASSERT_EQ(codes.size(), order.items.size());
@@ -168,12 +170,14 @@ TEST(SettingStorage, OutOfRangeContextsAreRefused)
     SettingStore store;
     struct Case {
         int unit, code, pattern, index;
+    // clang-format off
     } cases[] = {
         {-1, 48, 0, 0}, {32, 48, 0, 0},  // unit
         {0, 17, 10, 0}, {0, 17, -1, 0}, {0, 31, 10, 0},  // pattern
         {0, 17, 0, 10}, {0, 0, 0, 10}, {0, 14, 0, 16}, {0, 0, 0, -1},  // step, block, time-signal block
         {0, 95, 0, 0}, {0, 103, 0, 0}, {0, 104, 0, 0},  // no storage
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_FALSE(readSetting(store, c.unit, c.code, c.pattern, c.index).has_value()) << "code " << c.code;
         EXPECT_FALSE(writeSetting(store, c.unit, c.code, c.pattern, c.index, 1)) << "code " << c.code;

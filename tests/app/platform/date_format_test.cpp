@@ -44,21 +44,25 @@ TEST_F(DateFormatTest, DatePatternsKeepFieldOrderSeparatorsAndWidths)
 
 TEST_F(DateFormatTest, SeparatorIsTheTextBetweenTheFirstTwoFields)
 {
+    // clang-format off
     const std::pair<const char*, const char*> cases[] = {
         {"%m/%d/%y", "/"}, {"%d.%m.%Y", "."}, {"%Y-%m-%d", "-"}, {"%D", "/"},   {"%F", "-"},
         {"%H:%M:%S", ":"}, {"%T", ":"},       {"%H.%M", "."},    {"%Y", "#"}, {"", "#"},
     };
+    // clang-format on
     for (const auto& [pattern, expected] : cases)
         EXPECT_EQ(patternSeparator(pattern, "#"), expected) << pattern;
 }
 
 TEST_F(DateFormatTest, TwelveHourTimeHasNoLeadingZerosAndAmPm)
 {
+    // clang-format off
     const std::pair<LocalDateTime, const char*> cases[] = {
         {at(2024, 1, 1, 0, 0, 0), "12:0:0 AM"},    {at(2024, 1, 1, 9, 7, 5), "9:7:5 AM"},
         {at(2024, 1, 1, 11, 59, 59), "11:59:59 AM"}, {at(2024, 1, 1, 12, 30, 9), "12:30:9 PM"},
         {at(2024, 1, 1, 13, 0, 0), "1:0:0 PM"},    {at(2024, 1, 1, 23, 59, 59), "11:59:59 PM"},
     };
+    // clang-format on
     for (const auto& [when, expected] : cases)
         EXPECT_EQ(formatTime12(when, ":"), expected);
     EXPECT_EQ(formatTime12(at(2024, 1, 1, 21, 5, 0), "."), "9.5.0 PM");

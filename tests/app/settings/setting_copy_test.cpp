@@ -177,6 +177,7 @@ TEST_F(SettingCopyTest, ScreenCopyRunsCheckTheirIndexes)
         std::array<int16_t, 2> units;
         std::array<int16_t, 2> patterns;
         bool copies;
+    // clang-format off
     } cases[] = {
         {"whole unit", true, {2, 9}, {0, 0}, true},
         {"whole unit, no source chosen", true, {-1, 9}, {0, 0}, false},
@@ -186,6 +187,7 @@ TEST_F(SettingCopyTest, ScreenCopyRunsCheckTheirIndexes)
         {"pattern, no source pattern", false, {2, 9}, {-1, 6}, false},
         {"pattern, destination pattern 10", false, {2, 9}, {1, 10}, false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         *state = *before;

@@ -389,11 +389,13 @@ TEST_F(SettingFilesTest, ReplaceQuestionDecidesWhichFileIsWritten)
         SettingFileResult result;
         bool oldReplaced;
         bool otherWritten;
+    // clang-format off
     } cases[] = {
         {"yes replaces", {true}, {"old.dat"}, SettingFileResult::Done, true, false},
         {"no, then another name", {false}, {"old.dat", "other.dat"}, SettingFileResult::Done, false, true},
         {"no, then cancel", {false}, {"old.dat", std::nullopt}, SettingFileResult::Cancelled, false, false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(setdata("other.dat"));

@@ -60,6 +60,7 @@ TEST_F(EditedUnit, DecimalsByCodeAndInputType)
 {
     struct Case {
         int code, inputType, dp, trselect, decimals;
+    // clang-format off
     } cases[] = {
         // fixed one or zero, whatever the input
         {0, 6, 0, 0, 1}, {4, 12, 3, 0, 1}, {34, 0, 0, 0, 1}, {73, 28, 2, 0, 1}, {103, 0, 0, 0, 1},
@@ -74,6 +75,7 @@ TEST_F(EditedUnit, DecimalsByCodeAndInputType)
         // transmission: PV/SV as the input, OUT1 MV one
         {77, 0, 0, 0, 0}, {77, 6, 0, 1, 1}, {78, 12, 2, 1, 2}, {77, 12, 3, 2, 1}, {78, 0, 0, 2, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         inputType(c.inputType, c.dp);
         other().Trselect = static_cast<int16_t>(c.trselect);
@@ -115,6 +117,7 @@ TEST_F(EditedUnit, FixedLimits)
 {
     struct Case {
         int code, low, high;
+    // clang-format off
     } cases[] = {
         {1, 0, 3600}, {35, 0, 3600}, {2, 0, 1800}, {36, 0, 1800}, {3, 0, 100}, {4, 0, 100}, {13, 0, 100},
         {38, 0, 100}, {47, 0, 100}, {73, 0, 100}, {19, 0, 9}, {30, 0, 9}, {95, 0, 9}, {20, 0, 15},
@@ -123,6 +126,7 @@ TEST_F(EditedUnit, FixedLimits)
         {62, 1, 120}, {65, 0, 2}, {82, 0, 2}, {67, 1, 9999}, {68, 1, 9999}, {71, 0, 3}, {72, -1000, 1000},
         {96, 1, 1}, {99, 1, 1}, {100, 1, 1},
     };
+    // clang-format on
     inputType(6);
     for (const Case& c : cases) {
         select(c.code);
@@ -280,6 +284,7 @@ struct AlarmCase {
 
 TEST_F(EditedUnit, AlarmLimitsByAlarmTypeAndInput)
 {
+    // clang-format off
     const AlarmCase cases[] = {
         // deviation, no alarm, pattern end: +-band within -1999..9999
         {0, 0, -1570, 1570}, {0, 1, -1570, 1570}, {0, 4, -1570, 1570}, {0, 13, -1570, 1570},
@@ -290,6 +295,7 @@ TEST_F(EditedUnit, AlarmLimitsByAlarmTypeAndInput)
         {0, 9, -200, 1370}, {16, 12, -320, 2500}, {23, 10, -1999, 9000}, {22, 9, -1999, 9000},
         {22, 11, -1999, 9000},
     };
+    // clang-format on
     // Alarms 1 and 2 take their type from the unit's type record, 3 and 4 from the settings.
     struct Slot {
         int blockCode, fixedCode;
