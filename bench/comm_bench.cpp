@@ -49,8 +49,8 @@ constexpr double kPacedBaud = 19200;
 constexpr double kPacedTurnaroundMs = 2;
 
 struct Cost {
-    double wallUs;  // per operation
-    double cpuUs;   // per operation, this process only (user + system)
+    double wallUs; // per operation
+    double cpuUs;  // per operation, this process only (user + system)
     int failed;
 };
 
@@ -71,7 +71,7 @@ Cost measure(int warmUp, int count, const std::function<bool()>& op)
     return {wall * 1e6 / count, cpu * 1e6 / count, failed};
 }
 
-void print(const char* name, double value) { std::printf("%s: %.2f\n", name, value); }  // two places suit µs
+void print(const char* name, double value) { std::printf("%s: %.2f\n", name, value); } // two places suit µs
 
 void openLine(StdCommClient& comm, const std::string& baud, const std::string& dataBits, const std::string& parity)
 {
@@ -80,7 +80,7 @@ void openLine(StdCommClient& comm, const std::string& baud, const std::string& d
     comm.setDataBit(dataBits);
     comm.setPality(parity);
     comm.setStopBit("1");
-    comm.setEventsCheck(true);  // as the program sets it while it polls
+    comm.setEventsCheck(true); // as the program sets it while it polls
     if (!comm.PortOpen())
         throw std::runtime_error("PortOpen failed");
 }
@@ -148,7 +148,8 @@ int run()
     print("std_read_us", plain.wallUs);
     print("std_cpu_us_per_txn", plain.cpuUs);
 
-    const Cost paced = standardReads(folder, {"--units", "1", "--baud", "19200", "--turnaround", "2"}, "19200", 20, 400);
+    const Cost paced =
+        standardReads(folder, {"--units", "1", "--baud", "19200", "--turnaround", "2"}, "19200", 20, 400);
     const double idealUs = kStandardReadChars * kBitsPerChar / kPacedBaud * 1e6 + kPacedTurnaroundMs * 1e3;
     print("std_read_us_19200", paced.wallUs);
     print("std_ideal_us_19200", idealUs);
@@ -203,9 +204,9 @@ int run()
 
     const int failed = plain.failed + paced.failed + ours.failed + theirs.failed + classWait.failed + noWait.failed;
     if (failed != 0) {
-        std::fprintf(stderr,
-                     "comm_bench: failed reads: std %d, std 19200 %d, rtu ours %d, rtu libmodbus %d, rtu class %d, %d\n",
-                     plain.failed, paced.failed, ours.failed, theirs.failed, classWait.failed, noWait.failed);
+        std::fprintf(
+            stderr, "comm_bench: failed reads: std %d, std 19200 %d, rtu ours %d, rtu libmodbus %d, rtu class %d, %d\n",
+            plain.failed, paced.failed, ours.failed, theirs.failed, classWait.failed, noWait.failed);
         return 1;
     }
     return 0;

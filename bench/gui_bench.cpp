@@ -14,9 +14,9 @@
 #include "monitor/polling_cycle.h"
 #include "monitor/view1_qt.h"
 #include "platform/qt_host_qt.h"
-#include "temp_folder.h"
 #include "sim_process.h"
 #include "startup/communicate.h"
+#include "temp_folder.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -24,11 +24,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
-#include <vector>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 using namespace vantrel;
 using vantrel::bench::cpuSeconds;
@@ -49,8 +49,8 @@ public:
         QString what;
     };
     bool timing = false;
-    std::map<QString, Slowest> slowestByKind;  // per receiver class and event type
-    std::vector<std::pair<QString, double>> sinceProbe;  // dispatches since the probe last fired
+    std::map<QString, Slowest> slowestByKind;           // per receiver class and event type
+    std::vector<std::pair<QString, double>> sinceProbe; // dispatches since the probe last fired
 
     bool notify(QObject* receiver, QEvent* event) override
     {
@@ -91,13 +91,14 @@ int main(int argc, char** argv)
 
     ProgramState state;
     state.conditions.UnitCount = kUnits;
-    state.conditions.ReadSettingsIndex = 1;  // "No"
+    state.conditions.ReadSettingsIndex = 1; // "No"
     for (int u = 0; u < kUnits; ++u)
         state.names[u].unit = "Unit " + std::to_string(u + 1);
     // Every PV and SV channel on the chart, each its own colour.
     for (int c = 0; c < kChartChannels; ++c) {
         state.chart.ChartSelect[c] = 1;
-        state.chart.ChartColors[c] = static_cast<uint32_t>((c * 40) & 0xFF) | (static_cast<uint32_t>(c * 90 & 0xFF) << 8) |
+        state.chart.ChartColors[c] = static_cast<uint32_t>((c * 40) & 0xFF) |
+                                     (static_cast<uint32_t>(c * 90 & 0xFF) << 8) |
                                      (static_cast<uint32_t>(255 - c * 3) << 16);
     }
 

@@ -6,8 +6,8 @@
 #include "device/device_commands.h"
 #include "device/std_comm_client.h"
 #include "monitor/polling_cycle.h"
-#include "temp_folder.h"
 #include "sim_process.h"
+#include "temp_folder.h"
 
 #include <chrono>
 #include <cstdio>
@@ -30,8 +30,8 @@ constexpr int kCycles = 3;
 int main()
 {
     vantrel::test::TempFolder folder("poll-bench");
-    vantrel::test::SimProcess sim({"--units", std::to_string(kUnits), "--baud", "19200", "--turnaround",
-                                   std::to_string(kTurnaroundMs)});
+    vantrel::test::SimProcess sim(
+        {"--units", std::to_string(kUnits), "--baud", "19200", "--turnaround", std::to_string(kTurnaroundMs)});
     folder.linkPort(1, sim.path());
 
     StdCommClient comm;

@@ -3,16 +3,16 @@
 // replies need on the wire.
 #include "bench_host.h"
 #include "bench_util.h"
+#include "core/setting_defaults.h"
 #include "device/device_commands.h"
 #include "device/std_comm_client.h"
 #include "monitor/polling_cycle.h"
-#include "startup/transfer_wiring.h"
-#include "temp_folder.h"
-#include "core/setting_defaults.h"
 #include "settings/setting_copy.h"
 #include "settings/transfer_jobs.h"
 #include "settings/unit_copy_job.h"
 #include "sim_process.h"
+#include "startup/transfer_wiring.h"
+#include "temp_folder.h"
 
 #include <chrono>
 #include <cstdio>
@@ -25,7 +25,7 @@ using vantrel::bench::print;
 namespace {
 
 constexpr double kBaud = 19200;
-constexpr double kBitsPerChar = 10;  // 7E1
+constexpr double kBitsPerChar = 10; // 7E1
 constexpr double kTurnaroundMs = 2;
 // Standard protocol frames: STX addr sub cmd item(4) [data] checksum(2) ETX,
 // and the replies ACK/NAK addr sub cmd item(4) [data | error(2)] checksum(2) ETX.
@@ -121,7 +121,7 @@ int main()
     };
 
     const double cpu0 = cpuSeconds();
-    run("receive", &TransferDialog::cmdTRecive);  // the store then holds what the unit accepts
+    run("receive", &TransferDialog::cmdTRecive); // the store then holds what the unit accepts
     run("send", &TransferDialog::cmdTRsend);
     const double cpu = cpuSeconds() - cpu0;
 

@@ -1,11 +1,11 @@
 // Writes the program's data files for a demonstration chain of 8 units into
 // the current folder, leaving any file that already exists alone.
-#include "controls/chart_file.h"
+#include "config/comm_conditions_file.h"
 #include "config/name_file.h"
 #include "config/password.h"
 #include "config/type_file.h"
+#include "controls/chart_file.h"
 #include "platform/binary_file.h"
-#include "config/comm_conditions_file.h"
 
 #include <cstdio>
 #include <string>
@@ -53,7 +53,8 @@ int main(int argc, char** argv)
     ok &= writeIfMissing(kTypeFileName, encodeTypeTable(types));
 
     UnitNameTable names = defaultUnitNames();
-    const char* demoNames[] = {"Furnace A", "Furnace B", "Dryer 1", "Dryer 2", "Kiln", "Oven left", "Oven right", "Bath"};
+    const char* demoNames[] = {"Furnace A", "Furnace B", "Dryer 1",    "Dryer 2",
+                               "Kiln",      "Oven left", "Oven right", "Bath"};
     for (int u = 0; u < 8; ++u)
         names[u].unit = demoNames[u];
     if (auto bytes = encodeUnitNames(names))

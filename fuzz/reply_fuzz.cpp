@@ -18,12 +18,12 @@ namespace {
 using namespace korrin;
 using namespace korrin::framing;
 
-#define REQUIRE(cond)                                                                                          \
-    do {                                                                                                       \
-        if (!(cond)) {                                                                                         \
-            std::fprintf(stderr, "reply_fuzz: %s:%d: %s\n", __FILE__, __LINE__, #cond);                       \
-            std::abort();                                                                                      \
-        }                                                                                                      \
+#define REQUIRE(cond)                                                                                                  \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            std::fprintf(stderr, "reply_fuzz: %s:%d: %s\n", __FILE__, __LINE__, #cond);                                \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (0)
 
 constexpr Framing kFramings[] = {Framing::Standard, Framing::Mewtocol, Framing::ModbusAscii, Framing::ModbusRtu};
@@ -114,7 +114,7 @@ void receiveStream(Framing framing, const Request& req, std::string_view line)
         }
     }
     if (!r.complete)
-        (void)checkCodeOk(r);  // an incomplete reply must not crash the test either
+        (void)checkCodeOk(r); // an incomplete reply must not crash the test either
 }
 
 std::string hexText(std::string_view bytes)
@@ -156,7 +156,7 @@ void roundTrip(std::string_view body)
     const std::string mew = "%" + replaced(body, "%\r");
     REQUIRE(checkCodeOk(receiveWhole(Framing::Mewtocol, "RD", "D00100", mew + mewtocolBcc(mew) + kCR)));
 
-    if (body.size() >= 2) {  // a text under 3 characters has no LRC
+    if (body.size() >= 2) { // a text under 3 characters has no LRC
         const std::string hex = hexText(body);
         REQUIRE(checkCodeOk(receiveWhole(Framing::ModbusAscii, "03", "00000001", ":" + hex + modbusLrc(hex) + "\r\n")));
     }
@@ -203,7 +203,7 @@ void valuesRoundTrip(std::string_view body)
     for (size_t n = 1; n <= count; ++n) {
         const std::string value = values.substr((n - 1) * 4, 4);
         REQUIRE(getNData(asciiReply, static_cast<int>(n)) == value);
-        REQUIRE(getNData(mewReply, static_cast<int>(n)) == value.substr(2, 2) + value.substr(0, 2));  // low byte first
+        REQUIRE(getNData(mewReply, static_cast<int>(n)) == value.substr(2, 2) + value.substr(0, 2)); // low byte first
     }
 }
 
@@ -237,7 +237,7 @@ void transaction(const Request& req, int16_t tries, uint32_t clockStart, int32_t
         return;
     }
     if (result.empty() || result == std::string(1, kESC)) {
-        REQUIRE(line.writes == tries);  // every attempt was used
+        REQUIRE(line.writes == tries); // every attempt was used
         return;
     }
     REQUIRE(line.writes >= 1 && line.writes <= tries);

@@ -16,12 +16,12 @@ inline constexpr char kAck = 0x06;
 inline constexpr char kNak = 0x15;
 
 inline constexpr char kSubAddress = 0x20;
-inline constexpr char kFirstAddress = 0x20;  // unit 0; unit i is 0x20 + i
+inline constexpr char kFirstAddress = 0x20; // unit 0; unit i is 0x20 + i
 
-inline constexpr char kCmdRead = 0x20;         // read one item
-inline constexpr char kCmdWrite = 0x50;        // write one item
-inline constexpr char kCmdHiddenRead = 0x61;   // read of the output-limit configuration word
-inline constexpr char kCmdHiddenWrite = 0x71;  // write of the output-limit unlock words
+inline constexpr char kCmdRead = 0x20;        // read one item
+inline constexpr char kCmdWrite = 0x50;       // write one item
+inline constexpr char kCmdHiddenRead = 0x61;  // read of the output-limit configuration word
+inline constexpr char kCmdHiddenWrite = 0x71; // write of the output-limit unlock words
 
 // STX addr sub cmd item(4) checksum(2) ETX
 inline constexpr std::size_t kMinRequestLength = 11;
@@ -34,13 +34,13 @@ inline constexpr std::size_t kNakReplyLength = 13;
 
 // Error codes carried by our NAK replies (two decimal digits on the line).
 enum class NakCode : int {
-    UnknownCommand = 1,   // command type not served
-    UnknownItem = 2,      // no such item for this command type
-    BadData = 3,          // data missing, extra or not four hex digits
-    OutOfRange = 4,       // value outside the unit's range for the item
-    ReadOnly = 5,         // write to a monitor item
-    InvalidState = 6,     // operation not possible in the unit's present state
-    BadSubAddress = 7,    // sub-address other than 20h
+    UnknownCommand = 1, // command type not served
+    UnknownItem = 2,    // no such item for this command type
+    BadData = 3,        // data missing, extra or not four hex digits
+    OutOfRange = 4,     // value outside the unit's range for the item
+    ReadOnly = 5,       // write to a monitor item
+    InvalidState = 6,   // operation not possible in the unit's present state
+    BadSubAddress = 7,  // sub-address other than 20h
 };
 
 // Two's complement of the byte sum, as used by the standard protocol.
@@ -56,8 +56,8 @@ struct Request {
     char address = 0;
     char subAddress = 0;
     char command = 0;
-    std::string item;  // the four characters as received
-    std::string data;  // everything between item and checksum, as received
+    std::string item; // the four characters as received
+    std::string data; // everything between item and checksum, as received
 };
 
 enum class ParseStatus { Ok, BadChecksum, Malformed };
@@ -97,4 +97,4 @@ private:
     std::string m_done;
 };
 
-}  // namespace kv310sim
+} // namespace kv310sim

@@ -17,8 +17,8 @@ struct FaultRates {
 
 struct FaultedReply {
     bool dropped = false;
-    std::string bytes;        // what goes on the line
-    double extraDelay = 0;    // seconds added before the first byte
+    std::string bytes;     // what goes on the line
+    double extraDelay = 0; // seconds added before the first byte
 };
 
 class FaultInjector {
@@ -37,4 +37,4 @@ private:
     std::mt19937_64 m_rng;
 };
 
-}  // namespace kv310sim
+} // namespace kv310sim

@@ -9,8 +9,8 @@ namespace kv310sim::item {
 
 // Access item and the output-limit unlock sequence.
 inline constexpr std::uint16_t Access = 0x0000;
-inline constexpr std::uint16_t OutputConfig = 0x0030;  // with the hidden read command
-inline constexpr std::uint16_t Unlock1 = 0xF7E8;       // with the hidden write command
+inline constexpr std::uint16_t OutputConfig = 0x0030; // with the hidden read command
+inline constexpr std::uint16_t Unlock1 = 0xF7E8;      // with the hidden write command
 inline constexpr std::uint16_t Unlock2 = 0xF7EA;
 
 // Fixed value mode.
@@ -20,7 +20,7 @@ inline constexpr std::uint16_t FI = 0x0003;
 inline constexpr std::uint16_t FD = 0x0004;
 inline constexpr std::uint16_t FArw = 0x0005;
 inline constexpr std::uint16_t FPb = 0x0006;
-inline constexpr std::uint16_t Falm1 = 0x0007;  // ..Falm4 = 0x000A
+inline constexpr std::uint16_t Falm1 = 0x0007; // ..Falm4 = 0x000A
 inline constexpr std::uint16_t FOlh = 0x001C;
 inline constexpr std::uint16_t FOll = 0x001D;
 inline constexpr std::uint16_t FOrat = 0x001F;
@@ -31,8 +31,8 @@ inline constexpr std::uint16_t FOllb = 0x0023;
 inline constexpr std::uint16_t ATmd = 0x000D;
 inline constexpr std::uint16_t Al3f = 0x000F;
 inline constexpr std::uint16_t Al4f = 0x0010;
-inline constexpr std::uint16_t A1hy = 0x0011;  // ..A4hy = 0x0014
-inline constexpr std::uint16_t A1dy = 0x0015;  // ..A4dy = 0x0018
+inline constexpr std::uint16_t A1hy = 0x0011; // ..A4hy = 0x0014
+inline constexpr std::uint16_t A1dy = 0x0015; // ..A4dy = 0x0018
 inline constexpr std::uint16_t Lpt = 0x0019;
 inline constexpr std::uint16_t Lph = 0x001A;
 inline constexpr std::uint16_t Cyc = 0x001B;
@@ -61,7 +61,7 @@ inline constexpr std::uint16_t Stptime = 0x0036;
 inline constexpr std::uint16_t Stptemp = 0x0037;
 inline constexpr std::uint16_t Petm = 0x0038;
 inline constexpr std::uint16_t Svhold = 0x0039;
-inline constexpr std::uint16_t TS1sel = 0x003A;  // ..TS5sel = 0x003E
+inline constexpr std::uint16_t TS1sel = 0x003A; // ..TS5sel = 0x003E
 inline constexpr std::uint16_t Otim = 0x0046;
 inline constexpr std::uint16_t Ctim = 0x0047;
 
@@ -90,7 +90,7 @@ inline constexpr std::uint16_t Status = 0x0088;
 // Highest single item number below the indexed groups, plus one.
 inline constexpr std::uint16_t kGeneralEnd = 0x0048;
 
-}  // namespace kv310sim::item
+} // namespace kv310sim::item
 
 namespace kv310sim {
 
@@ -100,10 +100,10 @@ inline constexpr int kBlocks = 10;
 inline constexpr int kTimeSignalBlocks = 16;
 inline constexpr int kTimeSignals = 8;
 
-inline constexpr int kStepFields = 14;   // StepSV Tm Pbk Ts1..Ts8 Wbk Abk Obk
-inline constexpr int kPidFields = 5;     // P I D Arw PB
-inline constexpr int kAlarmFields = 4;   // A1..A4
-inline constexpr int kOutputFields = 5;  // Olh Oll Olhb Ollb Orat
+inline constexpr int kStepFields = 14;  // StepSV Tm Pbk Ts1..Ts8 Wbk Abk Obk
+inline constexpr int kPidFields = 5;    // P I D Arw PB
+inline constexpr int kAlarmFields = 4;  // A1..A4
+inline constexpr int kOutputFields = 5; // Olh Oll Olhb Ollb Orat
 
 namespace stepfield {
 inline constexpr int StepSV = 0, Tm = 1, Pbk = 2, Ts1 = 3, Wbk = 11, Abk = 12, Obk = 13;
@@ -126,8 +126,8 @@ enum class SettingGroup { General, Step, Pattern, Pid, Wait, Alarm, Output, Time
 // Where a setting item lives. For General, `field` is the item number itself.
 struct SettingRef {
     SettingGroup group = SettingGroup::General;
-    int index = 0;  // pattern, block or time-signal block
-    int step = 0;   // step (Step group only)
+    int index = 0; // pattern, block or time-signal block
+    int step = 0;  // step (Step group only)
     int field = 0;
 };
 
@@ -135,4 +135,4 @@ struct SettingRef {
 // access or unknown items.
 std::optional<SettingRef> settingForItem(std::uint16_t item);
 
-}  // namespace kv310sim
+} // namespace kv310sim

@@ -16,28 +16,33 @@ namespace {
 
 constexpr double kNever = std::numeric_limits<double>::infinity();
 
-std::string hexDump(const std::string& bytes) {
+std::string hexDump(const std::string& bytes)
+{
     std::string out;
     char b[4];
     for (unsigned char c : bytes) {
         std::snprintf(b, sizeof b, "%02X ", c);
         out += b;
     }
-    if (!out.empty()) out.pop_back();
+    if (!out.empty())
+        out.pop_back();
     return out;
 }
 
-}  // namespace
+} // namespace
 
 LineServer::LineServer(int fd, UnitChain& chain, FaultInjector& faults, RequestLog& log, LineTiming timing)
     : m_fd(fd), m_chain(chain), m_faults(faults), m_log(log), m_timing(timing),
-      m_start(std::chrono::steady_clock::now()) {}
+      m_start(std::chrono::steady_clock::now())
+{}
 
-double LineServer::now() const {
+double LineServer::now() const
+{
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
 }
 
-void LineServer::receive(const char* bytes, std::size_t n, double t) {
+void LineServer::receive(const char* bytes, std::size_t n, double t)
+{
     for (std::size_t i = 0; i < n; ++i) {
         const bool wasInFrame = m_rx.inFrame();
         const FrameReceiver::Event ev = m_rx.feed(bytes[i]);
@@ -46,7 +51,8 @@ void LineServer::receive(const char* bytes, std::size_t n, double t) {
             m_log.write(formatLogLine(t, o, ReplyKind::Bad));
             std::fprintf(stderr, "kv310-sim: incomplete frame dropped: %s\n", hexDump(m_rx.frame()).c_str());
         }
-        if (m_rx.inFrame() && (!wasInFrame || ev == FrameReceiver::Event::Aborted)) m_frameStart = t;
+        if (m_rx.inFrame() && (!wasInFrame || ev == FrameReceiver::Event::Aborted))
+            m_frameStart = t;
         if (ev == FrameReceiver::Event::Complete) {
             const std::string& frame = m_rx.frame();
             const double wire = m_timing.charSeconds * static_cast<double>(frame.size());
@@ -55,7 +61,8 @@ void LineServer::receive(const char* bytes, std::size_t n, double t) {
     }
 }
 
-void LineServer::processDue(double t) {
+void LineServer::processDue(double t)
+{
     while (!m_pending.empty() && m_pending.front().due <= t) {
         const Pending p = std::move(m_pending.front());
         m_pending.pop_front();
@@ -69,14 +76,17 @@ void LineServer::processDue(double t) {
                          hexDump(p.frame).c_str());
         } else if (!o.reply.empty()) {
             const FaultedReply f = m_faults.apply(o.reply);
-            if (f.dropped) sent = ReplyKind::None;
-            else schedule(f.bytes, p.due + m_timing.turnaroundSeconds + f.extraDelay);
+            if (f.dropped)
+                sent = ReplyKind::None;
+            else
+                schedule(f.bytes, p.due + m_timing.turnaroundSeconds + f.extraDelay);
         }
         m_log.write(formatLogLine(p.due, o, sent));
     }
 }
 
-void LineServer::schedule(const std::string& bytes, double readyAt) {
+void LineServer::schedule(const std::string& bytes, double readyAt)
+{
     const double t0 = std::max(readyAt, m_lineFree);
     const double ct = m_timing.charSeconds;
     if (ct <= 0) {
@@ -85,11 +95,13 @@ void LineServer::schedule(const std::string& bytes, double readyAt) {
         return;
     }
     // One write per character, each a character time after the one before.
-    for (std::size_t k = 0; k < bytes.size(); ++k) m_out.push_back({t0 + ct * static_cast<double>(k), bytes.substr(k, 1)});
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+        m_out.push_back({t0 + ct * static_cast<double>(k), bytes.substr(k, 1)});
     m_lineFree = t0 + ct * static_cast<double>(bytes.size());
 }
 
-bool LineServer::writeDue(double t, bool& blocked) {
+bool LineServer::writeDue(double t, bool& blocked)
+{
     blocked = false;
     while (!m_out.empty() && m_out.front().at <= t) {
         Chunk& c = m_out.front();
@@ -112,23 +124,29 @@ bool LineServer::writeDue(double t, bool& blocked) {
     return true;
 }
 
-double LineServer::nextDeadline() const {
+double LineServer::nextDeadline() const
+{
     double d = kNever;
-    if (!m_pending.empty()) d = std::min(d, m_pending.front().due);
-    if (!m_out.empty()) d = std::min(d, m_out.front().at);
+    if (!m_pending.empty())
+        d = std::min(d, m_pending.front().due);
+    if (!m_out.empty())
+        d = std::min(d, m_out.front().at);
     return d;
 }
 
-bool LineServer::run(int stopFd) {
+bool LineServer::run(int stopFd)
+{
     char buf[4096];
     for (;;) {
         double t = now();
         processDue(t);
         bool blocked = false;
-        if (!writeDue(t, blocked)) return false;
+        if (!writeDue(t, blocked))
+            return false;
 
         pollfd fds[2] = {{m_fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-        if (blocked) fds[0].events |= POLLOUT;
+        if (blocked)
+            fds[0].events |= POLLOUT;
         timespec timeout{};
         timespec* tp = nullptr;
         const double deadline = nextDeadline();
@@ -140,11 +158,13 @@ bool LineServer::run(int stopFd) {
         }
         const int rc = ppoll(fds, 2, tp, nullptr);
         if (rc < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             std::fprintf(stderr, "kv310-sim: poll: %s\n", std::strerror(errno));
             return false;
         }
-        if (fds[1].revents) return true;
+        if (fds[1].revents)
+            return true;
         if (fds[0].revents & POLLIN) {
             const ssize_t n = ::read(m_fd, buf, sizeof buf);
             if (n > 0) {
@@ -160,4 +180,4 @@ bool LineServer::run(int stopFd) {
     }
 }
 
-}  // namespace kv310sim
+} // namespace kv310sim

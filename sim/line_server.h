@@ -15,9 +15,9 @@
 namespace kv310sim {
 
 struct LineTiming {
-    double charSeconds = 0;        // wire time of one character; 0: no pacing
-    double turnaroundSeconds = 0;  // complete request to first reply character
-    double accel = 1;              // model seconds per wall second
+    double charSeconds = 0;       // wire time of one character; 0: no pacing
+    double turnaroundSeconds = 0; // complete request to first reply character
+    double accel = 1;             // model seconds per wall second
 };
 
 class LineServer {
@@ -37,7 +37,7 @@ private:
 
     struct Pending {
         std::string frame;
-        double due;  // when the request has fully arrived on the wire
+        double due; // when the request has fully arrived on the wire
     };
     struct Chunk {
         double at;
@@ -58,4 +58,4 @@ private:
     double m_lineFree = 0;
 };
 
-}  // namespace kv310sim
+} // namespace kv310sim

@@ -18,24 +18,29 @@ namespace {
 
 int g_stopPipe[2] = {-1, -1};
 
-void onStopSignal(int) {
+void onStopSignal(int)
+{
     const char c = 0;
     [[maybe_unused]] const ssize_t n = write(g_stopPipe[1], &c, 1);
 }
 
-bool installSignals() {
-    if (pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    struct sigaction sa{};
+bool installSignals()
+{
+    if (pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction sa {};
     sa.sa_handler = onStopSignal;
     sigemptyset(&sa.sa_mask);
-    if (sigaction(SIGTERM, &sa, nullptr) != 0 || sigaction(SIGINT, &sa, nullptr) != 0) return false;
+    if (sigaction(SIGTERM, &sa, nullptr) != 0 || sigaction(SIGINT, &sa, nullptr) != 0)
+        return false;
     signal(SIGPIPE, SIG_IGN);
     return true;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     using namespace kv310sim;
     const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.ok) {
@@ -53,7 +58,8 @@ int main(int argc, char** argv) {
     }
 
     std::vector<UnitVariant> variants(static_cast<std::size_t>(opt.units));
-    for (const auto& [unit, type] : opt.inputTypes) variants[static_cast<std::size_t>(unit)].inputType = type;
+    for (const auto& [unit, type] : opt.inputTypes)
+        variants[static_cast<std::size_t>(unit)].inputType = type;
     UnitChain chain(variants, opt.silent);
     FaultInjector faults({opt.drop, opt.corrupt, opt.noise, opt.late, opt.lateMs / 1000.0}, opt.seed);
 
@@ -65,12 +71,14 @@ int main(int argc, char** argv) {
 
     SerialEndpoint line;
     std::string error, warning;
-    const bool opened = opt.device.empty() ? line.openPty(error) : line.openDevice(opt.device, opt.baud, error, warning);
+    const bool opened =
+        opt.device.empty() ? line.openPty(error) : line.openDevice(opt.device, opt.baud, error, warning);
     if (!opened) {
         std::fprintf(stderr, "kv310-sim: %s\n", error.c_str());
         return 1;
     }
-    if (!warning.empty()) std::fprintf(stderr, "kv310-sim: %s\n", warning.c_str());
+    if (!warning.empty())
+        std::fprintf(stderr, "kv310-sim: %s\n", warning.c_str());
     SymlinkGuard link;
     if (!opt.link.empty() && !link.create(opt.link, line.path(), error)) {
         std::fprintf(stderr, "kv310-sim: %s\n", error.c_str());
@@ -78,7 +86,7 @@ int main(int argc, char** argv) {
     }
 
     LineTiming timing;
-    timing.charSeconds = opt.baud > 0 ? 10.0 / static_cast<double>(opt.baud) : 0.0;  // 7E1: 10 bits a character
+    timing.charSeconds = opt.baud > 0 ? 10.0 / static_cast<double>(opt.baud) : 0.0; // 7E1: 10 bits a character
     timing.turnaroundSeconds = opt.turnaroundMs / 1000.0;
     timing.accel = opt.accel;
     LineServer server(line.fd(), chain, faults, log, timing);

@@ -12,14 +12,17 @@ namespace kv310sim {
 
 namespace {
 
-bool toLong(const std::string& s, long& out) {
+bool toLong(const std::string& s, long& out)
+{
     const char* end = s.data() + s.size();
     auto [p, ec] = std::from_chars(s.data(), end, out);
     return ec == std::errc() && p == end && !s.empty();
 }
 
-bool toDouble(const std::string& s, double& out) {
-    if (s.empty()) return false;
+bool toDouble(const std::string& s, double& out)
+{
+    if (s.empty())
+        return false;
     std::size_t used = 0;
     try {
         out = std::stod(s, &used);
@@ -29,20 +32,23 @@ bool toDouble(const std::string& s, double& out) {
     return used == s.size() && std::isfinite(out);
 }
 
-bool toIndexList(const std::string& s, std::vector<int>& out) {
+bool toIndexList(const std::string& s, std::vector<int>& out)
+{
     std::stringstream in(s);
     std::string part;
     while (std::getline(in, part, ',')) {
         long v = 0;
-        if (!toLong(part, v)) return false;
+        if (!toLong(part, v))
+            return false;
         out.push_back(static_cast<int>(v));
     }
     return !out.empty();
 }
 
-}  // namespace
+} // namespace
 
-std::string helpText() {
+std::string helpText()
+{
     return "usage: kv310-sim [options]\n"
            "Simulates a chain of KV-310 units on a new pseudo-terminal or a serial device.\n"
            "\n"
@@ -67,7 +73,8 @@ std::string helpText() {
            "Prints \"kv310-sim ready <path>\" once serving; ends on SIGTERM or SIGINT.\n";
 }
 
-ParsedOptions parseOptions(const std::vector<std::string>& args) {
+ParsedOptions parseOptions(const std::vector<std::string>& args)
+{
     ParsedOptions r;
     Options& o = r.options;
     auto fail = [&r](const std::string& msg) {
@@ -81,25 +88,48 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
 
     using Setter = std::function<bool(const std::string&)>;
     const std::map<std::string, Setter> setters = {
-        {"--units", [&o](const std::string& v) { long n; return toLong(v, n) && n >= 1 && n <= kMaxUnits && ((o.units = int(n)), true); }},
-        {"--link", [&o](const std::string& v) { o.link = v; return !v.empty(); }},
-        {"--device", [&o](const std::string& v) { o.device = v; return !v.empty(); }},
+        {"--units",
+         [&o](const std::string& v) {
+             long n;
+             return toLong(v, n) && n >= 1 && n <= kMaxUnits && ((o.units = int(n)), true);
+         }},
+        {"--link",
+         [&o](const std::string& v) {
+             o.link = v;
+             return !v.empty();
+         }},
+        {"--device",
+         [&o](const std::string& v) {
+             o.device = v;
+             return !v.empty();
+         }},
         {"--baud", [&o](const std::string& v) { return toLong(v, o.baud) && o.baud >= 0; }},
         {"--turnaround", [&o](const std::string& v) { return toDouble(v, o.turnaroundMs) && o.turnaroundMs >= 0; }},
         {"--accel", [&o](const std::string& v) { return toDouble(v, o.accel) && o.accel > 0; }},
-        {"--seed", [&o](const std::string& v) { long n; return toLong(v, n) && n >= 0 && ((o.seed = std::uint64_t(n)), true); }},
+        {"--seed",
+         [&o](const std::string& v) {
+             long n;
+             return toLong(v, n) && n >= 0 && ((o.seed = std::uint64_t(n)), true);
+         }},
         {"--drop", probability(o.drop)},
         {"--corrupt", probability(o.corrupt)},
         {"--noise", probability(o.noise)},
         {"--late", probability(o.late)},
         {"--late-ms", [&o](const std::string& v) { return toDouble(v, o.lateMs) && o.lateMs >= 0; }},
         {"--silent", [&o](const std::string& v) { return toIndexList(v, o.silent); }},
-        {"--log", [&o](const std::string& v) { o.logPath = v; return !v.empty(); }},
-        {"--input-type", [&o](const std::string& v) {
+        {"--log",
+         [&o](const std::string& v) {
+             o.logPath = v;
+             return !v.empty();
+         }},
+        {"--input-type",
+         [&o](const std::string& v) {
              const auto eq = v.find('=');
              long unit = 0, type = 0;
-             if (eq == std::string::npos || !toLong(v.substr(0, eq), unit) || !toLong(v.substr(eq + 1), type)) return false;
-             if (!inputRange(static_cast<int>(type)) || unit < 0 || unit >= kMaxUnits) return false;
+             if (eq == std::string::npos || !toLong(v.substr(0, eq), unit) || !toLong(v.substr(eq + 1), type))
+                 return false;
+             if (!inputRange(static_cast<int>(type)) || unit < 0 || unit >= kMaxUnits)
+                 return false;
              o.inputTypes[static_cast<int>(unit)] = static_cast<int>(type);
              return true;
          }},
@@ -119,9 +149,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             inlineValue = true;
         }
         const auto it = setters.find(name);
-        if (it == setters.end()) return fail("unknown option: " + name);
+        if (it == setters.end())
+            return fail("unknown option: " + name);
         if (!inlineValue) {
-            if (i + 1 >= args.size()) return fail("missing value for " + name);
+            if (i + 1 >= args.size())
+                return fail("missing value for " + name);
             value = args[++i];
         }
         if (!it->second(value)) {
@@ -132,12 +164,16 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     }
 
     for (int s : o.silent)
-        if (s < 0 || s >= o.units) return fail("--silent names unit " + std::to_string(s) + ", outside 0.." + std::to_string(o.units - 1));
+        if (s < 0 || s >= o.units)
+            return fail("--silent names unit " + std::to_string(s) + ", outside 0.." + std::to_string(o.units - 1));
     for (const auto& [unit, type] : o.inputTypes)
-        if (unit >= o.units) return fail("--input-type names unit " + std::to_string(unit) + ", outside 0.." + std::to_string(o.units - 1));
-    if (!o.link.empty() && !o.device.empty()) return fail("--link applies to a new pty, not to --device");
+        if (unit >= o.units)
+            return fail("--input-type names unit " + std::to_string(unit) + ", outside 0.." +
+                        std::to_string(o.units - 1));
+    if (!o.link.empty() && !o.device.empty())
+        return fail("--link applies to a new pty, not to --device");
     r.ok = true;
     return r;
 }
 
-}  // namespace kv310sim
+} // namespace kv310sim

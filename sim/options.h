@@ -10,9 +10,9 @@ namespace kv310sim {
 
 struct Options {
     int units = 1;
-    std::string link;     // symbolic link to the pty
-    std::string device;   // serve on this tty instead of a new pty
-    long baud = 0;        // 0: no pacing
+    std::string link;   // symbolic link to the pty
+    std::string device; // serve on this tty instead of a new pty
+    long baud = 0;      // 0: no pacing
     double turnaroundMs = 0;
     double accel = 1;
     std::uint64_t seed = 1;
@@ -23,7 +23,7 @@ struct Options {
     double lateMs = 500;
     std::vector<int> silent;
     std::string logPath;
-    std::map<int, int> inputTypes;  // unit -> input type code
+    std::map<int, int> inputTypes; // unit -> input type code
     bool help = false;
 };
 
@@ -36,4 +36,4 @@ struct ParsedOptions {
 ParsedOptions parseOptions(const std::vector<std::string>& args);
 std::string helpText();
 
-}  // namespace kv310sim
+} // namespace kv310sim

@@ -5,14 +5,17 @@ namespace kv310sim {
 namespace {
 
 // Keeps a field one token: control characters and spaces become '?'.
-std::string printable(const std::string& s) {
+std::string printable(const std::string& s)
+{
     std::string out = s;
     for (char& c : out)
-        if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+        if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            c = '?';
     return out;
 }
 
-const char* kindText(ReplyKind k) {
+const char* kindText(ReplyKind k)
+{
     switch (k) {
     case ReplyKind::Ack: return "ACK";
     case ReplyKind::Nak: return "NAK";
@@ -22,9 +25,10 @@ const char* kindText(ReplyKind k) {
     return "NONE";
 }
 
-}  // namespace
+} // namespace
 
-std::string formatLogLine(double seconds, const FrameOutcome& o, ReplyKind sent) {
+std::string formatLogLine(double seconds, const FrameOutcome& o, ReplyKind sent)
+{
     char head[48];
     std::snprintf(head, sizeof head, "%.6f %d ", seconds, o.unit);
     std::string line = head;
@@ -35,20 +39,25 @@ std::string formatLogLine(double seconds, const FrameOutcome& o, ReplyKind sent)
     return line;
 }
 
-RequestLog::~RequestLog() {
-    if (m_file) std::fclose(m_file);
+RequestLog::~RequestLog()
+{
+    if (m_file)
+        std::fclose(m_file);
 }
 
-bool RequestLog::open(const std::string& path) {
+bool RequestLog::open(const std::string& path)
+{
     m_file = std::fopen(path.c_str(), "w");
     return m_file != nullptr;
 }
 
-void RequestLog::write(const std::string& line) {
-    if (!m_file) return;
+void RequestLog::write(const std::string& line)
+{
+    if (!m_file)
+        return;
     std::fputs(line.c_str(), m_file);
     std::fputc('\n', m_file);
     std::fflush(m_file);
 }
 
-}  // namespace kv310sim
+} // namespace kv310sim

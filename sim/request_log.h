@@ -25,4 +25,4 @@ private:
     std::FILE* m_file = nullptr;
 };
 
-}  // namespace kv310sim
+} // namespace kv310sim

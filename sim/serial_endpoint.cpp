@@ -16,7 +16,8 @@ namespace {
 
 std::string sysError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-speed_t speedFor(long baud) {
+speed_t speedFor(long baud)
+{
     switch (baud) {
     case 1200: return B1200;
     case 2400: return B2400;
@@ -30,26 +31,30 @@ speed_t speedFor(long baud) {
     }
 }
 
-void makeRaw(termios& t) {
+void makeRaw(termios& t)
+{
     cfmakeraw(&t);
     t.c_cflag |= CREAD | CLOCAL;
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
 }
 
-bool setNonBlocking(int fd) {
+bool setNonBlocking(int fd)
+{
     const int flags = fcntl(fd, F_GETFL);
     return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-}  // namespace
+} // namespace
 
 SerialEndpoint::~SerialEndpoint() { close(); }
 
 SerialEndpoint::SerialEndpoint(SerialEndpoint&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_holdFd(std::exchange(other.m_holdFd, -1)), m_path(std::move(other.m_path)) {}
+    : m_fd(std::exchange(other.m_fd, -1)), m_holdFd(std::exchange(other.m_holdFd, -1)), m_path(std::move(other.m_path))
+{}
 
-SerialEndpoint& SerialEndpoint::operator=(SerialEndpoint&& other) noexcept {
+SerialEndpoint& SerialEndpoint::operator=(SerialEndpoint&& other) noexcept
+{
     if (this != &other) {
         close();
         m_fd = std::exchange(other.m_fd, -1);
@@ -59,13 +64,17 @@ SerialEndpoint& SerialEndpoint::operator=(SerialEndpoint&& other) noexcept {
     return *this;
 }
 
-void SerialEndpoint::close() {
-    if (m_holdFd >= 0) ::close(m_holdFd);
-    if (m_fd >= 0) ::close(m_fd);
+void SerialEndpoint::close()
+{
+    if (m_holdFd >= 0)
+        ::close(m_holdFd);
+    if (m_fd >= 0)
+        ::close(m_fd);
     m_fd = m_holdFd = -1;
 }
 
-bool SerialEndpoint::openPty(std::string& error) {
+bool SerialEndpoint::openPty(std::string& error)
+{
     close();
     m_fd = posix_openpt(O_RDWR | O_NOCTTY);
     if (m_fd < 0) {
@@ -104,7 +113,8 @@ bool SerialEndpoint::openPty(std::string& error) {
     return true;
 }
 
-bool SerialEndpoint::openDevice(const std::string& path, long baud, std::string& error, std::string& warning) {
+bool SerialEndpoint::openDevice(const std::string& path, long baud, std::string& error, std::string& warning)
+{
     close();
     m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (m_fd < 0) {
@@ -145,8 +155,9 @@ bool SerialEndpoint::openDevice(const std::string& path, long baud, std::string&
 
 SymlinkGuard::~SymlinkGuard() { remove(); }
 
-bool SymlinkGuard::create(const std::string& link, const std::string& target, std::string& error) {
-    struct stat st{};
+bool SymlinkGuard::create(const std::string& link, const std::string& target, std::string& error)
+{
+    struct stat st {};
     if (lstat(link.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) {
             error = link + " exists and is not a symbolic link";
@@ -166,12 +177,15 @@ bool SymlinkGuard::create(const std::string& link, const std::string& target, st
     return true;
 }
 
-void SymlinkGuard::remove() {
-    if (m_link.empty()) return;
+void SymlinkGuard::remove()
+{
+    if (m_link.empty())
+        return;
     char buf[4096];
     const ssize_t n = readlink(m_link.c_str(), buf, sizeof buf - 1);
-    if (n >= 0 && std::string(buf, static_cast<std::size_t>(n)) == m_target) unlink(m_link.c_str());
+    if (n >= 0 && std::string(buf, static_cast<std::size_t>(n)) == m_target)
+        unlink(m_link.c_str());
     m_link.clear();
 }
 
-}  // namespace kv310sim
+} // namespace kv310sim

@@ -50,4 +50,4 @@ private:
     std::string m_target;
 };
 
-}  // namespace kv310sim
+} // namespace kv310sim

@@ -21,7 +21,7 @@ struct FrameOutcome {
     std::string item = "----";  // the item characters as received
     std::string data;           // the data characters as received (empty: none)
     ReplyKind kind = ReplyKind::None;
-    std::string reply;          // bytes to send; empty for None and Bad
+    std::string reply; // bytes to send; empty for None and Bad
 };
 
 // The reply of one unit to a request addressed to it.
@@ -49,4 +49,4 @@ private:
     std::vector<bool> m_silent;
 };
 
-}  // namespace kv310sim
+} // namespace kv310sim

@@ -14,42 +14,53 @@ constexpr double kSubstepSeconds = 0.5;
 constexpr int kMaxSubsteps = 400;
 constexpr double kAmbientCelsius = 25.0;
 
-std::int16_t toRaw(double v) {
+std::int16_t toRaw(double v)
+{
     const long r = std::lround(v);
     return static_cast<std::int16_t>(std::clamp<long>(r, INT16_MIN, INT16_MAX));
 }
 
-bool dutyOn(double time, int cycleSeconds, double mvTenths) {
-    if (mvTenths <= 0) return false;
-    if (mvTenths >= 1000) return true;
+bool dutyOn(double time, int cycleSeconds, double mvTenths)
+{
+    if (mvTenths <= 0)
+        return false;
+    if (mvTenths >= 1000)
+        return true;
     const double cycle = std::max(1, cycleSeconds);
     return std::fmod(time, cycle) / cycle < mvTenths / 1000.0;
 }
 
-}  // namespace
+} // namespace
 
-UnitModel::UnitModel(UnitVariant variant) : m_variant(variant), m_settings(defaultSettings(variant)) {
+UnitModel::UnitModel(UnitVariant variant) : m_variant(variant), m_settings(defaultSettings(variant))
+{
     m_pv = ambient();
     armStandby();
 }
 
-void UnitModel::advance(double seconds) {
-    if (!(seconds > 0)) return;
+void UnitModel::advance(double seconds)
+{
+    if (!(seconds > 0))
+        return;
     const int n = std::clamp(static_cast<int>(std::ceil(seconds / kSubstepSeconds)), 1, kMaxSubsteps);
     const double dt = seconds / n;
-    for (int i = 0; i < n; ++i) step(dt);
+    for (int i = 0; i < n; ++i)
+        step(dt);
 }
 
-void UnitModel::step(double dt) {
+void UnitModel::step(double dt)
+{
     m_time += dt;
     runProgram(dt);
     if (m_autoTuning) {
         m_autoTuneLeft -= dt;
-        if (m_autoTuneLeft <= 0) finishAutoTune();
+        if (m_autoTuneLeft <= 0)
+            finishAutoTune();
     }
     if (m_endOutput && m_endOutputLeft > 0) {
         m_endOutputLeft -= dt;
-        if (m_endOutputLeft <= 0) m_endOutput = false;
+        if (m_endOutputLeft <= 0)
+            m_endOutput = false;
     }
 
     const double before = measuredPv();
@@ -67,11 +78,12 @@ void UnitModel::step(double dt) {
     updateLoopBreak(dt);
 }
 
-void UnitModel::updateControl(double dt, double pvBefore) {
+void UnitModel::updateControl(double dt, double pvBefore)
+{
     const auto lim = activeOutputLimits();
     const double olh = lim[outfield::Olh], oll = lim[outfield::Oll];
     const double olhb = lim[outfield::Olhb], ollb = lim[outfield::Ollb];
-    double out1 = 0, out2 = 0;  // %
+    double out1 = 0, out2 = 0; // %
 
     if (m_manual) {
         out1 = m_manualMv / 10.0;
@@ -86,8 +98,10 @@ void UnitModel::updateControl(double dt, double pvBefore) {
         const double e = workingSv() - measuredPv();
         if (pid[pidfield::P] == 0) {
             const double hys = toPvUnits(m_settings.get(item::Hys), m_variant);
-            if (e >= hys) m_onOffHeat = true;
-            if (e <= 0) m_onOffHeat = false;
+            if (e >= hys)
+                m_onOffHeat = true;
+            if (e <= 0)
+                m_onOffHeat = false;
             out1 = m_onOffHeat ? olh : oll;
             const double hysb = toPvUnits(m_settings.get(item::Hysb), m_variant);
             out2 = e <= -hysb ? olhb : ollb;
@@ -104,7 +118,8 @@ void UnitModel::updateControl(double dt, double pvBefore) {
             }
             const double dTerm = dt > 0 ? -100.0 * pid[pidfield::D] * (measuredPv() - pvBefore) / dt / band : 0;
             const double top = processRange(m_settings, m_variant).high;
-            const double holding = std::clamp(100.0 * (workingSv() - ambient()) / std::max(1.0, top - ambient()), 0.0, 100.0);
+            const double holding =
+                std::clamp(100.0 * (workingSv() - ambient()) / std::max(1.0, top - ambient()), 0.0, 100.0);
             out1 = std::clamp(holding + pTerm + m_integral + dTerm, oll, olh);
 
             const double coolError = -e - toPvUnits(m_settings.get(item::Db), m_variant);
@@ -113,13 +128,15 @@ void UnitModel::updateControl(double dt, double pvBefore) {
             out2 = std::clamp(cool, ollb, std::max(ollb, olhb));
         }
         const double rate = lim[outfield::Orat];
-        if (rate > 0) out1 = std::clamp(out1, m_mv1 / 10.0 - rate * dt, m_mv1 / 10.0 + rate * dt);
+        if (rate > 0)
+            out1 = std::clamp(out1, m_mv1 / 10.0 - rate * dt, m_mv1 / 10.0 + rate * dt);
     }
     m_mv1 = out1 * 10.0;
     m_mv2 = out2 * 10.0;
 }
 
-void UnitModel::updateAlarms(double dt) {
+void UnitModel::updateAlarms(double dt)
+{
     const double pvm = measuredPv();
     const double dev = pvm - (controlActive() ? workingSv() : reportedSv());
     for (int k = 0; k < 4; ++k) {
@@ -129,27 +146,56 @@ void UnitModel::updateAlarms(double dt) {
         const double hy = toPvUnits(m_settings.get(static_cast<std::uint16_t>(item::A1hy + k)), m_variant);
         bool cond = false, clear = true;
         switch (type) {
-        case 1: case 2: cond = dev >= a; clear = dev < a - hy; break;
-        case 3: case 4: cond = dev <= -a; clear = dev > -a + hy; break;
-        case 5: case 6: cond = std::abs(dev) >= a; clear = std::abs(dev) < a - hy; break;
-        case 7: case 8: cond = std::abs(dev) <= a; clear = std::abs(dev) > a + hy; break;
-        case 9: case 10: cond = pvm >= a; clear = pvm < a - hy; break;
-        case 11: case 12: cond = pvm <= a; clear = pvm > a + hy; break;
-        case 13: cond = m_endOutput; clear = !m_endOutput; break;
+        case 1:
+        case 2:
+            cond = dev >= a;
+            clear = dev < a - hy;
+            break;
+        case 3:
+        case 4:
+            cond = dev <= -a;
+            clear = dev > -a + hy;
+            break;
+        case 5:
+        case 6:
+            cond = std::abs(dev) >= a;
+            clear = std::abs(dev) < a - hy;
+            break;
+        case 7:
+        case 8:
+            cond = std::abs(dev) <= a;
+            clear = std::abs(dev) > a + hy;
+            break;
+        case 9:
+        case 10:
+            cond = pvm >= a;
+            clear = pvm < a - hy;
+            break;
+        case 11:
+        case 12:
+            cond = pvm <= a;
+            clear = pvm > a + hy;
+            break;
+        case 13:
+            cond = m_endOutput;
+            clear = !m_endOutput;
+            break;
         default: break;
         }
-        if (type >= 1 && type <= 12 && a == 0) {  // an action point of 0 switches the alarm off
+        if (type >= 1 && type <= 12 && a == 0) { // an action point of 0 switches the alarm off
             cond = false;
             clear = true;
         }
         if (st.standby) {
-            if (!cond) st.standby = false;
+            if (!cond)
+                st.standby = false;
             cond = false;
         }
         if (!st.on) {
             st.heldFor = cond ? st.heldFor + dt : 0;
             const int delay = m_settings.get(static_cast<std::uint16_t>(item::A1dy + k));
-            if (cond && st.heldFor >= delay) st.on = true;
+            if (cond && st.heldFor >= delay)
+                st.on = true;
         } else if (clear) {
             st.on = false;
             st.heldFor = 0;
@@ -157,7 +203,8 @@ void UnitModel::updateAlarms(double dt) {
     }
 }
 
-void UnitModel::updateLoopBreak(double dt) {
+void UnitModel::updateLoopBreak(double dt)
+{
     const int minutes = m_settings.get(item::Lpt);
     if (minutes == 0 || m_manual || m_autoTuning || !controlActive()) {
         m_loopBreak = false;
@@ -185,7 +232,8 @@ void UnitModel::updateLoopBreak(double dt) {
     }
 }
 
-void UnitModel::finishAutoTune() {
+void UnitModel::finishAutoTune()
+{
     m_autoTuning = false;
     m_integral = 0;
     const double top = processRange(m_settings, m_variant).high;
@@ -204,55 +252,67 @@ void UnitModel::finishAutoTune() {
     if (!m_programMode) {
         apply(g[item::FP], g[item::FI], g[item::FD]);
     } else if (m_settings.get(item::ATmd) == 1) {
-        for (auto& b : m_settings.pid) apply(b[pidfield::P], b[pidfield::I], b[pidfield::D]);
+        for (auto& b : m_settings.pid)
+            apply(b[pidfield::P], b[pidfield::I], b[pidfield::D]);
     } else {
         auto& b = m_settings.pid[static_cast<std::size_t>(activePidBlock())];
         apply(b[pidfield::P], b[pidfield::I], b[pidfield::D]);
     }
 }
 
-bool UnitModel::controlActive() const {
-    if (!m_programMode) return true;
+bool UnitModel::controlActive() const
+{
+    if (!m_programMode)
+        return true;
     return m_running || (m_ended && m_settings.get(item::Svhold) == 1);
 }
 
-double UnitModel::ambient() const {
+double UnitModel::ambient() const
+{
     const InputRange r = inputRange(m_variant.inputType).value_or(*inputRange(kDefaultInputType));
     const Limits pv = processRange(m_settings, m_variant);
-    if (r.dc) return pv.low;
+    if (r.dc)
+        return pv.low;
     double a = r.fahrenheit ? kAmbientCelsius * 9.0 / 5.0 + 32.0 : kAmbientCelsius;
-    if (r.tenth) a *= 10.0;
+    if (r.tenth)
+        a *= 10.0;
     return std::clamp(a, double(pv.low), double(pv.high));
 }
 
 double UnitModel::measuredPv() const { return m_pv + toPvUnits(m_settings.get(item::Hosei), m_variant); }
 
-double UnitModel::workingSv() const {
-    if (!m_programMode) return m_settings.get(item::FSv);
-    if (m_running) return stepTarget();
-    if (m_ended && m_settings.get(item::Svhold) == 1) return m_lastStepSv;
+double UnitModel::workingSv() const
+{
+    if (!m_programMode)
+        return m_settings.get(item::FSv);
+    if (m_running)
+        return stepTarget();
+    if (m_ended && m_settings.get(item::Svhold) == 1)
+        return m_lastStepSv;
     return m_settings.get(item::Stsv);
 }
 
-double UnitModel::reportedSv() const {
+double UnitModel::reportedSv() const
+{
     if (m_programMode && m_running && m_settings.get(item::Stptemp) == 1)
         return m_settings.step[m_pattern][m_step][stepfield::StepSV];
     return workingSv();
 }
 
-double UnitModel::span() const {
+double UnitModel::span() const
+{
     const Limits pv = processRange(m_settings, m_variant);
     return std::max(1, pv.high - pv.low);
 }
 
-int UnitModel::activePidBlock() const {
-    return m_settings.step[m_pattern][m_step][stepfield::Pbk];
-}
+int UnitModel::activePidBlock() const { return m_settings.step[m_pattern][m_step][stepfield::Pbk]; }
 
-std::array<int, kPidFields> UnitModel::activePid() const {
+std::array<int, kPidFields> UnitModel::activePid() const
+{
     std::array<int, kPidFields> out{};
     if (!m_programMode) {
-        for (int k = 0; k < kPidFields; ++k) out[k] = m_settings.get(static_cast<std::uint16_t>(item::FP + k));
+        for (int k = 0; k < kPidFields; ++k)
+            out[k] = m_settings.get(static_cast<std::uint16_t>(item::FP + k));
     } else {
         const auto& b = m_settings.pid[static_cast<std::size_t>(activePidBlock())];
         std::copy(b.begin(), b.end(), out.begin());
@@ -260,7 +320,8 @@ std::array<int, kPidFields> UnitModel::activePid() const {
     return out;
 }
 
-std::array<int, kOutputFields> UnitModel::activeOutputLimits() const {
+std::array<int, kOutputFields> UnitModel::activeOutputLimits() const
+{
     if (!m_programMode) {
         const auto& g = m_settings.general;
         return {g[item::FOlh], g[item::FOll], g[item::FOlhb], g[item::FOllb], g[item::FOrat]};
@@ -270,13 +331,16 @@ std::array<int, kOutputFields> UnitModel::activeOutputLimits() const {
     return {o[0], o[1], o[2], o[3], o[4]};
 }
 
-int UnitModel::alarmPoint(int alarm) const {
-    if (!m_programMode) return m_settings.get(static_cast<std::uint16_t>(item::Falm1 + alarm));
+int UnitModel::alarmPoint(int alarm) const
+{
+    if (!m_programMode)
+        return m_settings.get(static_cast<std::uint16_t>(item::Falm1 + alarm));
     const int block = m_settings.step[m_pattern][m_step][stepfield::Abk];
     return m_settings.alarm[static_cast<std::size_t>(block)][static_cast<std::size_t>(alarm)];
 }
 
-int UnitModel::alarmType(int alarm) const {
+int UnitModel::alarmType(int alarm) const
+{
     switch (alarm) {
     case 0: return m_variant.alarm1Type;
     case 1: return m_variant.alarm2Type;
@@ -285,11 +349,14 @@ int UnitModel::alarmType(int alarm) const {
     }
 }
 
-void UnitModel::armStandby() {
-    for (int k = 0; k < 4; ++k) armStandby(k);
+void UnitModel::armStandby()
+{
+    for (int k = 0; k < 4; ++k)
+        armStandby(k);
 }
 
-void UnitModel::armStandby(int alarm) {
+void UnitModel::armStandby(int alarm)
+{
     const int type = alarmType(alarm);
     AlarmState& st = m_alarms[static_cast<std::size_t>(alarm)];
     st.standby = type >= 2 && type <= 12 && type % 2 == 0;
@@ -301,29 +368,43 @@ std::int16_t UnitModel::sv() const { return toRaw(reportedSv()); }
 std::int16_t UnitModel::mv1() const { return toRaw(m_mv1); }
 std::int16_t UnitModel::mv2() const { return toRaw(m_mv2); }
 
-std::int16_t UnitModel::alarmBits() const {
+std::int16_t UnitModel::alarmBits() const
+{
     int bits = 0;
-    if (dutyOn(m_time, m_settings.get(item::Cyc), m_mv1)) bits |= alarmbit::Out1;
-    if (dutyOn(m_time, m_settings.get(item::Cycb), m_mv2)) bits |= alarmbit::Out2;
+    if (dutyOn(m_time, m_settings.get(item::Cyc), m_mv1))
+        bits |= alarmbit::Out1;
+    if (dutyOn(m_time, m_settings.get(item::Cycb), m_mv2))
+        bits |= alarmbit::Out2;
     for (int k = 0; k < 4; ++k)
-        if (m_alarms[static_cast<std::size_t>(k)].on) bits |= alarmbit::Alarm1 << k;
-    if (m_loopBreak) bits |= alarmbit::LoopBreak;
+        if (m_alarms[static_cast<std::size_t>(k)].on)
+            bits |= alarmbit::Alarm1 << k;
+    if (m_loopBreak)
+        bits |= alarmbit::LoopBreak;
     const Limits range = processRange(m_settings, m_variant);
     const int p = pv();
-    if (p > range.high) bits |= alarmbit::Overscale;
-    if (p < range.low) bits |= alarmbit::Underscale;
+    if (p > range.high)
+        bits |= alarmbit::Overscale;
+    if (p < range.low)
+        bits |= alarmbit::Underscale;
     return static_cast<std::int16_t>(bits);
 }
 
-std::int16_t UnitModel::statusWord() const {
+std::int16_t UnitModel::statusWord() const
+{
     int s = 0;
-    if (m_programMode) s |= status::ProgramMode;
-    if (m_manual) s |= status::Manual;
-    if (m_autoTuning) s |= status::AutoTuning;
-    if (m_running) s |= status::Running;
-    if (m_holding) s |= status::Holding;
-    if (m_ended) s |= status::ProgramEnd;
+    if (m_programMode)
+        s |= status::ProgramMode;
+    if (m_manual)
+        s |= status::Manual;
+    if (m_autoTuning)
+        s |= status::AutoTuning;
+    if (m_running)
+        s |= status::Running;
+    if (m_holding)
+        s |= status::Holding;
+    if (m_ended)
+        s |= status::ProgramEnd;
     return static_cast<std::int16_t>(s);
 }
 
-}  // namespace kv310sim
+} // namespace kv310sim

@@ -18,20 +18,20 @@ inline constexpr int AutoTuning = 1 << 2;
 inline constexpr int Running = 1 << 3;
 inline constexpr int Holding = 1 << 4;
 inline constexpr int ProgramEnd = 1 << 5;
-}  // namespace status
+} // namespace status
 
 namespace alarmbit {
 inline constexpr int Out1 = 1 << 0;
 inline constexpr int Out2 = 1 << 1;
-inline constexpr int Alarm1 = 1 << 2;  // Alarm n is Alarm1 << (n - 1)
+inline constexpr int Alarm1 = 1 << 2; // Alarm n is Alarm1 << (n - 1)
 inline constexpr int LoopBreak = 1 << 6;
 inline constexpr int Overscale = 1 << 7;
 inline constexpr int Underscale = 1 << 8;
-}  // namespace alarmbit
+} // namespace alarmbit
 
 struct ItemResult {
     bool ok = false;
-    std::int16_t value = 0;  // for reads
+    std::int16_t value = 0; // for reads
     NakCode code = NakCode::UnknownItem;
 
     static ItemResult of(std::int16_t v) { return {true, v, NakCode::UnknownItem}; }
@@ -83,8 +83,8 @@ public:
 private:
     struct AlarmState {
         bool on = false;
-        bool standby = false;  // suppressed until the condition has cleared once
-        double heldFor = 0;    // how long the condition has held (delay)
+        bool standby = false; // suppressed until the condition has cleared once
+        double heldFor = 0;   // how long the condition has held (delay)
     };
 
     // unit_model.cpp: process, control, alarms, outputs
@@ -140,7 +140,7 @@ private:
     int m_repeatsDone = 0;
     double m_stepElapsed = 0;
     double m_rampFrom = 0;
-    double m_lastStepSv = 0;  // SV the program ended on
+    double m_lastStepSv = 0; // SV the program ended on
     double m_endOutputLeft = 0;
     bool m_endOutput = false;
     std::int16_t m_runPattern = 0;
@@ -153,9 +153,9 @@ private:
 
     // Process and control.
     double m_pv = 0;
-    double m_mv1 = 0;  // 0.1 %
-    double m_mv2 = 0;  // 0.1 %
-    double m_integral = 0;  // %
+    double m_mv1 = 0;      // 0.1 %
+    double m_mv2 = 0;      // 0.1 %
+    double m_integral = 0; // %
     bool m_onOffHeat = false;
 
     std::array<AlarmState, 4> m_alarms{};
@@ -170,4 +170,4 @@ private:
     std::int16_t m_unlock2 = 0;
 };
 
-}  // namespace kv310sim
+} // namespace kv310sim

@@ -15,14 +15,17 @@ bool inRange(std::int16_t v, int low, int high) { return v >= low && v <= high; 
 constexpr std::uint16_t kUnlockWord1 = 0x0069;
 constexpr std::uint16_t kUnlockWord2 = 0xFFFB;
 
-}  // namespace
+} // namespace
 
-bool UnitModel::outputLimitItem(std::uint16_t n) const {
+bool UnitModel::outputLimitItem(std::uint16_t n) const
+{
     return n == item::FOlh || n == item::FOll || n == item::FOlhb || n == item::FOllb || n == item::FOrat;
 }
 
-ItemResult UnitModel::readItem(std::uint16_t n) const {
-    if (const auto ref = settingForItem(n)) return ItemResult::of(m_settings.at(*ref));
+ItemResult UnitModel::readItem(std::uint16_t n) const
+{
+    if (const auto ref = settingForItem(n))
+        return ItemResult::of(m_settings.at(*ref));
     switch (n) {
     case item::Access: return ItemResult::of(0);
     case item::ManualSwitch: return ItemResult::of(m_manual ? 1 : 0);
@@ -47,32 +50,41 @@ ItemResult UnitModel::readItem(std::uint16_t n) const {
     }
 }
 
-ItemResult UnitModel::writeItem(std::uint16_t n, std::int16_t value) {
-    if (isMonitorItem(n)) return ItemResult::refuse(NakCode::ReadOnly);
+ItemResult UnitModel::writeItem(std::uint16_t n, std::int16_t value)
+{
+    if (isMonitorItem(n))
+        return ItemResult::refuse(NakCode::ReadOnly);
     if (n == item::Access) {
         m_unlocked = static_cast<std::uint16_t>(value) == kAccessCode;
         return ItemResult::done();
     }
     if (const auto ref = settingForItem(n)) {
-        if (outputLimitItem(n) && !m_unlocked) return ItemResult::refuse(NakCode::InvalidState);
-        if (!settingLimits(*ref, m_settings, m_variant).contains(value)) return ItemResult::refuse(NakCode::OutOfRange);
+        if (outputLimitItem(n) && !m_unlocked)
+            return ItemResult::refuse(NakCode::InvalidState);
+        if (!settingLimits(*ref, m_settings, m_variant).contains(value))
+            return ItemResult::refuse(NakCode::OutOfRange);
         m_settings.at(*ref) = value;
         // A new alarm type starts from its standby state, as at power-up.
-        if (n == item::Al3f) armStandby(2);
-        if (n == item::Al4f) armStandby(3);
+        if (n == item::Al3f)
+            armStandby(2);
+        if (n == item::Al4f)
+            armStandby(3);
         return ItemResult::done();
     }
     return operate(n, value);
 }
 
-ItemResult UnitModel::operate(std::uint16_t n, std::int16_t value) {
+ItemResult UnitModel::operate(std::uint16_t n, std::int16_t value)
+{
     const auto refuseState = ItemResult::refuse(NakCode::InvalidState);
     const auto refuseRange = ItemResult::refuse(NakCode::OutOfRange);
     switch (n) {
     case item::ManualSwitch:
-        if (!inRange(value, 0, 1)) return refuseRange;
+        if (!inRange(value, 0, 1))
+            return refuseRange;
         if (value == 1 && !m_manual) {
-            if (m_autoTuning) return refuseState;
+            if (m_autoTuning)
+                return refuseState;
             m_manual = true;
             // Bumpless: the manual output starts where the automatic one was.
             const int low = m_settings.get(item::FOll) * 10, high = m_settings.get(item::FOlh) * 10;
@@ -84,13 +96,16 @@ ItemResult UnitModel::operate(std::uint16_t n, std::int16_t value) {
         return ItemResult::done();
     case item::ManualMV:
         // 0.1 % within the fixed-mode output limits (given in whole %).
-        if (!inRange(value, m_settings.get(item::FOll) * 10, m_settings.get(item::FOlh) * 10)) return refuseRange;
+        if (!inRange(value, m_settings.get(item::FOll) * 10, m_settings.get(item::FOlh) * 10))
+            return refuseRange;
         m_manualMv = value;
         return ItemResult::done();
     case item::AutoTune:
-        if (!inRange(value, 0, 1)) return refuseRange;
+        if (!inRange(value, 0, 1))
+            return refuseRange;
         if (value == 1 && !m_autoTuning) {
-            if (m_manual || !controlActive()) return refuseState;
+            if (m_manual || !controlActive())
+                return refuseState;
             m_autoTuning = true;
             m_autoTuneLeft = kAutoTuneSeconds;
         } else if (value == 0) {
@@ -98,17 +113,22 @@ ItemResult UnitModel::operate(std::uint16_t n, std::int16_t value) {
         }
         return ItemResult::done();
     case item::RunPattern:
-        if (!inRange(value, 0, kPatterns - 1)) return refuseRange;
-        if (m_running) return refuseState;
+        if (!inRange(value, 0, kPatterns - 1))
+            return refuseRange;
+        if (m_running)
+            return refuseState;
         m_runPattern = value;
         m_pattern = value;
         m_step = 0;
         return ItemResult::done();
     case item::ModeSwitch: {
-        if (!inRange(value, 0, 1)) return refuseRange;
+        if (!inRange(value, 0, 1))
+            return refuseRange;
         const bool program = value == 1;
-        if (program == m_programMode) return ItemResult::done();
-        if (m_running || m_manual) return refuseState;
+        if (program == m_programMode)
+            return ItemResult::done();
+        if (m_running || m_manual)
+            return refuseState;
         m_programMode = program;
         m_ended = false;
         m_endOutput = false;
@@ -120,11 +140,15 @@ ItemResult UnitModel::operate(std::uint16_t n, std::int16_t value) {
         return ItemResult::done();
     }
     case item::RunStop:
-        if (!inRange(value, 0, 1)) return refuseRange;
-        if (!m_programMode) return refuseState;
+        if (!inRange(value, 0, 1))
+            return refuseRange;
+        if (!m_programMode)
+            return refuseState;
         if (value == 1) {
-            if (m_running) m_holding = false;  // RUN releases a hold
-            else startProgram();
+            if (m_running)
+                m_holding = false; // RUN releases a hold
+            else
+                startProgram();
         } else {
             m_running = m_holding = m_waiting = m_ended = m_endOutput = m_autoTuning = false;
             m_pattern = m_runPattern;
@@ -135,35 +159,45 @@ ItemResult UnitModel::operate(std::uint16_t n, std::int16_t value) {
     case item::Hold:
     case item::Advance:
     case item::BackAdvance:
-        if (value != 1) return refuseRange;
-        if (!m_programMode || !m_running) return refuseState;
+        if (value != 1)
+            return refuseRange;
+        if (!m_programMode || !m_running)
+            return refuseState;
         if (n == item::Hold) {
             m_holding = true;
         } else {
-            if (m_autoTuning) return refuseState;
+            if (m_autoTuning)
+                return refuseState;
             m_waiting = false;
-            if (n == item::Advance) nextStep();
-            else backStep();
+            if (n == item::Advance)
+                nextStep();
+            else
+                backStep();
         }
         return ItemResult::done();
-    default:
-        return ItemResult::refuse(NakCode::UnknownItem);
+    default: return ItemResult::refuse(NakCode::UnknownItem);
     }
 }
 
-ItemResult UnitModel::hiddenRead(std::uint16_t n) const {
-    if (n != item::OutputConfig) return ItemResult::refuse(NakCode::UnknownItem);
-    if (!m_unlocked) return ItemResult::refuse(NakCode::InvalidState);
-    const bool ready = static_cast<std::uint16_t>(m_unlock1) == kUnlockWord1 &&
-                       static_cast<std::uint16_t>(m_unlock2) == kUnlockWord2;
+ItemResult UnitModel::hiddenRead(std::uint16_t n) const
+{
+    if (n != item::OutputConfig)
+        return ItemResult::refuse(NakCode::UnknownItem);
+    if (!m_unlocked)
+        return ItemResult::refuse(NakCode::InvalidState);
+    const bool ready =
+        static_cast<std::uint16_t>(m_unlock1) == kUnlockWord1 && static_cast<std::uint16_t>(m_unlock2) == kUnlockWord2;
     return ItemResult::of(ready ? kOutputConfigReady : kOutputConfigFactory);
 }
 
-ItemResult UnitModel::hiddenWrite(std::uint16_t n, std::int16_t value) {
-    if (n != item::Unlock1 && n != item::Unlock2) return ItemResult::refuse(NakCode::UnknownItem);
-    if (!m_unlocked) return ItemResult::refuse(NakCode::InvalidState);
+ItemResult UnitModel::hiddenWrite(std::uint16_t n, std::int16_t value)
+{
+    if (n != item::Unlock1 && n != item::Unlock2)
+        return ItemResult::refuse(NakCode::UnknownItem);
+    if (!m_unlocked)
+        return ItemResult::refuse(NakCode::InvalidState);
     (n == item::Unlock1 ? m_unlock1 : m_unlock2) = value;
     return ItemResult::done();
 }
 
-}  // namespace kv310sim
+} // namespace kv310sim

@@ -13,21 +13,25 @@ constexpr int kMaxTime = 99 * 60 + 59;
 constexpr int kOutputLimitLow = -5;
 constexpr int kOutputLimitHigh = 105;
 
-InputRange rangeOf(const UnitVariant& variant) {
+InputRange rangeOf(const UnitVariant& variant)
+{
     return inputRange(variant.inputType).value_or(*inputRange(kDefaultInputType));
 }
 
-bool fineResolution(const UnitVariant& variant) {
+bool fineResolution(const UnitVariant& variant)
+{
     const InputRange r = rangeOf(variant);
     return r.tenth || r.dc;
 }
 
-int scaleBand(const UnitSettings& s, const UnitVariant& variant) {
+int scaleBand(const UnitSettings& s, const UnitVariant& variant)
+{
     const Limits pv = processRange(s, variant);
     return pv.high - pv.low;
 }
 
-int alarmTypeFor(int alarm, const UnitSettings& s, const UnitVariant& variant) {
+int alarmTypeFor(int alarm, const UnitSettings& s, const UnitVariant& variant)
+{
     switch (alarm) {
     case 0: return variant.alarm1Type;
     case 1: return variant.alarm2Type;
@@ -36,21 +40,25 @@ int alarmTypeFor(int alarm, const UnitSettings& s, const UnitVariant& variant) {
     }
 }
 
-Limits alarmLimits(int alarmType, const UnitSettings& s, const UnitVariant& variant) {
+Limits alarmLimits(int alarmType, const UnitSettings& s, const UnitVariant& variant)
+{
     const int band = scaleBand(s, variant);
-    if (alarmType >= 5 && alarmType <= 8) return {0, std::min(band, kRawMax)};
+    if (alarmType >= 5 && alarmType <= 8)
+        return {0, std::min(band, kRawMax)};
     if (alarmType >= 9 && alarmType <= 12) {
-        if (variant.inputType == 22) return {kRawMin, 9000};
+        if (variant.inputType == 22)
+            return {kRawMin, 9000};
         return processRange(s, variant);
     }
-    return {std::max(-band, kRawMin), std::min(band, kRawMax)};  // deviation, none, pattern end
+    return {std::max(-band, kRawMin), std::min(band, kRawMax)}; // deviation, none, pattern end
 }
 
 Limits waitLimits(const UnitVariant& variant) { return {0, fineResolution(variant) ? 1000 : 100}; }
 
 Limits mainSettingLimits(const UnitSettings& s) { return {s.get(item::Sl), s.get(item::Sh)}; }
 
-Limits generalLimits(std::uint16_t n, const UnitSettings& s, const UnitVariant& variant) {
+Limits generalLimits(std::uint16_t n, const UnitSettings& s, const UnitVariant& variant)
+{
     const InputRange r = rangeOf(variant);
     switch (n) {
     case item::FSv:
@@ -102,14 +110,17 @@ Limits generalLimits(std::uint16_t n, const UnitSettings& s, const UnitVariant& 
         const int alarm = n - item::Falm1;
         return alarmLimits(alarmTypeFor(alarm, s, variant), s, variant);
     }
-    if (n >= item::A1hy && n <= item::A1hy + 3) return {1, 1000};
-    if (n >= item::A1dy && n <= item::A1dy + 3) return {0, kRawMax};
-    return {0, 1};  // selections: ATmd, Lock, Tmsel, Stptime, Stptemp, Svhold, TS1sel..TS5sel
+    if (n >= item::A1hy && n <= item::A1hy + 3)
+        return {1, 1000};
+    if (n >= item::A1dy && n <= item::A1dy + 3)
+        return {0, kRawMax};
+    return {0, 1}; // selections: ATmd, Lock, Tmsel, Stptime, Stptemp, Svhold, TS1sel..TS5sel
 }
 
-}  // namespace
+} // namespace
 
-std::int16_t& UnitSettings::at(const SettingRef& ref) {
+std::int16_t& UnitSettings::at(const SettingRef& ref)
+{
     switch (ref.group) {
     case SettingGroup::General: return general[static_cast<std::size_t>(ref.field)];
     case SettingGroup::Step: return step[ref.index][ref.step][ref.field];
@@ -123,11 +134,10 @@ std::int16_t& UnitSettings::at(const SettingRef& ref) {
     return general[0];
 }
 
-std::int16_t UnitSettings::at(const SettingRef& ref) const {
-    return const_cast<UnitSettings*>(this)->at(ref);
-}
+std::int16_t UnitSettings::at(const SettingRef& ref) const { return const_cast<UnitSettings*>(this)->at(ref); }
 
-UnitSettings defaultSettings(const UnitVariant& variant) {
+UnitSettings defaultSettings(const UnitVariant& variant)
+{
     const InputRange r = rangeOf(variant);
     UnitSettings s;
     auto set = [&s](std::uint16_t n, int v) { s.general[n] = static_cast<std::int16_t>(v); };
@@ -144,7 +154,8 @@ UnitSettings defaultSettings(const UnitVariant& variant) {
     set(item::FPb, 10);
     set(item::Al3f, 1);
     set(item::Al4f, 3);
-    for (int i = 0; i < 4; ++i) set(static_cast<std::uint16_t>(item::A1hy + i), 10);
+    for (int i = 0; i < 4; ++i)
+        set(static_cast<std::uint16_t>(item::A1hy + i), 10);
     set(item::Cyc, 30);
     set(item::Hys, 10);
     set(item::Cycb, 30);
@@ -154,7 +165,8 @@ UnitSettings defaultSettings(const UnitVariant& variant) {
     set(item::Pdb, 30);
     set(item::Otim, 1);
     set(item::Ctim, 1);
-    for (auto& b : s.pid) b = {25, 200, 50, 50, 10};
+    for (auto& b : s.pid)
+        b = {25, 200, 50, 50, 10};
     for (auto& o : s.output) {
         o[outfield::Olh] = 100;
         o[outfield::Olhb] = 100;
@@ -162,7 +174,8 @@ UnitSettings defaultSettings(const UnitVariant& variant) {
     return s;
 }
 
-Limits settingLimits(const SettingRef& ref, const UnitSettings& s, const UnitVariant& variant) {
+Limits settingLimits(const SettingRef& ref, const UnitSettings& s, const UnitVariant& variant)
+{
     switch (ref.group) {
     case SettingGroup::General: return generalLimits(static_cast<std::uint16_t>(ref.field), s, variant);
     case SettingGroup::Step:
@@ -173,16 +186,15 @@ Limits settingLimits(const SettingRef& ref, const UnitSettings& s, const UnitVar
         case stepfield::Wbk:
         case stepfield::Abk:
         case stepfield::Obk: return {0, kBlocks - 1};
-        default: return {0, kTimeSignalBlocks - 1};  // Ts1..Ts8
+        default: return {0, kTimeSignalBlocks - 1}; // Ts1..Ts8
         }
-    case SettingGroup::Pattern:
-        return ref.field == patfield::Rep ? Limits{0, kRawMax} : Limits{0, 1};
+    case SettingGroup::Pattern: return ref.field == patfield::Rep ? Limits{0, kRawMax} : Limits{0, 1};
     case SettingGroup::Pid:
         switch (ref.field) {
         case pidfield::P: return {variant.onOffAllowed ? 0 : 1, kRawMax};
         case pidfield::I: return {0, 3600};
         case pidfield::D: return {0, 1800};
-        default: return {0, 100};  // Arw, PB
+        default: return {0, 100}; // Arw, PB
         }
     case SettingGroup::Wait: return waitLimits(variant);
     case SettingGroup::Alarm: return alarmLimits(alarmTypeFor(ref.field, s, variant), s, variant);
@@ -201,14 +213,17 @@ Limits settingLimits(const SettingRef& ref, const UnitSettings& s, const UnitVar
     return {0, 0};
 }
 
-Limits processRange(const UnitSettings& s, const UnitVariant& variant) {
+Limits processRange(const UnitSettings& s, const UnitVariant& variant)
+{
     const InputRange r = rangeOf(variant);
-    if (r.dc) return {s.get(item::Stll), s.get(item::Stlh)};
+    if (r.dc)
+        return {s.get(item::Stll), s.get(item::Stlh)};
     return {r.low, r.high};
 }
 
-double toPvUnits(int oneDecimalValue, const UnitVariant& variant) {
+double toPvUnits(int oneDecimalValue, const UnitVariant& variant)
+{
     return fineResolution(variant) ? oneDecimalValue : oneDecimalValue / 10.0;
 }
 
-}  // namespace kv310sim
+} // namespace kv310sim

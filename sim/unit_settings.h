@@ -12,13 +12,13 @@ namespace kv310sim {
 // What the unit is, as fitted at the factory: the host cannot change it.
 struct UnitVariant {
     int inputType = kDefaultInputType;
-    int alarm1Type = 1;  // high limit deviation
-    int alarm2Type = 3;  // low limit deviation
+    int alarm1Type = 1; // high limit deviation
+    int alarm2Type = 3; // low limit deviation
     bool onOffAllowed = true;
 };
 
 struct UnitSettings {
-    std::array<std::int16_t, item::kGeneralEnd> general{};  // indexed by item number
+    std::array<std::int16_t, item::kGeneralEnd> general{}; // indexed by item number
     std::array<std::array<std::array<std::int16_t, kStepFields>, kSteps>, kPatterns> step{};
     std::array<std::array<std::int16_t, 2>, kPatterns> pattern{};
     std::array<std::array<std::int16_t, kPidFields>, kBlocks> pid{};
@@ -51,4 +51,4 @@ Limits processRange(const UnitSettings& s, const UnitVariant& variant);
 // on whole-degree inputs; this brings them to PV raw units.
 double toPvUnits(int oneDecimalValue, const UnitVariant& variant);
 
-}  // namespace kv310sim
+} // namespace kv310sim

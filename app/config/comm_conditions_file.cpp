@@ -5,19 +5,22 @@
 
 namespace vantrel {
 
-bool sameConditions(const CommConditions& a, const CommConditions& b) {
+bool sameConditions(const CommConditions& a, const CommConditions& b)
+{
     return a.UnitCount == b.UnitCount && a.PortIndex == b.PortIndex && a.SpeedIndex == b.SpeedIndex &&
            a.ReadSettingsIndex == b.ReadSettingsIndex;
 }
 
-bool isValidCommConditions(const CommConditions& c) {
+bool isValidCommConditions(const CommConditions& c)
+{
     return c.UnitCount >= 1 && c.UnitCount <= kMaxUnits && c.PortIndex >= 0 &&
            c.PortIndex < static_cast<int>(kPortNames.size()) && c.SpeedIndex >= 0 &&
            c.SpeedIndex < static_cast<int>(kSpeedNames.size()) && c.ReadSettingsIndex >= 0 &&
            c.ReadSettingsIndex < static_cast<int>(kReadSettingsNames.size());
 }
 
-std::string encodeCommConditions(const CommConditions& c) {
+std::string encodeCommConditions(const CommConditions& c)
+{
     std::string bytes;
     appendInt16LE(bytes, c.UnitCount);
     appendInt16LE(bytes, c.PortIndex);
@@ -26,7 +29,8 @@ std::string encodeCommConditions(const CommConditions& c) {
     return bytes;
 }
 
-std::optional<CommConditions> decodeCommConditions(const std::string& bytes) {
+std::optional<CommConditions> decodeCommConditions(const std::string& bytes)
+{
     if (bytes.size() < static_cast<std::size_t>(kCommConditionsRecordSize))
         return std::nullopt;
     CommConditions c;
@@ -39,19 +43,22 @@ std::optional<CommConditions> decodeCommConditions(const std::string& bytes) {
     return c;
 }
 
-std::optional<CommConditions> readCommConditions(const std::string& path) {
+std::optional<CommConditions> readCommConditions(const std::string& path)
+{
     const auto bytes = readWholeFile(path);
     if (!bytes)
         return std::nullopt;
     return decodeCommConditions(*bytes);
 }
 
-bool writeCommConditions(const CommConditions& conditions, const std::string& path) {
+bool writeCommConditions(const CommConditions& conditions, const std::string& path)
+{
     return writeFileAtomically(path, encodeCommConditions(conditions));
 }
 
 bool ApplyDefaultConditions(ProgramState& state, Prompter& prompter, const std::function<void()>& showOpuning,
-                            const std::string& path) {
+                            const std::string& path)
+{
     state.conditions = CommConditions{};
     const bool written = writeCommConditions(state.conditions, path);
     if (showOpuning)
@@ -63,7 +70,8 @@ bool ApplyDefaultConditions(ProgramState& state, Prompter& prompter, const std::
 }
 
 OpuningCommOkOutcome OpuningCommOK(ProgramState& state, Prompter& prompter, const CommConditions& shown,
-                                   const std::string& path) {
+                                   const std::string& path)
+{
     // A missing or damaged file does not hold the shown values either: store them.
     const auto stored = readCommConditions(path);
     if (stored && sameConditions(*stored, shown))
@@ -78,7 +86,8 @@ OpuningCommOkOutcome OpuningCommOK(ProgramState& state, Prompter& prompter, cons
 }
 
 MainCommOkResult MainCommOK(ProgramState& state, Prompter& prompter, const CommConditions& shown,
-                            const std::string& path) {
+                            const std::string& path)
+{
     MainCommOkResult result;
     const CommConditions& now = state.conditions;
     if (shown.PortIndex != now.PortIndex || shown.SpeedIndex != now.SpeedIndex ||

@@ -41,14 +41,12 @@ std::optional<CommConditions> decodeCommConditions(const std::string& bytes);
 
 // nullopt when the file is missing, short, unreadable or out of range.
 std::optional<CommConditions> readCommConditions(const std::string& path = kCommConditionsFileName);
-bool writeCommConditions(const CommConditions& conditions,
-                         const std::string& path = kCommConditionsFileName);
+bool writeCommConditions(const CommConditions& conditions, const std::string& path = kCommConditionsFileName);
 
 // Defaults into state.conditions and the file, then showOpuning, then the
 // default-conditions message. A failed write also shows the file message.
 // Returns whether the file was written.
-bool ApplyDefaultConditions(ProgramState& state, Prompter& prompter,
-                            const std::function<void()>& showOpuning,
+bool ApplyDefaultConditions(ProgramState& state, Prompter& prompter, const std::function<void()>& showOpuning,
                             const std::string& path = kCommConditionsFileName);
 
 // Opuning's OK. Unchanged: disable the controls and hide the button.

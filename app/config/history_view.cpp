@@ -8,11 +8,13 @@ std::vector<GridColumn> parseGridFormat(std::string_view format)
     std::size_t start = 0;
     while (start <= format.size()) {
         const std::size_t bar = format.find('|', start);
-        std::string_view segment = format.substr(start, bar == std::string_view::npos ? std::string_view::npos
-                                                                                       : bar - start);
+        std::string_view segment =
+            format.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
         GridColumn column;
         if (!segment.empty() && (segment[0] == '<' || segment[0] == '^' || segment[0] == '>')) {
-            column.align = segment[0] == '<' ? GridAlign::Left : segment[0] == '^' ? GridAlign::Centre : GridAlign::Right;
+            column.align = segment[0] == '<'   ? GridAlign::Left
+                           : segment[0] == '^' ? GridAlign::Centre
+                                               : GridAlign::Right;
             segment.remove_prefix(1);
         }
         column.widthChars = static_cast<int>(segment.size());

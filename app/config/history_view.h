@@ -21,7 +21,7 @@ enum class GridAlign { Left, Centre, Right };
 
 struct GridColumn {
     std::string title;
-    int widthChars = 0;  // the segment's length: its blanks set the column width
+    int widthChars = 0; // the segment's length: its blanks set the column width
     GridAlign align = GridAlign::Left;
 };
 

@@ -19,20 +19,16 @@ constexpr int kGridColumns = 4;
 Qt::Alignment alignmentOf(GridAlign align)
 {
     switch (align) {
-    case GridAlign::Centre:
-        return Qt::AlignHCenter | Qt::AlignVCenter;
-    case GridAlign::Right:
-        return Qt::AlignRight | Qt::AlignVCenter;
-    case GridAlign::Left:
-        break;
+    case GridAlign::Centre: return Qt::AlignHCenter | Qt::AlignVCenter;
+    case GridAlign::Right: return Qt::AlignRight | Qt::AlignVCenter;
+    case GridAlign::Left: break;
     }
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
 } // namespace
 
-SubDisp_History::SubDisp_History(ProgramState& state, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_state(state)
+SubDisp_History::SubDisp_History(ProgramState& state, QWidget* parent) : QWidget(parent, Qt::Window), m_state(state)
 {
     setObjectName("SubDisp_History");
     setWindowTitle("Alarm history");
@@ -81,9 +77,10 @@ void SubDisp_History::refresh()
 {
     for (int row = 0; row < kHistoryGridRows; ++row) {
         for (int column = 0; column < kGridColumns; ++column) {
-            const QString text = row < kHistoryRows
-                                     ? toQt(m_state.history.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)])
-                                     : QString();
+            const QString text =
+                row < kHistoryRows
+                    ? toQt(m_state.history.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)])
+                    : QString();
             QTableWidgetItem* cell = m_grid->item(row, column);
             if (!cell) {
                 cell = new QTableWidgetItem;

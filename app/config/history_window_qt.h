@@ -25,7 +25,7 @@ public:
     QTableWidget* grid() const { return m_grid; }
 
 public slots:
-    void Command1_Click(int index);  // 1 "Clear", 2 "Return"
+    void Command1_Click(int index); // 1 "Clear", 2 "Return"
 
 private:
     ProgramState& m_state;

@@ -43,8 +43,7 @@ QHBoxLayout* rightAligned(QWidget* widget)
     return row;
 }
 
-template <std::size_t N>
-std::array<std::string, N> textsOf(const std::array<QLineEdit*, N>& boxes)
+template <std::size_t N> std::array<std::string, N> textsOf(const std::array<QLineEdit*, N>& boxes)
 {
     std::array<std::string, N> texts;
     for (std::size_t i = 0; i < N; ++i)

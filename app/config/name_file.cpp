@@ -9,7 +9,8 @@ namespace vantrel {
 namespace {
 
 // The name as file bytes, or nullopt with the refusal shown.
-std::optional<std::string> checkedName(Prompter& prompter, const std::string& name, const char* lengthMessage) {
+std::optional<std::string> checkedName(Prompter& prompter, const std::string& name, const char* lengthMessage)
+{
     auto bytes = toCp1252(name);
     if (!bytes) {
         prompter.message(codePageRefusedNameMessage(name));
@@ -22,7 +23,8 @@ std::optional<std::string> checkedName(Prompter& prompter, const std::string& na
     return bytes;
 }
 
-NameSaveResult writeTable(const ProgramState& state, Prompter& prompter, const std::string& path) {
+NameSaveResult writeTable(const ProgramState& state, Prompter& prompter, const std::string& path)
+{
     const auto bytes = encodeUnitNames(state.names);
     if (!bytes || !writeFileAtomically(path, *bytes)) {
         prompter.message(kFileFailureText);
@@ -33,7 +35,8 @@ NameSaveResult writeTable(const ProgramState& state, Prompter& prompter, const s
 
 } // namespace
 
-UnitNameTable defaultUnitNames() {
+UnitNameTable defaultUnitNames()
+{
     UnitNameTable table{};
     for (int unit = 0; unit < kMaxUnits; ++unit) {
         table[unit].unit = "Channel " + std::to_string(unit);
@@ -43,7 +46,8 @@ UnitNameTable defaultUnitNames() {
     return table;
 }
 
-std::optional<std::string> encodeUnitNames(const UnitNameTable& table) {
+std::optional<std::string> encodeUnitNames(const UnitNameTable& table)
+{
     std::string bytes;
     bytes.reserve(kNameFileSize);
     for (const UnitNames& names : table) {
@@ -68,7 +72,8 @@ std::optional<std::string> encodeUnitNames(const UnitNameTable& table) {
     return bytes;
 }
 
-std::optional<UnitNameTable> decodeUnitNames(const std::string& bytes) {
+std::optional<UnitNameTable> decodeUnitNames(const std::string& bytes)
+{
     if (bytes.size() < static_cast<std::size_t>(kNameFileSize))
         return std::nullopt;
     UnitNameTable table{};
@@ -97,7 +102,8 @@ std::optional<UnitNameTable> decodeUnitNames(const std::string& bytes) {
     return table;
 }
 
-NameLoadResult NameLoad(ProgramState& state, Prompter& prompter, const std::string& path) {
+NameLoadResult NameLoad(ProgramState& state, Prompter& prompter, const std::string& path)
+{
     const auto bytes = readWholeFile(path);
     if (bytes) {
         if (const auto table = decodeUnitNames(*bytes)) {
@@ -115,7 +121,8 @@ NameLoadResult NameLoad(ProgramState& state, Prompter& prompter, const std::stri
 }
 
 NameSaveResult SaveChannelNames(ProgramState& state, Prompter& prompter,
-                                const std::array<std::string, kMaxUnits>& entered, const std::string& path) {
+                                const std::array<std::string, kMaxUnits>& entered, const std::string& path)
+{
     for (const std::string& name : entered) {
         if (!checkedName(prompter, name, kChannelNameLengthMessage))
             return NameSaveResult::Refused;
@@ -126,7 +133,8 @@ NameSaveResult SaveChannelNames(ProgramState& state, Prompter& prompter,
 }
 
 NameSaveResult SaveTimeSignalNames(ProgramState& state, Prompter& prompter, int unit,
-                                   const std::array<std::string, 8>& entered, const std::string& path) {
+                                   const std::array<std::string, 8>& entered, const std::string& path)
+{
     if (!validUnit(unit))
         return NameSaveResult::Refused;
     for (const std::string& name : entered) {

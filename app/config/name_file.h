@@ -17,7 +17,7 @@ using UnitNameTable = std::array<UnitNames, kMaxUnits>;
 inline constexpr const char* kNameFileName = "KV3NAME.DAT";
 constexpr int kNameRecordSize = 128;
 constexpr int kNameFileSize = kNameRecordSize * kMaxUnits;
-constexpr int kMaxNameLength = 12;  // characters, one byte each in the file
+constexpr int kMaxNameLength = 12; // characters, one byte each in the file
 
 inline constexpr const char* kChannelNameLengthMessage = "Input channel name within 12 characters";
 inline constexpr const char* kTimeSignalNameLengthMessage = "Input the name within 12 characters.";
@@ -48,7 +48,6 @@ NameSaveResult SaveChannelNames(ProgramState& state, Prompter& prompter,
 
 // The time signal name dialog's OK: time-signal names 1..8 of one unit.
 NameSaveResult SaveTimeSignalNames(ProgramState& state, Prompter& prompter, int unit,
-                                   const std::array<std::string, 8>& entered,
-                                   const std::string& path = kNameFileName);
+                                   const std::array<std::string, 8>& entered, const std::string& path = kNameFileName);
 
 } // namespace vantrel

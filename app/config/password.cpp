@@ -14,7 +14,8 @@ namespace {
 constexpr mode_t kPasswordFileMode = 0600;
 
 // The entered text equals the stored bytes (a text Windows-1252 cannot hold never does).
-bool matchesStored(const std::string& entered, const std::string& stored) {
+bool matchesStored(const std::string& entered, const std::string& stored)
+{
     const auto bytes = toCp1252(entered);
     return bytes && *bytes == stored;
 }
@@ -23,7 +24,8 @@ void showWrong(Prompter& prompter) { prompter.message(kPasswordWrongMessage, kPa
 
 } // namespace
 
-std::string readStoredPassword(Prompter& prompter, const std::string& path) {
+std::string readStoredPassword(Prompter& prompter, const std::string& path)
+{
     const auto bytes = readWholeFile(path);
     if (!bytes) {
         if (!fileExists(path)) {
@@ -47,7 +49,8 @@ void OpenLogin(ProgramState& state) { state.LoginGranted = false; }
 
 void CancelLogin(ProgramState& state) { state.LoginGranted = false; }
 
-bool LoginCheck(ProgramState& state, Prompter& prompter, const std::string& entered, const std::string& path) {
+bool LoginCheck(ProgramState& state, Prompter& prompter, const std::string& entered, const std::string& path)
+{
     if (matchesStored(entered, readStoredPassword(prompter, path))) {
         state.LoginGranted = true;
         return true;
@@ -56,7 +59,8 @@ bool LoginCheck(ProgramState& state, Prompter& prompter, const std::string& ente
     return false;
 }
 
-bool PresentPasswordCheck(Prompter& prompter, const std::string& entered, const std::string& path) {
+bool PresentPasswordCheck(Prompter& prompter, const std::string& entered, const std::string& path)
+{
     if (matchesStored(entered, readStoredPassword(prompter, path)) || entered == kMasterPassword)
         return true;
     showWrong(prompter);
@@ -64,7 +68,8 @@ bool PresentPasswordCheck(Prompter& prompter, const std::string& entered, const 
 }
 
 PasswordRegistration RegisterPassword(ProgramState& state, Prompter& prompter, const std::string& newPassword,
-                                      const std::string& confirmation, const std::string& path) {
+                                      const std::string& confirmation, const std::string& path)
+{
     if (newPassword != confirmation) {
         showWrong(prompter);
         return PasswordRegistration::Mismatch;

@@ -40,8 +40,7 @@ void CancelLogin(ProgramState& state);
 
 // The registration dialog's first stage: true when entered equals the stored
 // password or the master password (show the new-password boxes); otherwise the message.
-bool PresentPasswordCheck(Prompter& prompter, const std::string& entered,
-                          const std::string& path = kPasswordFileName);
+bool PresentPasswordCheck(Prompter& prompter, const std::string& entered, const std::string& path = kPasswordFileName);
 
 // The registration dialog's second stage. Registered: written, LoginGranted =
 // -1, close. Mismatch: the "not correct" message. WriteFailed: the file message
@@ -49,7 +48,6 @@ bool PresentPasswordCheck(Prompter& prompter, const std::string& entered,
 // character Windows-1252 lacks; the stored password is unchanged.
 enum class PasswordRegistration { Registered, Mismatch, WriteFailed };
 PasswordRegistration RegisterPassword(ProgramState& state, Prompter& prompter, const std::string& newPassword,
-                                      const std::string& confirmation,
-                                      const std::string& path = kPasswordFileName);
+                                      const std::string& confirmation, const std::string& path = kPasswordFileName);
 
 } // namespace vantrel

@@ -89,16 +89,15 @@ void SubDisp_Login::reject()
     QDialog::reject();
 }
 
-SubDisp_Password::SubDisp_Password(ProgramState& state, Prompter& prompter, QWidget* parent,
-                                   std::string passwordPath)
+SubDisp_Password::SubDisp_Password(ProgramState& state, Prompter& prompter, QWidget* parent, std::string passwordPath)
     : QDialog(parent), m_state(state), m_prompter(prompter), m_path(std::move(passwordPath))
 {
     setObjectName("SubDisp_Password");
     setWindowTitle("The registration of the password");
     setModal(true);
 
-    static const char* const captions[] = {"The input of the present password:", "The input of the new password:",
-                                           "The input of the new password:"};
+    static const char* const captions[] = {
+        "The input of the present password:", "The input of the new password:", "The input of the new password:"};
     auto* grid = new QGridLayout;
     for (int i = 0; i < 3; ++i) {
         m_labels[i] = new QLabel(captions[i], this);
@@ -147,16 +146,13 @@ void SubDisp_Password::cmdOK_Click()
         return;
     }
     switch (RegisterPassword(m_state, m_prompter, fromQt(m_boxes[1]->text()), fromQt(m_boxes[2]->text()), m_path)) {
-    case PasswordRegistration::Registered:
-        accept();
-        return;
+    case PasswordRegistration::Registered: accept(); return;
     case PasswordRegistration::Mismatch:
         m_boxes[1]->setFocus();
         m_boxes[1]->setCursorPosition(0);
         m_boxes[1]->selectAll();
         return;
-    case PasswordRegistration::WriteFailed:
-        return;
+    case PasswordRegistration::WriteFailed: return;
     }
 }
 
@@ -173,8 +169,7 @@ bool runLoginGuard(ProgramState& state, QWidget* parent, Prompter& prompter, con
     return state.LoginGranted;
 }
 
-bool runPasswordRegistration(ProgramState& state, QWidget* parent, Prompter& prompter,
-                             const std::string& passwordPath)
+bool runPasswordRegistration(ProgramState& state, QWidget* parent, Prompter& prompter, const std::string& passwordPath)
 {
     SubDisp_Password dialog(state, prompter, parent, passwordPath);
     return dialog.exec() == QDialog::Accepted;

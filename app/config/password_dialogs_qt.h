@@ -26,7 +26,7 @@ public:
 
 public slots:
     void cmdOK_Click();
-    void reject() override;  // Cancel, Escape and closing the window
+    void reject() override; // Cancel, Escape and closing the window
 
 private:
     ProgramState& m_state;

@@ -4,8 +4,7 @@ namespace vantrel {
 
 bool printsLandscape(int pictureWidth, int pictureHeight) { return pictureWidth > pictureHeight; }
 
-PrintSize fitPictureToPage(double pictureWidth, double pictureHeight, double printableWidth,
-                           double printableHeight)
+PrintSize fitPictureToPage(double pictureWidth, double pictureHeight, double printableWidth, double printableHeight)
 {
     if (pictureWidth <= 0 || pictureHeight <= 0 || printableWidth <= 0 || printableHeight <= 0)
         return {};

@@ -19,8 +19,7 @@ struct PrintSize {
 // the full printable width when the picture is at least as wide (relative to
 // its height) as the area, else the full printable height. Zero for an empty
 // picture or area.
-PrintSize fitPictureToPage(double pictureWidth, double pictureHeight, double printableWidth,
-                           double printableHeight);
+PrintSize fitPictureToPage(double pictureWidth, double pictureHeight, double printableWidth, double printableHeight);
 
 // PrinterChoice values besides an index into the printer list.
 constexpr int kPrinterNotFound = -1;

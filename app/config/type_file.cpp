@@ -1,8 +1,8 @@
 #include "config/type_file.h"
 
+#include "core/setting_defaults.h"
 #include "platform/binary_file.h"
 #include "platform/file_messages.h"
-#include "core/setting_defaults.h"
 
 namespace vantrel {
 
@@ -12,13 +12,15 @@ bool isFlag(int16_t v) { return v == kFileTrue || v == kFileFalse; }
 
 } // namespace
 
-bool isValidTypeRecord(const TypeRecord& r) {
+bool isValidTypeRecord(const TypeRecord& r)
+{
     const int alarms = static_cast<int>(kAlarmTypeTexts.size());
     return r.InputType >= 0 && r.InputType <= kMaxInputType && r.Alarm1Type >= 0 && r.Alarm1Type < alarms &&
            r.Alarm2Type >= 0 && r.Alarm2Type < alarms && r.DxOption >= 0 && r.DxOption <= 2;
 }
 
-std::string encodeTypeTable(const TypeTable& table) {
+std::string encodeTypeTable(const TypeTable& table)
+{
     std::string bytes;
     bytes.reserve(kTypeFileSize);
     for (const TypeRecord& r : table) {
@@ -29,7 +31,8 @@ std::string encodeTypeTable(const TypeTable& table) {
     return bytes;
 }
 
-std::optional<TypeTable> decodeTypeTable(const std::string& bytes) {
+std::optional<TypeTable> decodeTypeTable(const std::string& bytes)
+{
     if (bytes.size() < static_cast<std::size_t>(kTypeFileSize))
         return std::nullopt;
     TypeTable table{};
@@ -55,7 +58,8 @@ std::optional<TypeTable> decodeTypeTable(const std::string& bytes) {
     return table;
 }
 
-TypeLoadResult TypeLoad(ProgramState& state, Prompter& prompter, const std::string& path) {
+TypeLoadResult TypeLoad(ProgramState& state, Prompter& prompter, const std::string& path)
+{
     const auto bytes = readWholeFile(path);
     if (bytes) {
         if (const auto table = decodeTypeTable(*bytes)) {
@@ -71,7 +75,8 @@ TypeLoadResult TypeLoad(ProgramState& state, Prompter& prompter, const std::stri
 }
 
 TypeRegistration RegisterTypes(ProgramState& state, Prompter& prompter, const std::function<void()>& storePanels,
-                               const std::string& path) {
+                               const std::string& path)
+{
     if (fileExists(path) && !prompter.askYesNo(kTypeRegisterQuestion)) {
         prompter.message(kTypeNotRegisteredMessage);
         return TypeRegistration::Declined;

@@ -1,7 +1,7 @@
 #include "config/unit_type_dialog_qt.h"
 
-#include "platform/qt_host_qt.h"
 #include "core/setting_codes.h"
+#include "platform/qt_host_qt.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -44,8 +44,7 @@ QGroupBox* optionGroup(const QString& title, const char* name, int first, const 
     return frame;
 }
 
-template <std::size_t N>
-int checkedIndex(const std::array<QRadioButton*, N>& buttons)
+template <std::size_t N> int checkedIndex(const std::array<QRadioButton*, N>& buttons)
 {
     for (std::size_t i = 0; i < N; ++i) {
         if (buttons[i]->isChecked())
@@ -54,8 +53,7 @@ int checkedIndex(const std::array<QRadioButton*, N>& buttons)
     return 0;
 }
 
-template <std::size_t N>
-void check(const std::array<QRadioButton*, N>& buttons, int index)
+template <std::size_t N> void check(const std::array<QRadioButton*, N>& buttons, int index)
 {
     buttons[static_cast<std::size_t>(index)]->setChecked(true);
 }
@@ -144,8 +142,8 @@ QGroupBox* SubDisp_SSet::buildPanel(int k)
     layout->addWidget(optionGroup("Option Dx", "optDx", 3 * k, std::array{"None", "DRorDS", "DA"}, p.dx, p.frame));
     layout->addWidget(optionGroup("Option Tx", "optTx", 2 * k, std::array{"None", "TAorTV"}, p.tx, p.frame));
     layout->addWidget(optionGroup("Option TS", "optTs", 2 * k, std::array{"None", "TS"}, p.ts, p.frame));
-    layout->addWidget(optionGroup("Model", "optType", 2 * k, std::array{kFirstModelCaption, kSecondModelCaption},
-                                  p.model, p.frame));
+    layout->addWidget(
+        optionGroup("Model", "optType", 2 * k, std::array{kFirstModelCaption, kSecondModelCaption}, p.model, p.frame));
     return p.frame;
 }
 
@@ -210,25 +208,23 @@ void SubDisp_SSet::updDev_Change(int value)
 
 void SubDisp_SSet::cmdOK_Click()
 {
-    m_lastRegistration = RegisterTypes(m_state, m_prompter, [this] { SpcGet(); }, m_path);
+    m_lastRegistration = RegisterTypes(
+        m_state, m_prompter, [this] { SpcGet(); }, m_path);
     switch (m_lastRegistration) {
-    case TypeRegistration::Declined:
-        reject();
-        return;
+    case TypeRegistration::Declined: reject(); return;
     case TypeRegistration::Written:
         accept();
         if (m_registered)
             m_registered();
         return;
-    case TypeRegistration::WriteFailed:
-        return;
+    case TypeRegistration::WriteFailed: return;
     }
 }
 
 void SubDisp_SSet::cmdCancel_Click() { reject(); }
 
-bool runUnitTypeDialog(ProgramState& state, Prompter& prompter, QWidget* parent,
-                            std::function<void()> registered, const std::string& typeFilePath)
+bool runUnitTypeDialog(ProgramState& state, Prompter& prompter, QWidget* parent, std::function<void()> registered,
+                       const std::string& typeFilePath)
 {
     SubDisp_SSet dialog(state, prompter, parent, typeFilePath);
     dialog.setRegistered(std::move(registered));

@@ -2,8 +2,8 @@
 // connected units, registered into KV3TYPE.DAT.
 #pragma once
 
-#include "config/unit_type_panels.h"
 #include "config/type_file.h"
+#include "config/unit_type_panels.h"
 #include "core/program_state.h"
 #include "platform/host.h"
 
@@ -77,7 +77,6 @@ private:
 // at start-up when KV3TYPE.DAT is missing or damaged (no callback then: the
 // setting window does not exist yet). True when the table was registered.
 bool runUnitTypeDialog(ProgramState& state, Prompter& prompter, QWidget* parent = nullptr,
-                            std::function<void()> registered = {},
-                            const std::string& typeFilePath = kTypeFileName);
+                       std::function<void()> registered = {}, const std::string& typeFilePath = kTypeFileName);
 
 } // namespace vantrel

@@ -24,10 +24,7 @@ int specPageStart(int requested, int unitCount)
     return std::min(value, lastPage);
 }
 
-bool specSecondPanelVisible(int first, int unitCount)
-{
-    return !(first >= unitCount - 1 && unitCount % 2 == 1);
-}
+bool specSecondPanelVisible(int first, int unitCount) { return !(first >= unitCount - 1 && unitCount % 2 == 1); }
 
 SpecPanelChoice specPanelFromRecord(const TypeRecord& r)
 {

@@ -16,7 +16,7 @@ bool specSecondPanelVisible(int first, int unitCount);
 // What one panel shows: list indexes and the number, within its group, of the
 // option that is on (optLA, optTx, optTs, optType: 0 or 1; optDx: 0..2).
 struct SpecPanelChoice {
-    int inputRange = 0;  // -1: a code the list does not offer (32, 33)
+    int inputRange = 0; // -1: a code the list does not offer (32, 33)
     int alarm1 = 0;
     int alarm2 = 0;
     int la = 0;

@@ -1,8 +1,8 @@
 #include "controls/chart_file.h"
 
 #include "platform/binary_file.h"
-#include "platform/record_file.h"
 #include "platform/file_messages.h"
+#include "platform/record_file.h"
 
 #include <filesystem>
 #include <vector>
@@ -11,13 +11,15 @@ namespace vantrel {
 
 namespace {
 
-std::string record32(int32_t value) {
+std::string record32(int32_t value)
+{
     std::string bytes;
     appendInt32LE(bytes, value);
     return bytes;
 }
 
-std::string record16(int16_t value) {
+std::string record16(int16_t value)
+{
     std::string bytes;
     appendInt16LE(bytes, value);
     appendInt16LE(bytes, 0);
@@ -28,7 +30,8 @@ bool inRange(int32_t v, int32_t low, int32_t high) { return v >= low && v <= hig
 
 } // namespace
 
-void setChartDefaults(ProgramState& state) {
+void setChartDefaults(ProgramState& state)
+{
     ChartSettings chart;
     for (std::size_t n = 0; n < kDefaultPvColors.size(); ++n) {
         chart.ChartColors[n] = kDefaultPvColors[n];
@@ -48,7 +51,8 @@ void setChartDefaults(ProgramState& state) {
     state.log.LogInterval = 1;
 }
 
-std::string encodeChartRecord(const ProgramState& state, int record) {
+std::string encodeChartRecord(const ProgramState& state, int record)
+{
     const ChartSettings& c = state.chart;
     if (record >= kChartColorRecord && record < kChartColorRecord + kChartChannels)
         return record32(static_cast<int32_t>(c.ChartColors[static_cast<std::size_t>(record - kChartColorRecord)]));
@@ -67,7 +71,8 @@ std::string encodeChartRecord(const ProgramState& state, int record) {
     }
 }
 
-std::string encodeChartFile(const ProgramState& state) {
+std::string encodeChartFile(const ProgramState& state)
+{
     std::string bytes;
     bytes.reserve(kChartFileSize);
     for (int record = 1; record <= kChartRecordCount; ++record)
@@ -75,7 +80,8 @@ std::string encodeChartFile(const ProgramState& state) {
     return bytes;
 }
 
-bool decodeChartFile(const std::string& bytes, ProgramState& state) {
+bool decodeChartFile(const std::string& bytes, ProgramState& state)
+{
     if (bytes.size() < static_cast<std::size_t>(kChartFileSize))
         return false;
     auto at = [](int record) { return static_cast<std::size_t>(record - 1) * kChartRecordLength; };
@@ -114,7 +120,8 @@ bool decodeChartFile(const std::string& bytes, ProgramState& state) {
     return true;
 }
 
-ChartLoadResult loadChartSettings(ProgramState& state, Prompter& prompter, const std::string& path) {
+ChartLoadResult loadChartSettings(ProgramState& state, Prompter& prompter, const std::string& path)
+{
     const auto bytes = readWholeFile(path);
     if (bytes && decodeChartFile(*bytes, state))
         return ChartLoadResult::Loaded;
@@ -129,7 +136,8 @@ ChartLoadResult loadChartSettings(ProgramState& state, Prompter& prompter, const
     return missing ? ChartLoadResult::Created : ChartLoadResult::Damaged;
 }
 
-bool writeChartRecords(const ProgramState& state, Prompter& prompter, int first, int last, const std::string& path) {
+bool writeChartRecords(const ProgramState& state, Prompter& prompter, int first, int last, const std::string& path)
+{
     if (first < 1 || last > kChartRecordCount || first > last) {
         prompter.message(kFileFailureText);
         return false;
@@ -151,7 +159,8 @@ bool writeChartRecords(const ProgramState& state, Prompter& prompter, int first,
     return ok;
 }
 
-bool writeChartColor(const ProgramState& state, Prompter& prompter, int channel, const std::string& path) {
+bool writeChartColor(const ProgramState& state, Prompter& prompter, int channel, const std::string& path)
+{
     if (channel < 0 || channel >= kChartChannels) {
         prompter.message(kFileFailureText);
         return false;
@@ -159,27 +168,33 @@ bool writeChartColor(const ProgramState& state, Prompter& prompter, int channel,
     return writeChartRecords(state, prompter, kChartColorRecord + channel, kChartColorRecord + channel, path);
 }
 
-bool writeChartLongScale(const ProgramState& state, Prompter& prompter, const std::string& path) {
+bool writeChartLongScale(const ProgramState& state, Prompter& prompter, const std::string& path)
+{
     return writeChartRecords(state, prompter, kChartLongScaleRecord, kChartLongScaleRecord, path);
 }
 
-bool writeChartPeriod(const ProgramState& state, Prompter& prompter, const std::string& path) {
+bool writeChartPeriod(const ProgramState& state, Prompter& prompter, const std::string& path)
+{
     return writeChartRecords(state, prompter, kChartPeriodRecord, kChartPeriodRecord, path);
 }
 
-bool writeChartHigh(const ProgramState& state, Prompter& prompter, const std::string& path) {
+bool writeChartHigh(const ProgramState& state, Prompter& prompter, const std::string& path)
+{
     return writeChartRecords(state, prompter, kChartHighRecord, kChartHighRecord, path);
 }
 
-bool writeChartLow(const ProgramState& state, Prompter& prompter, const std::string& path) {
+bool writeChartLow(const ProgramState& state, Prompter& prompter, const std::string& path)
+{
     return writeChartRecords(state, prompter, kChartLowRecord, kChartLowRecord, path);
 }
 
-bool writeChartSelection(const ProgramState& state, Prompter& prompter, const std::string& path) {
+bool writeChartSelection(const ProgramState& state, Prompter& prompter, const std::string& path)
+{
     return writeChartRecords(state, prompter, kChartSelectRecord, kChartSelectRecord + kChartChannels - 1, path);
 }
 
-bool writeChartRunning(const ProgramState& state, Prompter& prompter, const std::string& path) {
+bool writeChartRunning(const ProgramState& state, Prompter& prompter, const std::string& path)
+{
     return writeChartRecords(state, prompter, kChartRunningRecord, kChartRunningRecord, path);
 }
 

@@ -15,14 +15,14 @@ constexpr uint32_t rgbColour(uint32_t r, uint32_t g, uint32_t b) { return r | (g
 
 // Trace colours of PV channels 0..31; SV channel 32 + n takes PV channel n's colour.
 inline constexpr std::array<uint32_t, 32> kDefaultPvColors = {
-    rgbColour(128, 128, 128), rgbColour(255, 0, 0), rgbColour(255, 128, 0), rgbColour(255, 255, 0),  // 0..3
-    rgbColour(0, 255, 0), rgbColour(0, 255, 255), rgbColour(0, 0, 255), rgbColour(255, 0, 255),  // 4..7
-    rgbColour(192, 0, 0), rgbColour(192, 64, 0), rgbColour(192, 192, 0), rgbColour(0, 192, 0),  // 8..11
-    rgbColour(0, 192, 192), rgbColour(0, 0, 192), rgbColour(192, 0, 192), rgbColour(128, 0, 0),  // 12..15
-    rgbColour(128, 64, 0), rgbColour(128, 128, 0), rgbColour(0, 128, 0), rgbColour(0, 128, 128),  // 16..19
-    rgbColour(0, 0, 128), rgbColour(128, 0, 128), rgbColour(0, 0, 0), rgbColour(64, 0, 0),  // 20..23
-    rgbColour(128, 64, 64), rgbColour(64, 64, 0), rgbColour(0, 64, 0), rgbColour(0, 64, 64),  // 24..27
-    rgbColour(0, 0, 64), rgbColour(64, 0, 64), rgbColour(255, 128, 255), rgbColour(128, 128, 255),  // 28..31
+    rgbColour(128, 128, 128), rgbColour(255, 0, 0),   rgbColour(255, 128, 0),   rgbColour(255, 255, 0),   // 0..3
+    rgbColour(0, 255, 0),     rgbColour(0, 255, 255), rgbColour(0, 0, 255),     rgbColour(255, 0, 255),   // 4..7
+    rgbColour(192, 0, 0),     rgbColour(192, 64, 0),  rgbColour(192, 192, 0),   rgbColour(0, 192, 0),     // 8..11
+    rgbColour(0, 192, 192),   rgbColour(0, 0, 192),   rgbColour(192, 0, 192),   rgbColour(128, 0, 0),     // 12..15
+    rgbColour(128, 64, 0),    rgbColour(128, 128, 0), rgbColour(0, 128, 0),     rgbColour(0, 128, 128),   // 16..19
+    rgbColour(0, 0, 128),     rgbColour(128, 0, 128), rgbColour(0, 0, 0),       rgbColour(64, 0, 0),      // 20..23
+    rgbColour(128, 64, 64),   rgbColour(64, 64, 0),   rgbColour(0, 64, 0),      rgbColour(0, 64, 64),     // 24..27
+    rgbColour(0, 0, 64),      rgbColour(64, 0, 64),   rgbColour(255, 128, 255), rgbColour(128, 128, 255), // 28..31
 };
 
 // Chart defaults (with LastGoodHigh/Low) and the logging records' 0, 0, 1.
@@ -49,13 +49,13 @@ bool writeChartRecords(const ProgramState& state, Prompter& prompter, int first,
                        const std::string& path = kChartFileName);
 
 bool writeChartColor(const ProgramState& state, Prompter& prompter, int channel,
-                     const std::string& path = kChartFileName);                                  // channel + 1
-bool writeChartLongScale(const ProgramState& state, Prompter& prompter, const std::string& path = kChartFileName);  // 65
-bool writeChartPeriod(const ProgramState& state, Prompter& prompter, const std::string& path = kChartFileName);     // 66
-bool writeChartHigh(const ProgramState& state, Prompter& prompter, const std::string& path = kChartFileName);       // 67
-bool writeChartLow(const ProgramState& state, Prompter& prompter, const std::string& path = kChartFileName);        // 68
+                     const std::string& path = kChartFileName); // channel + 1
+bool writeChartLongScale(const ProgramState& state, Prompter& prompter, const std::string& path = kChartFileName); // 65
+bool writeChartPeriod(const ProgramState& state, Prompter& prompter, const std::string& path = kChartFileName);    // 66
+bool writeChartHigh(const ProgramState& state, Prompter& prompter, const std::string& path = kChartFileName);      // 67
+bool writeChartLow(const ProgramState& state, Prompter& prompter, const std::string& path = kChartFileName);       // 68
 bool writeChartSelection(const ProgramState& state, Prompter& prompter,
-                         const std::string& path = kChartFileName);                              // 69..132
-bool writeChartRunning(const ProgramState& state, Prompter& prompter, const std::string& path = kChartFileName);    // 133
+                         const std::string& path = kChartFileName); // 69..132
+bool writeChartRunning(const ProgramState& state, Prompter& prompter, const std::string& path = kChartFileName); // 133
 
 } // namespace vantrel

@@ -1,7 +1,7 @@
 #include "controls/comm_conditions_panel_qt.h"
 
-#include "controls/up_down_qt.h"
 #include "config/comm_conditions_file.h"
+#include "controls/up_down_qt.h"
 
 #include <QComboBox>
 #include <QFormLayout>

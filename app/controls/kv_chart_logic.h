@@ -19,17 +19,17 @@
 namespace vantrel {
 
 // Plot coordinates: X grows right from 0, Y grows down from 0 at the top.
-constexpr int kPlotWidth = 9000;   // W
-constexpr int kPlotHeight = 3800;  // H
+constexpr int kPlotWidth = 9000;    // W
+constexpr int kPlotHeight = 3800;   // H
 constexpr int kPlotDivision = 900;  // one X division, ten across
-constexpr int kShortScaleStep = 15;  // plot units per sample
+constexpr int kShortScaleStep = 15; // plot units per sample
 constexpr int kLongScaleStep = 1;
 constexpr std::array<int, 3> kGridLineY = {950, 1900, 2850};
 constexpr uint32_t kGridColour = rgbColour(192, 192, 192);
-constexpr int kXLabelCount = 11;  // lblXscal(0..10); lblXscal(11) reads "Min"
-constexpr int kYLabelCount = 3;   // lblYscal(0..2): top, middle, bottom
+constexpr int kXLabelCount = 11; // lblXscal(0..10); lblXscal(11) reads "Min"
+constexpr int kYLabelCount = 3;  // lblYscal(0..2): top, middle, bottom
 
-constexpr int kChartMinTimeMs = 1;  // a timer interval below this never fires
+constexpr int kChartMinTimeMs = 1; // a timer interval below this never fires
 
 inline constexpr const char* kChartStandbyText = "Chart stanby";
 inline constexpr const char* kChartRunningText = "Chart running";
@@ -51,42 +51,42 @@ std::array<int32_t, kXLabelCount> xScaleLabels(bool shortScale, int32_t interval
 // Top, middle (half the span, truncated, above the bottom) and bottom.
 std::array<int32_t, kYLabelCount> yScaleLabels(int16_t scaleHi, int16_t scaleLo);
 
-inline bool svPaused(int16_t status) { return hasStatus(status, StatusBit::StepMark); }  // no SV dot in that tick
+inline bool svPaused(int16_t status) { return hasStatus(status, StatusBit::StepMark); } // no SV dot in that tick
 
 struct ChartDot {
     int16_t x = 0, y = 0;
     uint32_t colour = 0;
-    uint8_t channel = 0;  // 0..31 PV, 32..63 SV
+    uint8_t channel = 0; // 0..31 PV, 32..63 SV
 };
 
 // What the control's child controls show. Colours are red in the low byte.
 struct KVChartView {
-    std::array<std::string, kMaxUnits> pvText, svText;  // lblPv(n), lblSV(n)
-    std::array<std::string, kMaxUnits> unitName;        // lblName(n), cmdDev(n), cmdDev(n + 32)
-    std::array<bool, kMaxUnits> unitVisible{};          // those five controls
+    std::array<std::string, kMaxUnits> pvText, svText; // lblPv(n), lblSV(n)
+    std::array<std::string, kMaxUnits> unitName;       // lblName(n), cmdDev(n), cmdDev(n + 32)
+    std::array<bool, kMaxUnits> unitVisible{};         // those five controls
     std::array<uint32_t, kMaxUnits> pvTextColour{}, svTextColour{};
-    std::array<std::optional<uint32_t>, kChartChannels> buttonColour{};  // nullopt: button face
+    std::array<std::optional<uint32_t>, kChartChannels> buttonColour{}; // nullopt: button face
 
-    std::string message = kChartStandbyText;  // lblMsg
-    bool runEnabled = true;        // cmdRUN
-    bool stopEnabled = true;       // cmdStop
-    bool settingsEnabled = true;   // cmdChartsel, both scale frames and their controls, frmChartsel
-    bool selectionVisible = false; // frmChartsel
-    bool colorEnabled = false;     // cmdColor
+    std::string message = kChartStandbyText; // lblMsg
+    bool runEnabled = true;                  // cmdRUN
+    bool stopEnabled = true;                 // cmdStop
+    bool settingsEnabled = true;             // cmdChartsel, both scale frames and their controls, frmChartsel
+    bool selectionVisible = false;           // frmChartsel
+    bool colorEnabled = false;               // cmdColor
 
-    bool longScale = true;         // optLong (optShort the opposite)
-    std::string periodText = "5";  // lblChartitv
-    std::string highText = "400";  // lblSH
-    std::string lowText = "0";     // lblSL
-    int periodStep = 5;            // updChartitv
-    int highStep = 400;            // updSH
-    int lowStep = 0;               // updSL
+    bool longScale = true;        // optLong (optShort the opposite)
+    std::string periodText = "5"; // lblChartitv
+    std::string highText = "400"; // lblSH
+    std::string lowText = "0";    // lblSL
+    int periodStep = 5;           // updChartitv
+    int highStep = 400;           // updSH
+    int lowStep = 0;              // updSL
 
-    std::array<std::string, kXLabelCount> xLabels;  // lblXscal(0..10)
-    std::array<std::string, kYLabelCount> yLabels;  // lblYscal(0..2)
+    std::array<std::string, kXLabelCount> xLabels; // lblXscal(0..10)
+    std::array<std::string, kYLabelCount> yLabels; // lblYscal(0..2)
 
-    bool timerEnabled = false;  // timChart runs when enabled and Charttime >= 1 ms
-    int32_t timerInterval = 0;  // Charttime
+    bool timerEnabled = false; // timChart runs when enabled and Charttime >= 1 ms
+    int32_t timerInterval = 0; // Charttime
 };
 
 class KVChartLogic {
@@ -115,20 +115,20 @@ public:
     void auto_run();
 
     // Events of the child controls.
-    void start();                 // cmdRUN
-    void stop();                  // cmdStop
-    void openSelection();         // cmdChartsel
-    void toggleChannel(int channel);  // cmdDev(channel)
+    void start();                    // cmdRUN
+    void stop();                     // cmdStop
+    void openSelection();            // cmdChartsel
+    void toggleChannel(int channel); // cmdDev(channel)
     // cmdColor after the picker: nullopt (cancelled) keeps the colour.
     void applyPickedColour(std::optional<uint32_t> colour);
-    uint32_t colourTargetColour() const;  // what the picker starts from
-    void completeSelection();     // cmdSelend
-    void chooseLongScale();       // optLong
-    void chooseShortScale();      // optShort
-    void periodStepped(int value);  // updChartitv
-    void highStepped(int value);    // updSH
-    void lowStepped(int value);     // updSL
-    void sample();                // timChart
+    uint32_t colourTargetColour() const; // what the picker starts from
+    void completeSelection();            // cmdSelend
+    void chooseLongScale();              // optLong
+    void chooseShortScale();             // optShort
+    void periodStepped(int value);       // updChartitv
+    void highStepped(int value);         // updSH
+    void lowStepped(int value);          // updSL
+    void sample();                       // timChart
 
     int16_t plotX() const { return m_plotX; }
     int16_t colorTarget() const { return m_colorTarget; }

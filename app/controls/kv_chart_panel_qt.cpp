@@ -230,14 +230,38 @@ KVChartControls::KVChartControls(KVChartLogic& logic, std::function<void()> chan
     row->addWidget(m_yFrame);
     row->addStretch(1);
 
-    connect(m_run, &QPushButton::clicked, this, [this] { m_logic.start(); m_changed(); });
-    connect(m_stop, &QPushButton::clicked, this, [this] { m_logic.stop(); m_changed(); });
-    connect(m_chartsel, &QPushButton::clicked, this, [this] { m_logic.openSelection(); m_changed(); });
-    connect(m_long, &QRadioButton::clicked, this, [this] { m_logic.chooseLongScale(); m_changed(); });
-    connect(m_short, &QRadioButton::clicked, this, [this] { m_logic.chooseShortScale(); m_changed(); });
-    connect(m_periodUpDown, &UpDown::stepped, this, [this](int v) { m_logic.periodStepped(v); m_changed(); });
-    connect(m_highUpDown, &UpDown::stepped, this, [this](int v) { m_logic.highStepped(v); m_changed(); });
-    connect(m_lowUpDown, &UpDown::stepped, this, [this](int v) { m_logic.lowStepped(v); m_changed(); });
+    connect(m_run, &QPushButton::clicked, this, [this] {
+        m_logic.start();
+        m_changed();
+    });
+    connect(m_stop, &QPushButton::clicked, this, [this] {
+        m_logic.stop();
+        m_changed();
+    });
+    connect(m_chartsel, &QPushButton::clicked, this, [this] {
+        m_logic.openSelection();
+        m_changed();
+    });
+    connect(m_long, &QRadioButton::clicked, this, [this] {
+        m_logic.chooseLongScale();
+        m_changed();
+    });
+    connect(m_short, &QRadioButton::clicked, this, [this] {
+        m_logic.chooseShortScale();
+        m_changed();
+    });
+    connect(m_periodUpDown, &UpDown::stepped, this, [this](int v) {
+        m_logic.periodStepped(v);
+        m_changed();
+    });
+    connect(m_highUpDown, &UpDown::stepped, this, [this](int v) {
+        m_logic.highStepped(v);
+        m_changed();
+    });
+    connect(m_lowUpDown, &UpDown::stepped, this, [this](int v) {
+        m_logic.lowStepped(v);
+        m_changed();
+    });
 }
 
 void KVChartControls::showView(const KVChartView& view)

@@ -13,7 +13,7 @@ namespace vantrel {
 
 namespace {
 
-constexpr int kTickLength = 4;  // px below the plot
+constexpr int kTickLength = 4; // px below the plot
 
 } // namespace
 

@@ -21,7 +21,7 @@ namespace vantrel {
 
 namespace {
 
-constexpr int kDevColumns = 4;  // channel buttons per row
+constexpr int kDevColumns = 4; // channel buttons per row
 
 uint32_t fromColour(const QColor& c)
 {
@@ -43,8 +43,7 @@ void paintButton(QPushButton* button, std::optional<uint32_t> colour)
 
 } // namespace
 
-KVChart::KVChart(ProgramState& state, Prompter& prompter, QWidget* parent)
-    : QWidget(parent), m_logic(state, prompter)
+KVChart::KVChart(ProgramState& state, Prompter& prompter, QWidget* parent) : QWidget(parent), m_logic(state, prompter)
 {
     setObjectName("KVChart");
     m_picker = [this](uint32_t current) -> std::optional<uint32_t> {
@@ -65,7 +64,8 @@ KVChart::KVChart(ProgramState& state, Prompter& prompter, QWidget* parent)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
     layout->addLayout(top, 1);
-    m_controls = new KVChartControls(m_logic, [this] { refresh(); }, this);
+    m_controls = new KVChartControls(
+        m_logic, [this] { refresh(); }, this);
     layout->addWidget(m_controls);
 
     buildSelection();
@@ -109,11 +109,12 @@ void KVChart::buildSelection()
     }
     layout->addLayout(groups, 1);
     auto* bottom = new QHBoxLayout;
-    m_color = named(new WrapButton("Select the device number of which color you want to change first, then click "
-                                   "this button.",
-                                   fontMetrics().horizontalAdvance("Select the device number of which color you want") + 16,
-                                   m_selection),
-                    "cmdColor");
+    m_color =
+        named(new WrapButton("Select the device number of which color you want to change first, then click "
+                             "this button.",
+                             fontMetrics().horizontalAdvance("Select the device number of which color you want") + 16,
+                             m_selection),
+              "cmdColor");
     m_selend = named(new QPushButton("Selection completed", m_selection), "cmdSelend");
     m_selend->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     bottom->addWidget(m_color, 1);
@@ -122,7 +123,10 @@ void KVChart::buildSelection()
     m_selection->hide();
 
     connect(m_color, &QPushButton::clicked, this, [this] { pickColour(); });
-    connect(m_selend, &QPushButton::clicked, this, [this] { m_logic.completeSelection(); refresh(); });
+    connect(m_selend, &QPushButton::clicked, this, [this] {
+        m_logic.completeSelection();
+        refresh();
+    });
 }
 
 void KVChart::pickColour()

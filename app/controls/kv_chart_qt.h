@@ -89,7 +89,7 @@ private:
     KVChartPlot* m_plot = nullptr;
     KVChartLegend* m_legend = nullptr;
     KVChartControls* m_controls = nullptr;
-    QGroupBox* m_selection = nullptr;  // frmChartsel
+    QGroupBox* m_selection = nullptr; // frmChartsel
     std::array<QPushButton*, kChartChannels> m_dev{};
     QPushButton* m_color = nullptr;
     QPushButton* m_selend = nullptr;

@@ -18,8 +18,7 @@ inline QColor chartColour(uint32_t rgb)
 // "name(i)": one member of a control array.
 inline QString indexedName(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
 
-template <class W>
-W* named(W* widget, const QString& name)
+template <class W> W* named(W* widget, const QString& name)
 {
     widget->setObjectName(name);
     return widget;

@@ -8,9 +8,6 @@ namespace vantrel {
 
 int16_t clampMvValue(int value) { return static_cast<int16_t>(std::clamp<int>(value, kMvLowest, kMvHighest)); }
 
-int mvBarWidthTwips(std::string_view text)
-{
-    return std::max(0, roundToInt32((textNumber(text) + 50.0) * 2.0));
-}
+int mvBarWidthTwips(std::string_view text) { return std::max(0, roundToInt32((textNumber(text) + 50.0) * 2.0)); }
 
 } // namespace vantrel

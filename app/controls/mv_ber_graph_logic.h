@@ -14,11 +14,11 @@ constexpr int16_t kMvLowest = -50;
 constexpr int16_t kMvHighest = 1050;
 
 // Layout in twips, relative to the control.
-constexpr int kMvBackLeft = 240, kMvBackTop = 120, kMvBackWidth = 2205, kMvBackHeight = 375;  // MV_ShapeBack
-constexpr int kMvBarLeft = 241, kMvBarTop = 121, kMvBarHeight = 370;                           // MV_Shape
-constexpr int kMvTickCount = 11;  // Line1(0..10), one per 10 %
+constexpr int kMvBackLeft = 240, kMvBackTop = 120, kMvBackWidth = 2205, kMvBackHeight = 375; // MV_ShapeBack
+constexpr int kMvBarLeft = 241, kMvBarTop = 121, kMvBarHeight = 370;                         // MV_Shape
+constexpr int kMvTickCount = 11; // Line1(0..10), one per 10 %
 constexpr int kMvFirstTickX = 340, kMvTickPitch = 200, kMvTickTop = 490, kMvTickBottom = 600;
-constexpr int kMvLabelCount = 3;  // Label1(0..2) under ticks 0, 5 and 10
+constexpr int kMvLabelCount = 3; // Label1(0..2) under ticks 0, 5 and 10
 inline constexpr std::array<const char*, kMvLabelCount> kMvLabelTexts = {"0", "50", "100"};
 constexpr std::array<int, kMvLabelCount> kMvLabelTicks = {0, 5, 10};
 

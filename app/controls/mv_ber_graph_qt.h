@@ -39,11 +39,11 @@ private:
 
     int16_t m_mvValue = 0;
 
-    QFrame* m_back;  // MV_ShapeBack
-    QFrame* m_bar;   // MV_Shape
-    std::array<QFrame*, kMvTickCount> m_ticks{};    // Line1(0..10)
-    std::array<QLabel*, kMvLabelCount> m_labels{};  // Label1(0..2)
-    QLineEdit* m_text;  // Text1, hidden
+    QFrame* m_back;                                // MV_ShapeBack
+    QFrame* m_bar;                                 // MV_Shape
+    std::array<QFrame*, kMvTickCount> m_ticks{};   // Line1(0..10)
+    std::array<QLabel*, kMvLabelCount> m_labels{}; // Label1(0..2)
+    QLineEdit* m_text;                             // Text1, hidden
     QSize m_laidOutSize;
 };
 

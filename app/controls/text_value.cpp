@@ -9,8 +9,7 @@ namespace vantrel {
 
 namespace {
 
-template <typename Int>
-Int roundSaturating(double value)
+template <typename Int> Int roundSaturating(double value)
 {
     if (std::isnan(value))
         return 0;

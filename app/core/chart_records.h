@@ -16,12 +16,12 @@ constexpr int kChartRecordLength = 4;
 constexpr int kChartRecordCount = 136;
 constexpr int kChartFileSize = kChartRecordLength * kChartRecordCount;
 
-constexpr int kChartColorRecord = 1;  // + channel (0..63)
+constexpr int kChartColorRecord = 1; // + channel (0..63)
 constexpr int kChartLongScaleRecord = 65;
 constexpr int kChartPeriodRecord = 66;
 constexpr int kChartHighRecord = 67;
 constexpr int kChartLowRecord = 68;
-constexpr int kChartSelectRecord = 69;  // + channel (0..63)
+constexpr int kChartSelectRecord = 69; // + channel (0..63)
 constexpr int kChartRunningRecord = 133;
 constexpr int kLogActiveRecord = 134;
 constexpr int kLogNameModeRecord = 135;

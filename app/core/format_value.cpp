@@ -40,7 +40,7 @@ int inputKind(int inputType, int dp)
     if (isTenthType(inputType))
         return ValueKind::Tenths;
     if (isDcType(inputType) && dp >= 0 && dp <= 3)
-        return dp;  // Dp 0..3 selects kind 0..3
+        return dp; // Dp 0..3 selects kind 0..3
     return ValueKind::Plain;
 }
 
@@ -56,12 +56,9 @@ std::string FormatValue(int kind, int16_t value, int inputType, int dp)
     case ValueKind::Plain:
     case ValueKind::Tenths:
     case ValueKind::Hundredths:
-    case ValueKind::Thousandths:
-        return fixedPoint(value, kind);
-    case ValueKind::Time:
-        return timeText(value);
-    default:
-        return {};
+    case ValueKind::Thousandths: return fixedPoint(value, kind);
+    case ValueKind::Time: return timeText(value);
+    default: return {};
     }
 }
 

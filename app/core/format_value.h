@@ -15,12 +15,12 @@ namespace vantrel {
 // Kinds of FormatValue.
 namespace ValueKind {
 enum : int {
-    Plain = 0,        // "1234"
-    Tenths = 1,       // "###0.0"
-    Hundredths = 2,   // "##0.00"
-    Thousandths = 3,  // "#0.000"
-    Input = 4,        // by the unit's input type (and Dp for DC inputs)
-    Time = 5,         // "#00:#00", first part value div 60
+    Plain = 0,       // "1234"
+    Tenths = 1,      // "###0.0"
+    Hundredths = 2,  // "##0.00"
+    Thousandths = 3, // "#0.000"
+    Input = 4,       // by the unit's input type (and Dp for DC inputs)
+    Time = 5,        // "#00:#00", first part value div 60
 };
 }
 
@@ -32,17 +32,17 @@ std::string FormatValue(const ProgramState& state, int kind, int16_t value, int 
 
 // The monitor texts of one unit's row, the same on all three views.
 struct MonitorTexts {
-    std::string pv, sv;    // kind 4
-    std::string mv1, mv2;  // kind 1
-    std::string time;      // kind 5; 00:00 while StepMark is set
-    std::string pattern;   // running pattern while running, else RunPattern
+    std::string pv, sv;   // kind 4
+    std::string mv1, mv2; // kind 1
+    std::string time;     // kind 5; 00:00 while StepMark is set
+    std::string pattern;  // running pattern while running, else RunPattern
     std::string step;
-    std::string manualMV;  // kind 1
-    std::string_view modeLabel;    // lblAMprgfix
-    std::string_view runLabel;     // lblAMrunstp
-    std::string_view prgCaption;   // cmdAMprg
-    std::string_view runCaption;   // cmdAMrun
-    std::string_view manuCaption;  // cmdAMmu
+    std::string manualMV;         // kind 1
+    std::string_view modeLabel;   // lblAMprgfix
+    std::string_view runLabel;    // lblAMrunstp
+    std::string_view prgCaption;  // cmdAMprg
+    std::string_view runCaption;  // cmdAMrun
+    std::string_view manuCaption; // cmdAMmu
 };
 
 // Empty texts for a unit outside 0..31.
@@ -52,12 +52,12 @@ MonitorTexts monitorTexts(const ProgramState& state, int unit);
 // pattern: the blocks the step selects, their values and the time-signal times.
 // A block number outside its range leaves that block's texts empty.
 struct ControlParameterTexts {
-    std::string pidBlock, alarmBlock, outputBlock, waitBlock;  // the block numbers
-    std::array<std::string, 5> pid;     // P and PB kind 1, I, D, Arw plain
-    std::array<std::string, 4> alarm;   // kind 4
-    std::array<std::string, 5> output;  // Olh, Oll, Olhb, Ollb, Orat plain
-    std::string wait;                   // kind 4
-    std::array<std::string, 8> tsOn, tsOff;  // kind 5, by the step's Ts1..Ts8
+    std::string pidBlock, alarmBlock, outputBlock, waitBlock; // the block numbers
+    std::array<std::string, 5> pid;                           // P and PB kind 1, I, D, Arw plain
+    std::array<std::string, 4> alarm;                         // kind 4
+    std::array<std::string, 5> output;                        // Olh, Oll, Olhb, Ollb, Orat plain
+    std::string wait;                                         // kind 4
+    std::array<std::string, 8> tsOn, tsOff;                   // kind 5, by the step's Ts1..Ts8
 };
 
 ControlParameterTexts controlParameterTexts(const ProgramState& state, int unit, int pattern, int step);

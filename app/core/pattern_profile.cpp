@@ -22,7 +22,7 @@ std::vector<ProfileLine> DrawPatternProfile(const PatternProfile& p, const Profi
 {
     std::vector<ProfileLine> lines;
     const double span = static_cast<double>(p.sh) - p.sl;
-    if (span == 0)  // equal main setting limits: nothing to scale by
+    if (span == 0) // equal main setting limits: nothing to scale by
         return lines;
     const double perPixel = g.widthUnitsPerPixel > 0 ? g.widthUnitsPerPixel : 1;
     const double h = g.scaleHeight;

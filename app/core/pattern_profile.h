@@ -27,9 +27,9 @@ struct ProfileLine {
 
 // What a profile is drawn from.
 struct PatternProfile {
-    int16_t stsv = 0;  // start SV
+    int16_t stsv = 0; // start SV
     std::array<int16_t, kSteps> stepSV{};
-    int16_t sl = 0, sh = 0;  // main setting limits
+    int16_t sl = 0, sh = 0; // main setting limits
     bool operator==(const PatternProfile&) const = default;
 };
 // One pattern of one unit; none outside the tables.

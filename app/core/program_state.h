@@ -20,10 +20,10 @@ constexpr int kChartChannels = 64;
 constexpr bool validUnit(int unit) { return unit >= 0 && unit < kMaxUnits; }
 
 struct CommConditions {
-    int16_t UnitCount = 1;          // 1..32
-    int16_t PortIndex = 0;          // "COM1".."COM8"
-    int16_t SpeedIndex = 0;         // "19200", "9600", "4800", "2400"
-    int16_t ReadSettingsIndex = 0;  // "Yes", "No"
+    int16_t UnitCount = 1;         // 1..32
+    int16_t PortIndex = 0;         // "COM1".."COM8"
+    int16_t SpeedIndex = 0;        // "19200", "9600", "4800", "2400"
+    int16_t ReadSettingsIndex = 0; // "Yes", "No"
 };
 
 // One unit's monitor columns (raw device values) and polling bookkeeping.
@@ -41,14 +41,14 @@ struct DeviceRow {
     int16_t RunPattern = 0;
 
     bool CommFailed = false;
-    int16_t AutoTuneWatch = 0;  // 0 idle, 1 running seen, 2 re-read due
+    int16_t AutoTuneWatch = 0; // 0 idle, 1 running seen, 2 re-read due
     bool ManualMVSync = true;
-    std::array<bool, 15> AlarmLatch{};  // Alarm 1-4, loop break, over, under, TS1-8
+    std::array<bool, 15> AlarmLatch{}; // Alarm 1-4, loop break, over, under, TS1-8
 };
 
 struct StepSettings {
     int16_t StepSV = 0, Tm = 0, Pbk = 0;
-    std::array<int16_t, 8> Ts{};  // Ts1..Ts8
+    std::array<int16_t, 8> Ts{}; // Ts1..Ts8
     int16_t Wbk = 0, Abk = 0, Obk = 0;
 };
 
@@ -119,10 +119,10 @@ struct EditContext {
 struct WriteRequest {
     int16_t Unit = 0;
     int16_t Pattern = 0;
-    int16_t Code = 0;  // a setting code 0..93 or an operation code 95..103
+    int16_t Code = 0; // a setting code 0..93 or an operation code 95..103
     int16_t Index = 0;
     int16_t Value = 0;
-    bool RefreshAfterWrite = false;  // redraw the setting window once a write is acknowledged
+    bool RefreshAfterWrite = false; // redraw the setting window once a write is acknowledged
 };
 
 struct TypeRecord {
@@ -142,13 +142,13 @@ struct UnitNames {
 };
 
 struct HistoryTable {
-    std::array<std::array<std::string, 4>, kHistoryRows> rows{};  // date, time, unit, message
-    int16_t HistoryRow = 1;  // 1..100: the row the next event fills
+    std::array<std::array<std::string, 4>, kHistoryRows> rows{}; // date, time, unit, message
+    int16_t HistoryRow = 1;                                      // 1..100: the row the next event fills
     std::string HistoryFileName;
 };
 
 struct ChartSettings {
-    std::array<uint32_t, kChartChannels> ChartColors{};  // red in the low byte
+    std::array<uint32_t, kChartChannels> ChartColors{}; // red in the low byte
     std::array<int16_t, kChartChannels> ChartSelect{};
     int32_t ChartLongScale = 1;
     int32_t ChartPeriodSec = 5;
@@ -161,16 +161,16 @@ struct ChartSettings {
 
 struct LogState {
     int16_t LoggingActive = 0;
-    int16_t LogNameMode = 0;  // 1 default name, 0 chosen by the user
-    int16_t LogInterval = 1;  // seconds, 1..1800
-    int32_t NextLogTime = 0;  // second of the day
+    int16_t LogNameMode = 0; // 1 default name, 0 chosen by the user
+    int16_t LogInterval = 1; // seconds, 1..1800
+    int32_t NextLogTime = 0; // second of the day
     bool LogDayWrap = false;
     bool LoggedThisSecond = false;
     std::string LogFileName;
     std::array<std::string, kMaxUnits> SvText{};
     std::array<std::string, kMaxUnits> PvText{};
-    int32_t LastCheckSecond = -1;    // second of the day at the previous interval check
-    bool ReplaceChosenFile = false;  // the user agreed to replace the chosen file: the next start empties it
+    int32_t LastCheckSecond = -1;   // second of the day at the previous interval check
+    bool ReplaceChosenFile = false; // the user agreed to replace the chosen file: the next start empties it
 };
 
 struct CommRequest {

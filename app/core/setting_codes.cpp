@@ -44,8 +44,8 @@ constexpr std::string_view kMainSet = "Main setting low limit to main setting hi
 constexpr std::array<std::string_view, 2> kChain{"None", "Link"};
 constexpr std::array<std::string_view, 3> kCact{"Air cooling", "Oil cooling", "Water cooling"};
 constexpr std::array<std::string_view, 4> kDp{"xxxx", "xxx.x", "xx.xx", "x.xxx"};
-constexpr std::array<std::string_view, 3> kTrselect{
-    "Process variable transmission", "Main setting value transmission ", "OUT1 manipulating value transmission"};
+constexpr std::array<std::string_view, 3> kTrselect{"Process variable transmission", "Main setting value transmission ",
+                                                    "OUT1 manipulating value transmission"};
 constexpr std::array<std::string_view, 2> kLock{"No setting value lock", "Setting value lock"};
 constexpr std::array<std::string_view, 3> kStsel{"PV start", "PVR start", "SV start"};
 constexpr std::array<std::string_view, 3> kRtyst{"Stops performing program and turns to Standby mode",
@@ -62,6 +62,7 @@ constexpr std::array<std::string_view, 2> kTS4sel{"Timsignal output", "Status ou
 constexpr std::array<std::string_view, 2> kTS5sel{"Timsignal output", "Status output(STOP)"};
 constexpr std::array<std::string_view, 2> kATmd{"Normal mode", "Multi mode"};
 
+// clang-format off
 // A numeric item.
 constexpr SettingCodeInfo num(int code, std::string_view name, G group, int order, FieldAccessor field,
                               std::string_view control, ItemRule item, Dec dec, SettingLimits lim,
@@ -95,6 +96,7 @@ constexpr SettingCodeInfo op(int code, std::string_view name, int item, Dec dec,
     return {static_cast<int16_t>(code), name, G::None, -1, nullptr, {}, {}, single(item), dec, lim, rangeText, {},
             {}};
 }
+// clang-format on
 
 // clang-format off
 constexpr std::array<SettingCodeInfo, kSettingCodeCount> kTable{{

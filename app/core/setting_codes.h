@@ -76,7 +76,7 @@ struct SettingLimits {
     LimitsRule rule = LimitsRule::Bounded;
     Bound low;
     Bound high;
-    int8_t alarmSlot = 0;  // 1..4 for LimitsRule::Alarm
+    int8_t alarmSlot = 0; // 1..4 for LimitsRule::Alarm
 };
 
 // Device item = base + pattern * patternStride + index * indexStride.
@@ -91,18 +91,18 @@ using FieldAccessor = int16_t& (*)(UnitSettings&, int pattern, int index);
 
 struct SettingCodeInfo {
     int16_t code = 0;
-    std::string_view name;  // the device's short name, e.g. "Olh"
+    std::string_view name; // the device's short name, e.g. "Olh"
     SettingGroup group = SettingGroup::None;
-    int8_t order = -1;      // position in its group's transfer and file order
+    int8_t order = -1; // position in its group's transfer and file order
     FieldAccessor field = nullptr;
-    std::string_view control;   // the window control, e.g. "lblP"; first part of a time item
-    std::string_view control2;  // second-part label of a time item
+    std::string_view control;  // the window control, e.g. "lblP"; first part of a time item
+    std::string_view control2; // second-part label of a time item
     ItemRule item;
     DecimalsRule decimals = DecimalsRule::Zero;
     SettingLimits limits;
-    std::string_view rangeText;   // the keypad's "Setting range"; empty for choice items
-    std::string_view rangeText2;  // second part of a time item
-    std::span<const std::string_view> choices;  // list texts of a choice item
+    std::string_view rangeText;                // the keypad's "Setting range"; empty for choice items
+    std::string_view rangeText2;               // second part of a time item
+    std::span<const std::string_view> choices; // list texts of a choice item
 };
 
 // Alarm action types 0..13 (Alarm1Type, Alarm2Type, Al3f, Al4f).

@@ -14,7 +14,7 @@ enum : int16_t {
     AutoTuning = 1 << 2,
     Running = 1 << 3,
     Holding = 1 << 4,
-    StepMark = 1 << 5,  // TIME shows 00:00, STEP shown inverted; no SV dot on the chart
+    StepMark = 1 << 5, // TIME shows 00:00, STEP shown inverted; no SV dot on the chart
 };
 }
 

@@ -22,12 +22,12 @@ struct Lamp {
 
 struct UnitLamps {
     Lamp out1, out2;
-    std::array<Lamp, 4> alarm;  // A1..A4
-    std::array<std::string_view, 4> alarmCaptions;  // "A1".."A4", "PE" for a pattern-end output
+    std::array<Lamp, 4> alarm;                     // A1..A4
+    std::array<std::string_view, 4> alarmCaptions; // "A1".."A4", "PE" for a pattern-end output
     Lamp loopBreak;
-    Lamp scale;     // over- or underscale
-    Lamp anyAlarm;  // the 32-channel status lamp: any alarm, loop break or scale
-    std::array<Lamp, 8> timeSignal;  // TS1..TS8
+    Lamp scale;                     // over- or underscale
+    Lamp anyAlarm;                  // the 32-channel status lamp: any alarm, loop break or scale
+    std::array<Lamp, 8> timeSignal; // TS1..TS8
 };
 
 // Time signals are shown only when fitted and in program mode, the only mode

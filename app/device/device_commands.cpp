@@ -72,8 +72,7 @@ void advance(ProgressSink* progress)
 
 DeviceCommands::DeviceCommands(ProgramState& state, CommLink& link, Host& host)
     : m_state(state), m_link(link), m_host(host)
-{
-}
+{}
 
 void DeviceCommands::yieldToWindows()
 {
@@ -81,8 +80,7 @@ void DeviceCommands::yieldToWindows()
         m_host.yield();
 }
 
-std::string DeviceCommands::send(const std::string& cmdType, int item, const std::string& data, int unit,
-                                 bool prepare)
+std::string DeviceCommands::send(const std::string& cmdType, int item, const std::string& data, int unit, bool prepare)
 {
     CommRequest& r = m_lastRequest;
     r.Addr = unitAddress(unit);
@@ -182,7 +180,7 @@ void DeviceCommands::receiveRule(int unit, const std::string& reply, int16_t* fi
         if (field)
             *field = decodeHex16(m_link.GetNData(reply, 0));
         break;
-    default: break;  // NAK or anything else: the stored value stays.
+    default: break; // NAK or anything else: the stored value stays.
     }
 }
 
@@ -335,7 +333,8 @@ void DeviceCommands::EnsureUnitSettings(int unit)
         return;
     s.ReceiveInProgress = true;
     // Start-up receives unit 0 under its own progress bar; later choices get the wait window.
-    ProgressSink* progress = m_state.CommMode == CommModeValue::NotConnected ? m_host.startupProgress : m_host.waitProgress;
+    ProgressSink* progress =
+        m_state.CommMode == CommModeValue::NotConnected ? m_host.startupProgress : m_host.waitProgress;
     if (unit != 0) {
         if (m_host.waitProgress) {
             m_host.waitProgress->setMaximum(kTransferProgressMax);

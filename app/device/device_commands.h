@@ -66,8 +66,7 @@ public:
 private:
     std::string send(const std::string& cmdType, int item, const std::string& data, int unit, bool prepare);
     void receiveRule(int unit, const std::string& reply, int16_t* field);
-    template <class Passes>
-    void receivePasses(int unit, Passes passes, ProgressSink* progress, bool refreshPerPattern);
+    template <class Passes> void receivePasses(int unit, Passes passes, ProgressSink* progress, bool refreshPerPattern);
 
     ProgramState& m_state;
     CommLink& m_link;

@@ -63,10 +63,30 @@ StdCommClient::~StdCommClient()
 
 #define VT m_obj->vtbl
 
-bool StdCommClient::mewtcolflg() const { KcBool b = 0; check(VT->get_Mewtcolflg(m_obj, &b)); return fromBool(b); }
-bool StdCommClient::modASCflg() const { KcBool b = 0; check(VT->get_ModASCflg(m_obj, &b)); return fromBool(b); }
-bool StdCommClient::modRTUflg() const { KcBool b = 0; check(VT->get_ModRTUflg(m_obj, &b)); return fromBool(b); }
-int16_t StdCommClient::modRTUspeed() const { int16_t v = 0; check(VT->get_ModRTUspeed(m_obj, &v)); return v; }
+bool StdCommClient::mewtcolflg() const
+{
+    KcBool b = 0;
+    check(VT->get_Mewtcolflg(m_obj, &b));
+    return fromBool(b);
+}
+bool StdCommClient::modASCflg() const
+{
+    KcBool b = 0;
+    check(VT->get_ModASCflg(m_obj, &b));
+    return fromBool(b);
+}
+bool StdCommClient::modRTUflg() const
+{
+    KcBool b = 0;
+    check(VT->get_ModRTUflg(m_obj, &b));
+    return fromBool(b);
+}
+int16_t StdCommClient::modRTUspeed() const
+{
+    int16_t v = 0;
+    check(VT->get_ModRTUspeed(m_obj, &v));
+    return v;
+}
 
 std::string StdCommClient::RWcomm(const std::string& addr, const std::string& subAddr, const std::string& cmdType,
                                   const std::string& item, const std::string& data, int16_t tries)
@@ -81,25 +101,25 @@ void StdCommClient::RecvBufClear() { check(VT->RecvBufClear(m_obj)); }
 void StdCommClient::SendBufClear() { check(VT->SendBufClear(m_obj)); }
 void StdCommClient::PortClose() { check(VT->PortClose(m_obj)); }
 
-#define TEXT_MEMBERS(Name, setter, getter)                                                                     \
-    void StdCommClient::setter(const std::string& text)                                                       \
-    {                                                                                                          \
-        Text t(text);                                                                                          \
-        check(VT->put_##Name(m_obj, t.get()));                                                                 \
-    }                                                                                                          \
-    std::string StdCommClient::getter() const                                                                 \
-    {                                                                                                          \
-        Text t;                                                                                                \
-        check(VT->get_##Name(m_obj, t.out()));                                                                 \
-        return t.str();                                                                                        \
+#define TEXT_MEMBERS(Name, setter, getter)                                                                             \
+    void StdCommClient::setter(const std::string& text)                                                                \
+    {                                                                                                                  \
+        Text t(text);                                                                                                  \
+        check(VT->put_##Name(m_obj, t.get()));                                                                         \
+    }                                                                                                                  \
+    std::string StdCommClient::getter() const                                                                          \
+    {                                                                                                                  \
+        Text t;                                                                                                        \
+        check(VT->get_##Name(m_obj, t.out()));                                                                         \
+        return t.str();                                                                                                \
     }
-#define LONG_MEMBERS(Name, setter, getter)                                                                     \
-    void StdCommClient::setter(int32_t value) { check(VT->put_##Name(m_obj, value)); }                        \
-    int32_t StdCommClient::getter() const                                                                     \
-    {                                                                                                          \
-        int32_t v = 0;                                                                                         \
-        check(VT->get_##Name(m_obj, &v));                                                                      \
-        return v;                                                                                              \
+#define LONG_MEMBERS(Name, setter, getter)                                                                             \
+    void StdCommClient::setter(int32_t value) { check(VT->put_##Name(m_obj, value)); }                                 \
+    int32_t StdCommClient::getter() const                                                                              \
+    {                                                                                                                  \
+        int32_t v = 0;                                                                                                 \
+        check(VT->get_##Name(m_obj, &v));                                                                              \
+        return v;                                                                                                      \
     }
 
 TEXT_MEMBERS(OutputBuffer, setOutputBuffer, outputBuffer)
@@ -155,11 +175,26 @@ int16_t StdCommClient::isDataNum(const std::string& reply) const
     return v;
 }
 
-bool StdCommClient::eventsCheck() const { KcBool b = 0; check(VT->get_EventsCheck(m_obj, &b)); return fromBool(b); }
+bool StdCommClient::eventsCheck() const
+{
+    KcBool b = 0;
+    check(VT->get_EventsCheck(m_obj, &b));
+    return fromBool(b);
+}
 void StdCommClient::setEventsCheck(bool on) { check(VT->put_EventsCheck(m_obj, toBool(on))); }
-bool StdCommClient::comMsgCheck() const { KcBool b = 0; check(VT->get_ComMsgCheck(m_obj, &b)); return fromBool(b); }
+bool StdCommClient::comMsgCheck() const
+{
+    KcBool b = 0;
+    check(VT->get_ComMsgCheck(m_obj, &b));
+    return fromBool(b);
+}
 void StdCommClient::setComMsgCheck(bool on) { check(VT->put_ComMsgCheck(m_obj, toBool(on))); }
-int16_t StdCommClient::selectProtocol() const { int16_t v = 0; check(VT->get_SelectProtocol(m_obj, &v)); return v; }
+int16_t StdCommClient::selectProtocol() const
+{
+    int16_t v = 0;
+    check(VT->get_SelectProtocol(m_obj, &v));
+    return v;
+}
 void StdCommClient::setSelectProtocol(int16_t value) { check(VT->put_SelectProtocol(m_obj, value)); }
 
 #undef VT

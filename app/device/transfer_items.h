@@ -10,18 +10,18 @@
 namespace vantrel {
 
 struct TransferPass {
-    int item = 0;              // device item number
-    int16_t* field = nullptr;  // null: a counted pass that sends nothing
-    int pattern = -1;          // pattern of a pattern-group pass (monitor refresh at each new one)
-    bool prepareOutputLimit = false;  // FOlh and FOlhb need the access sequence first
+    int item = 0;                    // device item number
+    int16_t* field = nullptr;        // null: a counted pass that sends nothing
+    int pattern = -1;                // pattern of a pattern-group pass (monitor refresh at each new one)
+    bool prepareOutputLimit = false; // FOlh and FOlhb need the access sequence first
 };
 
-std::vector<TransferPass> patternPasses(UnitSettings& unit);  // 1600
-std::vector<TransferPass> blockPasses(UnitSettings& unit);    // 272, of which 90 send nothing
-std::vector<TransferPass> otherPasses(UnitSettings& unit);    // 46
-std::vector<TransferPass> fixedPasses(UnitSettings& unit);    // 15
+std::vector<TransferPass> patternPasses(UnitSettings& unit); // 1600
+std::vector<TransferPass> blockPasses(UnitSettings& unit);   // 272, of which 90 send nothing
+std::vector<TransferPass> otherPasses(UnitSettings& unit);   // 46
+std::vector<TransferPass> fixedPasses(UnitSettings& unit);   // 15
 
-constexpr int kTransferProgressMax = 1600 + 272 + 46 + 15;  // 1933
-constexpr int kTransferRequests = 1600 + 182 + 46 + 15;     // 1843
+constexpr int kTransferProgressMax = 1600 + 272 + 46 + 15; // 1933
+constexpr int kTransferRequests = 1600 + 182 + 46 + 15;    // 1843
 
 } // namespace vantrel

@@ -30,10 +30,7 @@ constexpr std::array<EventKind, kEventKinds> kEvents = {{
 
 } // namespace
 
-const EventKind& eventKind(int latchIndex)
-{
-    return kEvents.at(static_cast<size_t>(latchIndex));
-}
+const EventKind& eventKind(int latchIndex) { return kEvents.at(static_cast<size_t>(latchIndex)); }
 
 std::string eventMessage(std::string_view name, bool state)
 {

@@ -12,14 +12,14 @@ namespace vantrel {
 
 // One entry of the event vocabulary, in latch order (AlarmLatch index).
 struct EventKind {
-    const char* name;      // EventName
-    bool fromAlarmBits;    // else TimeSignalBits
+    const char* name;   // EventName
+    bool fromAlarmBits; // else TimeSignalBits
     int bit;
     const char* onText;
     const char* offText;
 };
 inline constexpr int kEventKinds = 15;
-const EventKind& eventKind(int latchIndex);  // 0..14
+const EventKind& eventKind(int latchIndex); // 0..14
 
 // The message of an event; empty for a name outside the vocabulary.
 std::string eventMessage(std::string_view name, bool state);

@@ -17,7 +17,6 @@ namespace {
 // step back is a clock adjustment).
 constexpr int kMidnightJump = kSecondsPerDay / 2;
 
-
 } // namespace
 
 std::string defaultLogFileName(const LocalDateTime& when)
@@ -50,23 +49,16 @@ std::string csvDataLine(ProgramState& state, const LocalDateTime& when)
 
 CsvLogger::CsvLogger(ProgramState& state, Host& host, std::string programFolder)
     : m_state(state), m_host(host), m_programFolder(std::move(programFolder))
-{
-}
+{}
 
-std::string CsvLogger::loggingFolder() const
-{
-    return (std::filesystem::path(m_programFolder) / "Logging").string();
-}
+std::string CsvLogger::loggingFolder() const { return (std::filesystem::path(m_programFolder) / "Logging").string(); }
 
 std::string CsvLogger::chartFilePath() const
 {
     return (std::filesystem::path(m_programFolder) / "KV3CHART.DAT").string();
 }
 
-int CsvLogger::shownInterval() const
-{
-    return std::clamp<int>(m_menu.ShownInterval, kLogMinInterval, kLogMaxInterval);
-}
+int CsvLogger::shownInterval() const { return std::clamp<int>(m_menu.ShownInterval, kLogMinInterval, kLogMaxInterval); }
 
 bool CsvLogger::writeLogRecord(int record, int16_t value)
 {
@@ -87,7 +79,7 @@ void CsvLogger::mnulogin_Click()
     LogState& log = m_state.log;
     LogMenuState& menu = m_menu;
     if (!menu.LoginChecked && !menu.LoginEnabled)
-        return;  // a disabled entry cannot be clicked
+        return; // a disabled entry cannot be clicked
     menu.LoginChecked = !menu.LoginChecked;
     if (!menu.LoginChecked) {
         menu.TimerOn = false;
@@ -117,7 +109,7 @@ bool CsvLogger::startLogging()
     if (!m_menu.LognameDChecked && log.ReplaceChosenFile) {
         written = replaceFile(log.LogFileName, header + line);
         if (written)
-            log.ReplaceChosenFile = false;  // the agreement covered one replacement
+            log.ReplaceChosenFile = false; // the agreement covered one replacement
     } else {
         // A file of an earlier run (same minute, or the same chosen file) keeps its lines.
         written = appendToFile(log.LogFileName, line, header);

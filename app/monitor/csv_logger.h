@@ -30,15 +30,15 @@ std::string csvDataLine(ProgramState& state, const LocalDateTime& when);
 
 // What the main window's logging menu entries and interval controls show.
 struct LogMenuState {
-    bool LoginChecked = false;          // mnulogin
+    bool LoginChecked = false; // mnulogin
     bool LoginEnabled = false;
-    bool LognameEnabled = true;         // mnuLogname
-    bool LognameSChecked = false;       // mnuLognameS
-    bool LognameDChecked = false;       // mnuLognameD
-    bool LogitvEnabled = true;          // mnuLogitv
-    bool IntervalFrameVisible = false;  // frmLogitv
-    int16_t ShownInterval = 1;          // lblLogitv / updLogitv, 1..1800
-    bool TimerOn = false;               // tmrLogitv
+    bool LognameEnabled = true;        // mnuLogname
+    bool LognameSChecked = false;      // mnuLognameS
+    bool LognameDChecked = false;      // mnuLognameD
+    bool LogitvEnabled = true;         // mnuLogitv
+    bool IntervalFrameVisible = false; // frmLogitv
+    int16_t ShownInterval = 1;         // lblLogitv / updLogitv, 1..1800
+    bool TimerOn = false;              // tmrLogitv
 };
 
 class CsvLogger {
@@ -47,14 +47,14 @@ public:
     // programFolder/KV3CHART.DAT.
     CsvLogger(ProgramState& state, Host& host, std::string programFolder);
 
-    void mainWindowLoaded();       // mnulogin unchecked, enabled when a file name is held
-    void mnulogin_Click();         // start / stop
-    void mnuLognameS_Click();      // choose the file in the save dialog
-    void mnuLognameD_Click();      // default file name
-    void mnuLogitv_Click();        // show the interval frame
-    void setShownInterval(int seconds);  // updLogitv changed (clamped to 1..1800)
-    void cmdLogitvOK_Click();      // store the shown interval
-    void tmrLogitv_Timer();        // every 200 ms: write a line when one is due
+    void mainWindowLoaded();            // mnulogin unchecked, enabled when a file name is held
+    void mnulogin_Click();              // start / stop
+    void mnuLognameS_Click();           // choose the file in the save dialog
+    void mnuLognameD_Click();           // default file name
+    void mnuLogitv_Click();             // show the interval frame
+    void setShownInterval(int seconds); // updLogitv changed (clamped to 1..1800)
+    void cmdLogitvOK_Click();           // store the shown interval
+    void tmrLogitv_Timer();             // every 200 ms: write a line when one is due
 
     const LogMenuState& menu() const { return m_menu; }
 

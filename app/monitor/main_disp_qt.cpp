@@ -1,16 +1,16 @@
 #include "monitor/main_disp_qt.h"
 
+#include "config/comm_conditions_file.h"
+#include "controls/comm_conditions_panel_qt.h"
 #include "controls/up_down_qt.h"
-#include "monitor/csv_logger.h"
 #include "core/format_value.h"
+#include "monitor/csv_logger.h"
 #include "monitor/help_viewer_qt.h"
 #include "monitor/polling_cycle.h"
 #include "monitor/view1_qt.h"
 #include "monitor/view32_qt.h"
 #include "monitor/view8_qt.h"
 #include "platform/qt_host_qt.h"
-#include "config/comm_conditions_file.h"
-#include "controls/comm_conditions_panel_qt.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -333,10 +333,7 @@ void MainDisp::unitChosen(int unit)
     CRTAllMon();
 }
 
-void MainDisp::operation(int unit, Operation op)
-{
-    requestOperation(m_ctx.state, *m_ctx.host.prompter, unit, op);
-}
+void MainDisp::operation(int unit, Operation op) { requestOperation(m_ctx.state, *m_ctx.host.prompter, unit, op); }
 
 void MainDisp::manualValue(int unit, int16_t value) { manualValueChanged(m_ctx.state, unit, value); }
 

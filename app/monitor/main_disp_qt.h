@@ -31,7 +31,7 @@ struct MainDispContext {
     PollingCycle& polling;
     CsvLogger& logger;
     std::string programFolder;
-    std::function<void()> requestQuit;  // the close question was answered Yes
+    std::function<void()> requestQuit; // the close question was answered Yes
 };
 
 class MainDisp final : public QMainWindow, public MonitorActions {
@@ -40,13 +40,13 @@ public:
     explicit MainDisp(MainDispContext context, QWidget* parent = nullptr);
     ~MainDisp() override;
 
-    void CRTAllMon();  // redraw every view in front
-    void NameSet();    // unit names on the views and in cmbName
-    void Tsnameset();  // the 1 channel screen's time-signal lamps from the selected unit's names
+    void CRTAllMon(); // redraw every view in front
+    void NameSet();   // unit names on the views and in cmbName
+    void Tsnameset(); // the 1 channel screen's time-signal lamps from the selected unit's names
     void startPolling();
     void stopPolling();
     QTimer* tmrComm() const { return m_tmrComm; }
-    int selectedUnit() const;  // the 1 channel screen's cmbName
+    int selectedUnit() const; // the 1 channel screen's cmbName
     OneChannelView* oneChannelView() const { return m_view1; }
 
     // MonitorActions
@@ -55,17 +55,17 @@ public:
     void choosePattern(int unit) override;
 
     // Extension points the other windows install.
-    std::function<void()> openChannelNames;       // after the login
-    std::function<void()> openSettingWindow;      // after the login
+    std::function<void()> openChannelNames;  // after the login
+    std::function<void()> openSettingWindow; // after the login
     std::function<void()> openHistory;
     std::function<void()> openPasswordRegistration;
     std::function<void()> openVersion;
     std::function<void()> choosePrinter;
     std::function<void()> printWindow;
-    std::function<bool()> loginGuard;             // true when the one-shot grant was given
+    std::function<bool()> loginGuard; // true when the one-shot grant was given
     std::function<void(int unit)> openKeypadForPattern;
-    std::function<void(int unit)> openKeypadForManualOutput;  // a unit in manual output
-    std::function<void(int unit)> openTimeSignalNames;        // after the login
+    std::function<void(int unit)> openKeypadForManualOutput; // a unit in manual output
+    std::function<void(int unit)> openTimeSignalNames;       // after the login
     // Receives a unit's settings if they never were (EnsureUnitSettings); run
     // with the polling timer off when a unit is chosen in cmbName.
     std::function<void(int unit)> receiveUnitSettings;
@@ -87,8 +87,8 @@ private:
     void chooseManualValue(int unit);
 
     MainDispContext m_ctx;
-    QTabWidget* m_tab1 = nullptr;  // SSTab1
-    QTabWidget* m_tab2 = nullptr;  // SSTab2
+    QTabWidget* m_tab1 = nullptr; // SSTab1
+    QTabWidget* m_tab2 = nullptr; // SSTab2
     QList<MonitorView*> m_views;
     AllMon32View* m_view32 = nullptr;
     AllMon8View* m_view8 = nullptr;

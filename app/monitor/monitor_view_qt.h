@@ -16,7 +16,7 @@ public:
     virtual ~MonitorActions() = default;
     virtual void operation(int unit, Operation op) = 0;
     virtual void manualValue(int unit, int16_t value) = 0;
-    virtual void choosePattern(int unit) = 0;  // a pattern label was double-clicked
+    virtual void choosePattern(int unit) = 0; // a pattern label was double-clicked
 };
 
 class MonitorView : public QWidget {
@@ -24,8 +24,7 @@ class MonitorView : public QWidget {
 public:
     MonitorView(ProgramState& state, MonitorActions& actions, QWidget* parent = nullptr)
         : QWidget(parent), m_state(state), m_actions(actions)
-    {
-    }
+    {}
     // Shows the current DeviceTable; called after every polling pass.
     virtual void refresh() = 0;
     // Unit names changed.

@@ -13,7 +13,7 @@ namespace vantrel {
 
 namespace {
 
-constexpr int kDefaultSpinLow = -50, kDefaultSpinHigh = 1050;  // 0.1 %
+constexpr int kDefaultSpinLow = -50, kDefaultSpinHigh = 1050; // 0.1 %
 constexpr int kTenthsPerPercent = 10;
 
 } // namespace

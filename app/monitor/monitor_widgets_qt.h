@@ -40,7 +40,7 @@ void setButtonColour(QWidget* button, const QColor& background);
 QPushButton* makeOperationButton(QWidget* parent, const QString& name, const QString& caption, int width, int height);
 // Shows or hides a lamp and gives it the colours of its role and state.
 void showLamp(QWidget* lamp, const Lamp& state);
-void showStepColours(QWidget* step, int16_t status);  // inverted while StepMark is set
+void showStepColours(QWidget* step, int16_t status); // inverted while StepMark is set
 // Hidden controls keep their place, so the layout does not jump with the mode.
 void keepPlaceWhenHidden(QWidget* w);
 

@@ -25,19 +25,40 @@ bool requestOperation(ProgramState& state, Prompter& prompter, int unit, Operati
     int value = 1;
     bool refused = false;
     switch (op) {
-    case Operation::RunStop: code = SettingCode::RunStop; value = running ? 0 : 1; break;
-    case Operation::Run: code = SettingCode::RunStop; value = 1; break;
-    case Operation::Stop: code = SettingCode::RunStop; value = 0; break;
+    case Operation::RunStop:
+        code = SettingCode::RunStop;
+        value = running ? 0 : 1;
+        break;
+    case Operation::Run:
+        code = SettingCode::RunStop;
+        value = 1;
+        break;
+    case Operation::Stop:
+        code = SettingCode::RunStop;
+        value = 0;
+        break;
     case Operation::Hold: code = (status & StatusBit::Holding) ? SettingCode::RunStop : SettingCode::Hold; break;
-    case Operation::Advance: code = SettingCode::Advance; refused = status & StatusBit::AutoTuning; break;
-    case Operation::BackAdvance: code = SettingCode::BackAdvance; refused = status & StatusBit::AutoTuning; break;
+    case Operation::Advance:
+        code = SettingCode::Advance;
+        refused = status & StatusBit::AutoTuning;
+        break;
+    case Operation::BackAdvance:
+        code = SettingCode::BackAdvance;
+        refused = status & StatusBit::AutoTuning;
+        break;
     case Operation::ProgramFix:
         code = SettingCode::ProgramFixed;
         value = (status & StatusBit::ProgramMode) ? 0 : 1;
         refused = status & StatusBit::Manual;
         break;
-    case Operation::AutoTune: code = SettingCode::AutoTune; value = (status & StatusBit::AutoTuning) ? 0 : 1; break;
-    case Operation::AutoManual: code = SettingCode::AutoManual; value = (status & StatusBit::Manual) ? 0 : 1; break;
+    case Operation::AutoTune:
+        code = SettingCode::AutoTune;
+        value = (status & StatusBit::AutoTuning) ? 0 : 1;
+        break;
+    case Operation::AutoManual:
+        code = SettingCode::AutoManual;
+        value = (status & StatusBit::Manual) ? 0 : 1;
+        break;
     }
     if (refused) {
         prompter.message(kOperationRefused);

@@ -19,8 +19,8 @@ constexpr const char* kUnfilledTime = "xx:xx";
 // A section of frmSelcpara: a fixed-pitch heading line with the values placed
 // under its column names.
 struct ParameterColumn {
-    int at;        // character column
-    int width;     // characters
+    int at;    // character column
+    int width; // characters
     QLabel* value;
 };
 
@@ -98,13 +98,9 @@ ControlParameterFrame::ControlParameterFrame(QWidget* parent) : QGroupBox("Contr
     QLabel* pb = out2Caption("PB");
     pb->setParent(pid);
     pb->move(50 * QFontMetrics(mono).horizontalAdvance('0'), 0);
-    QWidget* alarm = parameterSection(this, "No    A1        A2         A3        A4", mono,
-                                      {{0, 5, m_blocks[1]},
-                                       {6, 9, m_alarm[0]},
-                                       {16, 10, m_alarm[1]},
-                                       {27, 9, m_alarm[2]},
-                                       {37, 9, m_alarm[3]}},
-                                      56);
+    QWidget* alarm = parameterSection(
+        this, "No    A1        A2         A3        A4", mono,
+        {{0, 5, m_blocks[1]}, {6, 9, m_alarm[0]}, {16, 10, m_alarm[1]}, {27, 9, m_alarm[2]}, {37, 9, m_alarm[3]}}, 56);
     QWidget* out = parameterSection(this, "No    OLH    OLL                               ORAT", mono,
                                     {{0, 5, m_blocks[2]},
                                      {6, 6, m_out[0]},

@@ -23,26 +23,26 @@ public:
     void showParameters(const ControlParameterTexts& texts, bool program, bool out2);
 
 private:
-    std::array<QLabel*, 4> m_blocks{};  // lblSelblk: PID, alarm, output, wait block numbers
-    std::array<QLabel*, 5> m_pid{};     // lblSelpid: P, I, D, ARW, PB
-    std::array<QLabel*, 4> m_alarm{};   // lblSelalm
-    std::array<QLabel*, 5> m_out{};     // lblSout: OLH, OLL, OLHB, OLLB, ORAT
-    QLabel* m_wait = nullptr;           // lblSwait
-    std::vector<QWidget*> m_out2Captions;           // the output-2 captions
-    std::vector<QWidget*> m_programOnlyParameters;  // block numbers and the wait row
+    std::array<QLabel*, 4> m_blocks{};             // lblSelblk: PID, alarm, output, wait block numbers
+    std::array<QLabel*, 5> m_pid{};                // lblSelpid: P, I, D, ARW, PB
+    std::array<QLabel*, 4> m_alarm{};              // lblSelalm
+    std::array<QLabel*, 5> m_out{};                // lblSout: OLH, OLL, OLHB, OLLB, ORAT
+    QLabel* m_wait = nullptr;                      // lblSwait
+    std::vector<QWidget*> m_out2Captions;          // the output-2 captions
+    std::vector<QWidget*> m_programOnlyParameters; // block numbers and the wait row
 };
 
 class TimeSignalFrame final : public QGroupBox {
     Q_OBJECT
 public:
     explicit TimeSignalFrame(QWidget* parent = nullptr);
-    void showTimes(const ControlParameterTexts& texts);  // a time not filled reads "xx:xx"
+    void showTimes(const ControlParameterTexts& texts); // a time not filled reads "xx:xx"
 
 signals:
-    void namesRequested();  // cmdTSname
+    void namesRequested(); // cmdTSname
 
 private:
-    std::array<QLabel*, 8> m_on{}, m_off{};  // lblStson, lblStsoff
+    std::array<QLabel*, 8> m_on{}, m_off{}; // lblStson, lblStsoff
 };
 
 } // namespace vantrel

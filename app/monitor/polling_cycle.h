@@ -11,9 +11,9 @@ namespace vantrel {
 
 // The transfer and copy jobs that run on the tick while a transfer owns the line.
 struct TransferJobs {
-    std::function<void()> send;     // SetTRsend, then the dialog's bookkeeping
-    std::function<void()> receive;  // SetTRecive, then the dialog's bookkeeping
-    std::function<void()> copy;     // the unit-to-unit copy
+    std::function<void()> send;    // SetTRsend, then the dialog's bookkeeping
+    std::function<void()> receive; // SetTRecive, then the dialog's bookkeeping
+    std::function<void()> copy;    // the unit-to-unit copy
 };
 
 class PollingCycle {
@@ -23,7 +23,7 @@ public:
     PollingCycle(const PollingCycle&) = delete;
     PollingCycle& operator=(const PollingCycle&) = delete;
 
-    void tick();  // tmrComm_Timer, every 10 ms
+    void tick(); // tmrComm_Timer, every 10 ms
     void PollStep();
 
     TransferJobs jobs;

@@ -9,7 +9,7 @@ namespace vantrel {
 
 namespace {
 
-constexpr double kMargin = 6;  // keeps the line and the marker off the border
+constexpr double kMargin = 6; // keeps the line and the marker off the border
 
 } // namespace
 

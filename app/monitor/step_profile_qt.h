@@ -17,8 +17,8 @@ class StepProfile final : public QWidget {
 public:
     explicit StepProfile(QWidget* parent = nullptr);
 
-    void setProfile(const std::optional<PatternProfile>& profile);  // none: an empty picture
-    void setMarker(std::optional<int> step);                        // step 0..9, or none
+    void setProfile(const std::optional<PatternProfile>& profile); // none: an empty picture
+    void setMarker(std::optional<int> step);                       // step 0..9, or none
     std::optional<int> marker() const { return m_marker; }
     // The line's eleven points in the widget's pixels (none when nothing is drawn).
     std::vector<QPointF> points() const;

@@ -109,7 +109,7 @@ OneChannelView::OneChannelView(ProgramState& state, MonitorActions& actions, Pro
 
     connect(m_names, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0 && m_names->count() > 0) {
-            m_names->setCurrentIndex(0);  // runs this again with 0
+            m_names->setCurrentIndex(0); // runs this again with 0
             return;
         }
         emit unitChosen(selectedUnit());
@@ -398,8 +398,7 @@ void OneChannelView::refresh()
         showLamp(m_ts[n], lamps.timeSignal[n]);
 
     // Program-only controls.
-    for (QWidget* w : std::initializer_list<QWidget*>{m_ptn, m_ptnCaption, m_stp, m_stpCaption, m_time,
-                                                      m_timeCaption})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ptn, m_ptnCaption, m_stp, m_stpCaption, m_time, m_timeCaption})
         w->setVisible(program);
     for (QPushButton* b : {m_run, m_hold, m_adv, m_badv})
         b->setVisible(program);

@@ -27,8 +27,8 @@ class OneChannelView final : public MonitorView {
 public:
     OneChannelView(ProgramState& state, MonitorActions& actions, Prompter& prompter, QWidget* parent = nullptr);
 
-    void refresh() override;       // the selected unit's controls (CRTAllMon)
-    void namesChanged() override;  // refills cmbName with units 0..UnitCount-1, keeping the choice
+    void refresh() override;      // the selected unit's controls (CRTAllMon)
+    void namesChanged() override; // refills cmbName with units 0..UnitCount-1, keeping the choice
 
     // The unit chosen in cmbName (no choice counts as 0).
     int selectedUnit() const;
@@ -45,9 +45,9 @@ public:
     KVChart* chart() const { return m_chart; }
 
 signals:
-    void unitChosen(int unit);            // a unit was chosen in cmbName
-    void timeSignalNamesRequested();      // cmdTSname
-    void manualEntryRequested(int unit);  // lblSelmanumv double-clicked
+    void unitChosen(int unit);           // a unit was chosen in cmbName
+    void timeSignalNamesRequested();     // cmdTSname
+    void manualEntryRequested(int unit); // lblSelmanumv double-clicked
 
 private:
     QWidget* buildValues();
@@ -57,28 +57,27 @@ private:
     QWidget* buildProfile();
 
     Prompter& m_prompter;
-    QComboBox* m_names = nullptr;  // cmbName
-    QFrame* m_comerr = nullptr;    // frmComerr
-    QLabel *m_pv = nullptr, *m_sv = nullptr, *m_mv1 = nullptr, *m_mv2 = nullptr, *m_stp = nullptr,
-           *m_time = nullptr;
+    QComboBox* m_names = nullptr; // cmbName
+    QFrame* m_comerr = nullptr;   // frmComerr
+    QLabel *m_pv = nullptr, *m_sv = nullptr, *m_mv1 = nullptr, *m_mv2 = nullptr, *m_stp = nullptr, *m_time = nullptr;
     ClickLabel* m_ptn = nullptr;
     QLabel *m_ptnCaption = nullptr, *m_stpCaption = nullptr, *m_timeCaption = nullptr;
     MV_BerGraph* m_bar1 = nullptr;
     MV_BerGraph* m_bar2 = nullptr;
-    QFrame* m_c2 = nullptr;  // frmSelC2
-    std::array<QLabel*, 8> m_act{};  // lblSelact: OUT1, OUT2, A1..A4, loop break, scale
-    std::array<QLabel*, 8> m_ts{};   // lblSelts
+    QFrame* m_c2 = nullptr;         // frmSelC2
+    std::array<QLabel*, 8> m_act{}; // lblSelact: OUT1, OUT2, A1..A4, loop break, scale
+    std::array<QLabel*, 8> m_ts{};  // lblSelts
     QPushButton *m_prg = nullptr, *m_manu = nullptr, *m_run = nullptr, *m_hold = nullptr, *m_adv = nullptr,
                 *m_badv = nullptr, *m_at = nullptr;
-    QGroupBox* m_manual = nullptr;  // frmSelmanu
+    QGroupBox* m_manual = nullptr; // frmSelmanu
     ManualOutputSpin* m_manualSpin = nullptr;
     ClickLabel* m_manualValue = nullptr;
     KVChart* m_chart = nullptr;
     QWidget* m_profileBox = nullptr;
-    StepProfile* m_profile = nullptr;  // picSprog
-    std::array<QLabel*, 10> m_stepLabels{};  // lblStpNo
-    ControlParameterFrame* m_cpara = nullptr;  // frmSelcpara
-    TimeSignalFrame* m_tsFrame = nullptr;      // frmSelts
+    StepProfile* m_profile = nullptr;         // picSprog
+    std::array<QLabel*, 10> m_stepLabels{};   // lblStpNo
+    ControlParameterFrame* m_cpara = nullptr; // frmSelcpara
+    TimeSignalFrame* m_tsFrame = nullptr;     // frmSelts
 };
 
 } // namespace vantrel

@@ -100,8 +100,8 @@ AllMon32View::AllMon32View(ProgramState& state, MonitorActions& actions, QWidget
         setColors(r.comerr, palette::kRed, palette::kWhite);
         r.comerr->setContentsMargins(4, 0, 4, 0);
         r.comerr->setVisible(false);
-        for (QWidget* w : std::initializer_list<QWidget*>{r.name, r.ptn, r.stp, r.pv, r.sv, r.time, r.status,
-                                                          r.run, r.stop, r.comerr})
+        for (QWidget* w : std::initializer_list<QWidget*>{r.name, r.ptn, r.stp, r.pv, r.sv, r.time, r.status, r.run,
+                                                          r.stop, r.comerr})
             h->addWidget(w);
         // Program-only cells keep their column when hidden, so PV stays under "PV".
         for (QWidget* w : std::initializer_list<QWidget*>{r.ptn, r.stp, r.time})
@@ -161,7 +161,8 @@ void AllMon32View::refresh()
             setColors(r.pv, palette::kWhite, palette::kPurple);
         showStepColours(r.stp, status);
         showLamp(r.status, unitLamps(m_state, u).anyAlarm);
-        setColors(r.run, running ? palette::kLightGreen : palette::kGrey, program ? palette::kBlack : palette::kGrey.darker(150));
+        setColors(r.run, running ? palette::kLightGreen : palette::kGrey,
+                  program ? palette::kBlack : palette::kGrey.darker(150));
         setColors(r.stop, palette::kGrey, program ? palette::kBlack : palette::kGrey.darker(150));
     }
 }

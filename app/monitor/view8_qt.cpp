@@ -192,8 +192,8 @@ void AllMon8View::buildFrame(int i, QWidget* parent)
     lamps->addWidget(f.c2);
     for (int a = 0; a < 4; ++a) {
         const QString name = QString("lblAMa%1").arg(a + 1);
-        f.alarm[a] = makeLamp(b, indexedName(name.toLatin1().constData(), i), QString("A%1").arg(a + 1),
-                              kLampWidth, kLampHeight);
+        f.alarm[a] = makeLamp(b, indexedName(name.toLatin1().constData(), i), QString("A%1").arg(a + 1), kLampWidth,
+                              kLampHeight);
         lamps->addWidget(f.alarm[a]);
     }
     f.lp = makeLamp(b, indexedName("lblAMlp", i), "LOOP", kLampWidth, kLampHeight);
@@ -282,8 +282,7 @@ void AllMon8View::buildFrame(int i, QWidget* parent)
         if (m_frames[i].ptn->isEnabled())
             m_actions.choosePattern(unitOfFrame(i));
     });
-    connect(f.manualValue, &ClickLabel::doubleClicked, this,
-            [this, i] { emit manualEntryRequested(unitOfFrame(i)); });
+    connect(f.manualValue, &ClickLabel::doubleClicked, this, [this, i] { emit manualEntryRequested(unitOfFrame(i)); });
 }
 
 void AllMon8View::namesChanged()
@@ -347,8 +346,7 @@ void AllMon8View::showUnit(Frame& f, int unit)
         showLamp(f.ts[n], lamps.timeSignal[n]);
 
     // Program-only controls.
-    for (QWidget* w : std::initializer_list<QWidget*>{f.ptn, f.ptnCaption, f.stp, f.stpCaption, f.time,
-                                                      f.timeCaption})
+    for (QWidget* w : std::initializer_list<QWidget*>{f.ptn, f.ptnCaption, f.stp, f.stpCaption, f.time, f.timeCaption})
         w->setVisible(program);
     for (QPushButton* p : {f.run, f.hold, f.adv, f.badv})
         p->setEnabled(program);

@@ -23,9 +23,9 @@ public:
 
     AllMon8View(ProgramState& state, MonitorActions& actions, QWidget* parent = nullptr);
     void refresh() override;
-    void namesChanged() override;  // the frame captions of the current page
+    void namesChanged() override; // the frame captions of the current page
 
-    int page() const;  // 0..3, the TabStrip1 tab
+    int page() const; // 0..3, the TabStrip1 tab
     void setPage(int page);
     int unitOfFrame(int frame) const { return page() * kFrames + frame; }
 
@@ -53,7 +53,7 @@ private:
     void buildFrame(int index, QWidget* parent);
     void showUnit(Frame& f, int unit);
 
-    QTabBar* m_pages = nullptr;  // TabStrip1
+    QTabBar* m_pages = nullptr; // TabStrip1
     std::array<Frame, kFrames> m_frames;
 };
 

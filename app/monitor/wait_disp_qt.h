@@ -14,12 +14,12 @@ class WaitDisp final : public QDialog {
 public:
     explicit WaitDisp(QWidget* parent = nullptr);
 
-    QProgressBar* progress() const { return m_progress; }  // PrgWait
+    QProgressBar* progress() const { return m_progress; } // PrgWait
     void showWait(bool shown);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;  // not closable by the user
-    void reject() override;                        // Escape does nothing either
+    void closeEvent(QCloseEvent* event) override; // not closable by the user
+    void reject() override;                       // Escape does nothing either
 
 private:
     QProgressBar* m_progress;

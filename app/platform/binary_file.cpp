@@ -11,7 +11,8 @@ namespace vantrel {
 
 namespace {
 
-bool writeAll(int fd, std::string_view bytes) {
+bool writeAll(int fd, std::string_view bytes)
+{
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
@@ -24,7 +25,8 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-std::string folderOf(const std::string& path) {
+std::string folderOf(const std::string& path)
+{
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos)
         return ".";
@@ -33,31 +35,36 @@ std::string folderOf(const std::string& path) {
 
 } // namespace
 
-void appendInt16LE(std::string& bytes, int16_t value) {
+void appendInt16LE(std::string& bytes, int16_t value)
+{
     const auto v = static_cast<uint16_t>(value);
     bytes.push_back(static_cast<char>(v & 0xFF));
     bytes.push_back(static_cast<char>(v >> 8));
 }
 
-void appendInt32LE(std::string& bytes, int32_t value) {
+void appendInt32LE(std::string& bytes, int32_t value)
+{
     const auto v = static_cast<uint32_t>(value);
     for (int shift = 0; shift < 32; shift += 8)
         bytes.push_back(static_cast<char>((v >> shift) & 0xFF));
 }
 
-void putInt16LE(std::string& bytes, std::size_t offset, int16_t value) {
+void putInt16LE(std::string& bytes, std::size_t offset, int16_t value)
+{
     const auto v = static_cast<uint16_t>(value);
     bytes.at(offset) = static_cast<char>(v & 0xFF);
     bytes.at(offset + 1) = static_cast<char>(v >> 8);
 }
 
-void putInt32LE(std::string& bytes, std::size_t offset, int32_t value) {
+void putInt32LE(std::string& bytes, std::size_t offset, int32_t value)
+{
     const auto v = static_cast<uint32_t>(value);
     for (std::size_t i = 0; i < 4; ++i)
         bytes.at(offset + i) = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-std::optional<int16_t> getInt16LE(const std::string& bytes, std::size_t offset) {
+std::optional<int16_t> getInt16LE(const std::string& bytes, std::size_t offset)
+{
     if (offset > bytes.size() || bytes.size() - offset < 2)
         return std::nullopt;
     const auto lo = static_cast<uint8_t>(bytes[offset]);
@@ -65,7 +72,8 @@ std::optional<int16_t> getInt16LE(const std::string& bytes, std::size_t offset) 
     return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
 }
 
-std::optional<int32_t> getInt32LE(const std::string& bytes, std::size_t offset) {
+std::optional<int32_t> getInt32LE(const std::string& bytes, std::size_t offset)
+{
     if (offset > bytes.size() || bytes.size() - offset < 4)
         return std::nullopt;
     uint32_t v = 0;
@@ -74,7 +82,8 @@ std::optional<int32_t> getInt32LE(const std::string& bytes, std::size_t offset) 
     return static_cast<int32_t>(v);
 }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
+std::optional<std::string> readWholeFile(const std::string& path)
+{
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
@@ -101,7 +110,8 @@ std::optional<std::string> readWholeFile(const std::string& path) {
     return bytes;
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode) {
+bool writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode)
+{
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
@@ -124,7 +134,8 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, mode
     return true;
 }
 
-bool fileExists(const std::string& path) {
+bool fileExists(const std::string& path)
+{
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }

@@ -17,8 +17,8 @@ constexpr int16_t fileFlag(bool on) { return on ? kFileTrue : kFileFalse; }
 
 void appendInt16LE(std::string& bytes, int16_t value);
 void appendInt32LE(std::string& bytes, int32_t value);
-void putInt16LE(std::string& bytes, std::size_t offset, int16_t value);  // bytes must hold offset + 2
-void putInt32LE(std::string& bytes, std::size_t offset, int32_t value);  // bytes must hold offset + 4
+void putInt16LE(std::string& bytes, std::size_t offset, int16_t value); // bytes must hold offset + 2
+void putInt32LE(std::string& bytes, std::size_t offset, int32_t value); // bytes must hold offset + 4
 
 // nullopt when the buffer does not hold the whole field.
 std::optional<int16_t> getInt16LE(const std::string& bytes, std::size_t offset);

@@ -128,7 +128,7 @@ std::string formatDateWithPattern(const std::string& pattern, const LocalDateTim
         case 'n': out += '\n'; break;
         case 't': out += '\t'; break;
         case '%': out += '%'; break;
-        default: break;  // a time field has no place in a date
+        default: break; // a time field has no place in a date
         }
     }
     return out;
@@ -153,10 +153,7 @@ std::string patternSeparator(const std::string& pattern, const std::string& fall
     return separator;
 }
 
-std::string formatShortDate(const LocalDateTime& when)
-{
-    return formatDateWithPattern(systemDatePattern(), when);
-}
+std::string formatShortDate(const LocalDateTime& when) { return formatDateWithPattern(systemDatePattern(), when); }
 
 std::string formatYearMonthDay(const LocalDateTime& when, const std::string& dateSeparator)
 {

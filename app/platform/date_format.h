@@ -10,8 +10,8 @@
 namespace vantrel {
 
 // The current locale's date and time patterns (strftime syntax).
-std::string systemDatePattern();  // nl_langinfo(D_FMT), e.g. "%m/%d/%y"
-std::string systemTimePattern();  // nl_langinfo(T_FMT), e.g. "%H:%M:%S"
+std::string systemDatePattern(); // nl_langinfo(D_FMT), e.g. "%m/%d/%y"
+std::string systemTimePattern(); // nl_langinfo(T_FMT), e.g. "%H:%M:%S"
 
 // A date with a strftime-style date pattern: %d %e %m %y %Y %C %D %F %b %h %B %a
 // %A %j %n %t %% and literal text; E/O modifiers are accepted and ignored.

@@ -9,7 +9,8 @@
 namespace vantrel {
 
 // A data file that is short or holds values no control can produce.
-inline std::string damagedFileMessage(const std::string& fileName) {
+inline std::string damagedFileMessage(const std::string& fileName)
+{
     return "The file " + fileName + " is damaged. Its default settings are used.";
 }
 
@@ -18,7 +19,8 @@ inline constexpr const char* kCodePageRefusedMessage =
     "The text contains a character that cannot be stored. Use only characters of the Western "
     "European (Windows-1252) character set.";
 
-inline std::string codePageRefusedNameMessage(const std::string& name) {
+inline std::string codePageRefusedNameMessage(const std::string& name)
+{
     return "The name \"" + name +
            "\" contains a character that cannot be stored. Use only characters of the Western "
            "European (Windows-1252) character set.";

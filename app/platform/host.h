@@ -11,7 +11,7 @@
 namespace vantrel {
 
 struct LocalDateTime {
-    int year = 2000, month = 1, day = 1;  // month 1..12, day 1..31
+    int year = 2000, month = 1, day = 1; // month 1..12, day 1..31
     int hour = 0, minute = 0, second = 0;
     int secondOfDay() const { return hour * 3600 + minute * 60 + second; }
 };
@@ -24,9 +24,9 @@ public:
 
 struct FileDialogRequest {
     std::string title;
-    std::string folder;       // initial folder
-    std::string fileName;     // proposed name
-    std::string filter;       // "description|pattern", pairs joined by "|"
+    std::string folder;   // initial folder
+    std::string fileName; // proposed name
+    std::string filter;   // "description|pattern", pairs joined by "|"
     std::string defaultExtension;
 };
 
@@ -35,9 +35,9 @@ struct FileDialogRequest {
 class Prompter {
 public:
     virtual ~Prompter() = default;
-    virtual void message(const std::string& text, const std::string& title = {}) = 0;           // OK only
-    virtual bool askYesNo(const std::string& text, const std::string& title = {}) = 0;          // question icon
-    virtual std::optional<std::string> saveFileName(const FileDialogRequest& request) = 0;       // nullopt = cancel
+    virtual void message(const std::string& text, const std::string& title = {}) = 0;      // OK only
+    virtual bool askYesNo(const std::string& text, const std::string& title = {}) = 0;     // question icon
+    virtual std::optional<std::string> saveFileName(const FileDialogRequest& request) = 0; // nullopt = cancel
     virtual std::optional<std::string> openFileName(const FileDialogRequest& request) = 0;
 };
 
@@ -54,7 +54,7 @@ public:
 struct Host {
     Prompter* prompter = nullptr;
     WallClock* clock = nullptr;
-    std::function<void()> yield;  // let the window system run pending events
+    std::function<void()> yield;              // let the window system run pending events
     std::function<void()> redrawMonitor;      // CRTAllMon
     std::function<void()> redrawSettings;     // SetDispUpDate
     std::function<void(bool)> showSetWait;    // txtSetWait visible

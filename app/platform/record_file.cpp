@@ -15,10 +15,7 @@ bool validPlace(int recordLength, int record)
     return recordLength > 0 && record >= 1 && static_cast<int64_t>(recordLength) * record <= INT32_MAX;
 }
 
-off_t recordOffset(int recordLength, int record)
-{
-    return static_cast<off_t>(recordLength) * (record - 1);
-}
+off_t recordOffset(int recordLength, int record) { return static_cast<off_t>(recordLength) * (record - 1); }
 
 } // namespace
 

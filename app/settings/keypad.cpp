@@ -11,9 +11,9 @@
 namespace vantrel {
 namespace {
 
-constexpr long long kMaxEntry = 999'999;  // six digits: more than any raw value, far from overflow
+constexpr long long kMaxEntry = 999'999; // six digits: more than any raw value, far from overflow
 constexpr int kSecondsPerMinute = 60;
-constexpr int kManualOutputScale = 10;    // output limits are whole percent, the manual value 0.1 %
+constexpr int kManualOutputScale = 10; // output limits are whole percent, the manual value 0.1 %
 
 bool isOperationCode(int code) { return code == SettingCode::RunPatternSelect || code == SettingCode::ManualOutput; }
 
@@ -201,7 +201,7 @@ KeypadOutcome Keypad::acceptOperation(long long value)
     DeviceRow& row = m_state.devices[m_unit];
     if (m_code == SettingCode::ManualOutput) {
         row.ManualMV = v;
-        row.ManualMVSync = false;  // polling must not overwrite it before the write is sent
+        row.ManualMVSync = false; // polling must not overwrite it before the write is sent
     } else {
         row.RunPattern = v;
     }
@@ -253,11 +253,8 @@ KeypadOutcome Keypad::acceptSetting(long long value, int decimals)
             m_state.write.RefreshAfterWrite = true;
         }
         break;
-    case SettingCode::StepSV:
-        out.redrawProfile = true;
-        break;
-    default:
-        break;
+    case SettingCode::StepSV: out.redrawProfile = true; break;
+    default: break;
     }
     return out;
 }

@@ -16,27 +16,27 @@
 namespace vantrel {
 
 struct KeypadTexts {
-    std::string lblNow;     // the current value (raw integer text; time items: the part)
-    std::string lblLimit;   // the item's range text
-    std::string txtNewSet;  // lblInput with the item's decimals
-    std::string lblInput;   // the pending entry as a raw integer text, or empty
+    std::string lblNow;    // the current value (raw integer text; time items: the part)
+    std::string lblLimit;  // the item's range text
+    std::string txtNewSet; // lblInput with the item's decimals
+    std::string lblInput;  // the pending entry as a raw integer text, or empty
 };
 
 enum class KeypadResult : uint8_t {
-    NoEntry,            // nothing entered (or the keypad is not open): nothing happens
-    RefusedAutoTuning,  // the unit is auto-tuning: closed, nothing stored
-    RefusedOutOfRange,  // entry emptied, keypad stays open
-    Unchanged,          // equal to the stored value: closed, nothing written
-    WriteQueued,        // stored, PendingJob 1: closed
+    NoEntry,           // nothing entered (or the keypad is not open): nothing happens
+    RefusedAutoTuning, // the unit is auto-tuning: closed, nothing stored
+    RefusedOutOfRange, // entry emptied, keypad stays open
+    Unchanged,         // equal to the stored value: closed, nothing written
+    WriteQueued,       // stored, PendingJob 1: closed
 };
 
 struct KeypadOutcome {
     KeypadResult result = KeypadResult::NoEntry;
-    std::string message;    // the box shown, empty when none
+    std::string message; // the box shown, empty when none
     bool closed = false;
-    std::string control;    // the edited label's object name; empty for the main window's codes
-    std::string caption;    // its new caption (Unchanged, WriteQueued)
-    bool redrawProfile = false;  // a StepSV changed
+    std::string control;        // the edited label's object name; empty for the main window's codes
+    std::string caption;        // its new caption (Unchanged, WriteQueued)
+    bool redrawProfile = false; // a StepSV changed
 };
 
 class Keypad {
@@ -55,12 +55,12 @@ public:
     int unit() const { return m_unit; }
     int code() const { return m_code; }
 
-    void pressDigit(int digit);  // Ten_key(digit) or a typed digit
-    void pressSign();            // cmdNot: negate, then check the range
-    void typeMinus();            // "-" typed: negate without the check
-    void clear();                // cmdCE, Backspace, "."
-    KeypadOutcome pressOK();     // cmdOK, Enter
-    void cancel();               // cmdCAN
+    void pressDigit(int digit); // Ten_key(digit) or a typed digit
+    void pressSign();           // cmdNot: negate, then check the range
+    void typeMinus();           // "-" typed: negate without the check
+    void clear();               // cmdCE, Backspace, "."
+    KeypadOutcome pressOK();    // cmdOK, Enter
+    void cancel();              // cmdCAN
 
     // A key typed into the keypad (also while a button has focus): digits,
     // '-', Backspace, '.', Enter ('\r' or '\n'). Enter returns cmdOK's outcome.

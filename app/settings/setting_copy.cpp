@@ -1,6 +1,5 @@
 #include "settings/setting_copy.h"
 
-
 #include <algorithm>
 
 namespace vantrel {
@@ -221,8 +220,7 @@ void UnitCopyDialog::cmdFileallrun_Click(int index)
         d.AnimationPlaying = false;
         d.Visible = false;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -35,15 +35,16 @@ bool copyPatternsInRange(int sourcePattern, int destinationPattern);
 // SubDisp_File, the copy inside the store: what its controls show.
 struct ScreenCopyDialogState {
     bool Visible = false;
-    int16_t NameCount = 0;                 // entries of cmbName(0..3): units 0..NameCount-1
-    std::array<int16_t, 4> NameIndex{};    // cmbName(0), (1) source, destination unit; (2), (3) of the pattern copy; -1 none
-    std::array<int16_t, 2> PtnIndex{};     // cmbPtn(0) source, (1) destination pattern; -1 none
-    bool FileallEnabled = true;            // cmdFileall
-    bool FileselEnabled = true;            // cmdFilesel
-    bool FileallVisible = false;           // frmFileall
-    bool FileselVisible = false;           // frmFilesel
-    bool FileallRunEnabled = true;         // cmdFileallrun(0)
-    bool FileselRunEnabled = true;         // cmdFileselrun(0)
+    int16_t NameCount = 0; // entries of cmbName(0..3): units 0..NameCount-1
+    std::array<int16_t, 4>
+        NameIndex{}; // cmbName(0), (1) source, destination unit; (2), (3) of the pattern copy; -1 none
+    std::array<int16_t, 2> PtnIndex{}; // cmbPtn(0) source, (1) destination pattern; -1 none
+    bool FileallEnabled = true;        // cmdFileall
+    bool FileselEnabled = true;        // cmdFilesel
+    bool FileallVisible = false;       // frmFileall
+    bool FileselVisible = false;       // frmFilesel
+    bool FileallRunEnabled = true;     // cmdFileallrun(0)
+    bool FileselRunEnabled = true;     // cmdFileselrun(0)
 };
 
 // SubDisp_File: the copy inside the store; its controls show view().
@@ -53,15 +54,15 @@ public:
 
     const ScreenCopyDialogState& view() const { return m_view; }
     // The lists' choices as the window writes them; checked when a copy runs.
-    void setNameIndex(int list, int16_t unit);      // cmbName(0..3)
-    void setPtnIndex(int list, int16_t pattern);    // cmbPtn(0..1)
+    void setNameIndex(int list, int16_t unit);   // cmbName(0..3)
+    void setPtnIndex(int list, int16_t pattern); // cmbPtn(0..1)
 
-    void mnuSvCopy_Click();                // open, preset to the setting window's unit and pattern
-    void cmdFileall_Click();               // whole-unit mode
-    void cmdFilesel_Click();               // pattern mode
-    void cmdFileallrun_Click(int index);   // 0 run, 1 cancel
-    void cmdFileselrun_Click(int index);   // 0 run, 1 cancel
-    void cmdFileCan_Click();               // close
+    void mnuSvCopy_Click();              // open, preset to the setting window's unit and pattern
+    void cmdFileall_Click();             // whole-unit mode
+    void cmdFilesel_Click();             // pattern mode
+    void cmdFileallrun_Click(int index); // 0 run, 1 cancel
+    void cmdFileselrun_Click(int index); // 0 run, 1 cancel
+    void cmdFileCan_Click();             // close
 
 private:
     void closeFrames();
@@ -76,14 +77,14 @@ private:
 // and fills the progress bar.
 struct UnitCopyDialogState {
     bool Visible = false;
-    int16_t NameCount = 0;                                 // entries of cmbName(0..1)
-    std::array<int16_t, 2> NameIndex{};                    // cmbName(0) source, (1) destination; -1 none
-    bool NamesEnabled = true;                              // both lists
-    std::array<bool, 3> RunEnabled{true, true, true};      // cmdFileallrun(0) "OK", (1) "STOP", (2) "END"
-    std::string Status;                                    // "" or "Copying..."
-    bool AnimationPlaying = false;                         // Animation1 with "Filecopy.avi"
-    int32_t ProgressValue = 0;                             // ProgressBar1
-    int32_t ProgressMax = 3866;                            // receive then send
+    int16_t NameCount = 0;                            // entries of cmbName(0..1)
+    std::array<int16_t, 2> NameIndex{};               // cmbName(0) source, (1) destination; -1 none
+    bool NamesEnabled = true;                         // both lists
+    std::array<bool, 3> RunEnabled{true, true, true}; // cmdFileallrun(0) "OK", (1) "STOP", (2) "END"
+    std::string Status;                               // "" or "Copying..."
+    bool AnimationPlaying = false;                    // Animation1 with "Filecopy.avi"
+    int32_t ProgressValue = 0;                        // ProgressBar1
+    int32_t ProgressMax = 3866;                       // receive then send
 };
 
 // SubDisp_Copy: the unit-to-unit copy through the units; its controls show
@@ -96,10 +97,10 @@ public:
     UnitCopyDialog& operator=(const UnitCopyDialog&) = delete;
 
     const UnitCopyDialogState& view() const { return m_view; }
-    void setNameIndex(int list, int16_t unit);  // cmbName(0..1)'s choice, as the window writes it
+    void setNameIndex(int list, int16_t unit); // cmbName(0..1)'s choice, as the window writes it
 
-    void mnuDevCopy_Click();               // open (not modal), preset to the setting window's unit
-    void cmdFileallrun_Click(int index);   // 0 "OK" starts the job, 1 "STOP", 2 "END"
+    void mnuDevCopy_Click();             // open (not modal), preset to the setting window's unit
+    void cmdFileallrun_Click(int index); // 0 "OK" starts the job, 1 "STOP", 2 "END"
 
     // The copy job's last step: animation stopped, label cleared, buttons and
     // lists enabled, ProgressBar1 (and `progress`, when given) at 0.

@@ -68,14 +68,11 @@ int clampUnitCount(int unitCount) { return std::clamp(unitCount, 1, kMaxUnits); 
 
 } // namespace
 
-std::string settingFileLine(int16_t value)
-{
-    return (value >= 0 ? " " : "") + std::to_string(value) + " \r\n";
-}
+std::string settingFileLine(int16_t value) { return (value >= 0 ? " " : "") + std::to_string(value) + " \r\n"; }
 
 std::string oneUnitFileText(const UnitSettings& unit)
 {
-    UnitSettings copy = unit;  // the pass lists hand out writable fields
+    UnitSettings copy = unit; // the pass lists hand out writable fields
     std::string text;
     text.reserve(kUnitFileValues * 8);
     for (Section section : kSections)
@@ -176,7 +173,7 @@ SettingFileResult loadSettingFile(SettingStore& store, SettingFileKind kind, int
     // Every check is done before the first value is stored: a half-loaded
     // store would be sent to the units as it stands.
     const bool stored = kind == SettingFileKind::OneUnit ? applyOneUnitValues(store.unit[unit], *values)
-                                                          : applyAllUnitsValues(store, *values);
+                                                         : applyAllUnitsValues(store, *values);
     if (!stored)
         return SettingFileResult::BadData;
     store.FileLoaded = true;
@@ -184,8 +181,7 @@ SettingFileResult loadSettingFile(SettingStore& store, SettingFileKind kind, int
     return SettingFileResult::Done;
 }
 
-bool saveSettingFile(const SettingStore& store, SettingFileKind kind, int unit, int unitCount,
-                     const std::string& path)
+bool saveSettingFile(const SettingStore& store, SettingFileKind kind, int unit, int unitCount, const std::string& path)
 {
     if (kind == SettingFileKind::OneUnit && !validUnit(unit))
         return false;
@@ -198,8 +194,7 @@ SettingFiles::SettingFiles(ProgramState& state, Host& host, std::string programF
                            std::function<void()> redrawProgramGraph)
     : m_state(state), m_host(host), m_programFolder(std::move(programFolder)),
       m_redrawProgramGraph(std::move(redrawProgramGraph))
-{
-}
+{}
 
 std::string SettingFiles::settingFolder() const
 {
@@ -232,12 +227,8 @@ SettingFileResult SettingFiles::load(SettingFileKind kind, int unitListIndex)
         if (m_host.redrawSettings)
             m_host.redrawSettings();
         break;
-    case SettingFileResult::WrongKind:
-        m_host.prompter->message(kSettingFileKindMessage);
-        break;
-    default:
-        m_host.prompter->message(kSettingFileFormMessage);
-        break;
+    case SettingFileResult::WrongKind: m_host.prompter->message(kSettingFileKindMessage); break;
+    default: m_host.prompter->message(kSettingFileFormMessage); break;
     }
     return result;
 }

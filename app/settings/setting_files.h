@@ -36,20 +36,20 @@ constexpr std::uintmax_t kSettingFileMaxBytes = 8u * 1024 * 1024;
 
 // Values of one unit: patterns 1600, blocks 182, other 46, fixed value mode 15.
 constexpr int kFixedSectionValues = 15;
-constexpr int kUnitFileValues = 1600 + 182 + 46 + kFixedSectionValues;  // 1843
+constexpr int kUnitFileValues = 1600 + 182 + 46 + kFixedSectionValues; // 1843
 // An all-units file: these for all 32 units, then the fixed sections of the
 // units connected when it was written.
-constexpr int kAllUnitsCommonValues = kMaxUnits * (kUnitFileValues - kFixedSectionValues);  // 58496
+constexpr int kAllUnitsCommonValues = kMaxUnits * (kUnitFileValues - kFixedSectionValues); // 58496
 
 enum class SettingFileKind { OneUnit, AllUnits };
 
 enum class SettingFileResult {
     Done,
-    Cancelled,    // the file dialog was cancelled: nothing shown
-    WrongKind,    // the size does not fit the dialog's kind of file
-    BadData,      // unreadable, short, long, or a line that is no 16-bit integer
+    Cancelled, // the file dialog was cancelled: nothing shown
+    WrongKind, // the size does not fit the dialog's kind of file
+    BadData,   // unreadable, short, long, or a line that is no 16-bit integer
     WriteFailed,
-    NoSuchUnit,   // a one-unit list index beyond unit 31
+    NoSuchUnit, // a one-unit list index beyond unit 31
 };
 
 // " 12 \r\n", "-5 \r\n": a space before a non-negative number, one after every number.
@@ -78,8 +78,7 @@ bool applyAllUnitsValues(SettingStore& store, std::span<const int16_t> values);
 SettingFileResult loadSettingFile(SettingStore& store, SettingFileKind kind, int unit, const std::string& path);
 
 // Writes a temporary file beside `path` and renames it over `path`.
-bool saveSettingFile(const SettingStore& store, SettingFileKind kind, int unit, int unitCount,
-                     const std::string& path);
+bool saveSettingFile(const SettingStore& store, SettingFileKind kind, int unit, int unitCount, const std::string& path);
 
 // The Command1 buttons of both load/save dialogs, with their file dialogs,
 // replace question and messages.

@@ -7,21 +7,20 @@
 
 namespace vantrel {
 
-
 namespace {
 
-constexpr int kTenthSpanHigh = 1000;  // wait and loop-break span of tenth and DC inputs
+constexpr int kTenthSpanHigh = 1000; // wait and loop-break span of tenth and DC inputs
 constexpr int kPlainSpanHigh = 100;
-constexpr int kLimitHigh = 9999;      // the largest four-digit entry
+constexpr int kLimitHigh = 9999; // the largest four-digit entry
 constexpr int kLimitLow = -1999;
 constexpr int kType22 = 22;
-constexpr int kType22ProcessHigh = 9000;  // the unit refuses process alarms above 900.0 on this range
+constexpr int kType22ProcessHigh = 9000; // the unit refuses process alarms above 900.0 on this range
 
 // Stored values may come from a file or a unit; keep every computed limit a 16-bit value.
 int16_t toRaw(long long v)
 {
-    return static_cast<int16_t>(std::clamp<long long>(v, std::numeric_limits<int16_t>::min(),
-                                                      std::numeric_limits<int16_t>::max()));
+    return static_cast<int16_t>(
+        std::clamp<long long>(v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 // n / d (d > 0) to the nearest integer, halves to the even neighbour: the
@@ -63,9 +62,9 @@ std::optional<Limits> alarmLimits(const ProgramState& state, int unit, int slot)
     const std::optional<int> band = cal_scale_band(state, unit);
     if (!band || alarmType < 0 || alarmType > 13)
         return std::nullopt;
-    if (alarmType <= 4 || alarmType == 13)  // deviation alarms, no alarm, pattern end
+    if (alarmType <= 4 || alarmType == 13) // deviation alarms, no alarm, pattern end
         return Limits{std::max(-*band, kLimitLow), std::min(*band, kLimitHigh)};
-    if (alarmType <= 8)  // high/low limit alarms
+    if (alarmType <= 8) // high/low limit alarms
         return Limits{0, std::min(*band, kLimitHigh)};
     // Process alarms: the rated range of the input.
     const int inputType = state.types[unit].InputType;
@@ -92,8 +91,7 @@ std::optional<long long> resolveBound(const ProgramState& state, int unit, Bound
 {
     const EditContext& e = state.edit;
     switch (bound.kind) {
-    case BoundKind::Const:
-        return bound.value;
+    case BoundKind::Const: return bound.value;
     case BoundKind::Field: {
         const std::optional<int16_t> v = readSetting(state.settings, unit, bound.value, e.EditPattern, e.EditIndex);
         if (!v)
@@ -127,14 +125,11 @@ std::optional<Limits> limitsFor(const ProgramState& state, int unit, const Setti
     case LimitsRule::ProportionalBand:
         // Only the standard model may run ON/OFF action, i.e. a band of 0.
         return Limits{state.types[unit].OnOffAllowed ? 0 : 1, kLimitHigh};
-    case LimitsRule::TimePart:
-        return Limits{0, state.edit.EditTimePart == 0 ? 99 : 59};
+    case LimitsRule::TimePart: return Limits{0, state.edit.EditTimePart == 0 ? 99 : 59};
     case LimitsRule::WaitSpan:
         return Limits{0, (isTenthType(inputType) || isDcType(inputType)) ? kTenthSpanHigh : kPlainSpanHigh};
-    case LimitsRule::Alarm:
-        return alarmLimits(state, unit, rule.alarmSlot);
-    case LimitsRule::DeadBand:
-        return deadBandLimits(state, unit);
+    case LimitsRule::Alarm: return alarmLimits(state, unit, rule.alarmSlot);
+    case LimitsRule::DeadBand: return deadBandLimits(state, unit);
     }
     return std::nullopt;
 }
@@ -194,9 +189,9 @@ void setdecimalpoint(ProgramState& state)
         decimals = isDcType(inputType) ? inputDecimals(inputType, other.Dp) : std::optional<int>(1);
         break;
     case DecimalsRule::Transmission:
-        if (other.Trselect == 0 || other.Trselect == 1)  // PV or SV transmission
+        if (other.Trselect == 0 || other.Trselect == 1) // PV or SV transmission
             decimals = inputDecimals(inputType, other.Dp);
-        else if (other.Trselect == 2)  // OUT1 MV in percent
+        else if (other.Trselect == 2) // OUT1 MV in percent
             decimals = 1;
         break;
     }

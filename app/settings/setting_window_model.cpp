@@ -12,9 +12,9 @@
 namespace vantrel {
 namespace {
 
-constexpr std::size_t kShownCharacters = 6;  // a label shows at most six characters
+constexpr std::size_t kShownCharacters = 6; // a label shows at most six characters
 constexpr int kMaxDecimals = 3;
-constexpr int kSecondsPerMinute = 60;        // time items: first part x 60 + second part
+constexpr int kSecondsPerMinute = 60; // time items: first part x 60 + second part
 
 long long pow10(int decimals)
 {
@@ -32,7 +32,7 @@ bool validPattern(int pattern) { return pattern >= 0 && pattern < kPatterns; }
 struct ParsedNumber {
     bool negative = false;
     long long whole = 0;
-    std::string fraction;  // the digits after the point
+    std::string fraction; // the digits after the point
     bool hasPoint = false;
 };
 
@@ -44,7 +44,7 @@ ParsedNumber parseNumber(std::string_view text)
         ++i;
     if (i < text.size() && (text[i] == '-' || text[i] == '+'))
         n.negative = text[i++] == '-';
-    constexpr long long kCap = 1'000'000'000'000LL;  // far beyond six characters; keeps the sum finite
+    constexpr long long kCap = 1'000'000'000'000LL; // far beyond six characters; keeps the sum finite
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
         n.whole = std::min(kCap, n.whole * 10 + (text[i] - '0'));
     if (i < text.size() && text[i] == '.') {
@@ -71,7 +71,7 @@ bool isChoiceItem(const SettingCodeInfo& info) { return !info.choices.empty(); }
 // The window's items: codes with a control of their own (not 94 and the operation codes).
 bool isWindowItem(const SettingCodeInfo& info) { return info.group != SettingGroup::None && !info.control.empty(); }
 
-bool alarmShown(int alarmType) { return alarmType != 0 && alarmType != 13; }  // 13: pattern end output
+bool alarmShown(int alarmType) { return alarmType != 0 && alarmType != 13; } // 13: pattern end output
 
 bool isDcInput(const TypeRecord& t, const UnitSettings&) { return isDcType(t.InputType); }
 bool alarm1Shown(const TypeRecord& t, const UnitSettings&) { return alarmShown(t.Alarm1Type); }
@@ -140,7 +140,7 @@ FormattedSetting FormatSettingText(std::string_view text, int decimals, int low,
     if (!n.hasPoint)
         raw = n.negative ? -n.whole : n.whole;
     else if (decimals == 0)
-        raw = n.negative ? -n.whole : n.whole;  // its integer part
+        raw = n.negative ? -n.whole : n.whole; // its integer part
     else
         raw = scaledRounded(n, decimals);
 

@@ -20,8 +20,7 @@
 namespace vantrel {
 
 inline constexpr std::string_view kOutOfRangeMessage = "The value is out of the range.";
-inline constexpr std::string_view kClampMessage =
-    "The value is out of the range.\r\nGoes back to a former value.";
+inline constexpr std::string_view kClampMessage = "The value is out of the range.\r\nGoes back to a former value.";
 inline constexpr std::string_view kAutoTuningRefusal = "Unsetting:During auto- tuning. It ends setting operation.";
 
 inline constexpr std::string_view kStatusFromFile = "The reading value of the file";
@@ -33,7 +32,7 @@ std::string RenderRaw(long long raw, int decimals);
 
 struct FormattedSetting {
     std::string text;
-    bool clamped = false;  // the value was out of range; text shows the violated limit
+    bool clamped = false; // the value was out of range; text shows the violated limit
 };
 
 // The caption of a numeric label from the decimal text of a raw value (or of a
@@ -54,8 +53,8 @@ ItemFacts EditedItemFacts(ProgramState& state, int unit, int pattern, int code, 
 // A setting control named by its object name: "lblSV(3)", "lblTmM(3)", "cmbDp".
 struct SettingControl {
     int16_t code = 0;
-    int index = 0;     // step, block or time-signal block; 0 for single items
-    int timePart = 0;  // 1 for the second-part label of a time item
+    int index = 0;    // step, block or time-signal block; 0 for single items
+    int timePart = 0; // 1 for the second-part label of a time item
 };
 std::optional<SettingControl> FindSettingControl(std::string_view objectName);
 // The object name of a code's label (or drop-down); empty for a code without one.
@@ -73,8 +72,8 @@ struct VisibilityRule {
 std::span<const VisibilityRule> VisibilityRules();
 
 struct ControlStates {
-    std::map<std::string, bool> visible;  // by control base name ("lblA1", "cmbDp") or frame name
-    bool editingEnabled = true;           // every numeric label and drop-down
+    std::map<std::string, bool> visible; // by control base name ("lblA1", "cmbDp") or frame name
+    bool editingEnabled = true;          // every numeric label and drop-down
 };
 // Empty visibility and editing disabled for a unit outside 0..31.
 ControlStates EvaluateControlStates(const ProgramState& state, int unit);
@@ -88,9 +87,9 @@ std::string_view StatusText(const ProgramState& state, int unit);
 struct SettingDisplay {
     int unit = 0;
     int pattern = 0;
-    std::map<std::string, std::string> captions;  // numeric labels by object name
-    std::map<std::string, int> listIndexes;       // drop-downs; -1 when the stored value has no entry
-    std::vector<std::string> clamped;             // labels whose stored value is out of range
+    std::map<std::string, std::string> captions; // numeric labels by object name
+    std::map<std::string, int> listIndexes;      // drop-downs; -1 when the stored value has no entry
+    std::vector<std::string> clamped;            // labels whose stored value is out of range
     ControlStates controls;
     std::vector<ProfileLine> profile;
     std::string_view status;
@@ -105,9 +104,9 @@ SettingDisplay SetDispUpDate(ProgramState& state, int shownUnit, int shownPatter
                              Prompter& prompter);
 
 struct ChoiceChange {
-    bool writeQueued = false;        // stored and PendingJob 1
-    bool refreshAfterWrite = false;  // redraw once the unit accepted it (cmbDp)
-    bool visibilityChanged = false;  // re-evaluate the control states (cmbAl3f, cmbAl4f)
+    bool writeQueued = false;       // stored and PendingJob 1
+    bool refreshAfterWrite = false; // redraw once the unit accepted it (cmbDp)
+    bool visibilityChanged = false; // re-evaluate the control states (cmbAl3f, cmbAl4f)
 };
 // A drop-down's new list index. Nothing happens when it equals the stored
 // value, is not an entry of the list, or the code is not a drop-down.

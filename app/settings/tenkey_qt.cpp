@@ -56,7 +56,7 @@ SubDisp_Tenkey::SubDisp_Tenkey(Keypad& keypad, QWidget* parent) : QDialog(parent
 
     m_entry = new QLineEdit(this);
     m_entry->setObjectName("txtNewSet");
-    m_entry->setReadOnly(true);  // keys go through the model
+    m_entry->setReadOnly(true); // keys go through the model
     m_entry->setAlignment(Qt::AlignRight);
     QFont big = m_entry->font();
     big.setPointSize(big.pointSize() + 4);

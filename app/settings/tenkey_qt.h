@@ -40,20 +40,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;  // Escape
+    void reject() override; // Escape
 
 private:
     bool showOpened(bool opened);
-    bool typeKey(QKeyEvent* event);  // true when the key was the keypad's
+    bool typeKey(QKeyEvent* event); // true when the key was the keypad's
     void finish(const KeypadOutcome& outcome);
     void showTexts();
 
     Keypad& m_keypad;
-    QLabel* m_now = nullptr;       // lblNow
-    QLabel* m_limit = nullptr;     // lblLimit
-    QLineEdit* m_entry = nullptr;  // txtNewSet
-    QLabel* m_input = nullptr;     // lblInput, hidden
-    std::array<QPushButton*, 10> m_digits{};  // Ten_key
+    QLabel* m_now = nullptr;                 // lblNow
+    QLabel* m_limit = nullptr;               // lblLimit
+    QLineEdit* m_entry = nullptr;            // txtNewSet
+    QLabel* m_input = nullptr;               // lblInput, hidden
+    std::array<QPushButton*, 10> m_digits{}; // Ten_key
 };
 
 } // namespace vantrel

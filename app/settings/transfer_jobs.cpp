@@ -12,10 +12,7 @@ namespace {
 
 constexpr int kCopyProgressMax = 2 * kTransferProgressMax;
 
-void setDialogIdle(TransferDialogState& d)
-{
-    d.NameEnabled = d.SendEnabled = d.ReceiveEnabled = d.EndEnabled = true;
-}
+void setDialogIdle(TransferDialogState& d) { d.NameEnabled = d.SendEnabled = d.ReceiveEnabled = d.EndEnabled = true; }
 
 void setDialogRunning(TransferDialogState& d)
 {
@@ -39,14 +36,10 @@ void DialogProgress::setValue(int value)
 }
 
 SettingsTransfer::SettingsTransfer(DeviceCommands& commands, TransferDialog& transferDialog, UnitCopyDialog& copyDialog)
-    : m_commands(commands),
-      m_state(commands.state()),
-      m_transferDialog(transferDialog),
-      m_copyDialog(copyDialog),
+    : m_commands(commands), m_state(commands.state()), m_transferDialog(transferDialog), m_copyDialog(copyDialog),
       m_transferProgress(transferDialog.progressValue(), transferDialog.progressMax()),
       m_copyProgress(copyDialog.progressValue(), copyDialog.progressMax())
-{
-}
+{}
 
 bool SettingsTransfer::stopped() const { return m_state.PendingJob == PendingJobValue::Stop; }
 
@@ -63,8 +56,8 @@ ProgressSink* SettingsTransfer::runningProgress()
 int SettingsTransfer::jobUnit(bool source) const
 {
     const int index = m_state.PendingJob == PendingJobValue::Copy ? m_copyDialog.view().NameIndex[source ? 0 : 1]
-                                                     : m_transferDialog.view().NameIndex;
-    return index < 0 ? 0 : index;  // no choice in the list means the first unit
+                                                                  : m_transferDialog.view().NameIndex;
+    return index < 0 ? 0 : index; // no choice in the list means the first unit
 }
 
 void SettingsTransfer::refreshMonitor()
@@ -74,8 +67,7 @@ void SettingsTransfer::refreshMonitor()
         m_commands.ReadAllMonitorItems();
 }
 
-template <class Passes>
-TransferResult SettingsTransfer::sendGroup(int unit, Passes passes, bool patternGroup)
+template <class Passes> TransferResult SettingsTransfer::sendGroup(int unit, Passes passes, bool patternGroup)
 {
     if (!m_state.PortOpened || !validUnit(unit))
         return TransferResult::Done;

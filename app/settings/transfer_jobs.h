@@ -15,9 +15,9 @@ class UnitCopyDialog;
 
 // How a send or receive ended.
 enum class TransferResult : int16_t {
-    Done = 0,      // every pass made (failed items included)
-    Stopped = 1,   // PendingJob 4 seen between two items
-    Shutdown = 2,  // a pattern write was refused: the program is ending
+    Done = 0,     // every pass made (failed items included)
+    Stopped = 1,  // PendingJob 4 seen between two items
+    Shutdown = 2, // a pattern write was refused: the program is ending
 };
 
 inline constexpr const char* kPatternRefusedMessage =
@@ -61,9 +61,9 @@ public:
     TransferDialog& operator=(const TransferDialog&) = delete;
 
     const TransferDialogState& view() const { return m_view; }
-    void setNameIndex(int16_t unit);  // cmbName's choice, as the window writes it
+    void setNameIndex(int16_t unit); // cmbName's choice, as the window writes it
 
-    void open();  // menu "Sending and receiving of the setting value"
+    void open(); // menu "Sending and receiving of the setting value"
     void cmdTRsend();
     void cmdTRecive();
     void cmdTRcancel();
@@ -114,8 +114,7 @@ public:
     std::function<void()> dialogChanged;
 
 private:
-    template <class Passes>
-    TransferResult sendGroup(int unit, Passes passes, bool patternGroup);
+    template <class Passes> TransferResult sendGroup(int unit, Passes passes, bool patternGroup);
     ProgressSink* runningProgress();
     int jobUnit(bool source) const;
     bool stopped() const;

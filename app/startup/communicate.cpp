@@ -1,7 +1,7 @@
 #include "startup/communicate.h"
 
-#include "device/transfer_items.h"
 #include "config/comm_conditions_file.h"
+#include "device/transfer_items.h"
 
 namespace vantrel {
 
@@ -26,7 +26,7 @@ void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& 
         ConfigurePort(state, comm);
         opened = comm.PortOpen();
     } catch (const CommError&) {
-        opened = false;  // the library's own error; the program reports it in its words
+        opened = false; // the library's own error; the program reports it in its words
     }
     state.PortOpened = opened;
     if (!opened && host.prompter)

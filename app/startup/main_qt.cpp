@@ -6,24 +6,24 @@
 #include "config/printing_qt.h"
 #include "config/unit_type_dialog_qt.h"
 #include "config/version_window_qt.h"
-#include "settings/setting_copy.h"
-#include "settings/transfer_jobs.h"
-#include "settings/unit_copy_job.h"
 #include "controls/kv_chart_qt.h"
 #include "device/device_commands.h"
 #include "device/std_comm_client.h"
 #include "korrin/korrin_comm.h"
 #include "monitor/csv_logger.h"
 #include "monitor/main_disp_qt.h"
-#include "startup/transfer_wiring.h"
 #include "monitor/view1_qt.h"
 #include "monitor/wait_disp_qt.h"
 #include "platform/qt_host_qt.h"
 #include "settings/keypad.h"
+#include "settings/setting_copy.h"
 #include "settings/tenkey_qt.h"
+#include "settings/transfer_jobs.h"
+#include "settings/unit_copy_job.h"
 #include "startup/communicate.h"
 #include "startup/opuning_qt.h"
 #include "startup/startup.h"
+#include "startup/transfer_wiring.h"
 
 #include <QApplication>
 #include <QPrinter>
@@ -58,7 +58,7 @@ void watchTerminationSignals(QObject* owner, const std::function<void()>& quit)
         [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
         quit();
     });
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = onTerminate;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
@@ -168,7 +168,7 @@ int main(int argc, char** argv)
     };
     SubDisp_Version version(&mainDisp);
     mainDisp.openVersion = [&] { version.open(); };
-    QPrinter printer;  // the current printer
+    QPrinter printer; // the current printer
     mainDisp.choosePrinter = [&] { choosePrinter(printer, &mainDisp); };
     mainDisp.printWindow = [&] { printWindow(&mainDisp, printer); };
 

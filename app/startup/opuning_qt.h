@@ -18,7 +18,7 @@ class Opuning final : public QMainWindow {
     Q_OBJECT
 public:
     Opuning(ProgramState& state, Prompter& prompter, QWidget* parent = nullptr);
-    void load();  // show the stored conditions, locked
+    void load(); // show the stored conditions, locked
     QProgressBar* progress() const { return m_progress; }
 
     // The user ended the program from here (conditions changed, or End).

@@ -1,8 +1,8 @@
 #include "startup/startup.h"
 
-#include "monitor/alarm_history.h"
-#include "core/setting_defaults.h"
 #include "config/comm_conditions_file.h"
+#include "core/setting_defaults.h"
+#include "monitor/alarm_history.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -22,7 +22,8 @@ public:
     std::optional<std::string> openFileName(const FileDialogRequest&) override { return std::nullopt; }
 };
 
-bool ensureFolder(const fs::path& folder) {
+bool ensureFolder(const fs::path& folder)
+{
     std::error_code error;
     if (fs::is_directory(folder, error))
         return true;
@@ -32,7 +33,8 @@ bool ensureFolder(const fs::path& folder) {
 } // namespace
 
 StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string& programFolder,
-                              const StartupHooks& hooks) {
+                              const StartupHooks& hooks)
+{
     SilentPrompter silent;
     Prompter& prompter = host.prompter ? *host.prompter : silent;
     StartupOutcome outcome;

@@ -4,8 +4,8 @@
 // its windows and enters the main loop after.
 #pragma once
 
-#include "controls/chart_file.h"
 #include "config/type_file.h"
+#include "controls/chart_file.h"
 #include "core/program_state.h"
 #include "platform/host.h"
 

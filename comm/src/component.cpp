@@ -27,10 +27,7 @@ KorrinHostHooks g_hooks{};
 thread_local bool t_hasError = false;
 thread_local korrin::CommError t_error{0, {}};
 
-bool sameGuid(const KcGuid* a, const KcGuid& b)
-{
-    return a != nullptr && std::memcmp(a, &b, sizeof b) == 0;
-}
+bool sameGuid(const KcGuid* a, const KcGuid& b) { return a != nullptr && std::memcmp(a, &b, sizeof b) == 0; }
 
 const KcGuid kClsid = KORRIN_CLSID_STDCOMM;
 const KcGuid kIidStdComm = KORRIN_IID_STDCOMM;
@@ -60,8 +57,7 @@ korrin::HostHooks hostHooks()
 
 struct Impl {
     std::atomic<uint32_t> refs{1};
-    korrin::StdComm comm{std::make_unique<korrin::TermiosPort>(), std::make_unique<korrin::SystemClock>(),
-                         hostHooks()};
+    korrin::StdComm comm{std::make_unique<korrin::TermiosPort>(), std::make_unique<korrin::SystemClock>(), hostHooks()};
 };
 
 // Standard layout, so a pointer to the interface is a pointer to the object.
@@ -85,8 +81,7 @@ KcStatus putText(KcString* out, const std::string& value)
 KcBool toBool(bool b) { return b ? KC_TRUE : KC_FALSE; }
 
 // Runs one member: numbered errors become KC_DISP_E_EXCEPTION plus error info.
-template <class F>
-KcStatus call(_STDComm* self, F&& body)
+template <class F> KcStatus call(_STDComm* self, F&& body)
 {
     if (!self)
         return KC_E_POINTER;
@@ -103,8 +98,7 @@ KcStatus call(_STDComm* self, F&& body)
     }
 }
 
-template <class T>
-KcStatus out(T* where, T value)
+template <class T> KcStatus out(T* where, T value)
 {
     if (!where)
         return KC_E_POINTER;
@@ -149,14 +143,17 @@ KcStatus Invoke(_STDComm*, int32_t, const KcGuid*, uint32_t, uint16_t, void*, vo
 
 using korrin::StdComm;
 
-#define KC_BOOL_MEMBER(name, field)                                                                           \
-    KcStatus get_##name(_STDComm* self, KcBool* v)                                                            \
-    {                                                                                                          \
-        return call(self, [&](StdComm& c) { return out(v, toBool(c.field)); });                               \
-    }                                                                                                          \
-    KcStatus put_##name(_STDComm* self, KcBool v)                                                             \
-    {                                                                                                          \
-        return call(self, [&](StdComm& c) { c.field = v != 0; return KC_S_OK; });                             \
+#define KC_BOOL_MEMBER(name, field)                                                                                    \
+    KcStatus get_##name(_STDComm* self, KcBool* v)                                                                     \
+    {                                                                                                                  \
+        return call(self, [&](StdComm& c) { return out(v, toBool(c.field)); });                                        \
+    }                                                                                                                  \
+    KcStatus put_##name(_STDComm* self, KcBool v)                                                                      \
+    {                                                                                                                  \
+        return call(self, [&](StdComm& c) {                                                                            \
+            c.field = v != 0;                                                                                          \
+            return KC_S_OK;                                                                                            \
+        });                                                                                                            \
     }
 
 KC_BOOL_MEMBER(Mewtcolflg, mewtcolflg)
@@ -171,7 +168,10 @@ KcStatus get_ModRTUspeed(_STDComm* self, int16_t* v)
 }
 KcStatus put_ModRTUspeed(_STDComm* self, int16_t v)
 {
-    return call(self, [&](StdComm& c) { c.modRTUspeed = v; return KC_S_OK; });
+    return call(self, [&](StdComm& c) {
+        c.modRTUspeed = v;
+        return KC_S_OK;
+    });
 }
 
 KcStatus RWcomm(_STDComm* self, KcString* addr, KcString* sub, KcString* cmd, KcString* item, KcString* data,
@@ -184,29 +184,53 @@ KcStatus RWcomm(_STDComm* self, KcString* addr, KcString* sub, KcString* cmd, Kc
     });
 }
 
-KcStatus RecvBufClear(_STDComm* self) { return call(self, [](StdComm& c) { c.RecvBufClear(); return KC_S_OK; }); }
-KcStatus SendBufClear(_STDComm* self) { return call(self, [](StdComm& c) { c.SendBufClear(); return KC_S_OK; }); }
-KcStatus PortClose(_STDComm* self) { return call(self, [](StdComm& c) { c.PortClose(); return KC_S_OK; }); }
+KcStatus RecvBufClear(_STDComm* self)
+{
+    return call(self, [](StdComm& c) {
+        c.RecvBufClear();
+        return KC_S_OK;
+    });
+}
+KcStatus SendBufClear(_STDComm* self)
+{
+    return call(self, [](StdComm& c) {
+        c.SendBufClear();
+        return KC_S_OK;
+    });
+}
+KcStatus PortClose(_STDComm* self)
+{
+    return call(self, [](StdComm& c) {
+        c.PortClose();
+        return KC_S_OK;
+    });
+}
 
-#define KC_TEXT_PUT(name, setter)                                                                             \
-    KcStatus put_##name(_STDComm* self, KcString v)                                                           \
-    {                                                                                                          \
-        return call(self, [&](StdComm& c) { c.setter(text(v)); return KC_S_OK; });                            \
+#define KC_TEXT_PUT(name, setter)                                                                                      \
+    KcStatus put_##name(_STDComm* self, KcString v)                                                                    \
+    {                                                                                                                  \
+        return call(self, [&](StdComm& c) {                                                                            \
+            c.setter(text(v));                                                                                         \
+            return KC_S_OK;                                                                                            \
+        });                                                                                                            \
     }
-#define KC_TEXT_GET(name, getter)                                                                             \
-    KcStatus get_##name(_STDComm* self, KcString* v)                                                          \
-    {                                                                                                          \
-        return call(self, [&](StdComm& c) { return putText(v, c.getter()); });                                \
+#define KC_TEXT_GET(name, getter)                                                                                      \
+    KcStatus get_##name(_STDComm* self, KcString* v)                                                                   \
+    {                                                                                                                  \
+        return call(self, [&](StdComm& c) { return putText(v, c.getter()); });                                         \
     }
-#define KC_LONG_PUT(name, setter)                                                                             \
-    KcStatus put_##name(_STDComm* self, int32_t v)                                                            \
-    {                                                                                                          \
-        return call(self, [&](StdComm& c) { c.setter(v); return KC_S_OK; });                                  \
+#define KC_LONG_PUT(name, setter)                                                                                      \
+    KcStatus put_##name(_STDComm* self, int32_t v)                                                                     \
+    {                                                                                                                  \
+        return call(self, [&](StdComm& c) {                                                                            \
+            c.setter(v);                                                                                               \
+            return KC_S_OK;                                                                                            \
+        });                                                                                                            \
     }
-#define KC_LONG_GET(name, getter)                                                                             \
-    KcStatus get_##name(_STDComm* self, int32_t* v)                                                           \
-    {                                                                                                          \
-        return call(self, [&](StdComm& c) { return out(v, static_cast<int32_t>(c.getter())); });              \
+#define KC_LONG_GET(name, getter)                                                                                      \
+    KcStatus get_##name(_STDComm* self, int32_t* v)                                                                    \
+    {                                                                                                                  \
+        return call(self, [&](StdComm& c) { return out(v, static_cast<int32_t>(c.getter())); });                       \
     }
 
 KC_TEXT_PUT(OutputBuffer, setOutputBuffer)
@@ -266,7 +290,10 @@ KcStatus get_EventsCheck(_STDComm* self, KcBool* v)
 }
 KcStatus put_EventsCheck(_STDComm* self, KcBool v)
 {
-    return call(self, [&](StdComm& c) { c.setEventsCheck(v != 0); return KC_S_OK; });
+    return call(self, [&](StdComm& c) {
+        c.setEventsCheck(v != 0);
+        return KC_S_OK;
+    });
 }
 KcStatus get_ComMsgCheck(_STDComm* self, KcBool* v)
 {
@@ -274,7 +301,10 @@ KcStatus get_ComMsgCheck(_STDComm* self, KcBool* v)
 }
 KcStatus put_ComMsgCheck(_STDComm* self, KcBool v)
 {
-    return call(self, [&](StdComm& c) { c.setComMsgCheck(v != 0); return KC_S_OK; });
+    return call(self, [&](StdComm& c) {
+        c.setComMsgCheck(v != 0);
+        return KC_S_OK;
+    });
 }
 KcStatus get_SelectProtocol(_STDComm* self, int16_t* v)
 {
@@ -282,20 +312,68 @@ KcStatus get_SelectProtocol(_STDComm* self, int16_t* v)
 }
 KcStatus put_SelectProtocol(_STDComm* self, int16_t v)
 {
-    return call(self, [&](StdComm& c) { c.setSelectProtocol(v); return KC_S_OK; });
+    return call(self, [&](StdComm& c) {
+        c.setSelectProtocol(v);
+        return KC_S_OK;
+    });
 }
 
 const _STDCommVtbl kStdCommVtbl = {
-    QueryInterface, AddRef, Release, GetTypeInfoCount, GetTypeInfo, GetIDsOfNames, Invoke,
-    get_Mewtcolflg, put_Mewtcolflg, get_ModASCflg, put_ModASCflg, get_ModRTUflg, put_ModRTUflg,
-    get_ModRTUspeed, put_ModRTUspeed, get_BSuccessFlag, put_BSuccessFlag,
-    RWcomm, RecvBufClear, SendBufClear, PortClose,
-    put_OutputBuffer, get_OutputBuffer, get_InputBuffer, put_RecvError, get_RecvError, put_TimeOut,
-    put_OutputBufSize, get_OutputBufSize, put_InputBufSize, get_InputBufSize,
-    put_Flow, get_Flow, put_StopBit, get_StopBit, put_Pality, get_Pality, put_DataBit, get_DataBit,
-    put_BaudRate, get_BaudRate, put_RThreshold, get_RThreshold, get_CommID, PortOpen, put_Port, get_Port,
-    GetNData, isDataNum, get_EventsCheck, put_EventsCheck, get_ComMsgCheck, put_ComMsgCheck,
-    get_SelectProtocol, put_SelectProtocol,
+    QueryInterface,
+    AddRef,
+    Release,
+    GetTypeInfoCount,
+    GetTypeInfo,
+    GetIDsOfNames,
+    Invoke,
+    get_Mewtcolflg,
+    put_Mewtcolflg,
+    get_ModASCflg,
+    put_ModASCflg,
+    get_ModRTUflg,
+    put_ModRTUflg,
+    get_ModRTUspeed,
+    put_ModRTUspeed,
+    get_BSuccessFlag,
+    put_BSuccessFlag,
+    RWcomm,
+    RecvBufClear,
+    SendBufClear,
+    PortClose,
+    put_OutputBuffer,
+    get_OutputBuffer,
+    get_InputBuffer,
+    put_RecvError,
+    get_RecvError,
+    put_TimeOut,
+    put_OutputBufSize,
+    get_OutputBufSize,
+    put_InputBufSize,
+    get_InputBufSize,
+    put_Flow,
+    get_Flow,
+    put_StopBit,
+    get_StopBit,
+    put_Pality,
+    get_Pality,
+    put_DataBit,
+    get_DataBit,
+    put_BaudRate,
+    get_BaudRate,
+    put_RThreshold,
+    get_RThreshold,
+    get_CommID,
+    PortOpen,
+    put_Port,
+    get_Port,
+    GetNData,
+    isDataNum,
+    get_EventsCheck,
+    put_EventsCheck,
+    get_ComMsgCheck,
+    put_ComMsgCheck,
+    get_SelectProtocol,
+    put_SelectProtocol,
 };
 
 // The class factory is a static object; its references only count server locks.
@@ -330,7 +408,7 @@ KcStatus factoryCreateInstance(IKcClassFactory*, void* outer, const KcGuid* iid,
     }
     ++g_objects;
     const KcStatus st = QueryInterface(&obj->iface, iid, result);
-    Release(&obj->iface);  // the creation reference; the caller holds its own
+    Release(&obj->iface); // the creation reference; the caller holds its own
     return st;
 }
 
@@ -343,8 +421,8 @@ KcStatus factoryLockServer(IKcClassFactory*, KcBool lock)
     return KC_S_OK;
 }
 
-const IKcClassFactoryVtbl kFactoryVtbl = {factoryQueryInterface, factoryAddRef, factoryRelease,
-                                          factoryCreateInstance, factoryLockServer};
+const IKcClassFactoryVtbl kFactoryVtbl = {factoryQueryInterface, factoryAddRef, factoryRelease, factoryCreateInstance,
+                                          factoryLockServer};
 IKcClassFactory g_factory{&kFactoryVtbl};
 
 std::string guidText(const KcGuid& g)
@@ -475,9 +553,6 @@ KcStatus KorrinGetErrorInfo(int32_t* number, KcString* description)
     return KC_S_OK;
 }
 
-void KorrinSetHostHooks(const KorrinHostHooks* hooks)
-{
-    g_hooks = hooks ? *hooks : KorrinHostHooks{};
-}
+void KorrinSetHostHooks(const KorrinHostHooks* hooks) { g_hooks = hooks ? *hooks : KorrinHostHooks{}; }
 
 } // extern "C"

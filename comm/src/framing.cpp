@@ -236,8 +236,8 @@ size_t minimumToComplete(const Reception& r)
             least += 4;
         return still(least, have);
     }
-    case Framing::Mewtocol: return still(9, have);      // %, address, $, command, BCC, CR
-    case Framing::ModbusAscii: return still(9, have);   // :, address, function, LRC, CR LF
+    case Framing::Mewtocol: return still(9, have);    // %, address, $, command, BCC, CR
+    case Framing::ModbusAscii: return still(9, have); // :, address, function, LRC, CR LF
     case Framing::ModbusRtu: {
         const size_t count = r.started ? r.rtuCount : 0;
         return count >= 2 ? still(rtuReplyLength(r.rtu[1]), count) : still(5, count);
@@ -251,12 +251,9 @@ bool checkCodeOk(const Reception& r)
     const std::string_view s = r.reply;
     const size_t L = s.size();
     switch (r.framing) {
-    case Framing::Standard:
-        return L >= 4 && standardChecksum(s.substr(1, L - 4)) == s.substr(L - 3, 2);
-    case Framing::Mewtocol:
-        return L >= 3 && mewtocolBcc(s.substr(0, L - 3)) == s.substr(L - 3, 2);
-    case Framing::ModbusAscii:
-        return L >= 5 && modbusLrc(s.substr(1, L - 5)) == s.substr(L - 4, 2);
+    case Framing::Standard: return L >= 4 && standardChecksum(s.substr(1, L - 4)) == s.substr(L - 3, 2);
+    case Framing::Mewtocol: return L >= 3 && mewtocolBcc(s.substr(0, L - 3)) == s.substr(L - 3, 2);
+    case Framing::ModbusAscii: return L >= 5 && modbusLrc(s.substr(1, L - 5)) == s.substr(L - 4, 2);
     case Framing::ModbusRtu: {
         if (r.rtuCount < 3)
             return false;
@@ -273,15 +270,20 @@ struct DataField {
     bool valid = false;
     size_t start = 0;
     size_t length = 0;
-    size_t width = 0;  // 0: the command type has no value width
+    size_t width = 0; // 0: the command type has no value width
     bool swapHalves = false;
 };
 
 size_t standardWidth(char cmdType)
 {
     switch (cmdType) {
-    case 0x20: case 0x22: case 0x60: case 0x61: case 0x62: return 4;
-    case 0x21: case 0x23: return 8;
+    case 0x20:
+    case 0x22:
+    case 0x60:
+    case 0x61:
+    case 0x62: return 4;
+    case 0x21:
+    case 0x23: return 8;
     default: return 0;
     }
 }

@@ -47,12 +47,12 @@ std::array<uint8_t, 8> buildModbusRtu(const RequestFields& f);
 // Reply reception, one character at a time.
 struct Reception {
     Framing framing = Framing::Standard;
-    std::string expectCmdType;  // remembered for matching read replies
+    std::string expectCmdType; // remembered for matching read replies
     std::string expectItem;
     bool started = false;
     bool complete = false;
-    std::string reply;                 // text of the reply (Modbus RTU: its text form once complete)
-    std::array<uint8_t, 8> rtu{};      // Modbus RTU reply bytes
+    std::string reply;            // text of the reply (Modbus RTU: its text form once complete)
+    std::array<uint8_t, 8> rtu{}; // Modbus RTU reply bytes
     size_t rtuCount = 0;
 };
 

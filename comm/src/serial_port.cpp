@@ -54,7 +54,7 @@ int64_t monotonicUs()
 std::string devicePathForPort(int number)
 {
     std::string mapped = "ports/COM" + std::to_string(number);
-    struct stat st{};
+    struct stat st {};
     if (lstat(mapped.c_str(), &st) == 0)
         return mapped;
     return "/dev/ttyS" + std::to_string(number - 1);
@@ -205,7 +205,7 @@ bool TermiosPort::ctsHolding()
     requireOpen();
     int bits = 0;
     if (ioctl(m_fd, TIOCMGET, &bits) != 0)
-        return true;  // no modem lines (a pseudo-terminal): nothing holds the line back
+        return true; // no modem lines (a pseudo-terminal): nothing holds the line back
     return (bits & TIOCM_CTS) != 0;
 }
 

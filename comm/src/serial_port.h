@@ -14,11 +14,11 @@ class SerialPort {
 public:
     virtual ~SerialPort() = default;
 
-    virtual void setPortNumber(int number) = 0;  // 0..8; 0 = none selected
+    virtual void setPortNumber(int number) = 0; // 0..8; 0 = none selected
     virtual int portNumber() const = 0;
     // "9600,E,7,1": speed, parity letter, data bits, stop bits.
     virtual void setSettings(const std::string& settings) = 0;
-    virtual void setHandshaking(int code) = 0;   // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
+    virtual void setHandshaking(int code) = 0; // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
     virtual int handshaking() const = 0;
 
     virtual void open() = 0;
@@ -33,14 +33,14 @@ public:
     virtual void setRThreshold(int16_t value) = 0;
     virtual int16_t rThreshold() const = 0;
 
-    virtual int inBufferCount() = 0;   // characters waiting to be read
+    virtual int inBufferCount() = 0; // characters waiting to be read
     virtual void clearInBuffer() = 0;
-    virtual int outBufferCount() = 0;  // characters not yet on the wire
+    virtual int outBufferCount() = 0; // characters not yet on the wire
     virtual void clearOutBuffer() = 0;
 
-    virtual void setInputLen(int len) = 0;  // characters per read, 0 = all
+    virtual void setInputLen(int len) = 0; // characters per read, 0 = all
     virtual void setInputMode(InputMode mode) = 0;
-    virtual std::string input() = 0;  // takes up to InputLen waiting characters (or all)
+    virtual std::string input() = 0; // takes up to InputLen waiting characters (or all)
     virtual void output(const std::string& bytes) = 0;
 
     // Blocks until a character is waiting or `ms` milliseconds pass (never spins).
@@ -103,8 +103,8 @@ public:
 private:
     void requireOpen() const;
     void applyLine();
-    void fill();  // moves what the driver holds into our buffer, up to its size
-    int64_t wireUs(size_t characters) const;  // time those characters take on the line
+    void fill();                             // moves what the driver holds into our buffer, up to its size
+    int64_t wireUs(size_t characters) const; // time those characters take on the line
 
     int m_fd = -1;
     int m_port = 1;
@@ -117,12 +117,12 @@ private:
     int16_t m_outSize = 512;
     int16_t m_rThreshold = 0;
     int m_inputLen = 0;
-    std::string m_in;  // received, not yet taken
-    int64_t m_sentUntilUs = 0;  // when what was last written has left the line (monotonic)
-    bool m_replyBegun = false;  // something was received since the last write
-    bool m_sleepFirst = false;  // the first wait after a write sleeps instead of polling
+    std::string m_in;          // received, not yet taken
+    int64_t m_sentUntilUs = 0; // when what was last written has left the line (monotonic)
+    bool m_replyBegun = false; // something was received since the last write
+    bool m_sleepFirst = false; // the first wait after a write sleeps instead of polling
     size_t m_receivedSinceWrite = 0;
-    bool m_linePaced = false;   // replies came no faster than the line's speed
+    bool m_linePaced = false; // replies came no faster than the line's speed
 };
 
 } // namespace korrin

@@ -43,19 +43,26 @@ int convertPortName(const std::string& text)
 
 int16_t silentIntervalFor(const std::string& speed)
 {
-    if (speed == "2400") return 38;
-    if (speed == "4800") return 20;
-    if (speed == "9600") return 10;
-    if (speed == "19200") return 6;
+    if (speed == "2400")
+        return 38;
+    if (speed == "4800")
+        return 20;
+    if (speed == "9600")
+        return 10;
+    if (speed == "19200")
+        return 6;
     raise(err::kBaudRate);
 }
 
 char convertParity(const std::string& text)
 {
     const std::string u = upper(text);
-    if (u == "NONE") return 'N';
-    if (u == "EVEN") return 'E';
-    if (u == "ODD") return 'O';
+    if (u == "NONE")
+        return 'N';
+    if (u == "EVEN")
+        return 'E';
+    if (u == "ODD")
+        return 'O';
     raise(err::kParity);
 }
 
@@ -75,10 +82,14 @@ std::string convertStopBits(const std::string& text)
 
 int convertFlow(const std::string& text)
 {
-    if (text == "NONE") return 0;
-    if (text == "XON/XOFF") return 1;
-    if (text == "RTS/CTS") return 2;
-    if (text == "BOTH") return 3;
+    if (text == "NONE")
+        return 0;
+    if (text == "XON/XOFF")
+        return 1;
+    if (text == "RTS/CTS")
+        return 2;
+    if (text == "BOTH")
+        return 3;
     raise(err::kFlow);
 }
 
@@ -309,8 +320,8 @@ std::string StdComm::exchange(Framing framing, const framing::RequestFields& fie
         }
     }
 
-    trace(false, rtu ? std::string_view(reinterpret_cast<const char*>(r.rtu.data()), r.rtuCount)
-                     : std::string_view(r.reply));
+    trace(false,
+          rtu ? std::string_view(reinterpret_cast<const char*>(r.rtu.data()), r.rtuCount) : std::string_view(r.reply));
     std::string result = framing::checkCodeOk(r) ? r.reply : std::string(1, framing::kESC);
     if (rtu)
         waitInterval(*m_clock, static_cast<uint32_t>(std::max<int16_t>(modRTUspeed, 0)));

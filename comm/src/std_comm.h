@@ -116,11 +116,11 @@ private:
 };
 
 // Line-setting conversions; each throws its numbered CommError on a bad text.
-int convertPortName(const std::string& text);            // 30001
-int16_t silentIntervalFor(const std::string& speed);     // 30002
-char convertParity(const std::string& text);             // 30003
-std::string convertDataBits(const std::string& text);    // 30004
-std::string convertStopBits(const std::string& text);    // 30005
-int convertFlow(const std::string& text);                // 30006
+int convertPortName(const std::string& text);         // 30001
+int16_t silentIntervalFor(const std::string& speed);  // 30002
+char convertParity(const std::string& text);          // 30003
+std::string convertDataBits(const std::string& text); // 30004
+std::string convertStopBits(const std::string& text); // 30005
+int convertFlow(const std::string& text);             // 30006
 
 } // namespace korrin

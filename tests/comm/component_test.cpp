@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <pty.h>
+#include <sstream>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,7 +46,7 @@ protected:
         int slave = -1;
         char name[128] = {};
         termios raw{};
-        cfmakeraw(&raw);  // no echo: the far end is a device, not a terminal
+        cfmakeraw(&raw); // no echo: the far end is a device, not a terminal
         ASSERT_EQ(openpty(&master, &slave, name, &raw, nullptr), 0);
         ::close(slave);
         fcntl(master, F_SETFL, O_NONBLOCK);
@@ -59,7 +59,10 @@ protected:
         fs::remove_all(m_dir);
         ::close(master);
     }
-    void peerWrite(const std::string& bytes) { ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void peerWrite(const std::string& bytes)
+    {
+        ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
     std::string peerRead()
     {
         std::string got;
@@ -159,14 +162,14 @@ TEST(Component, BooleansAreSixteenBitMinusOne)
     EXPECT_EQ(b, -1);
     ASSERT_EQ(obj->vtbl->get_ComMsgCheck(obj, &b), KC_S_OK);
     EXPECT_EQ(b, 0);
-    EXPECT_EQ(obj->vtbl->put_Port(obj, nullptr), KC_DISP_E_EXCEPTION);  // the empty text is no port
+    EXPECT_EQ(obj->vtbl->put_Port(obj, nullptr), KC_DISP_E_EXCEPTION); // the empty text is no port
     int32_t number = 0;
     KcString description = nullptr;
     ASSERT_EQ(KorrinGetErrorInfo(&number, &description), KC_S_OK);
     EXPECT_EQ(number, 30001);
     EXPECT_GT(KcStringLength(description), 0u);
     KcStringFree(description);
-    EXPECT_EQ(KorrinGetErrorInfo(&number, nullptr), KC_S_FALSE);  // fetched once
+    EXPECT_EQ(KorrinGetErrorInfo(&number, nullptr), KC_S_FALSE); // fetched once
     EXPECT_EQ(obj->vtbl->Release(obj), 0u);
 }
 
@@ -193,7 +196,7 @@ TEST_F(PtyFolder, OpensAPseudoTerminalAsSevenEvenOne)
 {
     peerWrite("stale bytes from before the open");
     StdCommClient comm;
-    ASSERT_TRUE(comm.PortOpen());  // a pty keeps 8 bits and has no CTS: both accepted
+    ASSERT_TRUE(comm.PortOpen()); // a pty keeps 8 bits and has no CTS: both accepted
     EXPECT_GT(comm.commId(), 2);
 
     // The reply is already waiting when the request goes out; stale bytes were dropped.
@@ -212,7 +215,7 @@ TEST_F(PtyFolder, OpensAPseudoTerminalAsSevenEvenOne)
 
     comm.PortClose();
     expectError([&] { comm.RWcomm(" ", " ", " ", "0080", "", 2); }, 8018);
-    EXPECT_TRUE(second.PortOpen());  // free again
+    EXPECT_TRUE(second.PortOpen()); // free again
 }
 
 TEST_F(PtyFolder, SilenceTimesOutOnTheRealClock)

@@ -27,7 +27,7 @@ public:
 
     // Called with every frame written; returns what the peer sends back.
     struct Reply {
-        uint32_t delayMs;  // after the write
+        uint32_t delayMs; // after the write
         std::string bytes;
     };
     std::function<std::vector<Reply>(const std::string& written)> peer;
@@ -36,7 +36,7 @@ public:
     std::vector<uint32_t> writeTimes;
     bool cts = true;
     bool failOpen = false;
-    int stuckOutCount = 0;  // transmit count that never drains
+    int stuckOutCount = 0; // transmit count that never drains
     std::string settings;
     int openCount = 0;
 

@@ -45,7 +45,7 @@ TEST(Framing, ChoiceByProtocolAndCommandType)
         int16_t protocol;
         const char* cmd;
         Framing expected;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {0, "RD", Framing::Standard},   {1, "RD", Framing::Mewtocol},     {1, "WD", Framing::Mewtocol},
         {1, "03", Framing::Standard},   {2, "03", Framing::ModbusAscii},  {2, "06", Framing::ModbusAscii},
@@ -65,19 +65,29 @@ TEST(Framing, RequestBytes)
         RequestFields fields;
         std::string expected;
     } cases[] = {
-        {"standard read of 0080h, unit 0", Framing::Standard, {" ", " ", " ", "0080", ""},
+        {"standard read of 0080h, unit 0",
+         Framing::Standard,
+         {" ", " ", " ", "0080", ""},
          bytes({0x02, 0x20, 0x20, 0x20, 0x30, 0x30, 0x38, 0x30, 0x44, 0x38, 0x03})},
-        {"standard write", Framing::Standard, {"!", " ", "P", "0041", "0001"},
+        {"standard write",
+         Framing::Standard,
+         {"!", " ", "P", "0041", "0001"},
          "\x02!\x20P00410001" + standardChecksum("! P00410001") + "\x03"},
         // "%01#RD" gives 11 (above); ^ D 44 = 55, ^ D 44 = 11; then 0 0 1 0 0 0 0 1 0 1:
         // 21 11 20 10 20 10 20 11 21 10, so the check code is 10.
         {"mewtocol read", Framing::Mewtocol, {"01", "", "RD", "D00100", "00101"}, "%01#RDDD001000010110\r"},
         {"modbus ascii 03", Framing::ModbusAscii, {"11", "", "03", "006B0003", ""}, ":1103006B00037E\r\n"},
-        {"modbus ascii 06 uses the first four item characters", Framing::ModbusAscii,
-         {"01", "", "06", "00010003", "1234"}, ":010600011234" + modbusLrc("010600011234") + "\r\n"},
-        {"modbus ascii 10 carries the byte count", Framing::ModbusAscii, {"01", "", "10", "00010002", "000A0102"},
+        {"modbus ascii 06 uses the first four item characters",
+         Framing::ModbusAscii,
+         {"01", "", "06", "00010003", "1234"},
+         ":010600011234" + modbusLrc("010600011234") + "\r\n"},
+        {"modbus ascii 10 carries the byte count",
+         Framing::ModbusAscii,
+         {"01", "", "10", "00010002", "000A0102"},
          ":01100001000204000A0102" + modbusLrc("01100001000204000A0102") + "\r\n"},
-        {"modbus rtu read", Framing::ModbusRtu, {"01", "", "03", "00000001", ""},
+        {"modbus rtu read",
+         Framing::ModbusRtu,
+         {"01", "", "03", "00000001", ""},
          bytes({0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A})},
     };
     for (const Case& c : cases)
@@ -131,7 +141,7 @@ TEST(Reception, CheckCodeFailures)
     } cases[] = {
         {"standard, wrong checksum", Framing::Standard, std::string("\x06   00800000") + "00\x03"},
         {"standard, too short to carry one", Framing::Standard, "\x06\x03"},
-        {"mewtocol, wrong bcc", Framing::Mewtocol, "%01$RD0000FF\r"},  // right: 16
+        {"mewtocol, wrong bcc", Framing::Mewtocol, "%01$RD0000FF\r"}, // right: 16
         {"modbus ascii, wrong lrc", Framing::ModbusAscii, ":0103020001FF\r\n"},
         {"modbus rtu, wrong crc", Framing::ModbusRtu, bytes({0x01, 0x03, 0x02, 0x00, 0x01, 0x00, 0x00})},
     };
@@ -196,7 +206,7 @@ TEST(Reception, FramingsCompleteAndConvert)
 
 TEST(ReplyOperations, GetNDataAndIsDataNum)
 {
-    const std::string std15 = stdReply(kACK, "   0080ABCD");  // 15 characters
+    const std::string std15 = stdReply(kACK, "   0080ABCD"); // 15 characters
     ASSERT_EQ(std15.size(), 15u);
     const std::string two = stdReply(kACK, "   00800001FFFF");
     const std::string dword = stdReply(kACK, "  !008012345678");

@@ -58,8 +58,8 @@ protected:
             m_peer.emplace(std::vector<std::string>{VANTREL_LIBMODBUS_SLAVE, m_pair->b().string()}, m_peerLog);
             ASSERT_TRUE(m_peer->waitForLine("libmodbus-rtu-slave ready", 5s)) << readBytes(m_peerLog);
         } else {
-            m_peer.emplace(std::vector<std::string>{VANTREL_PEER_PYTHON, VANTREL_PYMODBUS_SLAVE,
-                                                    m_pair->b().string(), isRtu(peer) ? "rtu" : "ascii"},
+            m_peer.emplace(std::vector<std::string>{VANTREL_PEER_PYTHON, VANTREL_PYMODBUS_SLAVE, m_pair->b().string(),
+                                                    isRtu(peer) ? "rtu" : "ascii"},
                            m_peerLog);
         }
         vantrel::peers::linkPort(dir, 1, m_pair->a());
@@ -170,7 +170,8 @@ TEST_P(ModbusPeerTest, WritesOneRegisterAndReadsItBack)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);
-        EXPECT_EQ(transact("01", "06", "00050001", row.value), expected(row.asciiEcho, std::string("01060005") + row.value));
+        EXPECT_EQ(transact("01", "06", "00050001", row.value),
+                  expected(row.asciiEcho, std::string("01060005") + row.value));
         const std::string reply = transact("01", "03", "00050001", "");
         EXPECT_EQ(m_comm->GetNData(reply, 1), row.value) << reply;
     }

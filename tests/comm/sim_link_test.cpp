@@ -48,7 +48,7 @@ TEST_F(SimLink, ReadsWritesAndRefusals)
     const std::string pv = transact(2, " ", "0080");
     ASSERT_EQ(pv.size(), 15u);
     EXPECT_EQ(pv[0], kACK);
-    EXPECT_EQ(pv.substr(1, 7), "\"  0080");  // unit 2, sub-address, read, item
+    EXPECT_EQ(pv.substr(1, 7), "\"  0080"); // unit 2, sub-address, read, item
     EXPECT_EQ(comm->isDataNum(pv), 1);
 
     // A write is acknowledged and reads back.
@@ -58,7 +58,7 @@ TEST_F(SimLink, ReadsWritesAndRefusals)
     EXPECT_EQ(comm->GetNData(p, 1), "0064");
 
     // Out of range, unknown item: refused with a good checksum.
-    EXPECT_EQ(transact(0, "P", "2001", "FFFF")[0], kNAK);  // integral time below 0
+    EXPECT_EQ(transact(0, "P", "2001", "FFFF")[0], kNAK); // integral time below 0
     EXPECT_EQ(transact(0, " ", "0FFF")[0], kNAK);
 
     const auto log = sim->logEntries();
@@ -74,9 +74,9 @@ TEST_F(SimLink, ASilentUnitTimesOutAfterBothAttempts)
 {
     open({"--units", "2", "--silent", "1"});
     EXPECT_EQ(transact(1, " ", "0080"), "");
-    EXPECT_EQ(transact(0, " ", "0080")[0], kACK);  // the line is still fine
+    EXPECT_EQ(transact(0, " ", "0080")[0], kACK); // the line is still fine
     const auto log = sim->logEntries();
-    ASSERT_EQ(log.size(), 3u);  // two attempts to the silent unit, one to the other
+    ASSERT_EQ(log.size(), 3u); // two attempts to the silent unit, one to the other
     EXPECT_EQ(log[0].reply, "NONE");
     EXPECT_EQ(log[1].reply, "NONE");
     EXPECT_EQ(log[2].reply, "ACK");

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 using namespace korrin;
-using korrin::test::FakeClock;
-using korrin::test::FakePort;
 using framing::kACK;
 using framing::kESC;
 using framing::kETX;
 using framing::kNAK;
+using korrin::test::FakeClock;
+using korrin::test::FakePort;
 
 namespace {
 
@@ -82,7 +82,7 @@ TEST_F(StdCommTest, ReadReturnsTheCheckedReplyAndSendsTheFrameOnce)
     ASSERT_EQ(m_port->written.size(), 1u);
     EXPECT_EQ(m_port->written[0], "\x02   0080D8\x03");
     EXPECT_EQ(comm->outputBuffer(), m_port->written[0]);
-    EXPECT_EQ(m_port->inputLen, 1);  // one character per read from now on
+    EXPECT_EQ(m_port->inputLen, 1); // one character per read from now on
     EXPECT_FALSE(comm->mewtcolflg || comm->modASCflg || comm->modRTUflg);
 }
 
@@ -100,8 +100,11 @@ TEST_F(StdCommTest, RetriesAndCheckCodeOutcomes)
         {"bad then good gives the good reply", {badChecksum(good), good}, 2, good, 2},
         {"silence then good", {"", good}, 2, good, 2},
         {"silence on every attempt gives the empty text", {"", "", ""}, 3, "", 3},
-        {"NAK with a good checksum is returned at once", {stdReply(kNAK, "   008002")}, 2,
-         stdReply(kNAK, "   008002"), 1},
+        {"NAK with a good checksum is returned at once",
+         {stdReply(kNAK, "   008002")},
+         2,
+         stdReply(kNAK, "   008002"),
+         1},
         {"no attempts sends nothing", {good}, 0, "", 0},
         {"negative attempts sends nothing", {good}, -1, "", 0},
     };
@@ -121,7 +124,7 @@ TEST_F(StdCommTest, AReplyForAnotherItemTimesOutTheAttempt)
     answerWith({stdReply(kACK, "   008101F4"), stdReply(kACK, "   008101F4")});
     const uint32_t start = m_clock->now;
     EXPECT_EQ(read0080(), "");
-    EXPECT_EQ(m_clock->now - start, 400u);  // two full 200 ms attempts
+    EXPECT_EQ(m_clock->now - start, 400u); // two full 200 ms attempts
 }
 
 TEST_F(StdCommTest, NoiseBeforeTheReplyIsDropped)
@@ -161,7 +164,7 @@ TEST_F(StdCommTest, ModbusRtuKeepsItsSilentIntervalsAndAnswersAsText)
     EXPECT_TRUE(comm->modRTUflg);
     EXPECT_EQ(m_port->inputMode(), InputMode::Binary);
     ASSERT_EQ(m_port->writeTimes.size(), 1u);
-    EXPECT_EQ(m_port->writeTimes[0] - start, 6u);  // silence before sending
+    EXPECT_EQ(m_port->writeTimes[0] - start, 6u); // silence before sending
     // 6 after sending, the reply 3 after sending, then 6 more.
     EXPECT_EQ(m_clock->now - start, 6u + 6u + 6u);
     EXPECT_EQ(std::string(m_port->written[0]), std::string("\x01\x03\x00\x00\x00\x01\x84\x0A", 8));
@@ -220,9 +223,9 @@ TEST_F(StdCommTest, PortNamesAndLineSettings)
 {
     struct Case {
         const char* text;
-        int number;  // 0: rejected with 30001
-    } ports[] = {{"com3", 3}, {"COM1", 1}, {"Com8", 8}, {"COM9", 0}, {"COM0", 0}, {"COM10", 0}, {"COM", 0},
-                 {"", 0}, {"COMX", 0}, {" COM1", 0}};
+        int number; // 0: rejected with 30001
+    } ports[] = {{"com3", 3},  {"COM1", 1}, {"Com8", 8}, {"COM9", 0}, {"COM0", 0},
+                 {"COM10", 0}, {"COM", 0},  {"", 0},     {"COMX", 0}, {" COM1", 0}};
     for (const Case& c : ports) {
         SCOPED_TRACE(c.text);
         if (c.number) {
@@ -274,7 +277,7 @@ TEST_F(StdCommTest, PortOpenPassesTheLineSettings)
         EXPECT_EQ(m_port->handshaking(), c.handshaking);
         EXPECT_EQ(comm->flow(), c.flow);
         EXPECT_EQ(comm->modRTUspeed, c.silence);
-        EXPECT_EQ(comm->pality(), c.parity);  // stored as given
+        EXPECT_EQ(comm->pality(), c.parity); // stored as given
     }
 }
 
@@ -325,7 +328,7 @@ TEST_F(StdCommTest, ClearToSendNotAssertedLeavesThePortClosed)
     EXPECT_EQ(messages[0], "Communications port cannot be opend.(通信ポートをオープン出来ません！)");
     comm->setComMsgCheck(true);
     EXPECT_FALSE(comm->PortOpen());
-    EXPECT_EQ(messages.size(), 1u);  // quiet
+    EXPECT_EQ(messages.size(), 1u); // quiet
 }
 
 TEST_F(StdCommTest, PortOpenOnAnOpenPortReopens)
@@ -339,7 +342,7 @@ TEST_F(StdCommTest, PortOpenOnAnOpenPortReopens)
 TEST_F(StdCommTest, PortCloseWaitIsBounded)
 {
     openPort();
-    m_port->stuckOutCount = 96;  // a held-off line never drains
+    m_port->stuckOutCount = 96; // a held-off line never drains
     const uint32_t start = m_clock->now;
     comm->PortClose();
     EXPECT_FALSE(m_port->isOpen());
@@ -347,7 +350,7 @@ TEST_F(StdCommTest, PortCloseWaitIsBounded)
     EXPECT_GE(m_clock->now - start, 1100u);
     EXPECT_LE(m_clock->now - start, 1102u);
     EXPECT_TRUE(m_port->written.empty());
-    comm->PortClose();  // closing a closed port does nothing
+    comm->PortClose(); // closing a closed port does nothing
 }
 
 TEST_F(StdCommTest, SimpleMembers)

@@ -83,7 +83,8 @@ std::optional<std::string> ChildProcess::waitForLine(std::string_view prefix, st
             if (line.compare(0, prefix.size(), prefix) == 0)
                 return line;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left <= 0ms || m_stdout < 0)
             return std::nullopt;
         pollfd p{m_stdout, POLLIN, 0};
@@ -95,7 +96,7 @@ std::optional<std::string> ChildProcess::waitForLine(std::string_view prefix, st
         char buf[512];
         const ssize_t n = ::read(m_stdout, buf, sizeof buf);
         if (n <= 0)
-            return std::nullopt;  // the child closed its output or ended
+            return std::nullopt; // the child closed its output or ended
         m_pending.append(buf, static_cast<size_t>(n));
     }
 }
@@ -119,8 +120,7 @@ void ChildProcess::stop()
 }
 
 PtyPair::PtyPair(const fs::path& folder)
-    : m_a(folder / "A"),
-      m_b(folder / "B"),
+    : m_a(folder / "A"), m_b(folder / "B"),
       m_socat({"socat", "-d", "-d", "pty,raw,echo=0,link=" + m_a.string(), "pty,raw,echo=0,link=" + m_b.string()},
               folder / "socat.log")
 {
@@ -148,10 +148,7 @@ TempFolder::~TempFolder()
     fs::remove_all(m_path, ec);
 }
 
-CurrentFolder::CurrentFolder(const fs::path& folder) : m_previous(fs::current_path())
-{
-    fs::current_path(folder);
-}
+CurrentFolder::CurrentFolder(const fs::path& folder) : m_previous(fs::current_path()) { fs::current_path(folder); }
 
 CurrentFolder::~CurrentFolder()
 {

@@ -13,32 +13,36 @@
 namespace kv310sim {
 namespace {
 
-std::string bytes(std::initializer_list<int> b) {
+std::string bytes(std::initializer_list<int> b)
+{
     std::string s;
-    for (int c : b) s += static_cast<char>(c);
+    for (int c : b)
+        s += static_cast<char>(c);
     return s;
 }
 
-Request request(char address, char command, std::string item, std::string data = {}) {
+Request request(char address, char command, std::string item, std::string data = {})
+{
     return Request{address, kSubAddress, command, std::move(item), std::move(data)};
 }
 
-TEST(Checksum, TwosComplementOfByteSum) {
+TEST(Checksum, TwosComplementOfByteSum)
+{
     struct Case {
         std::string chars;
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"   0080", "D8"},                   // read of 0080h from unit 0
-        {bytes({0x80, 0x80}), "00"},         // sum 0 mod 256 stays 0, not 100h
-        {bytes({0x01}), "FF"},
-        {"", "00"},
-        {"! P00010064", "E4"},               // write 0064h to 0001h of unit 1
+        {"   0080", "D8"},                                              // read of 0080h from unit 0
+        {bytes({0x80, 0x80}), "00"},                                    // sum 0 mod 256 stays 0, not 100h
+        {bytes({0x01}), "FF"},       {"", "00"}, {"! P00010064", "E4"}, // write 0064h to 0001h of unit 1
     };
-    for (const Case& c : cases) EXPECT_EQ(checksumText(c.chars), c.expected) << c.chars;
+    for (const Case& c : cases)
+        EXPECT_EQ(checksumText(c.chars), c.expected) << c.chars;
 }
 
-TEST(Codec, BuildsFramesAndReplies) {
+TEST(Codec, BuildsFramesAndReplies)
+{
     struct Case {
         const char* name;
         std::string built;
@@ -62,16 +66,18 @@ TEST(Codec, BuildsFramesAndReplies) {
         {"NAK reply", buildNakReply(request(' ', kCmdWrite, "0080", "0001"), NakCode::ReadOnly),
          bytes({0x15, 0x20, 0x20, 0x50, 0x30, 0x30, 0x38, 0x30, 0x30, 0x35, 0x34, 0x33, 0x03})},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.built, c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.built, c.expected) << c.name;
     EXPECT_EQ(buildReadReply(request(' ', kCmdRead, "0080"), 0).size(), kReadReplyLength);
     EXPECT_EQ(buildWriteReply(request(' ', kCmdWrite, "0001", "0000")).size(), kWriteReplyLength);
     EXPECT_EQ(buildNakReply(request(' ', kCmdRead, "0040"), NakCode::UnknownItem).size(), kNakReplyLength);
 }
 
-TEST(Codec, ParsesRequests) {
+TEST(Codec, ParsesRequests)
+{
     const std::string good = buildRequest('!', kCmdWrite, "0001", "0064");
     std::string badSum = good;
-    badSum[badSum.size() - 2] = '5';  // E4 -> E5
+    badSum[badSum.size() - 2] = '5'; // E4 -> E5
     std::string nonHexSum = good;
     nonHexSum[nonHexSum.size() - 3] = 'G';
 
@@ -85,11 +91,13 @@ TEST(Codec, ParsesRequests) {
         {"read", buildRequest('?', kCmdRead, "0088", ""), ParseStatus::Ok},
         {"checksum off by one", badSum, ParseStatus::BadChecksum},
         {"checksum not hex", nonHexSum, ParseStatus::Malformed},
-        {"one character short", bytes({0x02, 0x20, 0x20, 0x30, 0x30, 0x38, 0x30, 0x44, 0x38, 0x03}), ParseStatus::Malformed},
+        {"one character short", bytes({0x02, 0x20, 0x20, 0x30, 0x30, 0x38, 0x30, 0x44, 0x38, 0x03}),
+         ParseStatus::Malformed},
         {"no ETX", good.substr(0, good.size() - 1), ParseStatus::Malformed},
         {"STX and ETX only", bytes({0x02, 0x03}), ParseStatus::Malformed},
     };
-    for (const Case& c : cases) EXPECT_EQ(parseRequest(c.frame).status, c.status) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(parseRequest(c.frame).status, c.status) << c.name;
 
     const ParseResult r = parseRequest(good);
     EXPECT_EQ(r.request.address, '!');
@@ -101,7 +109,8 @@ TEST(Codec, ParsesRequests) {
     EXPECT_EQ(parseRequest(badSum).request.item, "0001");
 }
 
-TEST(Codec, Hex4RoundTripsTwosComplement) {
+TEST(Codec, Hex4RoundTripsTwosComplement)
+{
     EXPECT_EQ(hex4(0xFFFF), "FFFF");
     EXPECT_EQ(hex4(100), "0064");
     EXPECT_EQ(parseHex4("ff9c"), 0xFF9C);
@@ -117,7 +126,8 @@ struct Fed {
     std::vector<std::string> aborted;
 };
 
-Fed feedAll(FrameReceiver& rx, const std::string& stream) {
+Fed feedAll(FrameReceiver& rx, const std::string& stream)
+{
     Fed out;
     for (char c : stream) {
         switch (rx.feed(c)) {
@@ -129,7 +139,8 @@ Fed feedAll(FrameReceiver& rx, const std::string& stream) {
     return out;
 }
 
-TEST(FrameReceiver, FindsFramesInAStream) {
+TEST(FrameReceiver, FindsFramesInAStream)
+{
     const std::string a = buildRequest(' ', kCmdRead, "0080", "");
     const std::string b = buildRequest('!', kCmdWrite, "0001", "0064");
 
@@ -158,7 +169,8 @@ TEST(FrameReceiver, FindsFramesInAStream) {
     }
 }
 
-TEST(FrameReceiver, FrameSplitAcrossReadsCompletesOnce) {
+TEST(FrameReceiver, FrameSplitAcrossReadsCompletesOnce)
+{
     const std::string a = buildRequest('?', kCmdRead, "0088", "");
     for (std::size_t cut = 1; cut < a.size(); ++cut) {
         FrameReceiver rx;
@@ -169,5 +181,5 @@ TEST(FrameReceiver, FrameSplitAcrossReadsCompletesOnce) {
     }
 }
 
-}  // namespace
-}  // namespace kv310sim
+} // namespace
+} // namespace kv310sim

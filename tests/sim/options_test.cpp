@@ -10,7 +10,8 @@
 namespace kv310sim {
 namespace {
 
-TEST(Options, DefaultsWithNoArguments) {
+TEST(Options, DefaultsWithNoArguments)
+{
     const ParsedOptions p = parseOptions({});
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(p.options.units, 1);
@@ -23,11 +24,36 @@ TEST(Options, DefaultsWithNoArguments) {
     EXPECT_TRUE(p.options.inputTypes.empty());
 }
 
-TEST(Options, ParsesEveryOption) {
-    const ParsedOptions p = parseOptions({"--units", "32", "--link", "/tmp/com1", "--baud=9600", "--turnaround", "2.5",
-                                          "--accel", "60", "--seed", "7", "--drop", "0.1", "--corrupt", "0.2",
-                                          "--noise", "1", "--late", "0", "--late-ms", "250", "--silent", "3,31",
-                                          "--log", "/tmp/req.log", "--input-type", "0=6", "--input-type=31=12"});
+TEST(Options, ParsesEveryOption)
+{
+    const ParsedOptions p = parseOptions({"--units",
+                                          "32",
+                                          "--link",
+                                          "/tmp/com1",
+                                          "--baud=9600",
+                                          "--turnaround",
+                                          "2.5",
+                                          "--accel",
+                                          "60",
+                                          "--seed",
+                                          "7",
+                                          "--drop",
+                                          "0.1",
+                                          "--corrupt",
+                                          "0.2",
+                                          "--noise",
+                                          "1",
+                                          "--late",
+                                          "0",
+                                          "--late-ms",
+                                          "250",
+                                          "--silent",
+                                          "3,31",
+                                          "--log",
+                                          "/tmp/req.log",
+                                          "--input-type",
+                                          "0=6",
+                                          "--input-type=31=12"});
     ASSERT_TRUE(p.ok) << p.error;
     const Options& o = p.options;
     EXPECT_EQ(o.units, 32);
@@ -48,7 +74,8 @@ TEST(Options, ParsesEveryOption) {
     EXPECT_TRUE(parseOptions({"--help"}).options.help);
 }
 
-TEST(Options, RefusesBadValues) {
+TEST(Options, RefusesBadValues)
+{
     const std::vector<std::vector<std::string>> cases = {
         {"--units", "0"},
         {"--units", "33"},
@@ -60,7 +87,7 @@ TEST(Options, RefusesBadValues) {
         {"--corrupt", "-0.1"},
         {"--noise", "nan"},
         {"--silent", "1,,2"},
-        {"--units", "2", "--silent", "2"},          // unit 2 does not exist
+        {"--units", "2", "--silent", "2"}, // unit 2 does not exist
         {"--input-type", "0=34"},
         {"--input-type", "0:6"},
         {"--units", "2", "--input-type", "5=1"},
@@ -71,18 +98,20 @@ TEST(Options, RefusesBadValues) {
     for (const auto& args : cases) {
         const ParsedOptions p = parseOptions(args);
         std::string joined;
-        for (const auto& a : args) joined += a + " ";
+        for (const auto& a : args)
+            joined += a + " ";
         EXPECT_FALSE(p.ok) << joined;
         EXPECT_FALSE(p.error.empty()) << joined;
     }
 }
 
-TEST(Options, HelpNamesEveryOption) {
+TEST(Options, HelpNamesEveryOption)
+{
     const std::string help = helpText();
     for (const char* name : {"--units", "--link", "--device", "--baud", "--turnaround", "--accel", "--seed", "--drop",
                              "--corrupt", "--noise", "--late", "--late-ms", "--silent", "--log", "--input-type"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 
-}  // namespace
-}  // namespace kv310sim
+} // namespace
+} // namespace kv310sim

@@ -24,26 +24,32 @@ using vantrel::test::SimLogEntry;
 using vantrel::test::SimProcess;
 using vantrel::test::TtyClient;
 
-std::string bytes(std::initializer_list<int> b) {
+std::string bytes(std::initializer_list<int> b)
+{
     std::string s;
-    for (int c : b) s += static_cast<char>(c);
+    for (int c : b)
+        s += static_cast<char>(c);
     return s;
 }
 
 char addressOf(int unit) { return static_cast<char>(kFirstAddress + unit); }
 
 std::string readRequest(int unit, const char* item) { return buildRequest(addressOf(unit), kCmdRead, item, ""); }
-std::string writeRequest(int unit, const char* item, const char* data) {
+std::string writeRequest(int unit, const char* item, const char* data)
+{
     return buildRequest(addressOf(unit), kCmdWrite, item, data);
 }
 
-bool checksumOk(const std::string& reply) {
+bool checksumOk(const std::string& reply)
+{
     return reply.size() >= kWriteReplyLength && parseRequest("\x02" + reply.substr(1)).status == ParseStatus::Ok;
 }
 
 // The data of a read reply, or a text saying what came instead.
-std::string valueOf(const std::string& reply) {
-    if (reply.size() != kReadReplyLength || reply[0] != kAck || !checksumOk(reply)) return "bad reply";
+std::string valueOf(const std::string& reply)
+{
+    if (reply.size() != kReadReplyLength || reply[0] != kAck || !checksumOk(reply))
+        return "bad reply";
     return reply.substr(8, 4);
 }
 
@@ -55,7 +61,8 @@ struct LogLine {
     const char* reply;
 };
 
-void expectLog(const SimProcess& sim, const std::vector<LogLine>& expected) {
+void expectLog(const SimProcess& sim, const std::vector<LogLine>& expected)
+{
     ASSERT_TRUE(sim.waitForLogLines(expected.size())) << sim.stderrText();
     const std::vector<SimLogEntry> got = sim.logEntries();
     ASSERT_EQ(got.size(), expected.size());
@@ -71,7 +78,8 @@ void expectLog(const SimProcess& sim, const std::vector<LogLine>& expected) {
     }
 }
 
-TEST(SimOverPty, AnswersHandBuiltFramesAndLogsThem) {
+TEST(SimOverPty, AnswersHandBuiltFramesAndLogsThem)
+{
     SimProcess sim({"--units", "32", "--silent", "1", "--input-type", "2=6"});
     TtyClient line(sim.path());
 
@@ -86,7 +94,7 @@ TEST(SimOverPty, AnswersHandBuiltFramesAndLogsThem) {
     EXPECT_TRUE(checksumOk(written));
     EXPECT_EQ(valueOf(line.transact(readRequest(2, "0001"))), "0BB8");
 
-    const std::string refused = line.transact(writeRequest(0, "0027", "055B"));  // Sh 1371 > rated 1370
+    const std::string refused = line.transact(writeRequest(0, "0027", "055B")); // Sh 1371 > rated 1370
     EXPECT_EQ(refused.size(), kNakReplyLength);
     EXPECT_EQ(refused[0], kNak);
     EXPECT_TRUE(checksumOk(refused));
@@ -121,15 +129,17 @@ TEST(SimOverPty, AnswersHandBuiltFramesAndLogsThem) {
                    });
 }
 
-TEST(SimOverPty, ServesClientsThatComeAndGo) {
+TEST(SimOverPty, ServesClientsThatComeAndGo)
+{
     SimProcess sim;
     for (int i = 0; i < 3; ++i) {
         TtyClient line(sim.path());
-        EXPECT_EQ(valueOf(line.transact(readRequest(0, "0002"))), "0019") << "client " << i;  // FP default 2.5 %
+        EXPECT_EQ(valueOf(line.transact(readRequest(0, "0002"))), "0019") << "client " << i; // FP default 2.5 %
     }
 }
 
-TEST(SimOverPty, ServesAnExistingTerminalWithDevice) {
+TEST(SimOverPty, ServesAnExistingTerminalWithDevice)
+{
     PtyPair pair;
     SimProcess sim({"--device", pair.slavePath(), "--units", "2"});
     EXPECT_EQ(sim.path(), pair.slavePath());
@@ -139,17 +149,20 @@ TEST(SimOverPty, ServesAnExistingTerminalWithDevice) {
     std::string reply;
     while (reply.find(kEtx) == std::string::npos) {
         pollfd p{pair.master(), POLLIN, 0};
-        if (poll(&p, 1, 2000) <= 0) break;
+        if (poll(&p, 1, 2000) <= 0)
+            break;
         char buf[64];
         const ssize_t n = read(pair.master(), buf, sizeof buf);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         reply.append(buf, static_cast<std::size_t>(n));
     }
     EXPECT_EQ(valueOf(reply), "0019");
     expectLog(sim, {{1, "20", "0002", "-", "ACK"}});
 }
 
-TEST(SimOverPty, PacingShowsInTheLog) {
+TEST(SimOverPty, PacingShowsInTheLog)
+{
     const double charTime = 10.0 / 1200;
     const double turnaround = 0.020;
     SimProcess sim({"--baud", "1200", "--turnaround", "20"});
@@ -169,7 +182,8 @@ TEST(SimOverPty, PacingShowsInTheLog) {
     EXPECT_GE(log[1].seconds - log[0].seconds, lowerBound - 2e-6);
 }
 
-TEST(SimOverPty, InjectsFaultsOnRequest) {
+TEST(SimOverPty, InjectsFaultsOnRequest)
+{
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -188,7 +202,8 @@ TEST(SimOverPty, InjectsFaultsOnRequest) {
         const std::string name = c.name;
         const std::string early = line.readFor(name == "drop" ? 300ms : 100ms);
         std::string reply = early;
-        if (name != "drop" && reply.find(kEtx) == std::string::npos) reply += line.readUntil(kEtx, 3000ms);
+        if (name != "drop" && reply.find(kEtx) == std::string::npos)
+            reply += line.readUntil(kEtx, 3000ms);
         if (name == "drop") {
             EXPECT_EQ(reply, "");
         } else if (name == "corrupt") {
@@ -199,7 +214,8 @@ TEST(SimOverPty, InjectsFaultsOnRequest) {
         } else if (name == "noise") {
             ASSERT_GT(reply.size(), kReadReplyLength);
             const std::string garbage = reply.substr(0, reply.size() - kReadReplyLength);
-            for (char ch : garbage) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << "control character in the noise";
+            for (char ch : garbage)
+                EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << "control character in the noise";
             EXPECT_EQ(valueOf(reply.substr(garbage.size())), "0019");
         } else {
             EXPECT_EQ(early, "") << "a late reply must not come at once";
@@ -210,7 +226,8 @@ TEST(SimOverPty, InjectsFaultsOnRequest) {
     }
 }
 
-TEST(SimOverPty, ProgramRunsOnAcceleratedTime) {
+TEST(SimOverPty, ProgramRunsOnAcceleratedTime)
+{
     // Three minutes of step time at 90 times speed: two seconds of wall time,
     // where an unaccelerated unit would still be in its first minute.
     SimProcess sim({"--accel", "90"});
@@ -223,7 +240,8 @@ TEST(SimOverPty, ProgramRunsOnAcceleratedTime) {
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline) {
         status = std::stoi(valueOf(line.transact(readRequest(0, "0088"))), nullptr, 16);
-        if (!(status & 0x08)) break;  // no longer running
+        if (!(status & 0x08))
+            break; // no longer running
         stepTimes.push_back(std::stoi(valueOf(line.transact(readRequest(0, "0084"))), nullptr, 16));
         usleep(50'000);
     }
@@ -236,11 +254,12 @@ TEST(SimOverPty, ProgramRunsOnAcceleratedTime) {
     }
 }
 
-TEST(SimOverPty, MakesAndRemovesTheLink) {
+TEST(SimOverPty, MakesAndRemovesTheLink)
+{
     char dir[] = "/tmp/kv310link-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string link = std::string(dir) + "/COM1";
-    ASSERT_EQ(symlink("/nonexistent/stale", link.c_str()), 0);  // left over from an earlier run
+    ASSERT_EQ(symlink("/nonexistent/stale", link.c_str()), 0); // left over from an earlier run
 
     {
         SimProcess sim({"--link", link});
@@ -258,5 +277,5 @@ TEST(SimOverPty, MakesAndRemovesTheLink) {
     rmdir(dir);
 }
 
-}  // namespace
-}  // namespace kv310sim
+} // namespace
+} // namespace kv310sim

@@ -12,29 +12,32 @@
 namespace kv310sim {
 namespace {
 
-UnitVariant variantOf(int inputType) {
+UnitVariant variantOf(int inputType)
+{
     UnitVariant s;
     s.inputType = inputType;
     return s;
 }
 
-std::int16_t readValue(const UnitModel& u, std::uint16_t item) {
+std::int16_t readValue(const UnitModel& u, std::uint16_t item)
+{
     const ItemResult r = u.readItem(item);
     EXPECT_TRUE(r.ok) << std::hex << item;
     return r.value;
 }
 
-TEST(UnitDefaults, FollowTheInputType) {
+TEST(UnitDefaults, FollowTheInputType)
+{
     struct Case {
         int inputType;
         int low, high;
     };
     const std::vector<Case> cases = {
-        {0, -200, 1370},    // K
-        {2, 0, 1760},       // R
-        {6, -1999, 8500},   // Pt100, tenths
-        {12, -1999, 9999},  // DC
-        {22, -1999, 9999},  // Pt100 deg.F, tenths
+        {0, -200, 1370},   // K
+        {2, 0, 1760},      // R
+        {6, -1999, 8500},  // Pt100, tenths
+        {12, -1999, 9999}, // DC
+        {22, -1999, 9999}, // Pt100 deg.F, tenths
         {33, -50, 1000},
     };
     for (const Case& c : cases) {
@@ -46,7 +49,8 @@ TEST(UnitDefaults, FollowTheInputType) {
     }
 }
 
-TEST(UnitDefaults, HoldTheFactoryValues) {
+TEST(UnitDefaults, HoldTheFactoryValues)
+{
     const UnitModel u;
     // clang-format off
     const std::vector<std::pair<std::uint16_t, int>> expected = {
@@ -59,14 +63,16 @@ TEST(UnitDefaults, HoldTheFactoryValues) {
         {0x7900, 0},        {0x6F01, 0},        {item::Tmsel, 0},   {item::ATmd, 0},
     };
     // clang-format on
-    for (const auto& [item, value] : expected) EXPECT_EQ(readValue(u, item), value) << std::hex << item;
+    for (const auto& [item, value] : expected)
+        EXPECT_EQ(readValue(u, item), value) << std::hex << item;
 }
 
-TEST(UnitLimits, RefuseWritesOutsideTheUnitsRange) {
+TEST(UnitLimits, RefuseWritesOutsideTheUnitsRange)
+{
     struct Case {
         const char* name;
         int inputType;
-        std::vector<std::pair<std::uint16_t, int>> before;  // accepted writes that set the scene
+        std::vector<std::pair<std::uint16_t, int>> before; // accepted writes that set the scene
         std::uint16_t item;
         int value;
         bool accepted;
@@ -123,7 +129,8 @@ TEST(UnitLimits, RefuseWritesOutsideTheUnitsRange) {
     for (const Case& c : cases) {
         UnitModel u(variantOf(c.inputType));
         for (const auto& [item, value] : c.before)
-            ASSERT_TRUE(u.writeItem(item, static_cast<std::int16_t>(value)).ok) << c.name << ": setup " << std::hex << item;
+            ASSERT_TRUE(u.writeItem(item, static_cast<std::int16_t>(value)).ok)
+                << c.name << ": setup " << std::hex << item;
         const std::int16_t old = readValue(u, c.item);
         const ItemResult r = u.writeItem(c.item, static_cast<std::int16_t>(c.value));
         EXPECT_EQ(r.ok, c.accepted) << c.name;
@@ -136,5 +143,5 @@ TEST(UnitLimits, RefuseWritesOutsideTheUnitsRange) {
     }
 }
 
-}  // namespace
-}  // namespace kv310sim
+} // namespace
+} // namespace kv310sim

@@ -17,22 +17,27 @@ namespace {
 using Writes = std::vector<std::pair<std::uint16_t, int>>;
 
 constexpr double kLag = UnitModel::kProcessLagSeconds;
-constexpr double kSettle = 20 * kLag;  // PV is within a hair of its target after this
+constexpr double kSettle = 20 * kLag; // PV is within a hair of its target after this
 
-std::uint16_t stepItem(int pattern, int step, int field) {
+std::uint16_t stepItem(int pattern, int step, int field)
+{
     return static_cast<std::uint16_t>(0x1000 + pattern * 0x100 + step * 0x10 + field);
 }
 
 class UnitModelTest : public ::testing::Test {
 protected:
-    void set(std::uint16_t item, int value) {
+    void set(std::uint16_t item, int value)
+    {
         const ItemResult r = unit.writeItem(item, static_cast<std::int16_t>(value));
         ASSERT_TRUE(r.ok) << "write " << std::hex << item << " = " << std::dec << value << " refused";
     }
-    void setAll(const Writes& writes) {
-        for (const auto& [item, value] : writes) set(item, value);
+    void setAll(const Writes& writes)
+    {
+        for (const auto& [item, value] : writes)
+            set(item, value);
     }
-    NakCode refusal(std::uint16_t item, int value) {
+    NakCode refusal(std::uint16_t item, int value)
+    {
         const ItemResult r = unit.writeItem(item, static_cast<std::int16_t>(value));
         EXPECT_FALSE(r.ok) << "write " << std::hex << item << " accepted";
         return r.code;
@@ -43,14 +48,16 @@ protected:
     int pattern() const { return unit.patternStep() & 0x0F; }
 
     // A program on pattern p: steps of (SV, Tm) in seconds (Tmsel = 1).
-    void program(int p, const std::vector<std::pair<int, int>>& steps) {
+    void program(int p, const std::vector<std::pair<int, int>>& steps)
+    {
         set(item::Tmsel, 1);
         for (std::size_t s = 0; s < steps.size(); ++s) {
             set(stepItem(p, static_cast<int>(s), stepfield::StepSV), steps[s].first);
             set(stepItem(p, static_cast<int>(s), stepfield::Tm), steps[s].second);
         }
     }
-    void fixedMode(int sv) {
+    void fixedMode(int sv)
+    {
         set(item::ModeSwitch, 0);
         set(item::FSv, sv);
     }
@@ -58,7 +65,8 @@ protected:
     UnitModel unit;
 };
 
-TEST_F(UnitModelTest, PvFollowsTheWorkingSvWithAFirstOrderLag) {
+TEST_F(UnitModelTest, PvFollowsTheWorkingSvWithAFirstOrderLag)
+{
     ASSERT_EQ(unit.pv(), 25) << "starts at room temperature";
     fixedMode(300);
     EXPECT_EQ(unit.sv(), 300);
@@ -67,7 +75,8 @@ TEST_F(UnitModelTest, PvFollowsTheWorkingSvWithAFirstOrderLag) {
     int firstMv = -1;
     for (int t = 1; t <= static_cast<int>(kLag); ++t) {
         unit.advance(1.0);
-        if (t == 1) firstMv = unit.mv1();
+        if (t == 1)
+            firstMv = unit.mv1();
         EXPECT_GE(unit.pv(), last) << "t=" << t;
         EXPECT_LE(unit.pv(), 300) << "t=" << t;
         last = unit.pv();
@@ -83,9 +92,10 @@ TEST_F(UnitModelTest, PvFollowsTheWorkingSvWithAFirstOrderLag) {
     EXPECT_EQ(unit.mv2(), 0) << "no cooling while PV is not above SV";
 }
 
-TEST_F(UnitModelTest, ProgramStepsCountDownAndAdvance) {
+TEST_F(UnitModelTest, ProgramStepsCountDownAndAdvance)
+{
     program(0, {{100, 90}, {200, 60}});
-    set(item::Stsel, 2);  // start from Stsv (0)
+    set(item::Stsel, 2); // start from Stsv (0)
     set(item::RunStop, 1);
     ASSERT_TRUE(statusHas(status::Running));
     ASSERT_TRUE(statusHas(status::ProgramMode));
@@ -111,14 +121,16 @@ TEST_F(UnitModelTest, ProgramStepsCountDownAndAdvance) {
     EXPECT_EQ(unit.stepTime(), 0);
 }
 
-TEST_F(UnitModelTest, OneLongGapRunsTheProgramLikeManyShortOnes) {
+TEST_F(UnitModelTest, OneLongGapRunsTheProgramLikeManyShortOnes)
+{
     // A host that stops polling for a long while: the unit then catches up in
     // coarse steps, which must not lose the time left over at step ends.
     program(0, {{100, 777}, {200, 777}, {300, 777}});
     UnitModel other = unit;
     set(item::RunStop, 1);
     ASSERT_TRUE(other.writeItem(item::RunStop, 1).ok);
-    for (int i = 0; i < 2000; ++i) unit.advance(1.0);
+    for (int i = 0; i < 2000; ++i)
+        unit.advance(1.0);
     other.advance(2000.0);
     EXPECT_EQ(step(), 2);
     EXPECT_EQ(unit.stepTime(), 3 * 777 - 2000);
@@ -126,8 +138,9 @@ TEST_F(UnitModelTest, OneLongGapRunsTheProgramLikeManyShortOnes) {
     EXPECT_EQ(other.stepTime(), unit.stepTime());
 }
 
-TEST_F(UnitModelTest, StepTimeCountsMinutesUnlessSecondsAreSelected) {
-    set(stepItem(0, 0, stepfield::Tm), 2);  // 00:02 as hours:minutes
+TEST_F(UnitModelTest, StepTimeCountsMinutesUnlessSecondsAreSelected)
+{
+    set(stepItem(0, 0, stepfield::Tm), 2); // 00:02 as hours:minutes
     set(item::RunStop, 1);
     EXPECT_EQ(unit.stepTime(), 2);
     unit.advance(61);
@@ -136,7 +149,8 @@ TEST_F(UnitModelTest, StepTimeCountsMinutesUnlessSecondsAreSelected) {
     EXPECT_FALSE(statusHas(status::Running));
 }
 
-TEST_F(UnitModelTest, HoldFreezesTheStepAndRunReleasesIt) {
+TEST_F(UnitModelTest, HoldFreezesTheStepAndRunReleasesIt)
+{
     program(0, {{100, 100}, {200, 100}});
     set(item::Stsel, 2);
     set(item::RunStop, 1);
@@ -149,14 +163,15 @@ TEST_F(UnitModelTest, HoldFreezesTheStepAndRunReleasesIt) {
     EXPECT_EQ(unit.sv(), sv);
     EXPECT_EQ(step(), 0);
 
-    set(item::RunStop, 1);  // RUN on a holding unit leaves the hold
+    set(item::RunStop, 1); // RUN on a holding unit leaves the hold
     EXPECT_FALSE(statusHas(status::Holding));
     EXPECT_TRUE(statusHas(status::Running));
     unit.advance(10);
     EXPECT_EQ(unit.stepTime(), time - 10);
 }
 
-TEST_F(UnitModelTest, AdvanceAndBackAdvanceMoveBetweenSteps) {
+TEST_F(UnitModelTest, AdvanceAndBackAdvanceMoveBetweenSteps)
+{
     program(0, {{100, 100}, {200, 100}, {300, 100}});
     set(item::RunStop, 1);
     unit.advance(30);
@@ -178,7 +193,8 @@ TEST_F(UnitModelTest, AdvanceAndBackAdvanceMoveBetweenSteps) {
     EXPECT_TRUE(statusHas(status::ProgramEnd));
 }
 
-TEST_F(UnitModelTest, StepOperationsAreRefusedWhenTheyCannotApply) {
+TEST_F(UnitModelTest, StepOperationsAreRefusedWhenTheyCannotApply)
+{
     program(0, {{100, 100}, {200, 100}});
     EXPECT_EQ(refusal(item::Advance, 1), NakCode::InvalidState) << "stopped";
     EXPECT_EQ(refusal(item::Hold, 1), NakCode::InvalidState) << "stopped";
@@ -195,11 +211,12 @@ TEST_F(UnitModelTest, StepOperationsAreRefusedWhenTheyCannotApply) {
     EXPECT_EQ(refusal(item::ModeSwitch, 1), NakCode::InvalidState) << "mode change in manual output";
 }
 
-TEST_F(UnitModelTest, RepeatsAndLinksPatterns) {
+TEST_F(UnitModelTest, RepeatsAndLinksPatterns)
+{
     program(0, {{100, 10}});
     program(1, {{200, 10}});
-    set(0x7000, 1);  // pattern 0: one repeat
-    set(0x7001, 1);  // then link to pattern 1
+    set(0x7000, 1); // pattern 0: one repeat
+    set(0x7001, 1); // then link to pattern 1
     set(item::RunStop, 1);
 
     struct Sample {
@@ -223,9 +240,10 @@ TEST_F(UnitModelTest, RepeatsAndLinksPatterns) {
     }
 }
 
-TEST_F(UnitModelTest, RunsTheSelectedPatternAndEndsOnAnEmptyLink) {
+TEST_F(UnitModelTest, RunsTheSelectedPatternAndEndsOnAnEmptyLink)
+{
     program(3, {{150, 20}});
-    set(0x7301, 1);  // link to pattern 4, which has no steps
+    set(0x7301, 1); // link to pattern 4, which has no steps
     set(item::RunPattern, 3);
     EXPECT_EQ(get(item::RunPattern), 3);
     set(item::RunStop, 1);
@@ -235,10 +253,11 @@ TEST_F(UnitModelTest, RunsTheSelectedPatternAndEndsOnAnEmptyLink) {
     EXPECT_EQ(pattern(), 3);
 }
 
-TEST_F(UnitModelTest, WaitHoldsTheStepEndUntilPvIsClose) {
+TEST_F(UnitModelTest, WaitHoldsTheStepEndUntilPvIsClose)
+{
     program(0, {{300, 10}, {300, 100}});
     set(stepItem(0, 0, stepfield::Wbk), 1);
-    set(0x3100, 5);  // wait block 1: within 5 degrees
+    set(0x3100, 5); // wait block 1: within 5 degrees
     set(item::Stsel, 2);
     set(item::Stsv, 300);
     set(item::RunStop, 1);
@@ -249,7 +268,8 @@ TEST_F(UnitModelTest, WaitHoldsTheStepEndUntilPvIsClose) {
     EXPECT_EQ(step(), 1);
 }
 
-TEST_F(UnitModelTest, AutoTuningRunsForAWhileThenChangesThePid) {
+TEST_F(UnitModelTest, AutoTuningRunsForAWhileThenChangesThePid)
+{
     fixedMode(300);
     unit.advance(5);
     set(item::AutoTune, 1);
@@ -269,10 +289,11 @@ TEST_F(UnitModelTest, AutoTuningRunsForAWhileThenChangesThePid) {
     EXPECT_NE((std::vector<int>{get(item::FP), get(item::FI), get(item::FD)}), tuned);
 }
 
-TEST_F(UnitModelTest, AutoTuningInProgramModeTunesTheStepsBlockOrAllBlocks) {
+TEST_F(UnitModelTest, AutoTuningInProgramModeTunesTheStepsBlockOrAllBlocks)
+{
     struct Case {
         int atMode;
-        std::vector<bool> changed;  // blocks 0..3
+        std::vector<bool> changed; // blocks 0..3
     };
     for (const Case& c : {Case{0, {false, false, true, false}}, Case{1, {true, true, true, true}}}) {
         UnitModel fresh;
@@ -293,7 +314,8 @@ TEST_F(UnitModelTest, AutoTuningInProgramModeTunesTheStepsBlockOrAllBlocks) {
     }
 }
 
-TEST_F(UnitModelTest, AutoTuningIsRefusedOrCancelled) {
+TEST_F(UnitModelTest, AutoTuningIsRefusedOrCancelled)
+{
     EXPECT_EQ(refusal(item::AutoTune, 1), NakCode::InvalidState) << "program stopped: no loop to tune";
     fixedMode(300);
     set(item::AutoTune, 1);
@@ -305,7 +327,8 @@ TEST_F(UnitModelTest, AutoTuningIsRefusedOrCancelled) {
     EXPECT_EQ(refusal(item::AutoTune, 1), NakCode::InvalidState) << "manual output";
 }
 
-TEST_F(UnitModelTest, AlarmsFollowTheirActionPoints) {
+TEST_F(UnitModelTest, AlarmsFollowTheirActionPoints)
+{
     // Alarm 1 is a high deviation alarm, alarm 2 a low deviation alarm; alarms 3
     // and 4 take their types from Al3f and Al4f. All in fixed-value mode.
     struct Case {
@@ -343,9 +366,10 @@ TEST_F(UnitModelTest, AlarmsFollowTheirActionPoints) {
     }
 }
 
-TEST_F(UnitModelTest, StandbyAlarmArmsOnceTheConditionHasCleared) {
+TEST_F(UnitModelTest, StandbyAlarmArmsOnceTheConditionHasCleared)
+{
     set(item::ModeSwitch, 0);
-    setAll({{item::FSv, 300}, {item::Al4f, 12}, {item::Falm1 + 3, 100}});  // process low with standby at 100
+    setAll({{item::FSv, 300}, {item::Al4f, 12}, {item::Falm1 + 3, 100}}); // process low with standby at 100
     unit.advance(kSettle);
     EXPECT_EQ(unit.alarmBits() & (alarmbit::Alarm1 << 3), 0);
     set(item::FSv, 50);
@@ -353,10 +377,11 @@ TEST_F(UnitModelTest, StandbyAlarmArmsOnceTheConditionHasCleared) {
     EXPECT_NE(unit.alarmBits() & (alarmbit::Alarm1 << 3), 0);
 }
 
-TEST_F(UnitModelTest, PatternEndOutputFollowsTheProgramEnd) {
+TEST_F(UnitModelTest, PatternEndOutputFollowsTheProgramEnd)
+{
     program(0, {{100, 10}});
     set(item::Al3f, 13);
-    set(item::Petm, 1);  // one minute
+    set(item::Petm, 1); // one minute
     set(item::RunStop, 1);
     unit.advance(5);
     EXPECT_EQ(unit.alarmBits() & (alarmbit::Alarm1 << 2), 0);
@@ -366,7 +391,8 @@ TEST_F(UnitModelTest, PatternEndOutputFollowsTheProgramEnd) {
     EXPECT_EQ(unit.alarmBits() & (alarmbit::Alarm1 << 2), 0);
 }
 
-TEST_F(UnitModelTest, ManualOutputDrivesTheProcess) {
+TEST_F(UnitModelTest, ManualOutputDrivesTheProcess)
+{
     fixedMode(300);
     unit.advance(kSettle);
     const int autoMv = unit.mv1();
@@ -386,11 +412,12 @@ TEST_F(UnitModelTest, ManualOutputDrivesTheProcess) {
     EXPECT_NEAR(unit.pv(), 300, 1);
 }
 
-TEST_F(UnitModelTest, TimeSignalsFollowTheirBlocksWithinTheStep) {
-    set(stepItem(0, 0, stepfield::Tm), 10);  // ten minutes
-    set(stepItem(0, 0, stepfield::Ts1 + 2), 4);  // TS3 uses time-signal block 4
-    set(0x6401, 1);  // on after 1 minute
-    set(0x6400, 3);  // off after 3 minutes
+TEST_F(UnitModelTest, TimeSignalsFollowTheirBlocksWithinTheStep)
+{
+    set(stepItem(0, 0, stepfield::Tm), 10);     // ten minutes
+    set(stepItem(0, 0, stepfield::Ts1 + 2), 4); // TS3 uses time-signal block 4
+    set(0x6401, 1);                             // on after 1 minute
+    set(0x6400, 3);                             // off after 3 minutes
     set(item::RunStop, 1);
     const int ts3 = 1 << 2;
     unit.advance(30);
@@ -401,10 +428,11 @@ TEST_F(UnitModelTest, TimeSignalsFollowTheirBlocksWithinTheStep) {
     EXPECT_EQ(unit.timeSignalBits(), 0);
 }
 
-TEST_F(UnitModelTest, TimeSignalsCanReportTheRunState) {
-    set(item::TS1sel, 1);      // TS1: running
-    set(item::TS1sel + 1, 1);  // TS2: holding
-    set(item::TS1sel + 4, 1);  // TS5: stopped
+TEST_F(UnitModelTest, TimeSignalsCanReportTheRunState)
+{
+    set(item::TS1sel, 1);     // TS1: running
+    set(item::TS1sel + 1, 1); // TS2: holding
+    set(item::TS1sel + 4, 1); // TS5: stopped
     EXPECT_EQ(unit.timeSignalBits(), 1 << 4);
     set(stepItem(0, 0, stepfield::Tm), 10);
     set(item::RunStop, 1);
@@ -413,5 +441,5 @@ TEST_F(UnitModelTest, TimeSignalsCanReportTheRunState) {
     EXPECT_EQ(unit.timeSignalBits(), (1 << 0) | (1 << 1));
 }
 
-}  // namespace
-}  // namespace kv310sim
+} // namespace
+} // namespace kv310sim

@@ -22,12 +22,12 @@ namespace vantrel::test {
 
 // One parsed line of the simulator's request log.
 struct SimLogEntry {
-    double seconds = 0;   // since the simulator started
-    int unit = -1;        // -1: no configured unit at that address, or unparsable
-    std::string command;  // two hex digits, e.g. "20" for a read, "50" for a write
-    std::string item;     // four characters as received
-    std::string data;     // "-" when the frame carried none
-    std::string reply;    // "ACK", "NAK", "NONE" (nothing sent) or "BAD" (checksum/frame error)
+    double seconds = 0;  // since the simulator started
+    int unit = -1;       // -1: no configured unit at that address, or unparsable
+    std::string command; // two hex digits, e.g. "20" for a read, "50" for a write
+    std::string item;    // four characters as received
+    std::string data;    // "-" when the frame carried none
+    std::string reply;   // "ACK", "NAK", "NONE" (nothing sent) or "BAD" (checksum/frame error)
 };
 
 class SimProcess {
@@ -70,7 +70,7 @@ private:
 // A pseudo-terminal pair in raw mode, for code that needs both ends in-process.
 class PtyPair {
 public:
-    PtyPair();  // throws std::runtime_error on failure
+    PtyPair(); // throws std::runtime_error on failure
     ~PtyPair();
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
@@ -89,7 +89,7 @@ private:
 // hand-built bytes.
 class TtyClient {
 public:
-    explicit TtyClient(const std::string& path);  // opens raw, 7E1; throws on failure
+    explicit TtyClient(const std::string& path); // opens raw, 7E1; throws on failure
     ~TtyClient();
     TtyClient(const TtyClient&) = delete;
     TtyClient& operator=(const TtyClient&) = delete;
@@ -109,4 +109,4 @@ private:
     int m_fd = -1;
 };
 
-}  // namespace vantrel::test
+} // namespace vantrel::test

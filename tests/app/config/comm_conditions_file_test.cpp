@@ -1,8 +1,8 @@
 #include "config/comm_conditions_file.h"
 
 #include "fakes/fake_host.h"
-#include "platform/file_messages.h"
 #include "file_bytes.h"
+#include "platform/file_messages.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@ namespace {
 
 using test::bytesOf;
 using test::readBytes;
-using test::writeBytes;
 using test::ScriptedPrompter;
+using test::writeBytes;
 
 class CommConditionsTest : public ::testing::Test {
 protected:
@@ -40,7 +40,7 @@ TEST_F(CommConditionsTest, DefaultsAreWrittenAndOpuningShowsBeforeTheMessage)
     EXPECT_TRUE(ApplyDefaultConditions(state, prompter, showOpuning));
     EXPECT_EQ(readBytes(kCommConditionsFileName), bytesOf({1, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(sameConditions(state.conditions, CommConditions{}));
-    EXPECT_EQ(order, std::vector<std::string>{"Opuning with 0"});  // shown once, before the message
+    EXPECT_EQ(order, std::vector<std::string>{"Opuning with 0"}); // shown once, before the message
     EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{kDefaultConditionsMessage});
 }
 
@@ -118,10 +118,8 @@ TEST_F(CommConditionsTest, MainOkWarnsOnlyWhenMoreThanTheCountChanged)
         bool restartMessage;
     };
     const Case cases[] = {
-        {"nothing", conditions(4, 1, 1, 0), false},
-        {"count only", conditions(9, 1, 1, 0), false},
-        {"port", conditions(4, 2, 1, 0), true},
-        {"speed", conditions(4, 1, 3, 0), true},
+        {"nothing", conditions(4, 1, 1, 0), false}, {"count only", conditions(9, 1, 1, 0), false},
+        {"port", conditions(4, 2, 1, 0), true},     {"speed", conditions(4, 1, 3, 0), true},
         {"reading", conditions(4, 1, 1, 1), true},
     };
     for (const Case& c : cases) {
@@ -131,8 +129,8 @@ TEST_F(CommConditionsTest, MainOkWarnsOnlyWhenMoreThanTheCountChanged)
         const MainCommOkResult result = MainCommOK(state, boxes, c.shown);
         EXPECT_TRUE(result.applied);
         EXPECT_EQ(result.restartMessageShown, c.restartMessage);
-        EXPECT_EQ(boxes.messageTexts(), c.restartMessage ? std::vector<std::string>{kRestartToApplyMessage}
-                                                         : std::vector<std::string>{});
+        EXPECT_EQ(boxes.messageTexts(),
+                  c.restartMessage ? std::vector<std::string>{kRestartToApplyMessage} : std::vector<std::string>{});
         EXPECT_TRUE(sameConditions(state.conditions, c.shown));
         EXPECT_EQ(readBytes(kCommConditionsFileName), encodeCommConditions(c.shown));
     }

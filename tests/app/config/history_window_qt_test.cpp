@@ -2,9 +2,9 @@
 
 #include "fakes/fake_host.h"
 #include "fakes/qt_app.h"
+#include "file_bytes.h"
 #include "monitor/alarm_history.h"
 #include "platform/date_format.h"
-#include "file_bytes.h"
 #include "temp_folder.h"
 
 #include <QPushButton>
@@ -15,8 +15,8 @@
 namespace vantrel {
 namespace {
 
-using test::readBytes;
 using test::child;
+using test::readBytes;
 
 class HistoryWindowTest : public ::testing::Test {
 protected:
@@ -58,7 +58,7 @@ protected:
     ProgramState state;
     test::FakeHost fake;
     int events = 0;
-    QStringList times{QString()};  // times[n]: the time text of event n
+    QStringList times{QString()}; // times[n]: the time text of event n
 };
 
 TEST_F(HistoryWindowTest, GridHasTheHeaderAndOneRowPerRingEntryPlusABlankOne)
@@ -88,7 +88,7 @@ TEST_F(HistoryWindowTest, HundredFirstEventTakesRowOneAndBlanksRowTwo)
     const QTableWidget* grid = window.grid();
     EXPECT_EQ(cell(grid, 1, 1), times[1]);
     EXPECT_EQ(cell(grid, 100, 1), times[100]);
-    EXPECT_EQ(cell(grid, 100, 2), "Unit 4");  // event 100 on unit 100 % 32
+    EXPECT_EQ(cell(grid, 100, 2), "Unit 4"); // event 100 on unit 100 % 32
     EXPECT_TRUE(blankRow(grid, 101));
 
     recordEvents(1);

@@ -2,8 +2,8 @@
 
 #include "fakes/fake_host.h"
 #include "fakes/qt_app.h"
-#include "platform/file_messages.h"
 #include "file_bytes.h"
+#include "platform/file_messages.h"
 #include "temp_folder.h"
 
 #include <QLineEdit>
@@ -15,8 +15,8 @@ namespace vantrel {
 namespace {
 
 using test::bytesOf;
-using test::readBytes;
 using test::child;
+using test::readBytes;
 using test::ScriptedPrompter;
 
 class NameDialogsTest : public ::testing::Test {
@@ -57,9 +57,9 @@ TEST_F(NameDialogsTest, ChannelNamesAreWrittenAndReadBack)
 
     box(&dialog, 0)->setText("Furnace A");
     box(&dialog, 5)->clear();
-    box(&dialog, 31)->setText(QString::fromUtf8("Zone 12 \xc3\xa9t\xc3\xa9"));  // "é" is one byte in the file
+    box(&dialog, 31)->setText(QString::fromUtf8("Zone 12 \xc3\xa9t\xc3\xa9")); // "é" is one byte in the file
     box(&dialog, 7)->clear();
-    box(&dialog, 7)->insert("ABCDEFGHIJKLM");  // typed: the 13th character is not taken
+    box(&dialog, 7)->insert("ABCDEFGHIJKLM"); // typed: the 13th character is not taken
     EXPECT_EQ(box(&dialog, 7)->text(), "ABCDEFGHIJKL");
     clickOK(&dialog);
 
@@ -93,7 +93,7 @@ TEST_F(NameDialogsTest, RefusedNameLeavesFileAndTableUnchanged)
     dialog.setNamesSaved([&] { ++refreshed; });
     dialog.show();
 
-    const std::string refused = "Ofen \xce\xa9";  // Greek capital omega: not in the file's code page
+    const std::string refused = "Ofen \xce\xa9"; // Greek capital omega: not in the file's code page
     box(&dialog, 0)->setText("Renamed");
     box(&dialog, 3)->setText(QString::fromStdString(refused));
     clickOK(&dialog);
@@ -101,7 +101,7 @@ TEST_F(NameDialogsTest, RefusedNameLeavesFileAndTableUnchanged)
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, codePageRefusedNameMessage(refused));
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(box(&dialog, 3)->text(), QString::fromStdString(refused));  // the entry stays for correction
+    EXPECT_EQ(box(&dialog, 3)->text(), QString::fromStdString(refused)); // the entry stays for correction
     EXPECT_EQ(refreshed, 0);
     EXPECT_EQ(readBytes(kNameFileName), before);
     EXPECT_EQ(state.names[0].unit, "Channel 0");

@@ -1,8 +1,8 @@
 #include "config/name_file.h"
 
 #include "fakes/fake_host.h"
-#include "platform/file_messages.h"
 #include "file_bytes.h"
+#include "platform/file_messages.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@ namespace {
 
 using test::bytesOf;
 using test::readBytes;
-using test::writeBytes;
 using test::ScriptedPrompter;
+using test::writeBytes;
 
 class NameFileTest : public ::testing::Test {
 protected:
@@ -53,11 +53,11 @@ TEST_F(NameFileTest, FirstLoadCreatesDefaultFileThatReadsBack)
 
     const std::string bytes = readBytes(kNameFileName);
     ASSERT_EQ(bytes.size(), 4096u);
-    const std::string record0 = bytesOf({9, 0, 'C', 'h', 'a', 'n', 'n', 'e', 'l', ' ', '0', 3, 0, 'T', 'S', '1',
-                                         3,  0, 'T', 'S', '2', 3,   0,   'T', 'S', '3', 3,   0,   'T', 'S',
-                                         '4', 3, 0,   'T', 'S', '5', 3,   0,   'T', 'S', '6', 3,   0,   'T',
-                                         'S', '7', 3,  0,   'T', 'S', '8'}) +
-                                std::string(128 - 51, '\0');
+    const std::string record0 =
+        bytesOf({9,   0,   'C', 'h', 'a', 'n', 'n', 'e', 'l', ' ', '0', 3,   0,   'T', 'S', '1', 3,
+                 0,   'T', 'S', '2', 3,   0,   'T', 'S', '3', 3,   0,   'T', 'S', '4', 3,   0,   'T',
+                 'S', '5', 3,   0,   'T', 'S', '6', 3,   0,   'T', 'S', '7', 3,   0,   'T', 'S', '8'}) +
+        std::string(128 - 51, '\0');
     EXPECT_EQ(bytes.substr(0, 128), record0);
     EXPECT_EQ(bytes.substr(128 * 31, 128),
               recordOf({"Channel 31", "TS1", "TS2", "TS3", "TS4", "TS5", "TS6", "TS7", "TS8"}));
@@ -72,9 +72,9 @@ TEST_F(NameFileTest, WesternTextsRoundTripAsSingleBytes)
 {
     ASSERT_EQ(NameLoad(state, prompter), NameLoadResult::Created);
     auto entered = unitNamesOf(state);
-    entered[0] = "Oven-12chars";   // 12
+    entered[0] = "Oven-12chars"; // 12
     entered[1] = "";
-    entered[2] = "éééééééééééé";  // 12 characters, 24 UTF-8 bytes
+    entered[2] = "éééééééééééé"; // 12 characters, 24 UTF-8 bytes
     entered[3] = "Düse €5";
     ASSERT_EQ(SaveChannelNames(state, prompter, entered), NameSaveResult::Saved);
     EXPECT_TRUE(prompter.messages.empty());
@@ -100,7 +100,7 @@ TEST_F(NameFileTest, NamesThatDoNotFitAreRefusedAndNothingChanges)
     const Case cases[] = {
         {"Ofen 温度", codePageRefusedNameMessage("Ofen 温度")},
         {"Kiln \xF0\x9F\x94\xA5", codePageRefusedNameMessage("Kiln \xF0\x9F\x94\xA5")},
-        {"bad \xC3", codePageRefusedNameMessage("bad \xC3")},  // malformed UTF-8
+        {"bad \xC3", codePageRefusedNameMessage("bad \xC3")}, // malformed UTF-8
         {"Thirteen-char", kChannelNameLengthMessage},
     };
     for (const Case& c : cases) {

@@ -15,20 +15,17 @@ namespace vantrel {
 namespace {
 
 using test::bytesOf;
-using test::readBytes;
-using test::writeBytes;
 using test::child;
 using test::onNextModal;
+using test::readBytes;
 using test::ScriptedPrompter;
+using test::writeBytes;
 
 class PasswordDialogsTest : public ::testing::Test {
 protected:
     test::TempFolder folder{"password-dialogs"};
 
-    void SetUp() override
-    {
-        test::qtApp();
-    }
+    void SetUp() override { test::qtApp(); }
 
     static void storePassword(const std::string& password)
     {
@@ -60,8 +57,8 @@ TEST_F(PasswordDialogsTest, LoginGuardGrantsOnlyForTheStoredPassword)
 {
     struct Case {
         const char* name;
-        const char* stored;  // nullptr: no KV3PW.DAT
-        QStringList attempts;  // OK with each text; Cancel after the last wrong one
+        const char* stored;   // nullptr: no KV3PW.DAT
+        QStringList attempts; // OK with each text; Cancel after the last wrong one
         bool granted;
         int wrongMessages;
     };
@@ -79,7 +76,7 @@ TEST_F(PasswordDialogsTest, LoginGuardGrantsOnlyForTheStoredPassword)
         if (c.stored)
             storePassword(c.stored);
         prompter.messages.clear();
-        state.LoginGranted = true;  // an earlier grant must not carry over
+        state.LoginGranted = true; // an earlier grant must not carry over
 
         onNextModal([&](QDialog& dialog) {
             EXPECT_EQ(dialog.objectName(), "SubDisp_Login");
@@ -204,7 +201,7 @@ TEST_F(PasswordDialogsTest, EmptyNewPasswordThroughTheMenuEntryThenEmptyLogin)
     onNextModal([](QDialog& dialog) {
         enter(&dialog, "txtPassword(0)", "tolvik");
         click(&dialog, "cmdOK");
-        click(&dialog, "cmdOK");  // both new boxes empty
+        click(&dialog, "cmdOK"); // both new boxes empty
     });
     EXPECT_TRUE(runPasswordRegistration(state, nullptr, prompter));
     EXPECT_EQ(readBytes(kPasswordFileName).substr(0, 2), bytesOf({0, 0}));

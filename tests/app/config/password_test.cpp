@@ -1,8 +1,8 @@
 #include "config/password.h"
 
 #include "fakes/fake_host.h"
-#include "platform/file_messages.h"
 #include "file_bytes.h"
+#include "platform/file_messages.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@ namespace {
 
 using test::bytesOf;
 using test::readBytes;
-using test::writeBytes;
 using test::ScriptedPrompter;
+using test::writeBytes;
 
 class PasswordTest : public ::testing::Test {
 protected:
@@ -79,8 +79,7 @@ TEST_F(PasswordTest, RegistrationWritesPrivateRecordAndChangesTheLogin)
     EXPECT_EQ(RegisterPassword(state, prompter, "Secret", "Secret"), PasswordRegistration::Registered);
     EXPECT_EQ(state.LoginGranted, true);
     EXPECT_TRUE(prompter.messages.empty());
-    EXPECT_EQ(readBytes(kPasswordFileName),
-              bytesOf({6, 0, 'S', 'e', 'c', 'r', 'e', 't'}) + std::string(128 - 8, '\0'));
+    EXPECT_EQ(readBytes(kPasswordFileName), bytesOf({6, 0, 'S', 'e', 'c', 'r', 'e', 't'}) + std::string(128 - 8, '\0'));
     EXPECT_EQ(modeOf(kPasswordFileName), 0600u);
 
     EXPECT_FALSE(login(""));
@@ -169,9 +168,8 @@ TEST_F(PasswordTest, ShortOrDamagedFilesReadAsTheEmptyPassword)
         writeBytes(kPasswordFileName, c.bytes);
         prompter.messages.clear();
         EXPECT_TRUE(login(""));
-        EXPECT_EQ(prompter.messageTexts(),
-                  c.damaged ? std::vector<std::string>{damagedFileMessage(kPasswordFileName)}
-                            : std::vector<std::string>{});
+        EXPECT_EQ(prompter.messageTexts(), c.damaged ? std::vector<std::string>{damagedFileMessage(kPasswordFileName)}
+                                                     : std::vector<std::string>{});
     }
 }
 

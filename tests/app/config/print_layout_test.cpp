@@ -18,11 +18,11 @@ TEST(PrintLayout, PictureFillsTheLimitingSideWithItsAspectKept)
         double pw, ph, aw, ah, w, h;
     };
     const Case cases[] = {
-        {800, 600, 1000, 800, 1000, 750},       // wider than the area: full width
-        {800, 600, 1000, 700, 700 * 4.0 / 3, 700},  // area wider than 4:3: full height
-        {800, 600, 1200, 900, 1200, 900},       // same aspect: both
+        {800, 600, 1000, 800, 1000, 750},          // wider than the area: full width
+        {800, 600, 1000, 700, 700 * 4.0 / 3, 700}, // area wider than 4:3: full height
+        {800, 600, 1200, 900, 1200, 900},          // same aspect: both
         {400, 900, 1000, 1300, 1300 * 4.0 / 9, 1300},
-        {100, 50, 10000, 8000, 10000, 5000},    // small pictures grow
+        {100, 50, 10000, 8000, 10000, 5000}, // small pictures grow
         {0, 600, 1000, 800, 0, 0},
         {800, 600, 0, 800, 0, 0},
     };

@@ -17,18 +17,15 @@
 namespace vantrel {
 namespace {
 
-using test::readBytes;
 using test::child;
 using test::onNextModal;
+using test::readBytes;
 
 class PrintingTest : public ::testing::Test {
 protected:
     test::TempFolder folder{"printing"};
 
-    void SetUp() override
-    {
-        test::qtApp();
-    }
+    void SetUp() override { test::qtApp(); }
 
     static void pdfPrinter(QPrinter& printer, const std::filesystem::path& file)
     {
@@ -43,7 +40,7 @@ TEST_F(PrintingTest, WindowPrintsOnOnePageFittedByItsAspect)
     struct Case {
         int width, height;
         bool landscape;
-        bool fullWidth;  // else full height
+        bool fullWidth; // else full height
     };
     // US Letter's printable area is narrower than 4:3 in landscape, so 800 x 600 takes the full width.
     const Case cases[] = {{800, 600, true, true}, {400, 900, false, false}, {1600, 400, true, true}};
@@ -137,7 +134,7 @@ TEST_F(PrintingTest, PrinterChoiceAsksAgainUntilAListedPrinterOrCancel)
         child<QComboBox>(&first, "prnName")->setCurrentText("Plotter 2");
         onNextModal([&](QDialog& second) {
             ++shown;
-            EXPECT_EQ(child<QComboBox>(&second, "prnName")->currentText(), "Office");  // still the current one
+            EXPECT_EQ(child<QComboBox>(&second, "prnName")->currentText(), "Office"); // still the current one
             child<QComboBox>(&second, "prnName")->setCurrentText("Plotter");
             child<QPushButton>(&second, "prnOK")->click();
         });

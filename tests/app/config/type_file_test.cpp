@@ -1,8 +1,8 @@
 #include "config/type_file.h"
 
 #include "fakes/fake_host.h"
-#include "platform/file_messages.h"
 #include "file_bytes.h"
+#include "platform/file_messages.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@ namespace {
 
 using test::bytesOf;
 using test::readBytes;
-using test::writeBytes;
 using test::ScriptedPrompter;
+using test::writeBytes;
 
 class TypeFileTest : public ::testing::Test {
 protected:
@@ -62,10 +62,11 @@ TEST_F(TypeFileTest, ExistingFileAsksFirstAndNoKeepsFileAndSettings)
 
     prompter.yesNoAnswers = {false};
     bool stored = false;
-    EXPECT_EQ(RegisterTypes(state, prompter, [&] {
-                  stored = true;
-                  state.types[0].InputType = 7;
-              }),
+    EXPECT_EQ(RegisterTypes(state, prompter,
+                            [&] {
+                                stored = true;
+                                state.types[0].InputType = 7;
+                            }),
               TypeRegistration::Declined);
     ASSERT_EQ(prompter.questions.size(), 1u);
     EXPECT_EQ(prompter.questions[0].text, kTypeRegisterQuestion);
@@ -110,18 +111,13 @@ TEST_F(TypeFileTest, DamagedFilesGiveDefaultsAndMessage)
 {
     struct Case {
         const char* what;
-        std::size_t offset;  // field to overwrite in a valid image (SIZE_MAX: truncate)
+        std::size_t offset; // field to overwrite in a valid image (SIZE_MAX: truncate)
         int16_t value;
     };
     const Case cases[] = {
-        {"short file", SIZE_MAX, 0},
-        {"input type 34", 16 * 4 + 0, 34},
-        {"input type -1", 0, -1},
-        {"alarm 1 type 14", 2, 14},
-        {"alarm 2 type 99", 16 * 31 + 4, 99},
-        {"LA flag 1", 6, 1},
-        {"Dx option 3", 8, 3},
-        {"model flag 2", 16 * 31 + 14, 2},
+        {"short file", SIZE_MAX, 0}, {"input type 34", 16 * 4 + 0, 34},    {"input type -1", 0, -1},
+        {"alarm 1 type 14", 2, 14},  {"alarm 2 type 99", 16 * 31 + 4, 99}, {"LA flag 1", 6, 1},
+        {"Dx option 3", 8, 3},       {"model flag 2", 16 * 31 + 14, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,8 +4,8 @@
 #include "config/name_file.h"
 #include "fakes/fake_host.h"
 #include "fakes/qt_app.h"
-#include "platform/file_messages.h"
 #include "file_bytes.h"
+#include "platform/file_messages.h"
 #include "temp_folder.h"
 
 #include <QComboBox>
@@ -19,13 +19,12 @@
 namespace vantrel {
 namespace {
 
-using test::readBytes;
-using test::writeBytes;
 using test::child;
+using test::readBytes;
 using test::ScriptedPrompter;
+using test::writeBytes;
 
-template <class T>
-T* named(QWidget* parent, const QString& name)
+template <class T> T* named(QWidget* parent, const QString& name)
 {
     auto* w = parent->findChild<T*>(name);
     EXPECT_NE(w, nullptr) << name.toStdString();
@@ -119,7 +118,7 @@ TEST_F(SpecDialogTest, FirstRegistrationStoresTwoPagesOfUnitsWithoutAsking)
     updDev(&dialog)->setValue(2);
     EXPECT_EQ(dialog.firstUnit(), 2);
     EXPECT_EQ(panel(&dialog, 0)->title(), "Oven");
-    EXPECT_EQ(list(&dialog, "cmbSSReng", 0)->currentIndex(), 0);  // unit 2 shows its own record
+    EXPECT_EQ(list(&dialog, "cmbSSReng", 0)->currentIndex(), 0); // unit 2 shows its own record
     choose(&dialog, 0, 12, 2, 3, false, 0, false, false, false);
     choose(&dialog, 1, 28, 0, 0, true, 2, true, true, true);
     child<QPushButton>(&dialog, "cmdOK")->click();
@@ -167,11 +166,8 @@ TEST_F(SpecDialogTest, PagingFollowsTheUnitCount)
         bool secondPanel;
     };
     const Case cases[] = {
-        {5, true, 4, 4, false},
-        {5, true, 6, 4, false},
-        {5, true, 2, 2, true},
-        {4, true, 4, 2, true},
-        {1, false, 2, 0, false},
+        {5, true, 4, 4, false}, {5, true, 6, 4, false},  {5, true, 2, 2, true},
+        {4, true, 4, 2, true},  {1, false, 2, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.unitCount << " units, page " << c.asked);
@@ -191,7 +187,7 @@ TEST_F(SpecDialogTest, AnsweringNoKeepsTheFileAndCancelWritesNothing)
 {
     state.conditions.UnitCount = 2;
     TypeTable original{};
-    original[1].InputType = 33;  // a code without a list entry
+    original[1].InputType = 33; // a code without a list entry
     writeBytes(kTypeFileName, encodeTypeTable(original));
     ASSERT_EQ(TypeLoad(state, prompter), TypeLoadResult::Loaded);
     const std::string before = readBytes(kTypeFileName);
@@ -244,7 +240,7 @@ TEST_F(SpecDialogTest, WriteFailureKeepsTheDialogOpen)
     EXPECT_EQ(prompter.messages[0].text, kFileFailureText);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(refreshed, 0);
-    EXPECT_EQ(state.types[0].InputType, 4);  // stored into the table all the same
+    EXPECT_EQ(state.types[0].InputType, 4); // stored into the table all the same
 }
 
 TEST_F(SpecDialogTest, StartupEntryRunsModallyAndRegisters)

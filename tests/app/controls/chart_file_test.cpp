@@ -1,8 +1,8 @@
 #include "controls/chart_file.h"
 
 #include "fakes/fake_host.h"
-#include "platform/file_messages.h"
 #include "file_bytes.h"
+#include "platform/file_messages.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@ namespace {
 
 using test::bytesOf;
 using test::readBytes;
-using test::writeBytes;
 using test::ScriptedPrompter;
+using test::writeBytes;
 
 class ChartFileTest : public ::testing::Test {
 protected:
@@ -39,22 +39,18 @@ TEST_F(ChartFileTest, MissingFileIsCreatedWithDefaultsAndReadsBack)
         std::string bytes;
     };
     const Expected expected[] = {
-        {1, bytesOf({128, 128, 128, 0})},   // PV 0 grey
-        {2, bytesOf({255, 0, 0, 0})},       // PV 1 red
-        {10, bytesOf({192, 64, 0, 0})},     // PV 9
-        {23, bytesOf({0, 0, 0, 0})},        // PV 22 black
-        {32, bytesOf({128, 128, 255, 0})},  // PV 31
-        {33, bytesOf({128, 128, 128, 0})},  // SV 32 = PV 0
-        {64, bytesOf({128, 128, 255, 0})},  // SV 63 = PV 31
-        {65, bytesOf({1, 0, 0, 0})},        // long scale
-        {66, bytesOf({5, 0, 0, 0})},        // 5 s
-        {67, bytesOf({0x90, 0x01, 0, 0})},  // 400
-        {68, bytesOf({0, 0, 0, 0})},
-        {69, bytesOf({0, 0, 0, 0})},
-        {132, bytesOf({0, 0, 0, 0})},
-        {133, bytesOf({0, 0, 0, 0})},
-        {134, bytesOf({0, 0, 0, 0})},
-        {135, bytesOf({0, 0, 0, 0})},
+        {1, bytesOf({128, 128, 128, 0})},  // PV 0 grey
+        {2, bytesOf({255, 0, 0, 0})},      // PV 1 red
+        {10, bytesOf({192, 64, 0, 0})},    // PV 9
+        {23, bytesOf({0, 0, 0, 0})},       // PV 22 black
+        {32, bytesOf({128, 128, 255, 0})}, // PV 31
+        {33, bytesOf({128, 128, 128, 0})}, // SV 32 = PV 0
+        {64, bytesOf({128, 128, 255, 0})}, // SV 63 = PV 31
+        {65, bytesOf({1, 0, 0, 0})},       // long scale
+        {66, bytesOf({5, 0, 0, 0})},       // 5 s
+        {67, bytesOf({0x90, 0x01, 0, 0})}, // 400
+        {68, bytesOf({0, 0, 0, 0})},       {69, bytesOf({0, 0, 0, 0})},  {132, bytesOf({0, 0, 0, 0})},
+        {133, bytesOf({0, 0, 0, 0})},      {134, bytesOf({0, 0, 0, 0})}, {135, bytesOf({0, 0, 0, 0})},
         {136, bytesOf({1, 0, 0, 0})},
     };
     for (const Expected& e : expected)
@@ -83,7 +79,7 @@ TEST_F(ChartFileTest, LoadFillsChartAndLoggingSettings)
     state.log.LogNameMode = 1;
     state.log.LogInterval = 1800;
     std::string image = encodeChartFile(state);
-    image[4 * 132 + 2] = '\xFF';  // the unused half of a 16-bit record is ignored
+    image[4 * 132 + 2] = '\xFF'; // the unused half of a 16-bit record is ignored
     writeBytes(kChartFileName, image);
 
     ProgramState loaded;
@@ -124,9 +120,12 @@ TEST_F(ChartFileTest, EachControlWritesOnlyItsRecords)
         {"high 1500", [](ProgramState& s) { s.chart.ChartHigh = 1500; },
          [](ProgramState& s, Prompter& p) { return writeChartHigh(s, p); }, 67, 67, bytesOf({0xDC, 0x05, 0, 0})},
         {"low -150", [](ProgramState& s) { s.chart.ChartLow = -150; },
-         [](ProgramState& s, Prompter& p) { return writeChartLow(s, p); }, 68, 68,
-         bytesOf({0x6A, 0xFF, 0xFF, 0xFF})},
-        {"selection", [](ProgramState& s) { s.chart.ChartSelect[0] = 1; s.chart.ChartSelect[63] = 1; },
+         [](ProgramState& s, Prompter& p) { return writeChartLow(s, p); }, 68, 68, bytesOf({0x6A, 0xFF, 0xFF, 0xFF})},
+        {"selection",
+         [](ProgramState& s) {
+             s.chart.ChartSelect[0] = 1;
+             s.chart.ChartSelect[63] = 1;
+         },
          [](ProgramState& s, Prompter& p) { return writeChartSelection(s, p); }, 69, 132, bytesOf({1, 0, 0, 0})},
         {"running", [](ProgramState& s) { s.chart.ChartRunning = 1; },
          [](ProgramState& s, Prompter& p) { return writeChartRunning(s, p); }, 133, 133, bytesOf({1, 0, 0, 0})},
@@ -174,24 +173,17 @@ TEST_F(ChartFileTest, DamagedFilesAreReplacedByDefaultsWithMessage)
     const std::string valid = encodeChartFile(state);
     struct Case {
         const char* what;
-        int record;  // 0: truncate
+        int record; // 0: truncate
         int32_t value;
     };
     const Case cases[] = {
-        {"short file", 0, 0},
-        {"colour with top byte", 5, 0x01000000},
-        {"long scale 2", 65, 2},
-        {"period 0", 66, 0},
-        {"period 61", 66, 61},
-        {"high not above low", 67, 0},
-        {"high 2001", 67, 2001},
-        {"low -201", 68, -201},
-        {"selection 2", 100, 2},
-        {"running -1", 133, 0xFFFF},
-        {"logging active 5", 134, 5},
-        {"name mode 2", 135, 2},
-        {"log interval 0", 136, 0},
-        {"log interval 1801", 136, 1801},
+        {"short file", 0, 0},         {"colour with top byte", 5, 0x01000000},
+        {"long scale 2", 65, 2},      {"period 0", 66, 0},
+        {"period 61", 66, 61},        {"high not above low", 67, 0},
+        {"high 2001", 67, 2001},      {"low -201", 68, -201},
+        {"selection 2", 100, 2},      {"running -1", 133, 0xFFFF},
+        {"logging active 5", 134, 5}, {"name mode 2", 135, 2},
+        {"log interval 0", 136, 0},   {"log interval 1801", 136, 1801},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

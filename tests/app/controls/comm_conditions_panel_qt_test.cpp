@@ -1,6 +1,6 @@
+#include "controls/comm_conditions_panel_qt.h"
 #include "controls/up_down_qt.h"
 #include "fakes/qt_app.h"
-#include "controls/comm_conditions_panel_qt.h"
 
 #include <QComboBox>
 #include <QLabel>

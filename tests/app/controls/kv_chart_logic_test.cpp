@@ -1,10 +1,10 @@
 #include "controls/kv_chart_logic.h"
 
-#include "controls/chart_file.h"
 #include "config/name_file.h"
+#include "controls/chart_file.h"
 #include "fakes/fake_host.h"
-#include "platform/binary_file.h"
 #include "file_bytes.h"
+#include "platform/binary_file.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@ namespace vantrel {
 namespace {
 
 using test::readBytes;
-using test::writeBytes;
 using test::ScriptedPrompter;
+using test::writeBytes;
 
 TEST(ChartTextValue, ReadsTheLeadingNumberAndTreatsOtherTextAsZero)
 {
@@ -41,7 +41,8 @@ TEST(ChartTextValue, IntegerConversionRoundsHalfToEvenAndSaturates)
         double value;
         int16_t expected;
     };
-    const Case cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {2.4999, 2}, {-7.6, -8}, {40000.0, 32767}, {-40000.0, -32768}};
+    const Case cases[] = {{2.5, 2},   {3.5, 4},         {-2.5, -2},        {2.4999, 2},
+                          {-7.6, -8}, {40000.0, 32767}, {-40000.0, -32768}};
     for (const Case& c : cases)
         EXPECT_EQ(roundToInt16(c.value), c.expected) << c.value;
     EXPECT_EQ(roundToInt16(std::numeric_limits<double>::quiet_NaN()), 0);
@@ -56,18 +57,12 @@ TEST(ChartYMapping, BoundsAndValuesBetweenThem)
         int16_t y;
     };
     const Case cases[] = {
-        {400, 0, 400.0, 0},        // ScaleHi itself is the top row
-        {400, 0, 400.1, 1},        // just above ScaleHi is drawn one unit lower
-        {400, 0, 10000.0, 1},
-        {400, 0, 0.0, kPlotHeight},  // ScaleLo is the bottom
-        {400, 0, -0.1, kPlotHeight},
-        {400, 0, 200.0, 1900},
-        {400, 0, 300.0, 950},
-        {1000, -200, 1000.0, 0},
-        {1000, -200, 1000.5, 1},
-        {1000, -200, -200.0, kPlotHeight},
-        {1000, -200, 400.0, 1900},
-        {1000, -200, 0.0, 3167},   // 1000 / (1200 / 3800) = 3166.67
+        {400, 0, 400.0, 0},                                      // ScaleHi itself is the top row
+        {400, 0, 400.1, 1},                                      // just above ScaleHi is drawn one unit lower
+        {400, 0, 10000.0, 1},        {400, 0, 0.0, kPlotHeight}, // ScaleLo is the bottom
+        {400, 0, -0.1, kPlotHeight}, {400, 0, 200.0, 1900},      {400, 0, 300.0, 950},
+        {1000, -200, 1000.0, 0},     {1000, -200, 1000.5, 1},    {1000, -200, -200.0, kPlotHeight},
+        {1000, -200, 400.0, 1900},   {1000, -200, 0.0, 3167}, // 1000 / (1200 / 3800) = 3166.67
         {50, -50, -12.5, 2375},
     };
     for (const Case& c : cases)
@@ -95,7 +90,7 @@ TEST(ChartScaleLabels, XLabelsAreElapsedMinutesForBothScales)
         {false, 5000, {0, 75, 150, 225, 300, 375, 450, 525, 600, 675, 750}},
         {true, 1000, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         {false, 60000, {0, 900, 1800, 2700, 3600, 4500, 5400, 6300, 7200, 8100, 9000}},
-        {true, 2500, {0, 2, 5, 8, 10, 12, 15, 18, 20, 22, 25}},  // halves round to even
+        {true, 2500, {0, 2, 5, 8, 10, 12, 15, 18, 20, 22, 25}}, // halves round to even
         {true, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases)
@@ -110,7 +105,7 @@ TEST(ChartScaleLabels, MiddleYLabelIsHalfTheSpanTruncatedAboveTheBottom)
     EXPECT_EQ(yScaleLabels(2000, -200), (Labels{2000, 900, -200}));
     EXPECT_EQ(yScaleLabels(401, 0), (Labels{401, 200, 0}));
     EXPECT_EQ(yScaleLabels(-50, -200), (Labels{-50, -125, -200}));
-    EXPECT_EQ(yScaleLabels(-200, 1), (Labels{-200, -99, 1}));  // toward zero, not down
+    EXPECT_EQ(yScaleLabels(-200, 1), (Labels{-200, -99, 1})); // toward zero, not down
 }
 
 // A control on a fresh folder whose KV3CHART.DAT holds the defaults.
@@ -253,17 +248,17 @@ TEST_F(ChartLogicTest, SamplesAdvanceByScaleAndMapEachSelectedChannel)
     const auto sv = dotsOfChannel(33);
     ASSERT_EQ(pv.size(), 2u);
     ASSERT_EQ(sv.size(), 2u);
-    EXPECT_EQ(pv[0].x, 1);  // long scale: one unit per sample, the first after the advance
+    EXPECT_EQ(pv[0].x, 1); // long scale: one unit per sample, the first after the advance
     EXPECT_EQ(pv[0].y, 0);
     EXPECT_EQ(pv[1].x, 2);
     EXPECT_EQ(pv[1].y, kPlotHeight);
-    EXPECT_EQ(sv[0].y, kPlotHeight);  // no number counts as 0
+    EXPECT_EQ(sv[0].y, kPlotHeight); // no number counts as 0
     EXPECT_EQ(pv[0].colour, state.chart.ChartColors[0]);
     EXPECT_EQ(sv[0].colour, state.chart.ChartColors[33]);
 
     chart().stop();
     chart().chooseShortScale();
-    chart().start();  // clears the plot
+    chart().start(); // clears the plot
     EXPECT_TRUE(chart().dots().empty());
     chart().sample();
     chart().sample();
@@ -302,7 +297,7 @@ TEST_F(ChartLogicTest, FullPlotStopsTheTimerButStaysRunning)
     select({1});
     chart().chooseShortScale();
     chart().start();
-    const int samples = kPlotWidth / kShortScaleStep - 1;  // the last one lands at x = 8985
+    const int samples = kPlotWidth / kShortScaleStep - 1; // the last one lands at x = 8985
     for (int i = 0; i < samples; ++i)
         chart().sample();
     EXPECT_EQ(dotsOfChannel(1).back().x, kPlotWidth - kShortScaleStep);
@@ -315,9 +310,9 @@ TEST_F(ChartLogicTest, FullPlotStopsTheTimerButStaysRunning)
     EXPECT_EQ(state.chart.ChartRunning, 1);
     EXPECT_FALSE(chart().view().settingsEnabled);
 
-    chart().sample();  // a tick already queued
+    chart().sample(); // a tick already queued
     EXPECT_EQ(prompter.messages.size(), 1u);
-    chart().start();  // still running: Start does nothing
+    chart().start(); // still running: Start does nothing
     EXPECT_EQ(dotsOfChannel(1).size(), static_cast<std::size_t>(samples));
 }
 
@@ -382,12 +377,9 @@ TEST_F(ChartLogicTest, BoundStepsThatMeetTheOtherBoundAreUndone)
     };
     // From 400 / 0, after the lower bound was moved to 100.
     const Case cases[] = {
-        {"upper down to the lower", true, 100, "400", "100"},
-        {"upper below the lower", true, 50, "400", "100"},
-        {"upper just above", true, 150, "150", "100"},
-        {"lower up to the upper", false, 400, "400", "0"},
-        {"lower above the upper", false, 450, "400", "0"},
-        {"lower just below", false, 350, "400", "350"},
+        {"upper down to the lower", true, 100, "400", "100"}, {"upper below the lower", true, 50, "400", "100"},
+        {"upper just above", true, 150, "150", "100"},        {"lower up to the upper", false, 400, "400", "0"},
+        {"lower above the upper", false, 450, "400", "0"},    {"lower just below", false, 350, "400", "350"},
     };
     for (const Case& c : cases) {
         setChartDefaults(state);
@@ -405,7 +397,7 @@ TEST_F(ChartLogicTest, BoundStepsThatMeetTheOtherBoundAreUndone)
         EXPECT_EQ(std::to_string(state.chart.ChartLow), c.low) << c.what;
         EXPECT_EQ(std::to_string(fileRecord(kChartHighRecord)), c.high) << c.what;
         EXPECT_EQ(std::to_string(fileRecord(kChartLowRecord)), c.low) << c.what;
-        EXPECT_EQ(logic.view().yLabels[0], c.high) << c.what;  // the empty plot follows the bounds
+        EXPECT_EQ(logic.view().yLabels[0], c.high) << c.what; // the empty plot follows the bounds
     }
 }
 
@@ -431,22 +423,22 @@ TEST_F(ChartLogicTest, ChannelButtonsToggleColourAndTheColourButton)
     chart().toggleChannel(40);
     EXPECT_EQ(chart().colorTarget(), 40);
     EXPECT_TRUE(v.colorEnabled);
-    chart().toggleChannel(40);  // off: the colour button goes off although channel 2 is still on
+    chart().toggleChannel(40); // off: the colour button goes off although channel 2 is still on
     EXPECT_FALSE(v.colorEnabled);
     EXPECT_FALSE(v.buttonColour[40].has_value());
     chart().toggleChannel(2);
-    chart().toggleChannel(2);  // off and on again: its stored colour comes back
+    chart().toggleChannel(2); // off and on again: its stored colour comes back
     EXPECT_EQ(v.buttonColour[2], rgbColour(10, 20, 30));
     EXPECT_EQ(chart().colorTarget(), 2);
 
-    chart().applyPickedColour(std::nullopt);  // cancelled
+    chart().applyPickedColour(std::nullopt); // cancelled
     EXPECT_EQ(state.chart.ChartColors[2], rgbColour(10, 20, 30));
     chart().applyPickedColour(rgbColour(200, 100, 50));
     EXPECT_EQ(v.buttonColour[2], rgbColour(200, 100, 50));
     EXPECT_EQ(state.chart.ChartColors[2], rgbColour(200, 100, 50));
     EXPECT_EQ(fileRecord(kChartColorRecord + 2), static_cast<int32_t>(rgbColour(200, 100, 50)));
-    EXPECT_NE(v.pvTextColour[2], rgbColour(200, 100, 50));  // the labels follow at "Selection completed"
-    EXPECT_EQ(fileRecord16(kChartSelectRecord + 2), 0);      // as does the selection
+    EXPECT_NE(v.pvTextColour[2], rgbColour(200, 100, 50)); // the labels follow at "Selection completed"
+    EXPECT_EQ(fileRecord16(kChartSelectRecord + 2), 0);    // as does the selection
 
     chart().completeSelection();
     EXPECT_FALSE(v.selectionVisible);
@@ -480,7 +472,7 @@ TEST_F(ChartLogicTest, ScaleLabelsKeepTheScaleOfDotsAlreadyDrawn)
     chart().stop();
     chart().periodStepped(10);
     chart().highStepped(800);
-    EXPECT_EQ(chart().view().xLabels[1], "75");  // still the 5 s the dots were drawn with
+    EXPECT_EQ(chart().view().xLabels[1], "75"); // still the 5 s the dots were drawn with
     EXPECT_EQ(chart().view().yLabels[0], "400");
     chart().start();
     EXPECT_EQ(chart().view().xLabels[1], "150");

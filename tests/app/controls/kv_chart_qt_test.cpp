@@ -1,12 +1,12 @@
 #include "controls/kv_chart_qt.h"
 
-#include "controls/chart_file.h"
 #include "config/name_file.h"
+#include "controls/chart_file.h"
 #include "controls/up_down_qt.h"
 #include "fakes/fake_host.h"
 #include "fakes/qt_app.h"
-#include "platform/binary_file.h"
 #include "file_bytes.h"
+#include "platform/binary_file.h"
 #include "temp_folder.h"
 
 #include <QGroupBox>
@@ -24,9 +24,9 @@
 namespace vantrel {
 namespace {
 
+using test::child;
 using test::readBytes;
 using test::writeBytes;
-using test::child;
 
 QColor qColour(uint32_t rgb) { return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)); }
 
@@ -53,8 +53,7 @@ protected:
         return *m_chart;
     }
 
-    template <class T = QWidget>
-    T* get(const char* name)
+    template <class T = QWidget> T* get(const char* name)
     {
         T* found = child<T>(&chart(), name);
         EXPECT_NE(found, nullptr) << name;
@@ -163,7 +162,7 @@ TEST_F(KVChartTest, SelectionFrameChoosesChannelsAndColours)
     EXPECT_EQ(get("cmdDev(3)")->palette().color(QPalette::Button), QColor(10, 20, 30));
     EXPECT_EQ(fileRecord(kChartColorRecord + 3), static_cast<int32_t>(rgbColour(10, 20, 30)));
 
-    picked.reset();  // a cancelled picker keeps the colour
+    picked.reset(); // a cancelled picker keeps the colour
     click("cmdColor");
     EXPECT_EQ(get("cmdDev(3)")->palette().color(QPalette::Button), QColor(10, 20, 30));
 
@@ -193,8 +192,8 @@ TEST_F(KVChartTest, StartAndStopDriveTheTimerAndLockTheSettings)
     EXPECT_EQ(timer->interval(), 4000);
     EXPECT_EQ(get<QLabel>("lblMsg")->text(), "Chart running");
     EXPECT_EQ(get<QLabel>("lblXscal(1)")->text(), "60");
-    for (const char* name : {"cmdRUN", "cmdChartsel", "frmXScale", "optShort", "updChartitv", "lblChartitv", "frmYScale",
-                             "updSH", "updSL", "lblSH", "lblSL", "frmChartsel"})
+    for (const char* name : {"cmdRUN", "cmdChartsel", "frmXScale", "optShort", "updChartitv", "lblChartitv",
+                             "frmYScale", "updSH", "updSL", "lblSH", "lblSL", "frmChartsel"})
         EXPECT_FALSE(get(name)->isEnabled()) << name;
     EXPECT_TRUE(get("cmdStop")->isEnabled());
 
@@ -255,7 +254,7 @@ TEST_F(KVChartTest, FeedingShowsConnectedUnitsAndTheirTexts)
 // the upper bound, the bottom rows for the lower bound.
 TEST_F(KVChartTest, DotsAreDrawnAtTheirValuesRow)
 {
-    state.chart.ChartSelect[6] = 1;  // blue
+    state.chart.ChartSelect[6] = 1; // blue
     state.chart.ChartLongScale = 0;
     const QColor blue = qColour(kDefaultPvColors[6]);
     struct Case {
@@ -263,7 +262,7 @@ TEST_F(KVChartTest, DotsAreDrawnAtTheirValuesRow)
         bool top;
     };
     for (const Case c : {Case{"400", true}, Case{"0", false}}) {
-        chart().auto_run();  // a fresh plot
+        chart().auto_run(); // a fresh plot
         chart().setPvCaption(6, c.value);
         for (int i = 0; i < 20; ++i)
             chart().sampleTick();

@@ -13,7 +13,7 @@ TEST(MvBarGraph, ValueIsClampedToMinusFiveToHundredFivePercent)
         int value;
         int16_t stored;
     };
-    const Case cases[] = {{1200, 1050}, {1051, 1050}, {1050, 1050}, {500, 500}, {0, 0},
+    const Case cases[] = {{1200, 1050}, {1051, 1050}, {1050, 1050}, {500, 500},    {0, 0},
                           {-50, -50},   {-51, -50},   {-100, -50},  {32767, 1050}, {-32768, -50}};
     for (const Case& c : cases)
         EXPECT_EQ(clampMvValue(c.value), c.stored) << c.value;
@@ -25,8 +25,8 @@ TEST(MvBarGraph, BarWidthPutsTheRightEdgeOnTheValuesTick)
         const char* text;
         int width;
     };
-    const Case cases[] = {{"-50", 0}, {"0", 100}, {"500", 1100}, {"1000", 2100}, {"1050", 2200},
-                          {"253", 606}, {"-100", 0}, {"", 100}, {"x", 100}};
+    const Case cases[] = {{"-50", 0},   {"0", 100},  {"500", 1100}, {"1000", 2100}, {"1050", 2200},
+                          {"253", 606}, {"-100", 0}, {"", 100},     {"x", 100}};
     for (const Case& c : cases)
         EXPECT_EQ(mvBarWidthTwips(c.text), c.width) << '"' << c.text << '"';
     // 0 %, 50 % and 100 % end on the ticks of 0, 50 and 100 (the bar starts one twip inside the frame).

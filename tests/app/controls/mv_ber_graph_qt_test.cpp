@@ -28,7 +28,7 @@ protected:
     QWidget* tick(int i) { return part(QStringLiteral("Line1(%1)").arg(i).toUtf8().constData()); }
     int barRight() { return part("MV_Shape")->geometry().right(); }
 
-    QApplication& app = test::qtApp();  // before any widget
+    QApplication& app = test::qtApp(); // before any widget
     MV_BerGraph graph;
 };
 
@@ -49,7 +49,7 @@ TEST_F(MvBerGraphTest, ValueIsClampedAndTheBarEndsOnItsTick)
     struct Case {
         int value;
         int16_t stored;
-        int tick;  // -1: no bar
+        int tick; // -1: no bar
     };
     const Case cases[] = {{0, 0, 0}, {500, 500, 5}, {1000, 1000, 10}, {300, 300, 3}, {-50, -50, -1}, {-100, -50, -1}};
     for (const Case& c : cases) {
@@ -67,7 +67,7 @@ TEST_F(MvBerGraphTest, ValueIsClampedAndTheBarEndsOnItsTick)
     EXPECT_EQ(graph.mvValue(), 1050);
     const QRect back = part("MV_ShapeBack")->geometry();
     EXPECT_GT(barRight(), tick(10)->x());
-    EXPECT_LT(barRight(), back.right());  // inside the frame's border
+    EXPECT_LT(barRight(), back.right()); // inside the frame's border
 }
 
 TEST_F(MvBerGraphTest, BarGrowsWithTheValue)
@@ -79,7 +79,7 @@ TEST_F(MvBerGraphTest, BarGrowsWithTheValue)
         EXPECT_GE(width, previous) << value;
         previous = width;
     }
-    EXPECT_GT(previous, 150);  // most of a 200 px control
+    EXPECT_GT(previous, 150); // most of a 200 px control
 }
 
 } // namespace

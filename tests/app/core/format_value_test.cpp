@@ -68,7 +68,7 @@ TEST(FormatValue, TakesTheUnitsTypeAndDecimalPoint)
     state.types[3].InputType = 12;
     state.settings.unit[3].other.Dp = 2;
     state.types[4].InputType = 6;
-    state.settings.unit[4].other.Dp = 3;  // ignored for a tenth input
+    state.settings.unit[4].other.Dp = 3; // ignored for a tenth input
     EXPECT_EQ(FormatValue(state, ValueKind::Input, 1234, 3), "12.34");
     EXPECT_EQ(FormatValue(state, ValueKind::Input, 1234, 4), "123.4");
     EXPECT_EQ(FormatValue(state, ValueKind::Input, 1234, 0), "1234");
@@ -89,7 +89,7 @@ protected:
         r.MV1 = 1000;
         r.MV2 = -50;
         r.StepTime = 125;
-        r.PatternStep = 0x53;  // step 5 of pattern 3
+        r.PatternStep = 0x53; // step 5 of pattern 3
         r.RunPattern = 7;
         r.ManualMV = 455;
     }
@@ -120,7 +120,7 @@ TEST_F(UnitRow, StoppedFixedModeInManual)
 {
     row().Status = StatusBit::Manual | StatusBit::StepMark;
     const MonitorTexts t = monitorTexts(state, 2);
-    EXPECT_EQ(t.pattern, "7");  // not running: the pattern selected to run
+    EXPECT_EQ(t.pattern, "7"); // not running: the pattern selected to run
     EXPECT_EQ(t.step, "5");
     EXPECT_EQ(t.time, "00:00");
     EXPECT_EQ(t.modeLabel, "FIX MODE");
@@ -188,7 +188,7 @@ TEST(ControlParameters, BlockNumbersOutOfRangeShowNothing)
     EXPECT_EQ(t.pid[0], "");
     EXPECT_EQ(t.alarm[0], "");
     EXPECT_EQ(t.tsOn[0], "");
-    EXPECT_EQ(t.output[0], "0");  // Obk 0 is valid
+    EXPECT_EQ(t.output[0], "0"); // Obk 0 is valid
     EXPECT_EQ(controlParameterTexts(state, 0, 10, 0).pidBlock, "");
 }
 
@@ -198,9 +198,21 @@ TEST(ControlParameters, FixedValueModeShowsTheFixedParameters)
     state.types[5].InputType = 12;
     UnitSettings& s = state.settings.unit[5];
     s.other.Dp = 1;
-    s.fixed = {.FSv = 999, .FP = 125, .FI = 240, .FD = 60, .FArw = 70, .FPb = 15,
-               .Falm1 = 505, .Falm2 = -5, .Falm3 = 7, .Falm4 = 1000,
-               .FOlh = 95, .FOll = -5, .FOlhb = 90, .FOllb = 3, .FOrat = 12};
+    s.fixed = {.FSv = 999,
+               .FP = 125,
+               .FI = 240,
+               .FD = 60,
+               .FArw = 70,
+               .FPb = 15,
+               .Falm1 = 505,
+               .Falm2 = -5,
+               .Falm3 = 7,
+               .Falm4 = 1000,
+               .FOlh = 95,
+               .FOll = -5,
+               .FOlhb = 90,
+               .FOllb = 3,
+               .FOrat = 12};
     // Blocks and time signals of step 0 exist but do not run in fixed-value mode.
     s.block[0].P = 333;
     s.tsblock[0].Tson = 60;
@@ -209,8 +221,8 @@ TEST(ControlParameters, FixedValueModeShowsTheFixedParameters)
     EXPECT_EQ(t.pid, (std::array<std::string, 5>{"12.5", "240", "60", "70", "1.5"}));
     EXPECT_EQ(t.alarm, (std::array<std::string, 4>{"50.5", "-0.5", "0.7", "100.0"}));
     EXPECT_EQ(t.output, (std::array<std::string, 5>{"95", "-5", "90", "3", "12"}));
-    for (const std::string* blank : {&t.pidBlock, &t.alarmBlock, &t.outputBlock, &t.waitBlock, &t.wait,
-                                     &t.tsOn[0], &t.tsOff[0]})
+    for (const std::string* blank :
+         {&t.pidBlock, &t.alarmBlock, &t.outputBlock, &t.waitBlock, &t.wait, &t.tsOn[0], &t.tsOff[0]})
         EXPECT_EQ(*blank, "");
 
     const ControlParameterTexts none = fixedParameterTexts(state, 32);

@@ -19,7 +19,7 @@ TEST(DrawPatternProfile, StepsScaleIntoThePicture)
     const std::vector<ProfileLine> lines = DrawPatternProfile(p, g);
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_DOUBLE_EQ(lines[0].x1, 0);
-    EXPECT_DOUBLE_EQ(lines[0].y1, 1000);  // Stsv at Sl: the bottom
+    EXPECT_DOUBLE_EQ(lines[0].y1, 1000); // Stsv at Sl: the bottom
     EXPECT_DOUBLE_EQ(lines[0].x2, 32);
     EXPECT_DOUBLE_EQ(lines[0].y2, 900);
     for (std::size_t s = 1; s < lines.size(); ++s) {
@@ -27,7 +27,7 @@ TEST(DrawPatternProfile, StepsScaleIntoThePicture)
         EXPECT_DOUBLE_EQ(lines[s].y1, lines[s - 1].y2);
     }
     EXPECT_DOUBLE_EQ(lines[9].x2, 320);
-    EXPECT_DOUBLE_EQ(lines[9].y2, 0);  // Sh: the top
+    EXPECT_DOUBLE_EQ(lines[9].y2, 0); // Sh: the top
 }
 
 TEST(DrawPatternProfile, NegativeLowLimitAndStoreForm)
@@ -39,14 +39,14 @@ TEST(DrawPatternProfile, NegativeLowLimitAndStoreForm)
     u.other.Stsv = 0;
     u.pattern[4].step[0].StepSV = -100;
     u.pattern[4].step[1].StepSV = 50;
-    u.pattern[5].step[2].StepSV = 100;  // another pattern
+    u.pattern[5].step[2].StepSV = 100; // another pattern
     const std::vector<ProfileLine> lines = DrawPatternProfile(state, 1, 4, ProfileGeometry{200, 200, 1});
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_DOUBLE_EQ(lines[0].y1, 100);
     EXPECT_DOUBLE_EQ(lines[0].x2, 20);
     EXPECT_DOUBLE_EQ(lines[0].y2, 200);
     EXPECT_DOUBLE_EQ(lines[1].y2, 50);
-    EXPECT_DOUBLE_EQ(lines[2].y2, 100);  // an untouched step: 0
+    EXPECT_DOUBLE_EQ(lines[2].y2, 100); // an untouched step: 0
 }
 
 // The monitor once clamped values into the picture and fell back to the
@@ -58,7 +58,7 @@ TEST(DrawPatternProfile, LimitEdges)
         const char* what;
         int16_t stsv, firstSV, sl, sh;
         std::size_t lines;
-        double y1, y2;  // of the first line
+        double y1, y2; // of the first line
     };
     const Case cases[] = {
         {"no span", 500, 500, 500, 500, 0, 0, 0},
@@ -105,7 +105,7 @@ TEST(ProfileMarkerStep, OnlyWhileRunningInAutomatic)
         {ProgramMode | Running | Holding | StepMark, 0x93, 9},
         {ProgramMode | Running | Manual, 0x23, std::nullopt},
         {ProgramMode, 0x23, std::nullopt},
-        {ProgramMode | Running, 0xA3, std::nullopt},  // no step 10
+        {ProgramMode | Running, 0xA3, std::nullopt}, // no step 10
         {ProgramMode | Running, int16_t(0xF0F3), std::nullopt},
     };
     for (const Case& c : cases)

@@ -19,20 +19,34 @@ int mappedItem(int code, int p, int i)
     static const int k60[] = {0x1B, 0x1E, 0x20, 0x24, 0x25, 0x21, 0x26, 0x46, 0x47};
     static const int k69[] = {0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x27, 0x28, 0x29, 0x2A, 0x2B};
     static const int k95[] = {0x3F, 0x44, 0x41, 0x42, 0x43, 0x45, 0x0E, 0x0B, 0x0C};
-    if (code <= 4) return 0x2000 + i * 0x100 + code;
-    if (code <= 8) return 0x4000 + i * 0x100 + (code - 5);
-    if (code <= 13) return 0x5000 + i * 0x100 + (code - 9);
-    if (code <= 15) return 0x6000 + i * 0x100 + (code - 14);
-    if (code == 16) return 0x3000 + i * 0x100;
-    if (code <= 30) return 0x1000 + p * 0x100 + i * 0x10 + (code - 17);
-    if (code <= 32) return 0x7000 + p * 0x100 + (code - 31);
-    if (code <= 42) return 0x0001 + (code - 33);
-    if (code <= 47) return k43[code - 43];
-    if (code <= 59) return 0x000F + (code - 48);
-    if (code <= 68) return k60[code - 60];
-    if (code <= 78) return k69[code - 69];
-    if (code <= 92) return 0x0031 + (code - 79);
-    if (code <= 94) return 0x000D + (code - 93);
+    if (code <= 4)
+        return 0x2000 + i * 0x100 + code;
+    if (code <= 8)
+        return 0x4000 + i * 0x100 + (code - 5);
+    if (code <= 13)
+        return 0x5000 + i * 0x100 + (code - 9);
+    if (code <= 15)
+        return 0x6000 + i * 0x100 + (code - 14);
+    if (code == 16)
+        return 0x3000 + i * 0x100;
+    if (code <= 30)
+        return 0x1000 + p * 0x100 + i * 0x10 + (code - 17);
+    if (code <= 32)
+        return 0x7000 + p * 0x100 + (code - 31);
+    if (code <= 42)
+        return 0x0001 + (code - 33);
+    if (code <= 47)
+        return k43[code - 43];
+    if (code <= 59)
+        return 0x000F + (code - 48);
+    if (code <= 68)
+        return k60[code - 60];
+    if (code <= 78)
+        return k69[code - 69];
+    if (code <= 92)
+        return 0x0031 + (code - 79);
+    if (code <= 94)
+        return 0x000D + (code - 93);
     return k95[code - 95];
 }
 
@@ -142,7 +156,7 @@ TEST(SettingStorage, CodesReachTheirNamedFields)
         int code, pattern, index;
         int16_t* field;
     } cases[] = {
-        {22, 2, 5, &u.pattern[2].step[5].Ts[2]},  // Ts3
+        {22, 2, 5, &u.pattern[2].step[5].Ts[2]}, // Ts3
         {28, 2, 5, &u.pattern[2].step[5].Wbk},
         {18, 9, 0, &u.pattern[9].step[0].Tm},
         {32, 6, 0, &u.pattern[6].Chain},
@@ -170,7 +184,7 @@ TEST(SettingStorage, OutOfRangeContextsAreRefused)
     SettingStore store;
     struct Case {
         int unit, code, pattern, index;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {-1, 48, 0, 0}, {32, 48, 0, 0},  // unit
         {0, 17, 10, 0}, {0, 17, -1, 0}, {0, 31, 10, 0},  // pattern
@@ -228,10 +242,11 @@ TEST(SettingCodeTable, ChoiceListsMatchTheirLimits)
         {32, {"None", "Link"}},
         {65, {"Air cooling", "Oil cooling", "Water cooling"}},
         {71, {"xxxx", "xxx.x", "xx.xx", "x.xxx"}},
-        {76, {"Process variable transmission", "Main setting value transmission ",
-              "OUT1 manipulating value transmission"}},
-        {82, {"Stops performing program and turns to Standby mode", "Continues performing program",
-              "Halts performing program"}},
+        {76,
+         {"Process variable transmission", "Main setting value transmission ", "OUT1 manipulating value transmission"}},
+        {82,
+         {"Stops performing program and turns to Standby mode", "Continues performing program",
+          "Halts performing program"}},
         {85, {"Setting value correspond to the step time progress", "Step temperature setting value"}},
         {88, {"Timsignal output", "Status output(RUN)"}},
         {92, {"Timsignal output", "Status output(STOP)"}},
@@ -251,8 +266,7 @@ TEST(SettingCodeTable, ChoiceListsMatchTheirLimits)
             EXPECT_EQ(std::vector<std::string>(info.choices.begin(), info.choices.end()), it->second);
         }
     }
-    EXPECT_EQ(choiceCodes, (std::set<int>{32, 48, 49, 65, 71, 76, 79, 81, 82, 83, 84, 85, 87, 88, 89, 90, 91,
-                                          92, 93}));
+    EXPECT_EQ(choiceCodes, (std::set<int>{32, 48, 49, 65, 71, 76, 79, 81, 82, 83, 84, 85, 87, 88, 89, 90, 91, 92, 93}));
     ASSERT_EQ(settingCodeInfo(49)->choices.size(), 14u);
     EXPECT_EQ(settingCodeInfo(49)->choices[13], "Pattern end output");
 }

@@ -52,8 +52,8 @@ std::string describe(const StoredField& f)
 {
     char item[16];
     std::snprintf(item, sizeof item, "%04X", static_cast<unsigned>(f.item));
-    return std::string(f.info->name) + " pattern " + std::to_string(f.pattern) + " index " +
-           std::to_string(f.index) + " item " + item;
+    return std::string(f.info->name) + " pattern " + std::to_string(f.pattern) + " index " + std::to_string(f.index) +
+           " item " + item;
 }
 
 // The comparison below only means something if the walk reaches every field.
@@ -134,8 +134,8 @@ TEST(DefaultsAgainstSimulator, TypeOutsideTheTableGetsNoRange)
         EXPECT_EQ(rangeField, 0);
 
     const kv310sim::UnitModel unit;
-    const std::vector<int16_t> rangeCodes{SettingCode::Sl, SettingCode::Sh, SettingCode::Stll, SettingCode::Stlh,
-                                          SettingCode::Trsl, SettingCode::Trsh};
+    const std::vector<int16_t> rangeCodes{SettingCode::Sl,   SettingCode::Sh,   SettingCode::Stll,
+                                          SettingCode::Stlh, SettingCode::Trsl, SettingCode::Trsh};
     for (const StoredField& f : storedFields()) {
         if (std::find(rangeCodes.begin(), rangeCodes.end(), f.info->code) != rangeCodes.end())
             continue;

@@ -16,11 +16,9 @@ namespace {
 
 std::vector<std::pair<std::string, Lamp>> named(const UnitLamps& l)
 {
-    std::vector<std::pair<std::string, Lamp>> v{{"OUT1", l.out1},         {"OUT2", l.out2},
-                                                {"A1", l.alarm[0]},       {"A2", l.alarm[1]},
-                                                {"A3", l.alarm[2]},       {"A4", l.alarm[3]},
-                                                {"LOOP", l.loopBreak},    {"SCALE", l.scale},
-                                                {"ANY", l.anyAlarm}};
+    std::vector<std::pair<std::string, Lamp>> v{{"OUT1", l.out1},      {"OUT2", l.out2},   {"A1", l.alarm[0]},
+                                                {"A2", l.alarm[1]},    {"A3", l.alarm[2]}, {"A4", l.alarm[3]},
+                                                {"LOOP", l.loopBreak}, {"SCALE", l.scale}, {"ANY", l.anyAlarm}};
     for (int n = 0; n < 8; ++n)
         v.emplace_back("TS" + std::to_string(n + 1), l.timeSignal[n]);
     return v;
@@ -70,9 +68,9 @@ TEST(UnitLamps, EachLampFollowsItsBit)
         {0x0010, 0x00, {"A3", "ANY"}},
         {0x0020, 0x00, {"A4", "ANY"}},
         {0x0040, 0x00, {"LOOP", "ANY"}},
-        {0x0080, 0x00, {"SCALE", "ANY"}},  // overscale
-        {0x0100, 0x00, {"SCALE", "ANY"}},  // underscale
-        {0xFE00, 0x00, {}},                // bits the unit does not use
+        {0x0080, 0x00, {"SCALE", "ANY"}}, // overscale
+        {0x0100, 0x00, {"SCALE", "ANY"}}, // underscale
+        {0xFE00, 0x00, {}},               // bits the unit does not use
         {0x0003, 0x81, {"OUT1", "OUT2", "TS1", "TS8"}},
         {0x0000, 0x24, {"TS3", "TS6"}},
         {0x0000, 0xFF00, {}},
@@ -118,7 +116,13 @@ TEST(UnitLamps, MissingOptionsAndFixedValueModeHideTheirLamps)
         {"alarm 2 as pattern end", 1, false, false, 1, kPatternEndAlarmType, ProgramMode, {}},
         {"no time signals", 1, false, true, 1, 1, ProgramMode, allTimeSignals},
         {"fixed-value mode", 1, false, false, 1, 1, Running | Manual, allTimeSignals},
-        {"nothing fitted, fixed", 0, true, true, 0, 0, 0,
+        {"nothing fitted, fixed",
+         0,
+         true,
+         true,
+         0,
+         0,
+         0,
          {"OUT2", "A2", "LOOP", "TS1", "TS2", "TS3", "TS4", "TS5", "TS6", "TS7", "TS8"}},
     };
     for (const Case& c : cases) {
@@ -130,7 +134,7 @@ TEST(UnitLamps, MissingOptionsAndFixedValueModeHideTheirLamps)
         type.Alarm2Type = c.alarm2;
         DeviceRow row;
         row.Status = c.status;
-        row.AlarmBits = -1;  // a hidden lamp still follows its bit
+        row.AlarmBits = -1; // a hidden lamp still follows its bit
         row.TimeSignalBits = -1;
         const UnitLamps l = unitLamps(row, type, OtherSettings{});
         EXPECT_EQ(hidden(l), c.hidden) << c.what;

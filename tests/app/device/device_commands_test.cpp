@@ -1,7 +1,7 @@
 #include "device/device_commands.h"
-#include "monitor/polling_cycle.h"
 #include "fakes/fake_host.h"
 #include "fakes/fake_link.h"
+#include "monitor/polling_cycle.h"
 
 #include <gtest/gtest.h>
 
@@ -77,11 +77,11 @@ TEST(DeviceCommands, ReactionTable)
 {
     struct Case {
         Outcome outcome;
-        int16_t pollFailed;       // CommFailed after a monitor read (starting from 0)
+        int16_t pollFailed; // CommFailed after a monitor read (starting from 0)
         bool pollStored;
-        int16_t receiveFailedFrom0, receiveFailedFrom1;  // CommFailed after a receive
+        int16_t receiveFailedFrom0, receiveFailedFrom1; // CommFailed after a receive
         bool receiveStored;
-        PendingJobValue writePending;  // after a single write
+        PendingJobValue writePending; // after a single write
         size_t writeMessages;
     } cases[] = {
         {Outcome::Ack, 0, true, 0, 0, true, PendingJobValue::None, 0},
@@ -108,13 +108,13 @@ TEST(DeviceCommands, ReactionTable)
             f.commands.ReceiveFixedSettings(2, nullptr);
             EXPECT_EQ(f.state.devices[2].CommFailed, before ? c.receiveFailedFrom1 : c.receiveFailedFrom0);
             EXPECT_EQ(f.state.settings.unit[2].fixed.FSv, c.receiveStored ? 0x0123 : 77);
-            EXPECT_EQ(f.link.sent.size(), 15u);  // one bad reply does not end the receive
+            EXPECT_EQ(f.link.sent.size(), 15u); // one bad reply does not end the receive
         }
         {
             Fixture f;
             f.state.PendingJob = PendingJobValue::Write;
             f.state.write.Unit = 4;
-            f.state.write.Code = 98;  // run/stop
+            f.state.write.Code = 98; // run/stop
             f.state.write.Value = 1;
             f.link.replies = {replyFor(c.outcome, "0042")};
             f.commands.SendWriteRequest();
@@ -133,7 +133,7 @@ TEST(DeviceCommands, SingleWriteFrame)
     Fixture f;
     f.state.PendingJob = PendingJobValue::Write;
     f.state.write.Unit = 31;
-    f.state.write.Code = 17;  // step SV
+    f.state.write.Code = 17; // step SV
     f.state.write.Pattern = 2;
     f.state.write.Index = 3;
     f.state.write.Value = -1;
@@ -156,22 +156,28 @@ TEST(DeviceCommands, OutputLimitPreparation)
     struct Case {
         const char* name;
         std::vector<std::string> replies;
-        std::vector<std::string> expectedItems;  // cmd + item of every request, the write last
+        std::vector<std::string> expectedItems; // cmd + item of every request, the write last
         int16_t failedAfter;
     } cases[] = {
-        {"model answers 1183: no extra writes", {ackWrite("0000"), ackValue("0030", "049F"), ackWrite("001C")},
-         {"P0000", "a0030", "P001C"}, 0},
-        {"other model: two more writes", {ackWrite("0000"), ackValue("0030", "0400"), "", "", ackWrite("001C")},
-         {"P0000", "a0030", "qF7E8", "qF7EA", "P001C"}, 0},
-        {"check read fails: the sequence ends, the write still goes", {ackWrite("0000"), "", ackWrite("001C")},
-         {"P0000", "a0030", "P001C"}, 1},
+        {"model answers 1183: no extra writes",
+         {ackWrite("0000"), ackValue("0030", "049F"), ackWrite("001C")},
+         {"P0000", "a0030", "P001C"},
+         0},
+        {"other model: two more writes",
+         {ackWrite("0000"), ackValue("0030", "0400"), "", "", ackWrite("001C")},
+         {"P0000", "a0030", "qF7E8", "qF7EA", "P001C"},
+         0},
+        {"check read fails: the sequence ends, the write still goes",
+         {ackWrite("0000"), "", ackWrite("001C")},
+         {"P0000", "a0030", "P001C"},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
         f.state.PendingJob = PendingJobValue::Write;
         f.state.write.Unit = 1;
-        f.state.write.Code = 43;  // FOlh
+        f.state.write.Code = 43; // FOlh
         f.state.write.Value = 90;
         for (const auto& r : c.replies)
             f.link.replies.push_back(r);
@@ -252,7 +258,7 @@ TEST(DeviceCommands, StopEndsAReceiveBetweenItems)
             f.state.PendingJob = PendingJobValue::Stop;
         return ackValue(r.item, "0002");
     };
-    f.state.conditions.UnitCount = 0;  // no monitor refresh in the way
+    f.state.conditions.UnitCount = 0; // no monitor refresh in the way
     f.commands.ReceiveBlocks(0, nullptr);
     EXPECT_EQ(answered, 5);
 }

@@ -70,8 +70,8 @@ public:
     };
 
     // What was shown, in order.
-    std::vector<Box> messages;       // OK boxes
-    std::vector<Box> questions;      // Yes/No boxes
+    std::vector<Box> messages;  // OK boxes
+    std::vector<Box> questions; // Yes/No boxes
     std::vector<FileDialogRequest> saveDialogs;
     std::vector<FileDialogRequest> openDialogs;
 
@@ -80,13 +80,10 @@ public:
     std::deque<bool> yesNoAnswers;
     std::deque<std::optional<std::string>> saveAnswers;
     std::deque<std::optional<std::string>> openAnswers;
-    bool defaultYesNo = false;  // and cancel for the file dialogs
+    bool defaultYesNo = false; // and cancel for the file dialogs
     int unanswered = 0;
 
-    void message(const std::string& text, const std::string& title = {}) override
-    {
-        messages.push_back({text, title});
-    }
+    void message(const std::string& text, const std::string& title = {}) override { messages.push_back({text, title}); }
     bool askYesNo(const std::string& text, const std::string& title = {}) override
     {
         questions.push_back({text, title});
@@ -112,8 +109,7 @@ public:
     }
 
 private:
-    template <typename T>
-    T next(std::deque<T>& queue, T fallback)
+    template <typename T> T next(std::deque<T>& queue, T fallback)
     {
         if (queue.empty()) {
             ++unanswered;

@@ -15,12 +15,12 @@ struct SentRequest {
     std::string addr, subAddr, cmdType, item, data;
     int16_t tries;
     int32_t timeOut;
-    int clearsBefore;  // buffer clears since the previous request
+    int clearsBefore; // buffer clears since the previous request
 };
 
 class FakeLink final : public CommLink {
 public:
-    std::deque<std::string> replies;  // used before `responder`
+    std::deque<std::string> replies; // used before `responder`
     std::function<std::string(const SentRequest&)> responder;
     std::vector<SentRequest> sent;
 

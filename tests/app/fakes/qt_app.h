@@ -22,8 +22,7 @@ inline QApplication& qtApp()
 }
 
 // A child found by its object name, e.g. "lblAM32pv(5)".
-template <class T = QWidget>
-T* child(QObject* parent, const char* name)
+template <class T = QWidget> T* child(QObject* parent, const char* name)
 {
     return parent->findChild<T*>(QString::fromUtf8(name));
 }

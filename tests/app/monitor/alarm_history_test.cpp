@@ -17,9 +17,8 @@ using vantrel::test::TempFolder;
 
 namespace {
 
-constexpr const char* kHeader =
-    "\"KV-310 Alarm history\",\"    Data  : \",\"12/12/26\"\r\n"
-    "\"Time\",\"Channel\",\"Contain\"\r\n";
+constexpr const char* kHeader = "\"KV-310 Alarm history\",\"    Data  : \",\"12/12/26\"\r\n"
+                                "\"Time\",\"Channel\",\"Contain\"\r\n";
 
 using vantrel::test::readBytes;
 
@@ -79,8 +78,7 @@ TEST_F(AlarmHistoryTest, SecondStartInTheSameMinuteKeepsTheFirstRunsHistory)
     History_Write(second, host.host, "Alarm1", 0, false);
 
     EXPECT_EQ(readBytes(historyFile()), std::string(kHeader) +
-                                            "\"9:7:5 AM\",\"Oven A\",\"Alarm 1(P.END) was turned on.\"\r\n" +
-                                            kHeader +
+                                            "\"9:7:5 AM\",\"Oven A\",\"Alarm 1(P.END) was turned on.\"\r\n" + kHeader +
                                             "\"9:7:50 AM\",\"Oven A\",\"Alarm 1(P.END) was turned off.\"\r\n");
 }
 
@@ -126,7 +124,7 @@ TEST_F(AlarmHistoryTest, EveryBitRaisesItsEventOnAndOff)
         unit(3).AlarmBits = c.alarmBits;
         unit(3).TimeSignalBits = c.timeSignalBits;
         AlarmChk(state, host.host, 3);
-        AlarmChk(state, host.host, 3);  // unchanged bits: nothing new
+        AlarmChk(state, host.host, 3); // unchanged bits: nothing new
         ASSERT_EQ(state.history.HistoryRow, before + 1) << c.on;
         EXPECT_EQ(row(before)[3], c.on);
         unit(3).AlarmBits = 0;
@@ -151,7 +149,8 @@ TEST_F(AlarmHistoryTest, FirstReadRecordsOnlyBitsThatAreOn)
     unit(0).AlarmBits = 1 << 2;
     AlarmChk(state, host.host, 0);
     EXPECT_EQ(eventLines(), std::vector<std::string>{"\"9:7:5 AM\",\"Oven A\",\"Alarm 1(P.END) was turned on.\""});
-    EXPECT_EQ(row(1), (std::array<std::string, 4>{"2026/12/12", "9:7:5 AM", "Oven A", "Alarm 1(P.END) was turned on."}));
+    EXPECT_EQ(row(1),
+              (std::array<std::string, 4>{"2026/12/12", "9:7:5 AM", "Oven A", "Alarm 1(P.END) was turned on."}));
     EXPECT_EQ(state.devices[0].AlarmLatch[0], true);
 }
 
@@ -184,8 +183,8 @@ TEST_F(AlarmHistoryTest, RingOfOneHundredKeepsABlankRowAfterTheNewest)
 
     host.clock.set(2026, 12, 12, 11, 0, 0);
     History_Write(state, host.host, "DOWNS", 3, true);
-    EXPECT_EQ(row(1), (std::array<std::string, 4>{"2026/12/12", "11:0:0 AM", "Zone 4",
-                                                   "PV was in the state of underscale."}));
+    EXPECT_EQ(row(1),
+              (std::array<std::string, 4>{"2026/12/12", "11:0:0 AM", "Zone 4", "PV was in the state of underscale."}));
     EXPECT_EQ(row(2), (std::array<std::string, 4>{}));
     EXPECT_EQ(row(3)[1], "10:0:3 AM");
     EXPECT_EQ(state.history.HistoryRow, 2);
@@ -199,8 +198,9 @@ TEST_F(AlarmHistoryTest, RingOfOneHundredKeepsABlankRowAfterTheNewest)
 TEST_F(AlarmHistoryTest, NamesAreWrittenInTheFileCodePage)
 {
     ASSERT_TRUE(createHistoryFile(state, host.host, folder.path().string()));
-    names(1, "Four \xC3\xA9t\xC3\xA9");   // UTF-8 "Four été"
-    names(2, "\xE7\x82\x89" "2");          // a character the code page lacks
+    names(1, "Four \xC3\xA9t\xC3\xA9"); // UTF-8 "Four été"
+    names(2, "\xE7\x82\x89"
+             "2"); // a character the code page lacks
     History_Write(state, host.host, "TS8", 1, false);
     History_Write(state, host.host, "TS1", 2, true);
     History_Write(state, host.host, "NoSuchEvent", 1, true);
@@ -208,7 +208,7 @@ TEST_F(AlarmHistoryTest, NamesAreWrittenInTheFileCodePage)
                                             "\"9:7:5 AM\",\"Four \xE9t\xE9\",\"Time signal 8 was turned off.\"\r\n"
                                             "\"9:7:5 AM\",\"?2\",\"Time signal 1(RUN) was turned on.\"\r\n"
                                             "\"9:7:5 AM\",\"Four \xE9t\xE9\",\"\"\r\n");
-    EXPECT_EQ(row(1)[2], "Four \xC3\xA9t\xC3\xA9");  // the table keeps UTF-8
+    EXPECT_EQ(row(1)[2], "Four \xC3\xA9t\xC3\xA9"); // the table keeps UTF-8
     EXPECT_EQ(row(3)[3], "");
 }
 
@@ -216,7 +216,7 @@ TEST_F(AlarmHistoryTest, FileFailureShowsTheMessageAndDetectionGoesOn)
 {
     ASSERT_TRUE(createHistoryFile(state, host.host, folder.path().string()));
     std::filesystem::remove(historyFile());
-    std::filesystem::create_directory(historyFile());  // cannot be opened as a file
+    std::filesystem::create_directory(historyFile()); // cannot be opened as a file
 
     unit(0).AlarmBits = (1 << 2) | (1 << 3);
     AlarmChk(state, host.host, 0);

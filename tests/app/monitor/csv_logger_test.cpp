@@ -145,7 +145,7 @@ TEST_F(CsvLoggerTest, StartingTwiceInOneMinuteAppendsToTheDefaultFile)
     EXPECT_EQ(record(134), 0);
     EXPECT_FALSE(logger.menu().TimerOn);
     EXPECT_TRUE(logger.menu().LognameEnabled && logger.menu().LogitvEnabled);
-    logger.tmrLogitv_Timer();  // stopped: nothing more
+    logger.tmrLogitv_Timer(); // stopped: nothing more
 
     host.clock.set(2026, 12, 12, 9, 7, 40);
     logger.mnulogin_Click();
@@ -182,7 +182,7 @@ TEST_F(CsvLoggerTest, SixtySecondsStartedBeforeMidnightWaitsForTheWrappedSecond)
     EXPECT_EQ(state.log.NextLogTime, 30);
     EXPECT_EQ(state.log.LogDayWrap, true);
 
-    runSeconds(120);  // to 00:01:30
+    runSeconds(120); // to 00:01:30
     const std::string path = logPath("261231_2359.csv");
     EXPECT_EQ(dataTimes(path), (std::vector<std::string>{"11:59:30 PM", "12:0:30 AM", "12:1:30 AM"}));
     EXPECT_EQ(fields(dataLines(path).at(1)).at(0), "01/01/27");
@@ -244,7 +244,7 @@ TEST_F(CsvLoggerTest, ChosenFileIsReplacedOnlyAfterTheUserAgrees)
     EXPECT_EQ(dialog.folder, (folder.path() / "Logging").string());
     ASSERT_EQ(host.prompter.questions.size(), 2u);
     EXPECT_EQ(host.prompter.questions[0].text, kReplaceText);
-    EXPECT_EQ(readBytes(path), "old data\r\n");  // choosing writes nothing
+    EXPECT_EQ(readBytes(path), "old data\r\n"); // choosing writes nothing
     EXPECT_EQ(record(135), 0);
     EXPECT_TRUE(logger.menu().LoginEnabled && logger.menu().LognameSChecked);
     EXPECT_FALSE(logger.menu().LognameDChecked);
@@ -273,7 +273,7 @@ TEST_F(CsvLoggerTest, NewChosenFileAsksNothingAndCancelDisablesStart)
 
     logger.mnuLognameS_Click();
     EXPECT_FALSE(logger.menu().LoginEnabled);
-    logger.mnulogin_Click();  // a disabled entry
+    logger.mnulogin_Click(); // a disabled entry
     EXPECT_FALSE(logger.menu().LoginChecked);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(record(134), 0);
@@ -281,7 +281,7 @@ TEST_F(CsvLoggerTest, NewChosenFileAsksNothingAndCancelDisablesStart)
 
 TEST_F(CsvLoggerTest, StartThatCannotWriteShowsTheMessageAndStaysOff)
 {
-    ASSERT_TRUE(writeChartRecord16("KV3CHART.DAT", 134, 1));  // as left by a run that was logging
+    ASSERT_TRUE(writeChartRecord16("KV3CHART.DAT", 134, 1)); // as left by a run that was logging
     std::filesystem::remove("Logging");
     startDefault();
     EXPECT_EQ(host.prompter.messageTexts(), std::vector<std::string>{kFileFailureText});

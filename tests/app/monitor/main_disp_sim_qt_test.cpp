@@ -1,6 +1,7 @@
 // The main window wired like the program against kv310-sim: the start-up and
 // the first polling passes on the views, and every operation button's write as
 // the simulator received it, with the refusals that send nothing.
+#include "core/setting_codes.h"
 #include "device/device_commands.h"
 #include "device/std_comm_client.h"
 #include "fakes/fake_host.h"
@@ -9,10 +10,9 @@
 #include "monitor/main_disp_qt.h"
 #include "monitor/operation_commands.h"
 #include "monitor/polling_cycle.h"
-#include "temp_folder.h"
-#include "core/setting_codes.h"
 #include "sim_process.h"
 #include "startup/communicate.h"
+#include "temp_folder.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -64,7 +64,7 @@ protected:
         sim = std::make_unique<SimProcess>(std::move(simArgs));
         folder.linkPort(1, sim->path());
         state.conditions.UnitCount = 3;
-        state.conditions.ReadSettingsIndex = 1;  // "No"
+        state.conditions.ReadSettingsIndex = 1; // "No"
         state.types[1].InputType = 6;
         for (int u = 0; u < 3; ++u)
             state.names[u].unit = "Oven " + std::to_string(u);
@@ -154,11 +154,11 @@ TEST_F(MainDispOnSim, StartUpShowsLiveValuesAndTheSilentUnitsError)
 {
     start({"--units", "3", "--input-type", "1=6", "--silent", "2"});
     EXPECT_TRUE(state.PortOpened);
-    EXPECT_TRUE(sim->logLines().empty());  // reading "No": nothing before monitoring
+    EXPECT_TRUE(sim->logLines().empty()); // reading "No": nothing before monitoring
     EXPECT_TRUE(fake.prompter.messages.empty());
 
     show32();
-    passEnds(1);  // monitoring starts at unit 0
+    passEnds(1); // monitoring starts at unit 0
     EXPECT_EQ(state.devices[0].CommFailed, 0);
     EXPECT_EQ(state.devices[1].CommFailed, 0);
     EXPECT_EQ(state.devices[2].CommFailed, 1);
@@ -181,7 +181,7 @@ TEST_F(MainDispOnSim, StartUpShowsLiveValuesAndTheSilentUnitsError)
     EXPECT_FALSE(shown("lblComerr(1)"));
     EXPECT_TRUE(shown("lblComerr(2)"));
     EXPECT_EQ(background(w("lblComerr(2)")), palette::kRed);
-    EXPECT_TRUE(w("cmdAM32run(0)")->isEnabled());  // program mode, as read
+    EXPECT_TRUE(w("cmdAM32run(0)")->isEnabled()); // program mode, as read
 
     show8();
     EXPECT_EQ(text("lblAMrpv(1)"), QString::number(state.devices[1].PV / 10.0, 'f', 1));
@@ -232,11 +232,11 @@ TEST_F(MainDispOnSim, EachOperationButtonWritesWhatTheStatusCallsFor)
     struct Step {
         View view;
         const char* button;
-        const char* item;  // nullptr: refused, nothing sent
+        const char* item; // nullptr: refused, nothing sent
         int data;
         const char* reply;
-        const char* message;  // nullptr: no box
-        int16_t statusAfter;  // program/manual/tuning/running/holding bits
+        const char* message; // nullptr: no box
+        int16_t statusAfter; // program/manual/tuning/running/holding bits
     };
     const Step steps[] = {
         // Auto-tuning needs control, which a stopped program has not: the unit refuses.
@@ -247,14 +247,14 @@ TEST_F(MainDispOnSim, EachOperationButtonWritesWhatTheStatusCallsFor)
         {V32, "cmdAM32stop(0)", "0042", 0, "ACK", nullptr, kProgram},
         {V8, "cmdAMrun(0)", "0042", 1, "ACK", nullptr, kProgram | kRunning},
         {V8, "cmdAMhold(0)", "0043", 1, "ACK", nullptr, kProgram | kRunning | kHolding},
-        {V8, "cmdAMhold(0)", "0042", 1, "ACK", nullptr, kProgram | kRunning},  // RUN leaves the hold
+        {V8, "cmdAMhold(0)", "0042", 1, "ACK", nullptr, kProgram | kRunning}, // RUN leaves the hold
         {V8, "cmdAMadv(0)", "0044", 1, "ACK", nullptr, kProgram | kRunning},
         {V8, "cmdAMbadv(0)", "0045", 1, "ACK", nullptr, kProgram | kRunning},
         {V8, "cmdAMat(0)", "000E", 1, "ACK", nullptr, kProgram | kRunning | kTuning},
         {V8, "cmdAMadv(0)", nullptr, 0, nullptr, kOperationRefused, kProgram | kRunning | kTuning},
         {V8, "cmdAMbadv(0)", nullptr, 0, nullptr, kOperationRefused, kProgram | kRunning | kTuning},
         {V8, "cmdAMat(0)", "000E", 0, "ACK", nullptr, kProgram | kRunning},
-        {V8, "cmdAMrun(0)", "0042", 0, "ACK", nullptr, kProgram},  // toggles: running, so stop
+        {V8, "cmdAMrun(0)", "0042", 0, "ACK", nullptr, kProgram}, // toggles: running, so stop
         {V8, "cmdAMprg(0)", "0041", 0, "ACK", nullptr, 0},
         {V8, "cmdAMmu(0)", "000B", 1, "ACK", nullptr, kManual},
         {V8, "cmdAMprg(0)", nullptr, 0, nullptr, kOperationRefused, kManual},

@@ -1,10 +1,11 @@
 // The main window's three monitor views, driven by a hand-filled ProgramState:
 // texts and colours, visibility rules, the writes the controls queue and their
 // refusals, the unit choice of the 1 channel screen.
-#include "controls/kv_chart_qt.h"
 #include "controls/chart_file.h"
+#include "controls/kv_chart_qt.h"
 #include "controls/mv_ber_graph_qt.h"
 #include "controls/up_down_qt.h"
+#include "core/setting_codes.h"
 #include "device/device_commands.h"
 #include "fakes/fake_host.h"
 #include "fakes/fake_link.h"
@@ -19,7 +20,6 @@
 #include "platform/qt_host_qt.h"
 #include "platform/record_file.h"
 #include "temp_folder.h"
-#include "core/setting_codes.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -42,8 +42,7 @@ using test::child;
 
 namespace {
 
-constexpr int16_t kProgram = 0x01, kManual = 0x02, kTuning = 0x04, kRunning = 0x08, kHolding = 0x10,
-                  kStepMark = 0x20;
+constexpr int16_t kProgram = 0x01, kManual = 0x02, kTuning = 0x04, kRunning = 0x08, kHolding = 0x10, kStepMark = 0x20;
 
 QColor background(QWidget* w) { return w->palette().color(QPalette::Window); }
 QColor foreground(QWidget* w) { return w->palette().color(QPalette::WindowText); }
@@ -125,8 +124,11 @@ TEST_F(MonitorViews, ValuesAreFormattedByTheUnitsInputOnEveryView)
         int16_t pv;
         const char* text;
     };
-    const Case cases[] = {{12, 2, 1234, "12.34"}, {6, 0, 1234, "123.4"}, {0, 0, 1234, "1234"},
-                          {13, 3, -1234, "-1.234"}, {22, 0, -5, "-0.5"}};
+    const Case cases[] = {{12, 2, 1234, "12.34"},
+                          {6, 0, 1234, "123.4"},
+                          {0, 0, 1234, "1234"},
+                          {13, 3, -1234, "-1.234"},
+                          {22, 0, -5, "-0.5"}};
     for (const Case& c : cases) {
         const int unit = 1;
         state.types[unit].InputType = static_cast<int16_t>(c.inputType);
@@ -149,7 +151,7 @@ TEST_F(MonitorViews, TimeStepPatternAndOutputs)
     DeviceRow& d = state.devices[2];
     d.MV1 = 505;
     d.MV2 = -50;
-    d.PatternStep = 0x37;  // step 3 of pattern 7
+    d.PatternStep = 0x37; // step 3 of pattern 7
     d.RunPattern = 4;
     struct Case {
         int16_t stepTime, status;
@@ -194,7 +196,7 @@ TEST_F(MonitorViews, ButtonsAndLabelsShowTheStatusWord)
          lightGreen, grey, yellow, grey},
         {kManual | kTuning, "PROG", "RUN", "AUTO", "FIX MODE", "STOP", grey, grey, grey, orange, grey, yellow},
     };
-    const int unit = 9;  // page "8 to 15", frame 1
+    const int unit = 9; // page "8 to 15", frame 1
     for (const Case& c : cases) {
         state.devices[unit].Status = c.status;
         show8(1);
@@ -246,10 +248,10 @@ TEST_F(MonitorViews, LampsFollowTheirBits)
     type.LaAbsent = 0;
     type.TsAbsent = 0;
     type.Alarm2Type = 1;
-    state.settings.unit[3].other.Al4f = 13;  // pattern end output
+    state.settings.unit[3].other.Al4f = 13; // pattern end output
     DeviceRow& d = state.devices[3];
-    d.AlarmBits = 0x0001 | 0x0008 | 0x0040 | 0x0100;  // OUT1, A2, loop break, underscale
-    d.TimeSignalBits = 0x81;                          // TS1, TS8
+    d.AlarmBits = 0x0001 | 0x0008 | 0x0040 | 0x0100; // OUT1, A2, loop break, underscale
+    d.TimeSignalBits = 0x81;                         // TS1, TS8
     show8();
     EXPECT_EQ(background(w("lblAMc1(3)")), green);
     EXPECT_EQ(background(w("lblAMc2(3)")), white);
@@ -275,7 +277,7 @@ TEST_F(MonitorViews, LampsFollowTheirBits)
 
     show32();
     EXPECT_EQ(background(w("lblAM32a1(3)")), red);
-    d.AlarmBits = 0x0003;  // only the outputs: no alarm in the status lamp
+    d.AlarmBits = 0x0003; // only the outputs: no alarm in the status lamp
     show32();
     EXPECT_EQ(background(w("lblAM32a1(3)")), white);
 }
@@ -352,7 +354,7 @@ TEST_F(MonitorViews, AFailedUnitShowsItsErrorWhileTheOthersUpdate)
     show8();
     show32();
     show1(2);
-    state.devices[3].PV = 200;  // the next pass: only the good unit's value moved
+    state.devices[3].PV = 200; // the next pass: only the good unit's value moved
     show32();
     EXPECT_TRUE(shown("lblComerr(2)"));
     EXPECT_FALSE(shown("lblComerr(3)"));
@@ -367,7 +369,7 @@ TEST_F(MonitorViews, AFailedUnitShowsItsErrorWhileTheOthersUpdate)
     show1(3);
     EXPECT_FALSE(shown("frmComerr"));
 
-    state.devices[2].CommFailed = 0;  // it answered again
+    state.devices[2].CommFailed = 0; // it answered again
     show8();
     EXPECT_FALSE(shown("lblComerr2(2)"));
 }
@@ -376,7 +378,7 @@ TEST_F(MonitorViews, PagesShowOnlyConnectedUnits)
 {
     state.conditions.UnitCount = 5;
     disp->NameSet();
-    show8(1);  // "8 to 15"
+    show8(1); // "8 to 15"
     for (int i = 0; i < 8; ++i)
         EXPECT_FALSE(shown("frmAllMon(" + std::to_string(i) + ")")) << i;
     show8(0);
@@ -406,7 +408,7 @@ TEST_F(MonitorViews, EachButtonQueuesItsWriteForItsUnit)
 {
     struct Case {
         const char* button;
-        int view;  // 32, 8 (page 1) or 1 (cmbName 10)
+        int view; // 32, 8 (page 1) or 1 (cmbName 10)
         int16_t status;
         int code, value;
     };
@@ -461,9 +463,9 @@ TEST_F(MonitorViews, RefusedOperationsSayWhyAndQueueNothing)
         int view;
         int16_t status;
     };
-    const Case cases[] = {{"cmdAMadv(3)", 8, kProgram | kTuning},   {"cmdAMbadv(3)", 8, kProgram | kTuning},
-                          {"cmdAMprg(3)", 8, kProgram | kManual},   {"cmdSeladv", 1, kProgram | kTuning},
-                          {"cmdSelbadv", 1, kProgram | kTuning},    {"cmdSelprg", 1, kManual}};
+    const Case cases[] = {{"cmdAMadv(3)", 8, kProgram | kTuning}, {"cmdAMbadv(3)", 8, kProgram | kTuning},
+                          {"cmdAMprg(3)", 8, kProgram | kManual}, {"cmdSeladv", 1, kProgram | kTuning},
+                          {"cmdSelbadv", 1, kProgram | kTuning},  {"cmdSelprg", 1, kManual}};
     for (const Case& c : cases) {
         state.devices[3].Status = c.status;
         state.PendingJob = PendingJobValue::None;
@@ -501,7 +503,7 @@ TEST_F(MonitorViews, TheManualSpinControlWritesOnlyInManualOutput)
         state.settings.unit[unit].fixed.FOlh = 100;
         state.devices[unit].ManualMV = 250;
         state.devices[unit].ManualMVSync = true;
-        state.devices[unit].Status = 0;  // automatic output
+        state.devices[unit].Status = 0; // automatic output
         state.PendingJob = PendingJobValue::None;
         state.write = {};
         const bool onPage = std::string(spinName) != "updSelman";
@@ -512,7 +514,7 @@ TEST_F(MonitorViews, TheManualSpinControlWritesOnlyInManualOutput)
         EXPECT_EQ(spin->text(), "25.0");
         EXPECT_EQ(spin->maximum(), 1000);
 
-        spin->setValue(300);  // automatic: ignored
+        spin->setValue(300); // automatic: ignored
         EXPECT_EQ(state.PendingJob, PendingJobValue::None) << spinName;
         EXPECT_EQ(state.devices[unit].ManualMV, 250) << spinName;
         EXPECT_TRUE(state.devices[unit].ManualMVSync);
@@ -561,7 +563,7 @@ TEST_F(MonitorViews, PatternLabelsOpenTheKeypadOnlyWhileStoppedAndAutomatic)
     };
     for (const Case& c : {Case{kProgram, true}, Case{kProgram | kRunning, false}, Case{kProgram | kManual, false}}) {
         state.devices[11].Status = c.status;
-        state.PendingJob = PendingJobValue::Write;  // a write still waiting for the tick
+        state.PendingJob = PendingJobValue::Write; // a write still waiting for the tick
         state.edit.EditUnit = 4;
         state.edit.EditCode = SettingCode::RunStop;
         opened.clear();
@@ -584,7 +586,7 @@ TEST_F(MonitorViews, PatternLabelsOpenTheKeypadOnlyWhileStoppedAndAutomatic)
 
 TEST_F(MonitorViews, ChoosingAUnitReceivesItsSettingsWithThePollingTimerOff)
 {
-    std::vector<std::pair<int, bool>> receives;  // unit, timer running during the receive
+    std::vector<std::pair<int, bool>> receives; // unit, timer running during the receive
     disp->receiveUnitSettings = [&](int unit) { receives.emplace_back(unit, disp->tmrComm()->isActive()); };
     disp->startPolling();
     tab1->setCurrentIndex(1);
@@ -646,7 +648,7 @@ TEST_F(MonitorViews, TheTimeSignalNameButtonIsGuardedByTheLogin)
 TEST_F(MonitorViews, ParametersOfTheExecutingStep)
 {
     const int unit = 7;
-    state.types[unit].InputType = 6;  // one decimal
+    state.types[unit].InputType = 6; // one decimal
     state.types[unit].TsAbsent = 0;
     state.types[unit].DxOption = 1;
     UnitSettings& s = state.settings.unit[unit];
@@ -665,7 +667,7 @@ TEST_F(MonitorViews, ParametersOfTheExecutingStep)
     s.fixed.FP = 33;
     s.fixed.FOlh = 80;
     state.devices[unit].Status = kProgram | kRunning;
-    state.devices[unit].PatternStep = 0x42;  // pattern 2, step 4
+    state.devices[unit].PatternStep = 0x42; // pattern 2, step 4
     show1(unit);
     EXPECT_EQ(textOf("lblSelblk(0)"), "3");
     EXPECT_EQ(textOf("lblSelpid(0)"), "12.5");
@@ -697,9 +699,9 @@ TEST_F(MonitorViews, TheStepProfileMarksTheCurrentStepWhileRunningInAutomatic)
     const std::array<int16_t, 10> svs{100, 500, 500, 1000, 800, 300, 0, 0, 0, 0};
     for (int i = 0; i < kSteps; ++i)
         s.pattern[3].step[i].StepSV = svs[i];
-    s.pattern[0].step[0].StepSV = 1000;  // another pattern: must not be drawn
+    s.pattern[0].step[0].StepSV = 1000; // another pattern: must not be drawn
     DeviceRow& d = state.devices[unit];
-    d.PatternStep = 0x23;  // pattern 3, step 2
+    d.PatternStep = 0x23; // pattern 3, step 2
     struct Case {
         int16_t status;
         std::optional<int> marker;
@@ -715,10 +717,10 @@ TEST_F(MonitorViews, TheStepProfileMarksTheCurrentStepWhileRunningInAutomatic)
         const std::vector<QPointF> pts = profile->points();
         ASSERT_EQ(pts.size(), 11u);
         // Higher set values are drawn higher; equal ones level; the limits span the height.
-        EXPECT_LT(pts[4].y(), pts[2].y());  // step 3 (1000) above step 1 (500)
+        EXPECT_LT(pts[4].y(), pts[2].y()); // step 3 (1000) above step 1 (500)
         EXPECT_DOUBLE_EQ(pts[2].y(), pts[3].y());
         EXPECT_GT(pts[1].y(), pts[2].y());
-        EXPECT_DOUBLE_EQ(pts[0].y(), pts[7].y());  // start SV 0 and step 6 at 0
+        EXPECT_DOUBLE_EQ(pts[0].y(), pts[7].y()); // start SV 0 and step 6 at 0
         EXPECT_LT(pts[0].x(), pts[10].x());
     }
 }
@@ -730,10 +732,10 @@ TEST_F(MonitorViews, TheChartIsFedAfterEveryPassEvenBehindAnotherTab)
     state.devices[2].PV = 1234;
     state.devices[2].SV = 1000;
     state.devices[2].Status = kProgram | kStepMark;
-    show32();  // the 1 channel screen is not in front
+    show32(); // the 1 channel screen is not in front
     auto* chart = child<KVChart>(disp.get(), "KVChart1");
     ASSERT_NE(chart, nullptr);
-    EXPECT_FALSE(child(chart, "lblName(2)")->isHidden());  // three units shown
+    EXPECT_FALSE(child(chart, "lblName(2)")->isHidden()); // three units shown
     EXPECT_TRUE(child(chart, "lblName(3)")->isHidden());
     EXPECT_EQ(chart->pvCaption(2), "123.4");
     EXPECT_EQ(chart->svCaption(2), "100.0");
@@ -750,7 +752,7 @@ TEST(WaitWindow, ShowsTheOnDemandReceiveAndItsProgress)
     state.PortOpened = true;
     state.conditions.UnitCount = 4;
     test::FakeHost fake;
-    test::FakeLink link;  // no replies: every request fails fast
+    test::FakeLink link; // no replies: every request fails fast
     WaitDisp wait;
     ProgressBarSink sink(wait.progress());
     std::vector<bool> shownStates;
@@ -874,11 +876,11 @@ TEST(LoggingIntervalFrame, ShowsStepsAndStoresTheIntervalClearOfTheViews)
     }
 
     auto* updown = child<UpDown>(frame, "updLogitv");
-    updown->stepBy(-10);  // held at the least interval
+    updown->stepBy(-10); // held at the least interval
     EXPECT_EQ(shownValue->text(), "1");
     updown->stepBy(29);
     EXPECT_EQ(shownValue->text(), "30");
-    EXPECT_EQ(state.log.LogInterval, 5);  // not in force before OK
+    EXPECT_EQ(state.log.LogInterval, 5); // not in force before OK
     QTest::mouseClick(child<QPushButton>(frame, "cmdLogitvOK"), Qt::LeftButton);
     EXPECT_EQ(state.log.LogInterval, 30);
     EXPECT_EQ(readChartRecord16((folder.path() / "KV3CHART.DAT").string(), 136), 30);

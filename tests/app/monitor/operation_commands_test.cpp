@@ -38,7 +38,7 @@ TEST(OperationCommands, ValueFollowsTheStatusWord)
         ProgramState state;
         FakeHost host;
         state.devices[6].Status = c.status;
-        state.PendingJob = PendingJobValue::Write;  // an older request is dropped either way
+        state.PendingJob = PendingJobValue::Write; // an older request is dropped either way
         state.write.Code = 0;
         EXPECT_EQ(requestOperation(state, host.prompter, 6, c.op), c.queued);
         if (c.queued) {
@@ -68,20 +68,20 @@ TEST(OperationCommands, ASecondPressBeforeTheTickReplacesTheFirst)
 TEST(OperationCommands, ManualValueAndPatternChoice)
 {
     ProgramState state;
-    state.devices[1].Status = 0x00;  // automatic
+    state.devices[1].Status = 0x00; // automatic
     EXPECT_FALSE(manualValueChanged(state, 1, 300));
     EXPECT_EQ(state.PendingJob, PendingJobValue::None);
     EXPECT_TRUE(state.devices[1].ManualMVSync);
-    state.devices[1].Status = 0x02;  // manual
+    state.devices[1].Status = 0x02; // manual
     EXPECT_TRUE(manualValueChanged(state, 1, 300));
     EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
     EXPECT_EQ(state.write.Code, 103);
     EXPECT_EQ(state.devices[1].ManualMV, 300);
     EXPECT_FALSE(state.devices[1].ManualMVSync);
 
-    state.devices[4].Status = 0x09;  // running
+    state.devices[4].Status = 0x09; // running
     EXPECT_FALSE(preparePatternSelect(state, 4));
-    state.devices[4].Status = 0x03;  // manual output
+    state.devices[4].Status = 0x03; // manual output
     EXPECT_FALSE(preparePatternSelect(state, 4));
     state.devices[4].Status = 0x01;
     EXPECT_TRUE(preparePatternSelect(state, 4));

@@ -66,7 +66,7 @@ TEST_F(PollingOnTheLine, OnePassOverThreeUnitsWithASilentOne)
     EXPECT_EQ(state.devices[1].PV, 0);
 
     const auto log = sim->logEntries();
-    ASSERT_EQ(log.size(), 11u + 22u + 11u);  // the silent unit was asked twice per item
+    ASSERT_EQ(log.size(), 11u + 22u + 11u); // the silent unit was asked twice per item
     const char* items[] = {"0080", "0081", "0082", "0083", "0084", "0085", "0086", "0087", "0088", "000C", "003F"};
     for (int i = 0; i < 11; ++i) {
         EXPECT_EQ(log[i].unit, 0);
@@ -81,7 +81,7 @@ TEST_F(PollingOnTheLine, AQueuedWriteGoesOnTheNextTickAndIsRepeatedAfterATimeOut
 {
     start({"--units", "2", "--silent", "1"}, 2);
     for (int i = 0; i < 5; ++i)
-        cycle->tick();  // part way through unit 0
+        cycle->tick(); // part way through unit 0
     // Run on the silent unit: answered by time-outs, so the write stays queued.
     state.write.Unit = 1;
     state.write.Code = 98;
@@ -90,7 +90,7 @@ TEST_F(PollingOnTheLine, AQueuedWriteGoesOnTheNextTickAndIsRepeatedAfterATimeOut
     cycle->tick();
     cycle->tick();
     EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
-    EXPECT_EQ(state.poll.PollItem, 5);  // the cycle waits while the write is pending
+    EXPECT_EQ(state.poll.PollItem, 5); // the cycle waits while the write is pending
     // Retarget to a unit that answers: the next tick sends it and the cycle resumes.
     state.write.Unit = 0;
     cycle->tick();
@@ -106,21 +106,21 @@ TEST_F(PollingOnTheLine, AQueuedWriteGoesOnTheNextTickAndIsRepeatedAfterATimeOut
     for (int i = 5; i < 9; ++i)
         EXPECT_EQ(lines[i], "1 50 0042 0001");
     EXPECT_EQ(lines[9], "0 50 0042 0001");
-    EXPECT_EQ(lines[10], "0 20 0085 -");  // the read that was due
+    EXPECT_EQ(lines[10], "0 20 0085 -"); // the read that was due
 }
 
 TEST_F(PollingOnTheLine, OutputLimitWritePreparedOnTheLine)
 {
     start({"--units", "1"}, 1);
     state.write.Unit = 0;
-    state.write.Code = 43;  // FOlh
+    state.write.Code = 43; // FOlh
     state.write.Value = 95;
     state.PendingJob = PendingJobValue::Write;
     cycle->tick();
     EXPECT_EQ(state.PendingJob, PendingJobValue::None);
     EXPECT_TRUE(fake.prompter.messages.empty());
 
-    state.write.Code = 44;  // FOll, a second time: the unit now reports the other model word
+    state.write.Code = 44; // FOll, a second time: the unit now reports the other model word
     state.write.Value = 3;
     state.PendingJob = PendingJobValue::Write;
     cycle->tick();
@@ -129,8 +129,8 @@ TEST_F(PollingOnTheLine, OutputLimitWritePreparedOnTheLine)
     for (const auto& e : sim->logEntries())
         lines.push_back(e.command + " " + e.item + " " + e.data + " " + e.reply);
     const std::vector<std::string> expected = {
-        "50 0000 3A7C ACK", "61 0030 - ACK", "71 F7E8 0069 ACK", "71 F7EA FFFB ACK", "50 001C 005F ACK",
-        "50 0000 3A7C ACK", "61 0030 - ACK", "50 001D 0003 ACK",
+        "50 0000 3A7C ACK", "61 0030 - ACK",    "71 F7E8 0069 ACK", "71 F7EA FFFB ACK",
+        "50 001C 005F ACK", "50 0000 3A7C ACK", "61 0030 - ACK",    "50 001D 0003 ACK",
     };
     EXPECT_EQ(lines, expected);
 }
@@ -138,8 +138,8 @@ TEST_F(PollingOnTheLine, OutputLimitWritePreparedOnTheLine)
 TEST_F(PollingOnTheLine, AutoTuningEndsInOneReReadOfTheTunedValues)
 {
     start({"--units", "1", "--accel", "100"}, 1);
-    ASSERT_EQ(ClassifyReply(commands->request(0, "P", 0x0041, "0000")), ReplyClass::Ack);  // fixed-value mode
-    ASSERT_EQ(ClassifyReply(commands->request(0, "P", 0x000E, "0001")), ReplyClass::Ack);  // auto-tuning on
+    ASSERT_EQ(ClassifyReply(commands->request(0, "P", 0x0041, "0000")), ReplyClass::Ack); // fixed-value mode
+    ASSERT_EQ(ClassifyReply(commands->request(0, "P", 0x000E, "0001")), ReplyClass::Ack); // auto-tuning on
     int rereads = 0;
     host.redrawSettings = [&] { ++rereads; };
     // Poll until the unit has finished tuning (a few seconds of accelerated model time).
@@ -150,6 +150,6 @@ TEST_F(PollingOnTheLine, AutoTuningEndsInOneReReadOfTheTunedValues)
     }
     EXPECT_EQ(rereads, 1);
     EXPECT_EQ(state.devices[0].Status & 0x04, 0);
-    EXPECT_NE(state.settings.unit[0].fixed.FP, 0);  // the tuned value came back
+    EXPECT_NE(state.settings.unit[0].fixed.FP, 0); // the tuned value came back
     EXPECT_TRUE(state.write.RefreshAfterWrite);
 }

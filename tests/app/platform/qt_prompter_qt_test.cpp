@@ -36,7 +36,7 @@ TEST(QtPrompterFileDialogs, FiltersAndDefaultExtensionAsThePromptAsks)
         shown = d.nameFilters();
         EXPECT_EQ(d.directory().absolutePath(), toQt(folder.path().string()));
         d.selectFile("run1");
-        static_cast<QDialog&>(d).accept();  // as the Save button does
+        static_cast<QDialog&>(d).accept(); // as the Save button does
     });
     const auto chosen = prompter.saveFileName(request);
     EXPECT_EQ(shown, QStringList({"*.csv(csv file) (*.csv)", "*.txt(text) (*.txt)"}));

@@ -45,13 +45,13 @@ TEST_F(RecordFileTest, ThirtyTwoBitRecordsOfOtherLengths)
     EXPECT_EQ(readRecord32("eight.dat", 8, 1), 0x12345678);
     EXPECT_EQ(readRecord32("eight.dat", 8, 2), 0x0102);
     EXPECT_EQ(readRecord16("eight.dat", 8, 1), 0x5678);
-    EXPECT_FALSE(writeRecord("eight.dat", 2, 1, {1, 2, 3}));  // longer than a record
+    EXPECT_FALSE(writeRecord("eight.dat", 2, 1, {1, 2, 3})); // longer than a record
 }
 
 TEST_F(RecordFileTest, MissingShortOrOutOfRangeReadsAsNothing)
 {
     EXPECT_FALSE(readChartRecord16("missing.dat", 1).has_value());
-    writeBytes(chart, std::string(534, '\0'));  // record 134 cut after two bytes
+    writeBytes(chart, std::string(534, '\0')); // record 134 cut after two bytes
     EXPECT_FALSE(readChartRecord16(chart, 134).has_value());
     EXPECT_TRUE(readChartRecord16(chart, 133).has_value());
     EXPECT_FALSE(readChartRecord16(chart, 0).has_value());
@@ -100,7 +100,10 @@ TEST_F(RecordFileTest, QuotedCsvLine)
 {
     EXPECT_EQ(quotedCsvLine({"Time", "Channel", "Contain"}), "\"Time\",\"Channel\",\"Contain\"\r\n");
     // Windows-1252, "?" for what it lacks, an inner quote doubled.
-    EXPECT_EQ(quotedCsvLine({"caf\xC3\xA9", "\xE7\x82\x89" "1", "a\"b", ""}),
+    EXPECT_EQ(quotedCsvLine({"caf\xC3\xA9",
+                             "\xE7\x82\x89"
+                             "1",
+                             "a\"b", ""}),
               "\"caf\xE9\",\"?1\",\"a\"\"b\",\"\"\r\n");
 }
 

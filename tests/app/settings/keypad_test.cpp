@@ -1,10 +1,10 @@
 // The numeric keypad: entry rules, cmdOK's outcomes and the write it queues.
 #include "settings/keypad.h"
 
-#include "fakes/fake_host.h"
 #include "core/format_value.h"
 #include "core/setting_codes.h"
 #include "core/setting_defaults.h"
+#include "fakes/fake_host.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ class KeypadTest : public ::testing::Test {
 protected:
     KeypadTest()
     {
-        state.types[kUnit].InputType = 6;  // Pt100, one decimal
+        state.types[kUnit].InputType = 6; // Pt100, one decimal
         Datainitial(state);
     }
 
@@ -43,10 +43,7 @@ protected:
     }
 
     // The single write the next polling tick would send.
-    int queuedItem() const
-    {
-        return ItemForCode(state.edit.EditCode, state.edit.EditPattern, state.edit.EditIndex);
-    }
+    int queuedItem() const { return ItemForCode(state.edit.EditCode, state.edit.EditPattern, state.edit.EditIndex); }
 
     std::vector<std::string> messages() const { return host.prompter.messageTexts(); }
 
@@ -63,10 +60,10 @@ TEST_F(KeypadTest, DigitsShiftInFromTheRight)
         std::string input, shown;
     };
     const std::vector<Case> cases{
-        {SettingCode::P, "123", "123", "12.3"},     // one decimal
-        {SettingCode::P, "007", "7", "0.7"},        // leading zeros vanish
-        {SettingCode::I, "3600", "3600", "3600"},   // no decimals
-        {SettingCode::P, "1234567", "123456", "12345.6"},  // a seventh digit is not taken
+        {SettingCode::P, "123", "123", "12.3"},           // one decimal
+        {SettingCode::P, "007", "7", "0.7"},              // leading zeros vanish
+        {SettingCode::I, "3600", "3600", "3600"},         // no decimals
+        {SettingCode::P, "1234567", "123456", "12345.6"}, // a seventh digit is not taken
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, c.code, 0, 0));
@@ -103,26 +100,26 @@ TEST_F(KeypadTest, TwoDecimalsEntryStoresTheRawValue)
 
 TEST_F(KeypadTest, SignKeyNegatesAndChecks)
 {
-    ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::Hosei, 0, 0));  // -1000..1000
+    ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::Hosei, 0, 0)); // -1000..1000
     keys("25");
     keypad.pressSign();
     EXPECT_EQ(keypad.texts().lblInput, "-25");
     EXPECT_EQ(keypad.texts().txtNewSet, "-2.5");
-    keypad.pressDigit(3);  // joins on the right of the negative number
+    keypad.pressDigit(3); // joins on the right of the negative number
     EXPECT_EQ(keypad.texts().lblInput, "-253");
     keypad.pressSign();
     EXPECT_EQ(keypad.texts().lblInput, "253");
     EXPECT_TRUE(messages().empty());
     keypad.cancel();
 
-    ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::Cyc, 0, 0));  // 1..120
+    ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::Cyc, 0, 0)); // 1..120
     keys("5");
     keypad.pressSign();
     EXPECT_EQ(messages(), std::vector<std::string>{"The value is out of the range."});
     EXPECT_TRUE(keypad.texts().lblInput.empty());
     EXPECT_TRUE(keypad.isOpen());
 
-    keys("5-");  // typed minus: negated without the check
+    keys("5-"); // typed minus: negated without the check
     EXPECT_EQ(keypad.texts().lblInput, "-5");
     EXPECT_EQ(messages().size(), 1u);
 }
@@ -156,13 +153,13 @@ TEST_F(KeypadTest, ClearKeysEmptyTheEntry)
 TEST_F(KeypadTest, OpeningShowsTheCurrentValueAndRange)
 {
     unit().block[7].P = 250;
-    unit().pattern[kPattern].step[1].Tm = 125;  // 2 h 5 min
+    unit().pattern[kPattern].step[1].Tm = 125; // 2 h 5 min
     struct Case {
         int code, index, part;
         std::string now, limit;
     };
     const std::vector<Case> cases{
-        {SettingCode::P, 7, 0, "250", " 0.0 to 999.9 "},  // the raw integer, no point
+        {SettingCode::P, 7, 0, "250", " 0.0 to 999.9 "}, // the raw integer, no point
         {SettingCode::Tm, 1, 0, "2", "0 to 99 "},
         {SettingCode::Tm, 1, 1, "5", "0 to 59 "},
     };
@@ -176,10 +173,10 @@ TEST_F(KeypadTest, OpeningShowsTheCurrentValueAndRange)
 
 TEST_F(KeypadTest, OnlyNumericLabelsOpenIt)
 {
-    EXPECT_FALSE(keypad.openSetting(kUnit, kPattern, SettingCode::Dp, 0, 0));       // a drop-down
+    EXPECT_FALSE(keypad.openSetting(kUnit, kPattern, SettingCode::Dp, 0, 0)); // a drop-down
     EXPECT_FALSE(keypad.openSetting(kUnit, kPattern, SettingCode::AutoTuneItem, 0, 0));
-    EXPECT_FALSE(keypad.openSetting(kUnit, kPattern, SettingCode::StepSV, 10, 0));  // no step 10
-    EXPECT_FALSE(keypad.openSetting(kUnit, kPattern, SettingCode::P, 0, 1));        // not a time item
+    EXPECT_FALSE(keypad.openSetting(kUnit, kPattern, SettingCode::StepSV, 10, 0)); // no step 10
+    EXPECT_FALSE(keypad.openSetting(kUnit, kPattern, SettingCode::P, 0, 1));       // not a time item
     EXPECT_FALSE(keypad.openSetting(32, kPattern, SettingCode::P, 0, 0));
     EXPECT_FALSE(keypad.isOpen());
 }
@@ -192,11 +189,10 @@ TEST_F(KeypadTest, TimePartsCombineWithTheShownOtherPart)
         int expected;
     };
     const std::vector<Case> cases{
-        {59, 0, "99", 5999},    // 99 h 59 min, the largest time
-        {5940, 1, "59", 5999},
-        {125, 0, "3", 185},     // 3 h, the 5 min kept
-        {125, 1, "7", 127},     // 2 h kept, 7 min
-        {-5, 1, "30", 30},      // a damaged negative value shows 0 h
+        {59, 0, "99", 5999},                       // 99 h 59 min, the largest time
+        {5940, 1, "59", 5999}, {125, 0, "3", 185}, // 3 h, the 5 min kept
+        {125, 1, "7", 127},                        // 2 h kept, 7 min
+        {-5, 1, "30", 30},                         // a damaged negative value shows 0 h
     };
     for (const Case& c : cases) {
         unit().pattern[kPattern].step[6].Tm = static_cast<int16_t>(c.stored);
@@ -260,10 +256,10 @@ TEST_F(KeypadTest, CrossingAPartnerLimitIsRefused)
     other().Sl = 0;
     other().Sh = 5000;
     const std::vector<Case> cases{
-        {SettingCode::Olh, 5, "19", false},    // below its Oll
-        {SettingCode::Oll, 5, "81", false},    // above its Olh
-        {SettingCode::Sh, 0, "1", true},       // below Sl (-0.1)
-        {SettingCode::Sl, 0, "50001", false},  // above Sh
+        {SettingCode::Olh, 5, "19", false},   // below its Oll
+        {SettingCode::Oll, 5, "81", false},   // above its Olh
+        {SettingCode::Sh, 0, "1", true},      // below Sl (-0.1)
+        {SettingCode::Sl, 0, "50001", false}, // above Sh
         {SettingCode::StepSV, 0, "50001", false},
     };
     for (const Case& c : cases) {
@@ -292,14 +288,14 @@ TEST_F(KeypadTest, LimitsAreTakenWhenOKIsPressed)
     unit().block[0].Olh = 100;
     ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::Olh, 0, 0));
     keys("40");
-    unit().block[0].Oll = 50;  // the partner changed while the keypad was open
+    unit().block[0].Oll = 50; // the partner changed while the keypad was open
     EXPECT_EQ(keypad.pressOK().result, KeypadResult::RefusedOutOfRange);
     EXPECT_EQ(unit().block[0].Olh, 100);
 }
 
 TEST_F(KeypadTest, TransmissionLowOpensWithItsLimits)
 {
-    state.types[kUnit].InputType = 0;  // K, -200..1370
+    state.types[kUnit].InputType = 0; // K, -200..1370
     Datainitial(state);
     other().Trsl = -150;
     other().Trsh = 500;
@@ -361,7 +357,7 @@ TEST_F(KeypadTest, EnterActsAsOKAndCancelStoresNothing)
 
 TEST_F(KeypadTest, ScalingLimitsPullTheMainSettingLimitsAlong)
 {
-    useDcInput(0);  // Stll -1999, Stlh 9999, Sl -1999, Sh 9999
+    useDcInput(0); // Stll -1999, Stlh 9999, Sl -1999, Sh 9999
     ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::Stlh, 0, 0));
     keys("5000");
     EXPECT_EQ(keypad.pressOK().result, KeypadResult::WriteQueued);
@@ -398,7 +394,7 @@ TEST_F(KeypadTest, RunPatternFromTheMainWindow)
     keys("10");
     EXPECT_EQ(keypad.pressOK().result, KeypadResult::RefusedOutOfRange);
 
-    keys("4");  // the same pattern is still a command to send
+    keys("4"); // the same pattern is still a command to send
     const KeypadOutcome out = keypad.pressOK();
     EXPECT_EQ(out.result, KeypadResult::WriteQueued);
     EXPECT_TRUE(out.control.empty());

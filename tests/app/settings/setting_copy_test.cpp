@@ -26,8 +26,7 @@ protected:
     }
 
     // The store as it was before the test, with `change` applied: what it should be now.
-    template <typename Change>
-    std::vector<int64_t> expectedStore(Change change)
+    template <typename Change> std::vector<int64_t> expectedStore(Change change)
     {
         auto expected = std::make_unique<SettingStore>(before->settings);
         change(*expected);
@@ -147,7 +146,7 @@ TEST_F(SettingCopyTest, ScreenCopyDialogOpensOnTheShownUnitAndPattern)
     state->edit.EditUnit = 4;
     state->edit.EditPattern = 8;
     ScreenCopyDialog dialog(*state, host.host);
-    dialog.cmdFileall_Click();  // a frame left open before
+    dialog.cmdFileall_Click(); // a frame left open before
     dialog.mnuSvCopy_Click();
     const ScreenCopyDialogState& d = dialog.view();
     EXPECT_TRUE(d.Visible);
@@ -161,7 +160,7 @@ TEST_F(SettingCopyTest, ScreenCopyDialogOpensOnTheShownUnitAndPattern)
     dialog.cmdFilesel_Click();
     EXPECT_TRUE(d.FileselVisible);
     EXPECT_FALSE(d.FileallEnabled || d.FileselEnabled);
-    dialog.cmdFileselrun_Click(1);  // cancel
+    dialog.cmdFileselrun_Click(1); // cancel
     EXPECT_FALSE(d.FileselVisible);
     EXPECT_TRUE(d.FileallEnabled && d.FileselEnabled);
     dialog.cmdFileCan_Click();
@@ -177,7 +176,7 @@ TEST_F(SettingCopyTest, ScreenCopyRunsCheckTheirIndexes)
         std::array<int16_t, 2> units;
         std::array<int16_t, 2> patterns;
         bool copies;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {"whole unit", true, {2, 9}, {0, 0}, true},
         {"whole unit, no source chosen", true, {-1, 9}, {0, 0}, false},
@@ -245,7 +244,7 @@ TEST_F(SettingCopyTest, UnitCopyDialogStartsStopsAndEndsTheJob)
 
     dialog.setNameIndex(0, 1);
     dialog.setNameIndex(1, 3);
-    dialog.cmdFileallrun_Click(0);  // OK
+    dialog.cmdFileallrun_Click(0); // OK
     EXPECT_EQ(state->CommMode, CommModeValue::Transfer);
     EXPECT_EQ(state->PendingJob, PendingJobValue::Copy);
     EXPECT_EQ(d.Status, "Copying...");
@@ -255,7 +254,7 @@ TEST_F(SettingCopyTest, UnitCopyDialogStartsStopsAndEndsTheJob)
     EXPECT_EQ(dumpStore(state->settings), dumpStore(before->settings)) << "the job copies, not the button";
 
     dialog.progressValue() = 900;  // the job got this far
-    dialog.cmdFileallrun_Click(1);  // STOP
+    dialog.cmdFileallrun_Click(1); // STOP
     EXPECT_EQ(state->CommMode, CommModeValue::Transfer);
     EXPECT_EQ(state->PendingJob, PendingJobValue::Stop);
     EXPECT_EQ(d.Status, "");
@@ -264,7 +263,7 @@ TEST_F(SettingCopyTest, UnitCopyDialogStartsStopsAndEndsTheJob)
     EXPECT_EQ(d.RunEnabled, (std::array<bool, 3>{true, true, true}));
     EXPECT_EQ(d.ProgressValue, 0);
 
-    dialog.cmdFileallrun_Click(2);  // END
+    dialog.cmdFileallrun_Click(2); // END
     EXPECT_EQ(state->CommMode, CommModeValue::Monitoring);
     EXPECT_FALSE(d.Visible);
     EXPECT_TRUE(host.prompter.messages.empty());

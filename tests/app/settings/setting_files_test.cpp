@@ -3,8 +3,8 @@
 #include "settings/setting_files.h"
 
 #include "../fakes/fake_host.h"
-#include "store_walk.h"
 #include "file_bytes.h"
+#include "store_walk.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -81,9 +81,9 @@ TEST(SettingFileText, OneUnitLayout)
 
     // Step 0 of pattern 0, with the pattern's Rep and Chain after it.
     EXPECT_EQ(slice(lines, 0, 16),
-              (std::vector<std::string>{"-15 \r\n", " 125 \r\n", " 0 \r\n", " 0 \r\n", " 0 \r\n", " 0 \r\n",
-                                        " 0 \r\n", " 0 \r\n", " 0 \r\n", " 0 \r\n", " 15 \r\n", " 0 \r\n", " 0 \r\n",
-                                        " 9 \r\n", " 3 \r\n", " 1 \r\n"}));
+              (std::vector<std::string>{"-15 \r\n", " 125 \r\n", " 0 \r\n", " 0 \r\n", " 0 \r\n", " 0 \r\n", " 0 \r\n",
+                                        " 0 \r\n", " 0 \r\n", " 0 \r\n", " 15 \r\n", " 0 \r\n", " 0 \r\n", " 9 \r\n",
+                                        " 3 \r\n", " 1 \r\n"}));
     // Rep and Chain again at the end of step 9 of pattern 0.
     EXPECT_EQ(slice(lines, 158, 2), (std::vector<std::string>{" 3 \r\n", " 1 \r\n"}));
     // Block 0 and time-signal block 0 open the block section.
@@ -94,10 +94,10 @@ TEST(SettingFileText, OneUnitLayout)
     // Block 9 ends with Orat, Tsoff, Tson; blocks 10..15 carry only their time signals.
     EXPECT_EQ(slice(lines, 1600 + 9 * 17 + 14, 5),
               (std::vector<std::string>{" 99 \r\n", " 91 \r\n", " 92 \r\n", " 101 \r\n", " 102 \r\n"}));
-    EXPECT_EQ(slice(lines, 1780, 3), (std::vector<std::string>{" 5999 \r\n", " 1439 \r\n", " 1 \r\n"}));  // ..Al3f
-    EXPECT_EQ(lines[1827], " 8 \r\n");     // Ctim closes the other section
-    EXPECT_EQ(lines[1828], "-200 \r\n");   // FSv
-    EXPECT_EQ(lines[1842], " 100 \r\n");   // FOrat
+    EXPECT_EQ(slice(lines, 1780, 3), (std::vector<std::string>{" 5999 \r\n", " 1439 \r\n", " 1 \r\n"})); // ..Al3f
+    EXPECT_EQ(lines[1827], " 8 \r\n");   // Ctim closes the other section
+    EXPECT_EQ(lines[1828], "-200 \r\n"); // FSv
+    EXPECT_EQ(lines[1842], " 100 \r\n"); // FOrat
 }
 
 TEST(SettingFileText, EveryFieldInFileOrder)
@@ -314,7 +314,7 @@ TEST_F(SettingFilesTest, BadFilesLeaveTheStoreAndItsFlagsUntouched)
     const struct {
         const char* name;
         SettingFileKind dialog;
-        std::string bytes;  // written to the file unless `missing`
+        std::string bytes; // written to the file unless `missing`
         std::string message;
         bool missing = false;
     } cases[] = {
@@ -389,7 +389,7 @@ TEST_F(SettingFilesTest, ReplaceQuestionDecidesWhichFileIsWritten)
         SettingFileResult result;
         bool oldReplaced;
         bool otherWritten;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {"yes replaces", {true}, {"old.dat"}, SettingFileResult::Done, true, false},
         {"no, then another name", {false}, {"old.dat", "other.dat"}, SettingFileResult::Done, false, true},

@@ -9,7 +9,7 @@ using namespace vantrel;
 
 namespace {
 
-constexpr int16_t kSentinel = 1234;  // a value no rule produces
+constexpr int16_t kSentinel = 1234; // a value no rule produces
 
 class EditedUnit : public ::testing::Test {
 protected:
@@ -60,7 +60,7 @@ TEST_F(EditedUnit, DecimalsByCodeAndInputType)
 {
     struct Case {
         int code, inputType, dp, trselect, decimals;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         // fixed one or zero, whatever the input
         {0, 6, 0, 0, 1}, {4, 12, 3, 0, 1}, {34, 0, 0, 0, 1}, {73, 28, 2, 0, 1}, {103, 0, 0, 0, 1},
@@ -90,11 +90,10 @@ TEST_F(EditedUnit, DecimalsLeftUnchanged)
     struct Case {
         int code, inputType, dp, trselect;
     } cases[] = {
-        {17, 12, 4, 0},   // DC with an impossible Dp
-        {50, 28, -1, 0},  // the same for an at-least-one item
-        {77, 6, 0, 3},    // unknown transmission selection
-        {78, 6, 0, -1},
-        {104, 6, 0, 0},   // unknown codes
+        {17, 12, 4, 0},                  // DC with an impossible Dp
+        {50, 28, -1, 0},                 // the same for an at-least-one item
+        {77, 6, 0, 3},                   // unknown transmission selection
+        {78, 6, 0, -1},  {104, 6, 0, 0}, // unknown codes
         {-1, 6, 0, 0},
     };
     for (const Case& c : cases) {
@@ -117,7 +116,7 @@ TEST_F(EditedUnit, FixedLimits)
 {
     struct Case {
         int code, low, high;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {1, 0, 3600}, {35, 0, 3600}, {2, 0, 1800}, {36, 0, 1800}, {3, 0, 100}, {4, 0, 100}, {13, 0, 100},
         {38, 0, 100}, {47, 0, 100}, {73, 0, 100}, {19, 0, 9}, {30, 0, 9}, {95, 0, 9}, {20, 0, 15},
@@ -175,7 +174,7 @@ TEST_F(EditedUnit, OutputLimitsFollowTheirPartnerInTheSameBlock)
     block(3).Oll = -2;
     block(3).Olhb = 80;
     block(3).Ollb = 4;
-    block(4).Olh = 50;  // another block must not be used
+    block(4).Olh = 50; // another block must not be used
     block(4).Oll = 40;
     struct Case {
         int code, low, high;
@@ -236,7 +235,7 @@ TEST_F(EditedUnit, TransmissionLimits)
 {
     other().Trsl = 10;
     other().Trsh = 900;
-    inputType(6);  // Pt100 -199.9..850.0
+    inputType(6); // Pt100 -199.9..850.0
     select(77);
     expectLimits(10, 8500, "Trsh, Pt100");
     select(78);
@@ -256,14 +255,13 @@ TEST_F(EditedUnit, DeadBandFromBandAndFixedProportionalBand)
     struct Case {
         int inputType, fp, low, high;
     } cases[] = {
-        {6, 1000, -1999, 9999},  // band 10499 gives w = 10499
-        {0, 25, -39, 39},        // 1570 x 25 / 1000 = 39.25
-        {0, 5, -8, 8},           // 7.85
-        {15, 10, -10, 10},       // 10.5: halves go to the even neighbour
-        {15, 30, -32, 32},       // 31.5
-        {15, 0, 0, 0},
-        {2, 1136, -1999, 1999},  // 1999.36: -w below -1999 already
-        {22, 834, -1999, 9999},  // 11998 x 834 / 1000 = 10006.3
+        {6, 1000, -1999, 9999},                         // band 10499 gives w = 10499
+        {0, 25, -39, 39},                               // 1570 x 25 / 1000 = 39.25
+        {0, 5, -8, 8},                                  // 7.85
+        {15, 10, -10, 10},                              // 10.5: halves go to the even neighbour
+        {15, 30, -32, 32},                              // 31.5
+        {15, 0, 0, 0},          {2, 1136, -1999, 1999}, // 1999.36: -w below -1999 already
+        {22, 834, -1999, 9999},                         // 11998 x 834 / 1000 = 10006.3
     };
     for (const Case& c : cases) {
         inputType(c.inputType);
@@ -358,9 +356,9 @@ TEST_F(EditedUnit, Type22ProcessAlarmStopsBelowTheMainSettingHigh)
     other().Al3f = 9;
     other().Sl = -1999;
     select(41);
-    EXPECT_EQ(state.edit.EditHigh, 9000);  // 900.0
+    EXPECT_EQ(state.edit.EditHigh, 9000); // 900.0
     select(74);
-    EXPECT_EQ(state.edit.EditHigh, 9999);  // 999.9
+    EXPECT_EQ(state.edit.EditHigh, 9999); // 999.9
 }
 
 TEST_F(EditedUnit, ExtremeScalingKeepsLimitsInSixteenBits)

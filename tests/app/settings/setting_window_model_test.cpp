@@ -3,10 +3,10 @@
 // the drop-down change rule.
 #include "settings/setting_window_model.h"
 
-#include "fakes/fake_host.h"
 #include "core/format_value.h"
 #include "core/setting_codes.h"
 #include "core/setting_defaults.h"
+#include "fakes/fake_host.h"
 
 #include <gtest/gtest.h>
 
@@ -31,15 +31,15 @@ TEST(FormatSettingText, RendersAndClamps)
         {"50", 2, -1999, 9999, "0.50", false},
         {"-5", 1, -1999, 9999, "-0.5", false},
         {"7", 3, -1999, 9999, "0.007", false},
-        {" 25", 0, 0, 100, "25", false},         // a leading space is dropped
-        {"120.45", 1, -1999, 9999, "120.5", false},  // a pointed text is re-rendered, rounded
-        {"12.7", 0, -1999, 9999, "12", false},   // decimals 0: its integer part
-        {"1234567", 0, 0, 999999, "234567", false},  // the last six characters only
-        {"10000", 1, -1999, 9999, "999.9", true},    // above: the high limit
-        {"-2000", 1, -1999, 9999, "-199.9", true},   // below: the low limit
+        {" 25", 0, 0, 100, "25", false},            // a leading space is dropped
+        {"120.45", 1, -1999, 9999, "120.5", false}, // a pointed text is re-rendered, rounded
+        {"12.7", 0, -1999, 9999, "12", false},      // decimals 0: its integer part
+        {"1234567", 0, 0, 999999, "234567", false}, // the last six characters only
+        {"10000", 1, -1999, 9999, "999.9", true},   // above: the high limit
+        {"-2000", 1, -1999, 9999, "-199.9", true},  // below: the low limit
         {"121", 0, 1, 120, "120", true},
         {"0", 0, 1, 120, "1", true},
-        {"100.0", 1, 0, 999, "99.9", true},      // the pointed form is checked too
+        {"100.0", 1, 0, 999, "99.9", true}, // the pointed form is checked too
     };
     for (const Case& c : cases) {
         const FormattedSetting f = FormatSettingText(c.text, c.decimals, c.low, c.high);
@@ -62,7 +62,7 @@ class DisplayTest : public ::testing::Test {
 protected:
     DisplayTest()
     {
-        state.types[kUnit].InputType = 6;  // Pt100, one decimal
+        state.types[kUnit].InputType = 6; // Pt100, one decimal
         Datainitial(state);
     }
 
@@ -78,20 +78,19 @@ TEST_F(DisplayTest, CaptionsAndListIndexesByObjectName)
 {
     unit().pattern[3].step[3].StepSV = 1234;
     unit().pattern[3].step[3].Tm = 125;
-    unit().pattern[5].step[3].StepSV = 99;  // another pattern: not shown
+    unit().pattern[5].step[3].StepSV = 99; // another pattern: not shown
     unit().pattern[3].Rep = 12;
     unit().pattern[3].Chain = 1;
     unit().block[9].P = 250;
     unit().tsblock[15].Tsoff = 61;
     unit().fixed.FSv = -50;
     unit().other.Dp = 2;
-    unit().other.Trselect = 7;  // no such list entry
+    unit().other.Trselect = 7; // no such list entry
 
     const SettingDisplay d = BuildSettingDisplay(state, kUnit, 3, geometry);
     const std::vector<std::pair<std::string, std::string>> expected{
-        {"lblSV(3)", "123.4"}, {"lblTmH(3)", "2"},     {"lblTmM(3)", "5"},      {"lblRep", "12"},
-        {"lblP(9)", "25.0"},   {"lblTsoffH(15)", "1"}, {"lblTsoffM(15)", "1"}, {"lblFSv", "-5.0"},
-        {"lblA1hy", "1.0"},    {"lblCyc", "30"},
+        {"lblSV(3)", "123.4"},  {"lblTmH(3)", "2"},     {"lblTmM(3)", "5"}, {"lblRep", "12"},   {"lblP(9)", "25.0"},
+        {"lblTsoffH(15)", "1"}, {"lblTsoffM(15)", "1"}, {"lblFSv", "-5.0"}, {"lblA1hy", "1.0"}, {"lblCyc", "30"},
     };
     for (const auto& [name, text] : expected) {
         ASSERT_TRUE(d.captions.count(name)) << name;
@@ -123,7 +122,7 @@ TEST_F(DisplayTest, DefaultsShowUnclampedForEveryInputType)
 TEST_F(DisplayTest, OutOfRangeValuesShowClampedOnceAndStayStored)
 {
     unit().other.Cyc = 500;              // 1..120
-    unit().block[2].Olh = 110;            // Oll..105
+    unit().block[2].Olh = 110;           // Oll..105
     unit().pattern[0].step[8].Tm = 7000; // 116 h 40 min
 
     const SettingDisplay d = SetDispUpDate(state, kUnit, 0, geometry, host.prompter);
@@ -218,7 +217,7 @@ TEST_F(VisibilityTest, UnitTypesShowTheirItems)
     dcWithOptions.TxAbsent = 0;
     dcWithOptions.TsAbsent = 0;
 
-    TypeRecord valveBare;  // the defaults: nothing fitted, no alarms
+    TypeRecord valveBare; // the defaults: nothing fitted, no alarms
     valveBare.InputType = 0;
     valveBare.OnOffAllowed = 0;
 
@@ -233,9 +232,9 @@ TEST_F(VisibilityTest, UnitTypesShowTheirItems)
          dcWithOptions,
          0,
          9,
-         {"lblStlh", "lblStll", "cmbDp", "lblA1", "lblA1hy", "lblA1dy", "lblFalm1", "lblA4", "lblFalm4", "lblLpt",
-          "lblLph", "lblPB", "lblOlhb", "lblOllb", "lblFPb", "lblCycb", "cmbCact", "lblHysb", "lblDb", "lblFOlhb",
-          "lblFOllb", "frmOTtrs", "frmTsbk", "cmbTS1sel", "cmbTS5sel"},
+         {"lblStlh", "lblStll",  "cmbDp",    "lblA1",    "lblA1hy", "lblA1dy",   "lblFalm1", "lblA4",   "lblFalm4",
+          "lblLpt",  "lblLph",   "lblPB",    "lblOlhb",  "lblOllb", "lblFPb",    "lblCycb",  "cmbCact", "lblHysb",
+          "lblDb",   "lblFOlhb", "lblFOllb", "frmOTtrs", "frmTsbk", "cmbTS1sel", "cmbTS5sel"},
          {"lblA2", "lblA2hy", "lblA2dy", "lblFalm2", "lblA3", "lblA3hy", "lblA3dy", "lblFalm3", "frmOTout95A"}},
         {"valve model, nothing fitted",
          valveBare,
@@ -275,7 +274,7 @@ TEST_F(VisibilityTest, AutoTuningDisablesEditing)
     EXPECT_FALSE(evaluate().editingEnabled);
     state.devices[kUnit].Status = StatusBit::Running | StatusBit::ProgramMode;
     EXPECT_TRUE(evaluate().editingEnabled);
-    state.devices[kUnit + 1].Status = StatusBit::AutoTuning;  // another unit tuning does not matter
+    state.devices[kUnit + 1].Status = StatusBit::AutoTuning; // another unit tuning does not matter
     EXPECT_TRUE(evaluate().editingEnabled);
 }
 
@@ -361,10 +360,8 @@ TEST_F(ChoiceTest, NothingHappensWithoutARealChange)
         int code, index;
     };
     const std::vector<Case> cases{
-        {"same index", SettingCode::Tmsel, 1},
-        {"cleared list", SettingCode::Tmsel, -1},
-        {"past the list", SettingCode::Tmsel, 2},
-        {"a numeric item", SettingCode::Cyc, 1},
+        {"same index", SettingCode::Tmsel, 1},        {"cleared list", SettingCode::Tmsel, -1},
+        {"past the list", SettingCode::Tmsel, 2},     {"a numeric item", SettingCode::Cyc, 1},
         {"no control", SettingCode::AutoTuneItem, 1},
     };
     for (const Case& c : cases) {

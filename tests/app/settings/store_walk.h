@@ -32,8 +32,8 @@ inline std::vector<int16_t*> handBlockSection(UnitSettings& u)
     for (int b = 0; b < kTimeSignalBlocks; ++b) {
         if (b < kBlocks) {
             BlockSettings& k = u.block[b];
-            f.insert(f.end(), {&k.P, &k.I, &k.D, &k.Arw, &k.PB, &k.Wait, &k.A1, &k.A2, &k.A3, &k.A4, &k.Olh,
-                               &k.Oll, &k.Olhb, &k.Ollb, &k.Orat});
+            f.insert(f.end(), {&k.P, &k.I, &k.D, &k.Arw, &k.PB, &k.Wait, &k.A1, &k.A2, &k.A3, &k.A4, &k.Olh, &k.Oll,
+                               &k.Olhb, &k.Ollb, &k.Orat});
         }
         f.insert(f.end(), {&u.tsblock[b].Tsoff, &u.tsblock[b].Tson});
     }
@@ -43,18 +43,18 @@ inline std::vector<int16_t*> handBlockSection(UnitSettings& u)
 inline std::vector<int16_t*> handOtherSection(UnitSettings& u)
 {
     OtherSettings& o = u.other;
-    return {&o.Al3f,   &o.Al4f,    &o.A1hy,    &o.A2hy,   &o.A3hy,   &o.A4hy,   &o.A1dy,   &o.A2dy,
-            &o.A3dy,   &o.A4dy,    &o.Lpt,     &o.Lph,    &o.Cyc,    &o.Hys,    &o.Cycb,   &o.Cact,
-            &o.Hysb,   &o.Db,      &o.Sh,      &o.Sl,     &o.Stlh,   &o.Stll,   &o.Dp,     &o.Hosei,
-            &o.Filt,   &o.Trselect, &o.Trsh,   &o.Trsl,   &o.ATmd,   &o.Lock,   &o.Stsv,   &o.Stsel,
-            &o.Rtyst,  &o.Tmsel,   &o.Stptime, &o.Stptemp, &o.Petm,  &o.Svhold, &o.TS1sel, &o.TS2sel,
-            &o.TS3sel, &o.TS4sel,  &o.TS5sel,  &o.Pdb,    &o.Otim,   &o.Ctim};
+    return {&o.Al3f,   &o.Al4f,     &o.A1hy,    &o.A2hy,    &o.A3hy, &o.A4hy,   &o.A1dy,   &o.A2dy,
+            &o.A3dy,   &o.A4dy,     &o.Lpt,     &o.Lph,     &o.Cyc,  &o.Hys,    &o.Cycb,   &o.Cact,
+            &o.Hysb,   &o.Db,       &o.Sh,      &o.Sl,      &o.Stlh, &o.Stll,   &o.Dp,     &o.Hosei,
+            &o.Filt,   &o.Trselect, &o.Trsh,    &o.Trsl,    &o.ATmd, &o.Lock,   &o.Stsv,   &o.Stsel,
+            &o.Rtyst,  &o.Tmsel,    &o.Stptime, &o.Stptemp, &o.Petm, &o.Svhold, &o.TS1sel, &o.TS2sel,
+            &o.TS3sel, &o.TS4sel,   &o.TS5sel,  &o.Pdb,     &o.Otim, &o.Ctim};
 }
 
 inline std::vector<int16_t*> handFixedSection(UnitSettings& u)
 {
     FixedSettings& x = u.fixed;
-    return {&x.FSv,   &x.FP,   &x.FI,   &x.FD,   &x.FArw,  &x.FPb,   &x.Falm1, &x.Falm2,
+    return {&x.FSv,   &x.FP,    &x.FI,   &x.FD,   &x.FArw,  &x.FPb,   &x.Falm1, &x.Falm2,
             &x.Falm3, &x.Falm4, &x.FOlh, &x.FOll, &x.FOlhb, &x.FOllb, &x.FOrat};
 }
 

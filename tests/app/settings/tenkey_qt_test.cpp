@@ -1,9 +1,9 @@
 // The keypad window: its controls show the keypad model, its keys (clicked
 // or typed, wherever the focus is) reach it, and OK / Cancel close it.
-#include "fakes/fake_host.h"
-#include "fakes/qt_app.h"
 #include "core/setting_codes.h"
 #include "core/setting_defaults.h"
+#include "fakes/fake_host.h"
+#include "fakes/qt_app.h"
 #include "settings/tenkey_qt.h"
 
 #include <QLabel>
@@ -23,7 +23,7 @@ class TenkeyWindow : public ::testing::Test {
 protected:
     TenkeyWindow()
     {
-        state.types[kUnit].InputType = 6;  // one decimal
+        state.types[kUnit].InputType = 6; // one decimal
         Datainitial(state);
         state.devices[kUnit].RunPattern = 6;
     }
@@ -40,7 +40,7 @@ protected:
     void click(const char* name) { child<QPushButton>(&window, name)->click(); }
 
     static constexpr int kUnit = 2;
-    QApplication& app = test::qtApp();  // before the window
+    QApplication& app = test::qtApp(); // before the window
     ProgramState state;
     test::FakeHost host;
     Keypad keypad{state, host.prompter};
@@ -83,7 +83,7 @@ TEST_F(TenkeyWindow, AnOutOfRangeEntryIsRefusedAndTheWindowStays)
 
 TEST_F(TenkeyWindow, TypedKeysReachTheEntryWhereverTheFocusIs)
 {
-    state.devices[kUnit].Status = 0x02;  // manual output
+    state.devices[kUnit].Status = 0x02; // manual output
     state.settings.unit[kUnit].fixed.FOlh = 100;
     ASSERT_TRUE(window.openManualOutput(kUnit));
     window.activateWindow();
@@ -94,7 +94,7 @@ TEST_F(TenkeyWindow, TypedKeysReachTheEntryWhereverTheFocusIs)
     QTest::keyClick(child<QPushButton>(&window, "cmdCE"), Qt::Key_Backspace);
     EXPECT_EQ(text("txtNewSet"), "");
     QTest::keyClicks(&window, "42");
-    QTest::keyClick(child<QPushButton>(&window, "cmdCAN"), Qt::Key_Return);  // Enter is OK, not the focused button
+    QTest::keyClick(child<QPushButton>(&window, "cmdCAN"), Qt::Key_Return); // Enter is OK, not the focused button
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(state.write.Code, SettingCode::ManualOutput);
     EXPECT_EQ(state.write.Value, 42);

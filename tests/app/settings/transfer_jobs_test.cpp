@@ -3,17 +3,17 @@
 // and against a scripted link for the failure paths.
 #include "settings/transfer_jobs.h"
 
+#include "core/setting_defaults.h"
 #include "device/device_commands.h"
 #include "device/std_comm_client.h"
 #include "fakes/fake_host.h"
 #include "fakes/fake_link.h"
 #include "monitor/polling_cycle.h"
-#include "startup/transfer_wiring.h"
-#include "temp_folder.h"
-#include "core/setting_defaults.h"
 #include "settings/setting_copy.h"
 #include "settings/unit_copy_job.h"
 #include "sim_process.h"
+#include "startup/transfer_wiring.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ std::vector<int> patternItems(int p)
     for (int s = 0; s < 10; ++s) {
         for (int k = 0; k < 14; ++k)
             items.push_back(0x1000 + p * 0x100 + s * 0x10 + k);
-        items.push_back(0x7000 + p * 0x100);  // Rep and Chain with every step
+        items.push_back(0x7000 + p * 0x100); // Rep and Chain with every step
         items.push_back(0x7001 + p * 0x100);
     }
     return items;
@@ -59,10 +59,10 @@ std::vector<int> blockItems()
     return items;
 }
 
-const std::vector<int> kOtherItems = {
-    0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1E, 0x20, 0x21,
-    0x24, 0x25, 0x27, 0x28, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x29, 0x2A, 0x2B, 0x0D, 0x31, 0x32, 0x33,
-    0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x26, 0x46, 0x47};
+const std::vector<int> kOtherItems = {0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A,
+                                      0x1B, 0x1E, 0x20, 0x21, 0x24, 0x25, 0x27, 0x28, 0x2C, 0x2D, 0x2E, 0x2F,
+                                      0x30, 0x29, 0x2A, 0x2B, 0x0D, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37,
+                                      0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x26, 0x46, 0x47};
 const std::vector<int> kFixedItems = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
                                       0x09, 0x0A, 0x1C, 0x1D, 0x22, 0x23, 0x1F};
 const std::vector<std::string> kMonitor = {"0080", "0081", "0082", "0083", "0084", "0085",
@@ -256,8 +256,8 @@ TEST_F(TransferOnTheLine, ReceiveFillsTheStoreInWireOrderAndLeavesTheDialogIdle)
     EXPECT_EQ(state.CommMode, CommModeValue::Transfer);
     EXPECT_EQ(dialog.view().NameIndex, 0);
     dialog.cmdTRecive();
-    EXPECT_FALSE(dialog.view().NameEnabled || dialog.view().SendEnabled ||
-                 dialog.view().ReceiveEnabled || dialog.view().EndEnabled);
+    EXPECT_FALSE(dialog.view().NameEnabled || dialog.view().SendEnabled || dialog.view().ReceiveEnabled ||
+                 dialog.view().EndEnabled);
     cycle->tick();
 
     LineBuilder expected;
@@ -267,7 +267,7 @@ TEST_F(TransferOnTheLine, ReceiveFillsTheStoreInWireOrderAndLeavesTheDialogIdle)
 
     for (const auto& v : kDistinct)
         EXPECT_EQ(v.field(state.settings.unit[0]), v.value) << hex(v.item);
-    EXPECT_EQ(state.settings.unit[0].block[0].P, 25);  // an untouched unit default came through too
+    EXPECT_EQ(state.settings.unit[0].block[0].P, 25); // an untouched unit default came through too
     EXPECT_EQ(state.devices[0].CommFailed, 0);
     EXPECT_EQ(state.settings.UnitsReadMask, 1u);
     EXPECT_EQ(state.settings.FileLoaded, false);
@@ -277,8 +277,8 @@ TEST_F(TransferOnTheLine, ReceiveFillsTheStoreInWireOrderAndLeavesTheDialogIdle)
     EXPECT_EQ(dialog.view().ProgressValue, 0);
     EXPECT_EQ(state.PendingJob, PendingJobValue::None);
     EXPECT_EQ(state.CommMode, CommModeValue::Transfer);
-    EXPECT_TRUE(dialog.view().NameEnabled && dialog.view().SendEnabled &&
-                dialog.view().ReceiveEnabled && dialog.view().EndEnabled);
+    EXPECT_TRUE(dialog.view().NameEnabled && dialog.view().SendEnabled && dialog.view().ReceiveEnabled &&
+                dialog.view().EndEnabled);
 }
 
 TEST_F(TransferOnTheLine, SendWritesEveryStoreValueInWireOrder)
@@ -287,13 +287,13 @@ TEST_F(TransferOnTheLine, SendWritesEveryStoreValueInWireOrder)
     UnitSettings& unit = state.settings.unit[0];
     for (const auto& v : kDistinct)
         v.field(unit) = v.value;
-    unit.fixed.FOlh = 95;  // the output limits need the access sequence first
+    unit.fixed.FOlh = 95; // the output limits need the access sequence first
     unit.fixed.FOllb = -5;
     const UnitSettings sent = unit;
-    state.edit.EditUnit = 5;  // the setting window shows a unit this line does not have
+    state.edit.EditUnit = 5; // the setting window shows a unit this line does not have
 
     dialog.open();
-    EXPECT_EQ(dialog.view().NameIndex, -1);  // so the list has no choice: unit 0 is meant
+    EXPECT_EQ(dialog.view().NameIndex, -1); // so the list has no choice: unit 0 is meant
     dialog.cmdTRsend();
     cycle->tick();
 
@@ -310,11 +310,11 @@ TEST_F(TransferOnTheLine, SendWritesEveryStoreValueInWireOrder)
     EXPECT_EQ(refused, 0u);
     for (const auto& e : log) {
         if (e.item == "1340") {
-            EXPECT_EQ(e.data, "036C");  // StepSV 876
+            EXPECT_EQ(e.data, "036C"); // StepSV 876
         }
     }
     EXPECT_EQ(state.devices[0].CommFailed, 0);
-    EXPECT_EQ(state.edit.EditUnit, 0);  // set for the output-limit preparation
+    EXPECT_EQ(state.edit.EditUnit, 0); // set for the output-limit preparation
     EXPECT_EQ(bar.highest, 1933);
     EXPECT_EQ(dialog.view().ProgressValue, 0);
     EXPECT_EQ(state.PendingJob, PendingJobValue::None);
@@ -350,7 +350,7 @@ TEST_F(TransferOnTheLine, StopDuringTheBlockGroupEndsTheSendBeforeTheNextRequest
     EXPECT_EQ(lines, std::vector<std::string>(expected.lines.begin(), stopAt + 1));
 
     EXPECT_EQ(state.PendingJob, PendingJobValue::None);
-    EXPECT_EQ(state.CommMode, CommModeValue::Transfer);  // the dialog stays open; the tick polls again
+    EXPECT_EQ(state.CommMode, CommModeValue::Transfer); // the dialog stays open; the tick polls again
     EXPECT_TRUE(dialog.view().SendEnabled && dialog.view().NameEnabled);
     // The bar shows how far the job came: all patterns and 3 x 17 + 9 block passes.
     EXPECT_EQ(dialog.view().ProgressValue, 1600 + 3 * 17 + 9);
@@ -359,13 +359,13 @@ TEST_F(TransferOnTheLine, StopDuringTheBlockGroupEndsTheSendBeforeTheNextRequest
     cycle->tick();
     const auto after = sim->logEntries();
     ASSERT_EQ(after.size(), before + 1);
-    EXPECT_EQ(after.back().command, "20");  // a monitor read, not another setting
+    EXPECT_EQ(after.back().command, "20"); // a monitor read, not another setting
 }
 
 TEST_F(TransferOnTheLine, RefusedPatternWriteShowsTheMessageAndEndsTheProgram)
 {
     start(1);
-    state.settings.unit[0].pattern[0].step[2].StepSV = 2000;  // above the unit's Sh of 1370
+    state.settings.unit[0].pattern[0].step[2].StepSV = 2000; // above the unit's Sh of 1370
     dialog.open();
     dialog.cmdTRsend();
     cycle->tick();
@@ -390,7 +390,7 @@ TEST_F(TransferOnTheLine, UnitToUnitCopyReceivesTheSourceThenSendsToTheDestinati
 
     copyDialog.setNameIndex(0, 0);
     copyDialog.setNameIndex(1, 1);
-    copyDialog.cmdFileallrun_Click(0);  // OK queues the job
+    copyDialog.cmdFileallrun_Click(0); // OK queues the job
     ASSERT_EQ(state.PendingJob, PendingJobValue::Copy);
     cycle->tick();
 
@@ -461,7 +461,7 @@ TEST_F(TransferOnAFakeLine, SilentUnitCountsEveryPassAndIsMarkedFailed)
     struct Case {
         const char* name;
         void (TransferDialog::*press)();
-        size_t settingRequests;  // each asked once; the link's two tries are its own business
+        size_t settingRequests; // each asked once; the link's two tries are its own business
     } cases[] = {
         // Each output-limit preparation stops after its unanswered model read.
         {"send", &TransferDialog::cmdTRsend, 1843 + 2 * 2},
@@ -477,13 +477,13 @@ TEST_F(TransferOnAFakeLine, SilentUnitCountsEveryPassAndIsMarkedFailed)
         (dialog.*c.press)();
         cycle.tick();
         EXPECT_EQ(settingRequests(), c.settingRequests);
-        EXPECT_EQ(link.sent.size() - settingRequests(), 13u * 11u);  // the monitor refreshes
+        EXPECT_EQ(link.sent.size() - settingRequests(), 13u * 11u); // the monitor refreshes
         EXPECT_EQ(bar.highest, 1933);
         EXPECT_EQ(state.devices[0].CommFailed, 1);
         EXPECT_EQ(state.PendingJob, PendingJobValue::None);
         EXPECT_TRUE(dialog.view().SendEnabled);
     }
-    EXPECT_EQ(state.settings.UnitsReadMask, 1u);  // the receive is recorded even so
+    EXPECT_EQ(state.settings.UnitsReadMask, 1u); // the receive is recorded even so
     EXPECT_TRUE(fake.prompter.messages.empty());
 }
 
@@ -510,7 +510,7 @@ TEST_F(TransferOnAFakeLine, SendGroupsJudgeEachReply)
         const char* name;
         std::string (*make)(const std::string& item);
         Before before;
-        int16_t afterwards;  // CommFailed
+        int16_t afterwards; // CommFailed
     } replies[] = {
         {"ACK", ackWrite, Failed, 0},
         {"NAK", nakReply, Ok, 0},
@@ -522,7 +522,7 @@ TEST_F(TransferOnAFakeLine, SendGroupsJudgeEachReply)
     struct Group {
         const char* name;
         TransferResult (SettingsTransfer::*send)(int);
-        std::string previous, last;  // its last two items
+        std::string previous, last; // its last two items
     } groups[] = {
         {"patterns", &SettingsTransfer::PtnSend, "7900", "7901"},
         {"blocks", &SettingsTransfer::BlkSend, "6F00", "6F01"},
@@ -561,7 +561,7 @@ TEST_F(TransferOnAFakeLine, RefusedPatternWriteAbandonsTheWholeJob)
     dialog.cmdTRsend();
     cycle.tick();
     EXPECT_EQ(fake.quits, 1);
-    EXPECT_EQ(link.sent.back().item, "1000");  // nothing after the refused write
+    EXPECT_EQ(link.sent.back().item, "1000"); // nothing after the refused write
 }
 
 TEST_F(TransferOnAFakeLine, CopyWithAUnitOutsideTheRangeAsksNothing)
@@ -582,7 +582,7 @@ TEST_F(TransferOnAFakeLine, CopyWithAUnitOutsideTheRangeAsksNothing)
         EXPECT_TRUE(link.sent.empty());
         ASSERT_EQ(fake.prompter.messages.size(), 1u);
         EXPECT_EQ(fake.prompter.messages[0].text, "The device number you selected is outside the range. Try again.");
-        EXPECT_EQ(state.PendingJob, PendingJobValue::None);  // not shown again on the next tick
+        EXPECT_EQ(state.PendingJob, PendingJobValue::None); // not shown again on the next tick
         EXPECT_EQ(copyDialog.view().RunEnabled, (std::array<bool, 3>{true, true, true}));
         EXPECT_FALSE(copyDialog.view().AnimationPlaying);
     }
@@ -603,7 +603,7 @@ TEST_F(TransferOnAFakeLine, CopyStoppedDuringTheReceiveSendsNothingAndKeepsTheDe
     cycle.tick();
 
     for (const auto& r : link.sent)
-        EXPECT_EQ(r.cmdType, " ") << r.item;  // reads only
+        EXPECT_EQ(r.cmdType, " ") << r.item; // reads only
     EXPECT_LE(link.sent.size(), 501u);
     EXPECT_EQ(flatten(state.settings.unit[1]), destinationBefore);
     EXPECT_EQ(state.PendingJob, PendingJobValue::None);
@@ -656,7 +656,7 @@ TEST_F(TransferOnAFakeLine, EndAfterAStopThatFoundNoJobLeavesNothingQueued)
     dialog.cmdTRcancel();
     EXPECT_EQ(state.PendingJob, PendingJobValue::Stop);
     cycle.tick();
-    EXPECT_EQ(state.CommMode, CommModeValue::Monitoring);  // polling resumes while the dialog is open
+    EXPECT_EQ(state.CommMode, CommModeValue::Monitoring); // polling resumes while the dialog is open
     dialog.cmdTRend();
     EXPECT_EQ(state.PendingJob, PendingJobValue::None);
     EXPECT_FALSE(dialog.view().Visible);

@@ -2,8 +2,8 @@
 #include "device/device_commands.h"
 #include "fakes/fake_host.h"
 #include "sim_process.h"
-#include "temp_folder.h"
 #include "startup/communicate.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 

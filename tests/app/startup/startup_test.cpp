@@ -1,7 +1,7 @@
 #include "startup/startup.h"
 
-#include "fakes/fake_host.h"
 #include "config/comm_conditions_file.h"
+#include "fakes/fake_host.h"
 #include "file_bytes.h"
 #include "temp_folder.h"
 
