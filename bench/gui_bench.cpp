@@ -196,7 +196,7 @@ int main(int argc, char** argv)
     print("gui_wall_seconds", wall);
     print("gui_polling_passes", passes - passesBefore);
     print("gui_units_failed", failed);
-    print("gui_chart_running", state.chart.ChartRunning != 0 ? 1 : 0);
+    print("gui_chart_running", state.chart.ChartRunning ? 1 : 0);
     print("gui_max_pass_redraw_ms", maxRedrawMs);
     print("gui_cpu_fraction", cpu / wall);
     print("gui_max_block_ms", std::max(0.0, maxGapMs - kProbeMs));

@@ -37,16 +37,16 @@ void setChartDefaults(ProgramState& state)
         chart.ChartColors[n] = kDefaultPvColors[n];
         chart.ChartColors[n + kMaxUnits] = kDefaultPvColors[n];
     }
-    chart.ChartSelect.fill(0);
+    chart.ChartSelect.fill(false);
     chart.ChartLongScale = 1;
     chart.ChartPeriodSec = 5;
     chart.ChartHigh = 400;
     chart.ChartLow = 0;
-    chart.ChartRunning = 0;
+    chart.ChartRunning = false;
     chart.LastGoodHigh = 400;
     chart.LastGoodLow = 0;
     state.chart = chart;
-    state.log.LoggingActive = 0;
+    state.log.LoggingActive = false;
     state.log.LogNameMode = 0;
     state.log.LogInterval = 1;
 }
@@ -57,14 +57,14 @@ std::string encodeChartRecord(const ProgramState& state, int record)
     if (record >= kChartColorRecord && record < kChartColorRecord + kChartChannels)
         return record32(static_cast<int32_t>(c.ChartColors[static_cast<std::size_t>(record - kChartColorRecord)]));
     if (record >= kChartSelectRecord && record < kChartSelectRecord + kChartChannels)
-        return record16(c.ChartSelect[static_cast<std::size_t>(record - kChartSelectRecord)]);
+        return record16(c.ChartSelect[static_cast<std::size_t>(record - kChartSelectRecord)] ? 1 : 0);
     switch (record) {
     case kChartLongScaleRecord: return record32(c.ChartLongScale);
     case kChartPeriodRecord: return record32(c.ChartPeriodSec);
     case kChartHighRecord: return record32(c.ChartHigh);
     case kChartLowRecord: return record32(c.ChartLow);
-    case kChartRunningRecord: return record16(c.ChartRunning);
-    case kLogActiveRecord: return record16(state.log.LoggingActive);
+    case kChartRunningRecord: return record16(c.ChartRunning ? 1 : 0);
+    case kLogActiveRecord: return record16(state.log.LoggingActive ? 1 : 0);
     case kLogNameModeRecord: return record16(state.log.LogNameMode);
     case kLogIntervalRecord: return record16(state.log.LogInterval);
     default: return {};
@@ -95,26 +95,27 @@ bool decodeChartFile(const std::string& bytes, ProgramState& state)
         if (colour > 0xFFFFFFu || (select != 0 && select != 1))
             return false;
         c.ChartColors[static_cast<std::size_t>(ch)] = colour;
-        c.ChartSelect[static_cast<std::size_t>(ch)] = select;
+        c.ChartSelect[static_cast<std::size_t>(ch)] = select != 0;
     }
     c.ChartLongScale = get32(kChartLongScaleRecord);
     c.ChartPeriodSec = get32(kChartPeriodRecord);
     c.ChartHigh = get32(kChartHighRecord);
     c.ChartLow = get32(kChartLowRecord);
-    c.ChartRunning = get16(kChartRunningRecord);
+    const int16_t running = get16(kChartRunningRecord);
     const int16_t logActive = get16(kLogActiveRecord);
     const int16_t logNameMode = get16(kLogNameModeRecord);
     const int16_t logInterval = get16(kLogIntervalRecord);
     if (!inRange(c.ChartLongScale, 0, 1) || !inRange(c.ChartPeriodSec, kChartMinPeriod, kChartMaxPeriod) ||
         !inRange(c.ChartHigh, kChartMinBound, kChartMaxBound) || !inRange(c.ChartLow, kChartMinBound, kChartMaxBound) ||
-        c.ChartHigh <= c.ChartLow || !inRange(c.ChartRunning, 0, 1) || !inRange(logActive, 0, 1) ||
+        c.ChartHigh <= c.ChartLow || !inRange(running, 0, 1) || !inRange(logActive, 0, 1) ||
         !inRange(logNameMode, 0, 1) || !inRange(logInterval, kLogMinInterval, kLogMaxInterval))
         return false;
     // Undo of an invalid bound change starts from the bounds loaded here.
     c.LastGoodHigh = static_cast<int16_t>(c.ChartHigh);
     c.LastGoodLow = static_cast<int16_t>(c.ChartLow);
+    c.ChartRunning = running != 0;
     state.chart = c;
-    state.log.LoggingActive = logActive;
+    state.log.LoggingActive = logActive != 0;
     state.log.LogNameMode = logNameMode;
     state.log.LogInterval = logInterval;
     return true;

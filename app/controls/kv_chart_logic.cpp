@@ -185,7 +185,7 @@ void KVChartLogic::text_color_ref()
 void KVChartLogic::color_set()
 {
     for (std::size_t i = 0; i < kChartChannels; ++i) {
-        if (m_state.chart.ChartSelect[i] != 0)
+        if (m_state.chart.ChartSelect[i])
             m_view.buttonColour[i] = m_state.chart.ChartColors[i];
         else
             m_view.buttonColour[i].reset();
@@ -195,7 +195,7 @@ void KVChartLogic::color_set()
 
 void KVChartLogic::auto_run()
 {
-    m_state.chart.ChartRunning = 0;
+    m_state.chart.ChartRunning = false;
     start();
 }
 
@@ -209,10 +209,10 @@ void KVChartLogic::setRunningControls(bool running)
 void KVChartLogic::start()
 {
     ChartSettings& c = m_state.chart;
-    if (c.ChartRunning != 0)
+    if (c.ChartRunning)
         return;
     int selected = 0;
-    for (int16_t s : c.ChartSelect)
+    for (bool s : c.ChartSelect)
         selected += s;
     if (selected == 0) {
         m_prompter.message(kChartNoChannelText);
@@ -220,7 +220,7 @@ void KVChartLogic::start()
     }
     setCharttime(roundToInt32(textNumber(m_view.periodText) * 1000.0));
     m_view.timerEnabled = true;
-    c.ChartRunning = 1;
+    c.ChartRunning = true;
     writeChartRunning(m_state, m_prompter, m_chartFile);
     setRunningControls(true);
     m_dots.clear();
@@ -232,9 +232,9 @@ void KVChartLogic::start()
 void KVChartLogic::stop()
 {
     ChartSettings& c = m_state.chart;
-    if (c.ChartRunning == 0)
+    if (!c.ChartRunning)
         return;
-    c.ChartRunning = 0;
+    c.ChartRunning = false;
     writeChartRunning(m_state, m_prompter, m_chartFile);
     setRunningControls(false);
     m_view.timerEnabled = false;
@@ -242,7 +242,7 @@ void KVChartLogic::stop()
 
 void KVChartLogic::openSelection()
 {
-    if (m_state.chart.ChartRunning != 0)
+    if (m_state.chart.ChartRunning)
         return;
     m_view.selectionVisible = true;
     m_view.runEnabled = false;
@@ -255,12 +255,12 @@ void KVChartLogic::toggleChannel(int channel)
         return;
     const auto i = static_cast<std::size_t>(channel);
     ChartSettings& c = m_state.chart;
-    if (c.ChartSelect[i] != 0) {
-        c.ChartSelect[i] = 0;
+    if (c.ChartSelect[i]) {
+        c.ChartSelect[i] = false;
         m_view.buttonColour[i].reset();
         m_view.colorEnabled = false;
     } else {
-        c.ChartSelect[i] = 1;
+        c.ChartSelect[i] = true;
         m_view.colorEnabled = true;
         m_colorTarget = static_cast<int16_t>(channel);
         m_view.buttonColour[i] = c.ChartColors[i];
@@ -355,7 +355,7 @@ void KVChartLogic::plotValue(int channel, const std::string& text)
 void KVChartLogic::sample()
 {
     // A tick queued before the timer was switched off does nothing.
-    if (m_state.chart.ChartRunning != 1 || !m_view.timerEnabled)
+    if (!m_state.chart.ChartRunning || !m_view.timerEnabled)
         return;
     m_plotX = static_cast<int16_t>(m_plotX + (m_view.longScale ? kLongScaleStep : kShortScaleStep));
     if (m_plotX >= kPlotWidth) {
@@ -366,9 +366,9 @@ void KVChartLogic::sample()
     const ChartSettings& c = m_state.chart;
     for (int n = 0; n < kMaxUnits; ++n) {
         const auto u = static_cast<std::size_t>(n);
-        if (c.ChartSelect[u] == 1)
+        if (c.ChartSelect[u])
             plotValue(n, m_view.pvText[u]);
-        if (c.ChartSelect[u + kMaxUnits] == 1 && !svPaused(m_statWords[u]))
+        if (c.ChartSelect[u + kMaxUnits] && !svPaused(m_statWords[u]))
             plotValue(n + kMaxUnits, m_view.svText[u]);
     }
 }

@@ -158,7 +158,7 @@ void KVChart::refresh()
     m_legend->showColours(v);
     refreshUnitRows();
     for (std::size_t i = 0; i < kChartChannels; ++i) {
-        m_dev[i]->setChecked(c.ChartSelect[i] != 0);
+        m_dev[i]->setChecked(c.ChartSelect[i]);
         paintButton(m_dev[i], v.buttonColour[i]);
     }
 

@@ -149,18 +149,18 @@ struct HistoryTable {
 
 struct ChartSettings {
     std::array<uint32_t, kChartChannels> ChartColors{}; // red in the low byte
-    std::array<int16_t, kChartChannels> ChartSelect{};
+    std::array<bool, kChartChannels> ChartSelect{};
     int32_t ChartLongScale = 1;
     int32_t ChartPeriodSec = 5;
     int32_t ChartHigh = 400;
     int32_t ChartLow = 0;
-    int16_t ChartRunning = 0;
+    bool ChartRunning = false;
     int16_t LastGoodHigh = 400;
     int16_t LastGoodLow = 0;
 };
 
 struct LogState {
-    int16_t LoggingActive = 0;
+    bool LoggingActive = false;
     int16_t LogNameMode = 0; // 1 default name, 0 chosen by the user
     int16_t LogInterval = 1; // seconds, 1..1800
     int32_t NextLogTime = 0; // second of the day

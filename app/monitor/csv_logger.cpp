@@ -85,14 +85,14 @@ void CsvLogger::mnulogin_Click()
         menu.TimerOn = false;
         menu.LognameEnabled = true;
         menu.LogitvEnabled = true;
-        log.LoggingActive = 0;
+        log.LoggingActive = false;
     } else if (!startLogging()) {
         // Nothing is logging: the entry must not show that it is.
         menu.LoginChecked = false;
-        log.LoggingActive = 0;
+        log.LoggingActive = false;
         return;
     }
-    writeLogRecord(kLogActiveRecord, log.LoggingActive);
+    writeLogRecord(kLogActiveRecord, log.LoggingActive ? 1 : 0);
 }
 
 bool CsvLogger::startLogging()
@@ -101,7 +101,7 @@ bool CsvLogger::startLogging()
     const LocalDateTime now = m_host.clock->now();
     if (m_menu.LognameDChecked)
         log.LogFileName = (std::filesystem::path(loggingFolder()) / defaultLogFileName(now)).string();
-    log.LoggingActive = 1;
+    log.LoggingActive = true;
 
     const std::string header = csvHeaderLines(m_state);
     const std::string line = csvDataLine(m_state, now);
@@ -251,19 +251,19 @@ void CsvLogger::resumeLogging(const std::function<void()>& loadNames)
 {
     LogState& log = m_state.log;
     setShownInterval(log.LogInterval);
-    if (log.LogNameMode == 0 && log.LoggingActive == 1) {
+    if (log.LogNameMode == 0 && log.LoggingActive) {
         mnuLognameS_Click();
         if (loadNames)
             loadNames();
         if (!fileExists(log.LogFileName)) {
             m_host.prompter->message(kLoggingStoppedMessage);
-            log.LoggingActive = 0;
+            log.LoggingActive = false;
             return;
         }
         mnulogin_Click();
     } else if (log.LogNameMode == 1) {
         mnuLognameD_Click();
-        if (log.LoggingActive == 1) {
+        if (log.LoggingActive) {
             if (loadNames)
                 loadNames();
             mnulogin_Click();

@@ -185,7 +185,7 @@ int main(int argc, char** argv)
         mainDisp.show();
         mainDisp.CRTAllMon();
         // A chart that was plotting when the program ended starts again.
-        if (state.chart.ChartRunning != 0)
+        if (state.chart.ChartRunning)
             mainDisp.oneChannelView()->chart()->auto_run();
         startMonitoring(state, *comm);
         mainDisp.startPolling();

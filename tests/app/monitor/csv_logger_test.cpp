@@ -312,13 +312,13 @@ TEST_F(CsvLoggerTest, LineThatCannotBeWrittenIsTriedAgainAtTheNextInterval)
 TEST_F(CsvLoggerTest, ResumeFollowsTheStoredModeAndState)
 {
     struct Case {
-        int16_t mode, active;
-        bool defaultChecked, logging, namesLoaded;
+        int16_t mode;
+        bool active, defaultChecked, logging, namesLoaded;
     };
     const Case cases[] = {
-        {1, 1, true, true, true},
-        {1, 0, true, false, false},
-        {0, 0, false, false, false},
+        {1, true, true, true, true},
+        {1, false, true, false, false},
+        {0, false, false, false, false},
     };
     for (const auto& c : cases) {
         ProgramState s;
