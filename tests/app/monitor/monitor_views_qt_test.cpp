@@ -36,6 +36,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 using namespace vantrel;
 using test::child;
@@ -787,26 +788,41 @@ TEST_F(MonitorViews, TheWindowFitsASmallLaptopScreen)
     }
 }
 
-// The logging entries show what the logger holds after each click.
-TEST(LoggingMenus, FollowTheLoggerThroughStartAndStop)
-{
-    test::qtApp();
-    test::TempFolder folder("logmenu");
-    std::filesystem::create_directory(folder.path() / "Logging");
-    ProgramState state;
-    state.conditions.UnitCount = 1;
-    setChartDefaults(state);
+// A main window with its logger over a program folder holding KV3CHART.DAT.
+struct LoggingWindow {
+    LoggingWindow(const char* folderName, int16_t units, int16_t interval) : folder(folderName)
     {
-        std::ofstream out(folder.path() / "KV3CHART.DAT", std::ios::binary);
-        out << encodeChartFile(state);
+        test::qtApp();
+        std::filesystem::create_directory(folder.path() / "Logging");
+        state.conditions.UnitCount = units;
+        setChartDefaults(state);
+        state.log.LogInterval = interval;
+        std::ofstream(folder.path() / "KV3CHART.DAT", std::ios::binary) << encodeChartFile(state);
+        logger = std::make_unique<CsvLogger>(state, fake.host, folder.path().string());
     }
+    MainDisp& open()
+    {
+        disp =
+            std::make_unique<MainDisp>(MainDispContext{state, fake.host, polling, *logger, folder.path().string(), {}});
+        return *disp;
+    }
+
+    test::TempFolder folder;
+    ProgramState state;
     test::FakeHost fake;
     test::FakeLink link;
     DeviceCommands commands{state, link, fake.host};
     PollingCycle polling{commands};
-    CsvLogger logger{state, fake.host, folder.path().string()};
-    logger.mainWindowLoaded();
-    MainDisp disp(MainDispContext{state, fake.host, polling, logger, folder.path().string(), {}});
+    std::unique_ptr<CsvLogger> logger;
+    std::unique_ptr<MainDisp> disp;
+};
+
+// The logging entries show what the logger holds after each click.
+TEST(LoggingMenus, FollowTheLoggerThroughStartAndStop)
+{
+    LoggingWindow w("logmenu", 1, 1);
+    w.logger->mainWindowLoaded();
+    MainDisp& disp = w.open();
     QAction* start = disp.findChild<QAction*>("mnulogin");
     QAction* name = disp.findChild<QMenu*>("mnuLogname")->menuAction();
     QAction* nameDefault = disp.findChild<QAction*>("mnuLognameD");
@@ -824,7 +840,7 @@ TEST(LoggingMenus, FollowTheLoggerThroughStartAndStop)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.click);
         step.entry->trigger();
-        const LogMenuState& m = logger.menu();
+        const LogMenuState& m = w.logger->menu();
         EXPECT_EQ(m.LoginChecked, step.started);
         EXPECT_EQ(start->isChecked(), step.started);
         EXPECT_EQ(start->isEnabled(), step.startEnabled);
@@ -832,28 +848,14 @@ TEST(LoggingMenus, FollowTheLoggerThroughStartAndStop)
         EXPECT_EQ(interval->isEnabled(), step.intervalEnabled);
         EXPECT_TRUE(nameDefault->isChecked());
     }
-    EXPECT_TRUE(fake.prompter.messages.empty());
+    EXPECT_TRUE(w.fake.prompter.messages.empty());
 }
 
 TEST(LoggingIntervalFrame, ShowsStepsAndStoresTheIntervalClearOfTheViews)
 {
-    test::qtApp();
-    test::TempFolder folder("logitv");
-    ProgramState state;
-    state.conditions.UnitCount = 32;
-    setChartDefaults(state);
-    state.log.LogInterval = 5;
-    {
-        std::ofstream out(folder.path() / "KV3CHART.DAT", std::ios::binary);
-        out << encodeChartFile(state);
-    }
-    test::FakeHost fake;
-    test::FakeLink link;
-    DeviceCommands commands{state, link, fake.host};
-    PollingCycle polling{commands};
-    CsvLogger logger{state, fake.host, folder.path().string()};
-    logger.setShownInterval(state.log.LogInterval);
-    MainDisp disp(MainDispContext{state, fake.host, polling, logger, folder.path().string(), {}});
+    LoggingWindow w("logitv", 32, 5);
+    w.logger->setShownInterval(w.state.log.LogInterval);
+    MainDisp& disp = w.open();
     disp.resize(1180, 720);
     disp.show();
     disp.CRTAllMon();
@@ -880,10 +882,10 @@ TEST(LoggingIntervalFrame, ShowsStepsAndStoresTheIntervalClearOfTheViews)
     EXPECT_EQ(shownValue->text(), "1");
     updown->stepBy(29);
     EXPECT_EQ(shownValue->text(), "30");
-    EXPECT_EQ(state.log.LogInterval, 5); // not in force before OK
+    EXPECT_EQ(w.state.log.LogInterval, 5); // not in force before OK
     QTest::mouseClick(child<QPushButton>(frame, "cmdLogitvOK"), Qt::LeftButton);
-    EXPECT_EQ(state.log.LogInterval, 30);
-    EXPECT_EQ(readChartRecord16((folder.path() / "KV3CHART.DAT").string(), 136), 30);
+    EXPECT_EQ(w.state.log.LogInterval, 30);
+    EXPECT_EQ(readChartRecord16((w.folder.path() / "KV3CHART.DAT").string(), 136), 30);
     EXPECT_FALSE(frame->isVisible());
 }
 
