@@ -173,15 +173,6 @@ struct LogState {
     bool ReplaceChosenFile = false; // the user agreed to replace the chosen file: the next start empties it
 };
 
-struct CommRequest {
-    std::string Addr;
-    std::string SubAddr = " ";
-    std::string CmdType;
-    std::string Item;
-    std::string Data;
-    int16_t Tries = 2;
-};
-
 struct PollState {
     int16_t PollUnit = 0;
     int16_t PollItem = 0;

@@ -12,6 +12,16 @@
 
 namespace vantrel {
 
+// One request as it goes to the link.
+struct CommRequest {
+    std::string Addr;
+    std::string SubAddr = " ";
+    std::string CmdType;
+    std::string Item;
+    std::string Data;
+    int16_t Tries = 2;
+};
+
 enum class ReplyClass : int16_t { Ack = 0, None = 1, Nak = 2, Esc = 3, Other = 4 };
 
 ReplyClass ClassifyReply(const std::string& reply);
