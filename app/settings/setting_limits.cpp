@@ -1,6 +1,7 @@
 #include "settings/setting_limits.h"
 
 #include "core/setting_codes.h"
+#include "core/unit_bits.h"
 
 #include <algorithm>
 #include <limits>
@@ -60,9 +61,9 @@ std::optional<Limits> alarmLimits(const ProgramState& state, int unit, int slot)
 {
     const int alarmType = alarmTypeOf(state, unit, slot);
     const std::optional<int> band = cal_scale_band(state, unit);
-    if (!band || alarmType < 0 || alarmType > 13)
+    if (!band || alarmType < 0 || alarmType > kPatternEndAlarmType)
         return std::nullopt;
-    if (alarmType <= 4 || alarmType == 13) // deviation alarms, no alarm, pattern end
+    if (alarmType <= 4 || alarmType == kPatternEndAlarmType) // deviation alarms, no alarm, pattern end
         return Limits{std::max(-*band, kLimitLow), std::min(*band, kLimitHigh)};
     if (alarmType <= 8) // high/low limit alarms
         return Limits{0, std::min(*band, kLimitHigh)};

@@ -2,6 +2,7 @@
 
 #include "core/format_value.h"
 #include "core/setting_codes.h"
+#include "core/unit_bits.h"
 #include "settings/setting_limits.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ bool isChoiceItem(const SettingCodeInfo& info) { return !info.choices.empty(); }
 // The window's items: codes with a control of their own (not 94 and the operation codes).
 bool isWindowItem(const SettingCodeInfo& info) { return info.group != SettingGroup::None && !info.control.empty(); }
 
-bool alarmShown(int alarmType) { return alarmType != 0 && alarmType != 13; } // 13: pattern end output
+bool alarmShown(int alarmType) { return alarmType != 0 && alarmType != kPatternEndAlarmType; }
 
 bool isDcInput(const TypeRecord& t, const UnitSettings&) { return isDcType(t.InputType); }
 bool alarm1Shown(const TypeRecord& t, const UnitSettings&) { return alarmShown(t.Alarm1Type); }
