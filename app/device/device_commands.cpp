@@ -144,10 +144,10 @@ bool DeviceCommands::readMonitorItem(int unit, int pollItem)
 {
     const std::string reply = request(unit, " ", kMonitorItems[pollItem]);
     if (!acknowledged(reply)) {
-        m_state.devices[unit].CommFailed = 1;
+        m_state.devices[unit].CommFailed = true;
         return false;
     }
-    m_state.devices[unit].CommFailed = 0;
+    m_state.devices[unit].CommFailed = false;
     storeMonitorValue(unit, pollItem, decodeHex16(m_link.GetNData(reply, 0)));
     return true;
 }
@@ -174,9 +174,9 @@ void DeviceCommands::receiveRule(int unit, const std::string& reply, int16_t* fi
 {
     switch (ClassifyReply(reply)) {
     case ReplyClass::None:
-    case ReplyClass::Esc: m_state.devices[unit].CommFailed = 1; break;
+    case ReplyClass::Esc: m_state.devices[unit].CommFailed = true; break;
     case ReplyClass::Ack:
-        m_state.devices[unit].CommFailed = 0;
+        m_state.devices[unit].CommFailed = false;
         if (field)
             *field = decodeHex16(m_link.GetNData(reply, 0));
         break;
@@ -193,10 +193,10 @@ void DeviceCommands::ReReadTunedSettings(int unit)
     for (int k = 0; k < 5; ++k) {
         const std::string reply = request(unit, " ", 0x0002 + k);
         if (acknowledged(reply)) {
-            m_state.devices[unit].CommFailed = 0;
+            m_state.devices[unit].CommFailed = false;
             *fixedFields[k] = decodeHex16(m_link.GetNData(reply, 0));
         } else {
-            m_state.devices[unit].CommFailed = 1;
+            m_state.devices[unit].CommFailed = true;
         }
     }
     for (int b = 0; b < kBlocks; ++b) {
@@ -227,10 +227,10 @@ void DeviceCommands::PrepareOutputLimitWrite(int unit)
 
     const std::string model = send("a", kModelCheckItem, {}, unit, false);
     if (!acknowledged(model)) {
-        d.CommFailed = 1;
+        d.CommFailed = true;
         return;
     }
-    d.CommFailed = 0;
+    d.CommFailed = false;
     if (decodeHex16(m_link.GetNData(model, 0)) != kModelCheckValue) {
         send("q", kPrepItem1, "0069", unit, false);
         send("q", kPrepItem2, "FFFB", unit, false);

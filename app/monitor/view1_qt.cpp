@@ -368,7 +368,7 @@ void OneChannelView::refresh()
     const bool running = hasStatus(status, StatusBit::Running);
     const bool manual = hasStatus(status, StatusBit::Manual);
 
-    m_comerr->setVisible(d.CommFailed == 1);
+    m_comerr->setVisible(d.CommFailed);
 
     setTextIfChanged(m_pv, toQt(t.pv));
     setTextIfChanged(m_sv, toQt(t.sv));

@@ -135,7 +135,7 @@ void AllMon32View::refresh()
         if (!connected)
             continue;
         const DeviceRow& d = m_state.devices[u];
-        r.comerr->setVisible(d.CommFailed == 1);
+        r.comerr->setVisible(d.CommFailed);
         const MonitorTexts t = monitorTexts(m_state, u);
         const int16_t status = d.Status;
         const bool program = hasStatus(status, StatusBit::ProgramMode);

@@ -300,7 +300,7 @@ void AllMon8View::refresh()
         f.box->setVisible(connected);
         if (!connected)
             continue;
-        f.comerr->setVisible(m_state.devices[unit].CommFailed == 1);
+        f.comerr->setVisible(m_state.devices[unit].CommFailed);
         showUnit(f, unit);
     }
 }

@@ -36,8 +36,8 @@ bool copyPatternsInRange(int sourcePattern, int destinationPattern);
 struct ScreenCopyDialogState {
     bool Visible = false;
     int16_t NameCount = 0; // entries of cmbName(0..3): units 0..NameCount-1
-    std::array<int16_t, 4>
-        NameIndex{}; // cmbName(0), (1) source, destination unit; (2), (3) of the pattern copy; -1 none
+    // cmbName(0), (1): source and destination unit; (2), (3): those of the pattern copy; -1 none
+    std::array<int16_t, 4> NameIndex{};
     std::array<int16_t, 2> PtnIndex{}; // cmbPtn(0) source, (1) destination pattern; -1 none
     bool FileallEnabled = true;        // cmdFileall
     bool FileselEnabled = true;        // cmdFilesel

@@ -91,9 +91,9 @@ template <class Passes> TransferResult SettingsTransfer::sendGroup(int unit, Pas
             }
             const ReplyClass answer = ClassifyReply(m_commands.request(unit, "P", pass.item, hex4(*pass.field)));
             if (answer == ReplyClass::Ack) {
-                m_state.devices[unit].CommFailed = 0;
+                m_state.devices[unit].CommFailed = false;
             } else if (answer == ReplyClass::None || answer == ReplyClass::Esc) {
-                m_state.devices[unit].CommFailed = 1;
+                m_state.devices[unit].CommFailed = true;
             } else if (answer == ReplyClass::Nak && patternGroup) {
                 Host& host = m_commands.host();
                 if (host.prompter)
