@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -130,6 +131,15 @@ QLabel* columnHeading(const QString& text, QWidget* parent)
     auto* l = new QLabel(text, parent);
     l->setAlignment(Qt::AlignCenter);
     return l;
+}
+
+// Hidden by a rule (the control or its frame), whichever page is in front.
+bool hiddenOnItsPage(QWidget* w)
+{
+    for (; w && !qobject_cast<QScrollArea*>(w); w = w->parentWidget())
+        if (w->isHidden() && !qobject_cast<QStackedWidget*>(w->parentWidget()))
+            return true;
+    return false;
 }
 
 QWidget* scrolled(QWidget* page)
@@ -282,6 +292,7 @@ QLabel* SubDisp_Set::settingLabel(int code, int index, int timePart)
     l->setFrameShape(QFrame::Panel);
     l->setFrameShadow(QFrame::Sunken);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setContentsMargins(0, 0, 3, 0);
     l->setFixedSize(kLabelWidth, kLabelHeight);
     l->setFocusPolicy(Qt::StrongFocus);
     l->setToolTip("Double-click (or Enter) to change");
@@ -574,7 +585,7 @@ void SubDisp_Set::SetDispUpDate()
     const SettingDisplay d = vantrel::SetDispUpDate(m_state, shownUnit(), shownPattern(), geometry, m_prompter);
     for (const auto& [name, text] : d.captions) {
         if (auto it = m_labels.find(name); it != m_labels.end())
-            it->second->setText(QString::fromStdString(text) + " ");
+            it->second->setText(QString::fromStdString(text));
     }
     for (const auto& [name, index] : d.listIndexes) {
         if (auto it = m_choices.find(name); it != m_choices.end()) {
@@ -622,7 +633,7 @@ bool SubDisp_Set::openKeypadOn(const QString& objectName)
     if (!c)
         return false;
     auto it = m_labels.find(objectName.toStdString());
-    if (it == m_labels.end() || !it->second->isEnabled() || !it->second->isVisible())
+    if (it == m_labels.end() || !it->second->isEnabled() || hiddenOnItsPage(it->second))
         return false;
     return m_keypad.openSetting(shownUnit(), shownPattern(), c->code, c->index, c->timePart);
 }
@@ -660,7 +671,7 @@ void SubDisp_Set::keypadFinished(const KeypadOutcome& outcome)
         return;
     if (!outcome.caption.empty())
         if (auto it = m_labels.find(outcome.control); it != m_labels.end())
-            it->second->setText(QString::fromStdString(outcome.caption) + " ");
+            it->second->setText(QString::fromStdString(outcome.caption));
     if (outcome.redrawProfile)
         m_picSprog->update();
 }
