@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -561,8 +562,11 @@ void SubDisp_Set::unitChosen(int unit)
         return;
     m_receiving = true;
     m_cmbName->setEnabled(false);
+    const QPointer<SubDisp_Set> alive(this); // the receive lets events run: the window may be closed meanwhile
     if (hooks.receiveUnitSettings)
         hooks.receiveUnitSettings(std::max(0, unit));
+    if (!alive)
+        return;
     m_cmbName->setEnabled(true);
     m_receiving = false;
     SetDispUpDate();
