@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -52,6 +53,21 @@ QPushButton* namedButton(const QString& name, const QString& caption, QWidget* p
     button->setObjectName(name);
     button->setMinimumWidth(std::max(90, button->fontMetrics().horizontalAdvance(caption) + 24));
     return button;
+}
+
+QLabel* helpBox(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* box = new QLabel(text, parent);
+    box->setObjectName(name);
+    box->setWordWrap(true);
+    box->setFrameShape(QFrame::StyledPanel);
+    box->setFrameShadow(QFrame::Sunken);
+    box->setMargin(6);
+    box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setBackgroundRole(QPalette::Base);
+    box->setAutoFillBackground(true);
+    return box;
 }
 
 } // namespace vantrel

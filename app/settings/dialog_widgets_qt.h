@@ -7,6 +7,7 @@
 #include <QString>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -24,5 +25,8 @@ int fillUnitList(QComboBox* list, const ProgramState& state, int count, int sele
 QString unitLabel(const ProgramState& state, int unit);
 
 QPushButton* namedButton(const QString& name, const QString& caption, QWidget* parent);
+
+// A read-only text box that grows with its text, so none of it is ever cut off.
+QLabel* helpBox(const QString& name, const QString& text, QWidget* parent);
 
 } // namespace vantrel

@@ -48,6 +48,7 @@ LoadSaveDialog::LoadSaveDialog(ProgramState& state, SettingFiles& files, Setting
     note->setObjectName("lblNote");
     note->setWordWrap(true);
     layout->addWidget(note);
+    layout->addSpacing(6);
 
     const char* const captions[] = {"<<Load", "Save>>", "End"};
     auto* buttons = new QHBoxLayout;

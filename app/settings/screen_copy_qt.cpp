@@ -7,7 +7,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -74,11 +73,7 @@ SubDisp_File::SubDisp_File(ProgramState& state, ScreenCopyDialog& dialog, QWidge
     setWindowTitle("Setting value copy on the screen");
     setModal(true);
 
-    m_help = new QPlainTextEdit(kCopyHelp, this);
-    m_help->setObjectName("txtFilemsg");
-    m_help->setReadOnly(true);
-    m_help->setFocusPolicy(Qt::NoFocus);
-    m_help->setFixedHeight(m_help->fontMetrics().lineSpacing() * 9 + 12);
+    m_help = helpBox("txtFilemsg", kCopyHelp, this);
 
     m_fileall = namedButton("cmdFileall", "Copy among the channels", this);
     m_filesel = namedButton("cmdFilesel", "Copy among the patterns", this);
@@ -92,7 +87,7 @@ SubDisp_File::SubDisp_File(ProgramState& state, ScreenCopyDialog& dialog, QWidge
         m_patterns[i] = patternList(QString("cmbPtn(%1)").arg(i), this);
         connect(m_patterns[i], &QComboBox::currentIndexChanged, this,
                 [this, i](int index) { m_dialog.setPtnIndex(i, static_cast<int16_t>(index)); });
-        const QString caption = i == 0 ? "Copy" : "Cancel";
+        const QString caption = i == 0 ? "Copy" : "Back"; // "Cancel" closes the dialog
         m_fileallRun[i] = namedButton(QString("cmdFileallrun(%1)").arg(i), caption, this);
         m_fileselRun[i] = namedButton(QString("cmdFileselrun(%1)").arg(i), caption, this);
         connect(m_fileallRun[i], &QPushButton::clicked, this, [this, i] { cmdFileallrun_Click(i); });

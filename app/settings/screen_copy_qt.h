@@ -12,7 +12,7 @@
 
 class QComboBox;
 class QGroupBox;
-class QPlainTextEdit;
+class QLabel;
 class QPushButton;
 
 namespace vantrel {
@@ -42,7 +42,7 @@ private:
 
     ProgramState& m_state;
     ScreenCopyDialog& m_dialog;
-    QPlainTextEdit* m_help = nullptr;           // txtFilemsg
+    QLabel* m_help = nullptr;                   // txtFilemsg
     QPushButton* m_fileall = nullptr;           // cmdFileall
     QPushButton* m_filesel = nullptr;           // cmdFilesel
     QGroupBox* m_frmFileall = nullptr;          // frmFileall

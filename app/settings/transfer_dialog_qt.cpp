@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -21,17 +20,6 @@ const char* const kTransferHelp = "Choose the unit in the list.\n"
                                   "Press the reception button from KV-310 or Transmission button to KV-310.\n"
                                   "When an error occurs while forwarding data, transfer once again after the end.";
 
-QPlainTextEdit* helpText(const QString& name, const QString& text, int lines, QWidget* parent)
-{
-    auto* box = new QPlainTextEdit(text, parent);
-    box->setObjectName(name);
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::NoFocus);
-    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    box->setFixedHeight(box->fontMetrics().lineSpacing() * lines + 12);
-    return box;
-}
-
 } // namespace
 
 SubDisp_TRS::SubDisp_TRS(ProgramState& state, TransferDialog& dialog, SettingsTransfer& transfer, QWidget* parent)
@@ -41,7 +29,7 @@ SubDisp_TRS::SubDisp_TRS(ProgramState& state, TransferDialog& dialog, SettingsTr
     setWindowTitle("The sending and receiving of the setting value");
     setModal(true);
 
-    m_help = helpText("txtSendall", kTransferHelp, 4, this);
+    m_help = helpBox("txtSendall", kTransferHelp, this);
     m_names = unitList("cmbName", this);
     auto* unitLabelText = new QLabel("Channel", this);
     unitLabelText->setBuddy(m_names);

@@ -12,7 +12,6 @@
 
 class QComboBox;
 class QLabel;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -55,7 +54,7 @@ private:
     TransferDialog& m_dialog;
     SettingsTransfer& m_transfer;
     QComboBox* m_names = nullptr;       // cmbName
-    QPlainTextEdit* m_help = nullptr;   // txtSendall
+    QLabel* m_help = nullptr;           // txtSendall
     QPushButton* m_send = nullptr;      // cmdTRsend
     QPushButton* m_receive = nullptr;   // cmdTRecive
     QPushButton* m_stop = nullptr;      // cmdTRcancel

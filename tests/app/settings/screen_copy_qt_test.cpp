@@ -10,7 +10,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QPlainTextEdit>
+#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -100,8 +100,8 @@ TEST_F(ScreenCopyWindow, OpensPresetToTheShownUnitAndPatternWithBothFramesClosed
         EXPECT_TRUE(modesEnabled());
         EXPECT_EQ(child<QGroupBox>(&window, "frmFileall")->title(), "Setting value copy among the channel");
         EXPECT_EQ(child<QGroupBox>(&window, "frmFilesel")->title(), "Setting value copy among the patterns");
-        EXPECT_TRUE(child<QPlainTextEdit>(&window, "txtFilemsg")
-                        ->toPlainText()
+        EXPECT_TRUE(child<QLabel>(&window, "txtFilemsg")
+                        ->text()
                         .startsWith("Data copy is for operation on the monitor software."));
     });
 }
