@@ -98,6 +98,12 @@ SubDisp_File::SubDisp_File(ProgramState& state, ScreenCopyDialog& dialog, QWidge
     m_frmFilesel = copyFrame("frmFilesel", "Setting value copy among the patterns", {m_names[2], m_names[3]},
                              m_patterns, m_fileselRun, this);
     m_cancel = namedButton("cmdFileCan", "Cancel", this);
+    // Tab goes through a frame as it reads: origin, then end, then its buttons.
+    QWidget* const order[] = {m_fileall,       m_filesel,       m_names[0],    m_names[1], m_fileallRun[0],
+                              m_fileallRun[1], m_names[2],      m_patterns[0], m_names[3], m_patterns[1],
+                              m_fileselRun[0], m_fileselRun[1], m_cancel};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
 
     auto* modes = new QHBoxLayout;
     modes->addWidget(m_fileall);

@@ -12,12 +12,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -130,6 +132,14 @@ TEST_F(ScreenCopyWindow, BothCopyModesThroughTheirFrames)
         button("cmdFilesel")->click();
         EXPECT_TRUE(shown("frmFilesel"));
         EXPECT_FALSE(shown("frmFileall"));
+        // The keyboard walks the frame as it reads.
+        std::vector<std::string> tabs{window.focusWidget()->objectName().toStdString()};
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+            tabs.push_back(window.focusWidget()->objectName().toStdString());
+        }
+        EXPECT_EQ(tabs, (std::vector<std::string>{"cmbName(2)", "cmbPtn(0)", "cmbName(3)", "cmbPtn(1)",
+                                                  "cmdFileselrun(0)", "cmdFileselrun(1)"}));
         list("cmbName(2)")->setCurrentIndex(1);
         list("cmbPtn(0)")->setCurrentIndex(3);
         list("cmbName(3)")->setCurrentIndex(0);
