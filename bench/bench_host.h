@@ -12,7 +12,7 @@ namespace vantrel::bench {
 class StderrPrompter final : public Prompter {
 public:
     void message(const std::string& text, const std::string&) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
+    bool askYesNo(const std::string&, const std::string&, QuestionIcon) override { return false; }
     std::optional<std::string> saveFileName(const FileDialogRequest&) override { return std::nullopt; }
     std::optional<std::string> openFileName(const FileDialogRequest&) override { return std::nullopt; }
 };

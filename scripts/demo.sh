@@ -24,6 +24,7 @@ cmake --build --preset release --target Vantrel kv310-sim vantrel-demo-seed
 folder=${VANTREL_DEMO_FOLDER:-$root/build/demo}
 mkdir -p "$folder/ports"
 cp build/release/bin/Vantrel build/release/bin/libKorrinComm10.so build/release/bin/Vantrel_US.HLP \
+   build/release/bin/Filecopy.gif \
    build/release/bin/kv310-sim "$folder/"
 cd "$folder"
 "$root/build/release/bin/vantrel-demo-seed" 8

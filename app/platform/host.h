@@ -30,13 +30,18 @@ struct FileDialogRequest {
     std::string defaultExtension;
 };
 
+// The icon of a Yes/No box: a question mark for a confirmation, a warning
+// where the answer Yes destroys something (replacing a file).
+enum class QuestionIcon { Question, Warning };
+
 // Message boxes and file dialogs. Texts are UTF-8; the program's title is the
 // box title unless one is given.
 class Prompter {
 public:
     virtual ~Prompter() = default;
-    virtual void message(const std::string& text, const std::string& title = {}) = 0;      // OK only
-    virtual bool askYesNo(const std::string& text, const std::string& title = {}) = 0;     // question icon
+    virtual void message(const std::string& text, const std::string& title = {}) = 0; // OK only
+    virtual bool askYesNo(const std::string& text, const std::string& title = {},
+                          QuestionIcon icon = QuestionIcon::Question) = 0;
     virtual std::optional<std::string> saveFileName(const FileDialogRequest& request) = 0; // nullopt = cancel
     virtual std::optional<std::string> openFileName(const FileDialogRequest& request) = 0;
 };

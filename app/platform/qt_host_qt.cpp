@@ -55,12 +55,12 @@ void QtPrompter::message(const std::string& text, const std::string& title)
     box.exec();
 }
 
-bool QtPrompter::askYesNo(const std::string& text, const std::string& title)
+bool QtPrompter::askYesNo(const std::string& text, const std::string& title, QuestionIcon icon)
 {
     if (m_quitting)
         return false;
-    QMessageBox box(QMessageBox::Question, titleOr(title), messageText(text), QMessageBox::Yes | QMessageBox::No,
-                    m_parent);
+    const QMessageBox::Icon shown = icon == QuestionIcon::Warning ? QMessageBox::Warning : QMessageBox::Question;
+    QMessageBox box(shown, titleOr(title), messageText(text), QMessageBox::Yes | QMessageBox::No, m_parent);
     box.setObjectName("questionBox");
     return box.exec() == QMessageBox::Yes;
 }

@@ -21,7 +21,8 @@ public:
     // (messages are dropped, questions answered No, file dialogs cancelled).
     void setQuitting() { m_quitting = true; }
     void message(const std::string& text, const std::string& title = {}) override;
-    bool askYesNo(const std::string& text, const std::string& title = {}) override;
+    bool askYesNo(const std::string& text, const std::string& title = {},
+                  QuestionIcon icon = QuestionIcon::Question) override;
     std::optional<std::string> saveFileName(const FileDialogRequest& request) override;
     std::optional<std::string> openFileName(const FileDialogRequest& request) override;
 

@@ -15,7 +15,8 @@ namespace vantrel {
 
 inline constexpr const char* kCopyRangeMessage = "The device number you selected is outside the range. Try again.";
 inline constexpr const char* kCopyingText = "Copying...";
-inline constexpr const char* kCopyClipFile = "Filecopy.avi";
+// The copy dialog's animation, a looping clip beside the program.
+inline constexpr const char* kCopyClipFile = "Filecopy.gif";
 
 // In each copy the first unit (and pattern) is the source, the second the
 // destination. A unit outside 0..31 or a pattern outside 0..9 copies nothing.
@@ -82,7 +83,7 @@ struct UnitCopyDialogState {
     bool NamesEnabled = true;                         // both lists
     std::array<bool, 3> RunEnabled{true, true, true}; // cmdFileallrun(0) "OK", (1) "STOP", (2) "END"
     std::string Status;                               // "" or "Copying..."
-    bool AnimationPlaying = false;                    // Animation1 with "Filecopy.avi"
+    bool AnimationPlaying = false;                    // Animation1 playing kCopyClipFile
     int32_t ProgressValue = 0;                        // ProgressBar1
     int32_t ProgressMax = 3866;                       // receive then send
 };

@@ -245,7 +245,7 @@ SettingFileResult SettingFiles::save(SettingFileKind kind, int unitListIndex)
             return SettingFileResult::Cancelled;
         path = *chosen;
         // A declined name is never written: the dialog is offered again.
-        if (!fileExists(path) || m_host.prompter->askYesNo(kSettingFileReplaceQuestion))
+        if (!fileExists(path) || m_host.prompter->askYesNo(kSettingFileReplaceQuestion, {}, QuestionIcon::Warning))
             break;
     }
     if (!saveSettingFile(m_state.settings, kind, unit, m_state.conditions.UnitCount, path)) {

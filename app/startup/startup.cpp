@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 class SilentPrompter final : public Prompter {
 public:
     void message(const std::string&, const std::string&) override {}
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
+    bool askYesNo(const std::string&, const std::string&, QuestionIcon) override { return false; }
     std::optional<std::string> saveFileName(const FileDialogRequest&) override { return std::nullopt; }
     std::optional<std::string> openFileName(const FileDialogRequest&) override { return std::nullopt; }
 };

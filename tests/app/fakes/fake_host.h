@@ -67,6 +67,7 @@ class ScriptedPrompter final : public Prompter {
 public:
     struct Box {
         std::string text, title;
+        QuestionIcon icon = QuestionIcon::Question; // Yes/No boxes only
     };
 
     // What was shown, in order.
@@ -84,9 +85,10 @@ public:
     int unanswered = 0;
 
     void message(const std::string& text, const std::string& title = {}) override { messages.push_back({text, title}); }
-    bool askYesNo(const std::string& text, const std::string& title = {}) override
+    bool askYesNo(const std::string& text, const std::string& title = {},
+                  QuestionIcon icon = QuestionIcon::Question) override
     {
-        questions.push_back({text, title});
+        questions.push_back({text, title, icon});
         return next(yesNoAnswers, defaultYesNo);
     }
     std::optional<std::string> saveFileName(const FileDialogRequest& request) override

@@ -1,12 +1,16 @@
-// The file dialogs as the program's prompter opens them.
+// The file dialogs and the Yes/No boxes as the program's prompter opens them.
 #include "fakes/qt_app.h"
 #include "platform/qt_host_qt.h"
 #include "temp_folder.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace vantrel;
 
@@ -45,4 +49,39 @@ TEST(QtPrompterFileDialogs, FiltersAndDefaultExtensionAsThePromptAsks)
 
     whenDialogOpens([](QFileDialog& d) { d.reject(); });
     EXPECT_FALSE(prompter.openFileName(request).has_value());
+}
+
+TEST(QtPrompterQuestions, YesNoBoxWithTheIconAsked)
+{
+    test::qtApp();
+    QtPrompter prompter;
+    const struct {
+        std::optional<QuestionIcon> icon; // none: the default
+        QMessageBox::Icon shown;
+        QMessageBox::StandardButton answer;
+    } cases[] = {
+        {std::nullopt, QMessageBox::Question, QMessageBox::Yes},
+        {QuestionIcon::Question, QMessageBox::Question, QMessageBox::No},
+        {QuestionIcon::Warning, QMessageBox::Warning, QMessageBox::No},
+        {QuestionIcon::Warning, QMessageBox::Warning, QMessageBox::Yes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.shown));
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            icon = box->icon();
+            buttons = box->standardButtons();
+            title = box->windowTitle();
+            box->button(c.answer)->click();
+        });
+        const bool yes = c.icon ? prompter.askYesNo("Replace?", {}, *c.icon) : prompter.askYesNo("Replace?");
+        EXPECT_EQ(icon, c.shown);
+        EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(title, "Vantrel");
+        EXPECT_EQ(yes, c.answer == QMessageBox::Yes);
+    }
 }

@@ -410,6 +410,7 @@ TEST_F(SettingFilesTest, ReplaceQuestionDecidesWhichFileIsWritten)
         ASSERT_EQ(host.prompter.questions.size(), 1u);
         EXPECT_EQ(host.prompter.questions[0].text,
                   "The file of the same name exists. Would you like to replace the existing file with this one?");
+        EXPECT_EQ(host.prompter.questions[0].icon, QuestionIcon::Warning);
         EXPECT_EQ(readBytes(setdata("old.dat")), c.oldReplaced ? unit1 : "old");
         EXPECT_EQ(std::filesystem::exists(setdata("other.dat")), c.otherWritten);
         if (c.otherWritten) {

@@ -1,0 +1,70 @@
+// SubDisp_TRS, the transfer dialog: sends the chosen unit's settings to the
+// unit or receives them from it. Modal; the job itself runs on the polling
+// tick inside this dialog's event loop and yields between requests, so STOP
+// is served while it runs.
+#pragma once
+
+#include "core/program_state.h"
+#include "platform/qt_host_qt.h"
+#include "settings/transfer_jobs.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace vantrel {
+
+class SubDisp_TRS final : public QDialog {
+    Q_OBJECT
+public:
+    // Takes over the transfer's dialogChanged hook and its dialog progress
+    // bar's view for as long as the window lives.
+    SubDisp_TRS(ProgramState& state, TransferDialog& dialog, SettingsTransfer& transfer, QWidget* parent = nullptr);
+    ~SubDisp_TRS() override;
+
+    // The menu's action: the model opens (the line goes to the transfer, the
+    // list is preset to the setting window's unit), then the dialog runs
+    // modally until cmdTRend or the close box ends it.
+    int openModal();
+
+    // What lblTRstatus says.
+    enum class Activity { Idle, Sending, Receiving, Stopped, Sent, Received, NoAnswer };
+    Activity activity() const { return m_activity; }
+
+public slots:
+    void cmdTRsend_Click();
+    void cmdTRecive_Click();
+    void cmdTRcancel_Click();
+    void cmdTRend_Click();
+
+protected:
+    // Escape and the close box: cmdTRend, refused while a job runs.
+    void reject() override;
+
+private:
+    void start(Activity activity);
+    void jobEnded();
+    void showView();
+    QString activityText() const;
+
+    ProgramState& m_state;
+    TransferDialog& m_dialog;
+    SettingsTransfer& m_transfer;
+    QComboBox* m_names = nullptr;       // cmbName
+    QLabel* m_help = nullptr;           // txtSendall
+    QPushButton* m_send = nullptr;      // cmdTRsend
+    QPushButton* m_receive = nullptr;   // cmdTRecive
+    QPushButton* m_stop = nullptr;      // cmdTRcancel
+    QPushButton* m_end = nullptr;       // cmdTRend
+    QProgressBar* m_progress = nullptr; // prgTRsend
+    QLabel* m_status = nullptr;         // lblTRstatus
+    ProgressBarSink m_progressSink;
+    Activity m_activity = Activity::Idle;
+    int m_jobUnit = 0;
+    bool m_closeRefused = false;
+};
+
+} // namespace vantrel

@@ -1,0 +1,119 @@
+// The settings dialogs' collaborators wired as the program wires them, over
+// kv310-sim: the polling tick runs on a 10 ms timer (as tmrComm does) and the
+// jobs yield to the window system between requests, so a dialog's buttons are
+// served while a job runs.
+#pragma once
+
+#include "core/setting_defaults.h"
+#include "device/device_commands.h"
+#include "device/std_comm_client.h"
+#include "fakes/fake_host.h"
+#include "fakes/qt_app.h"
+#include "monitor/polling_cycle.h"
+#include "platform/qt_host_qt.h"
+#include "settings/setting_copy.h"
+#include "settings/transfer_jobs.h"
+#include "settings/unit_copy_job.h"
+#include "sim_process.h"
+#include "startup/transfer_wiring.h"
+#include "temp_folder.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vantrel::test {
+
+class DialogRig {
+public:
+    void start(int units)
+    {
+        sim = std::make_unique<SimProcess>(std::vector<std::string>{"--units", std::to_string(units)});
+        folder.linkPort(1, sim->path());
+        comm = std::make_unique<StdCommClient>();
+        comm->setPort("COM1");
+        comm->setBaudRate("19200");
+        ASSERT_TRUE(comm->PortOpen());
+        comm->setEventsCheck(true);
+        state.conditions.UnitCount = static_cast<int16_t>(units);
+        Datainitial(state);
+        state.PortOpened = true;
+        state.CommMode = CommModeValue::Monitoring;
+        commands = std::make_unique<DeviceCommands>(state, *comm, fake.host);
+        cycle = std::make_unique<PollingCycle>(*commands);
+        transfer = std::make_unique<SettingsTransfer>(*commands, transferDialog, copyDialog);
+        copyJob = std::make_unique<UnitCopyJob>(*transfer);
+        installTransferJobs(*cycle, *transfer, *copyJob);
+        fake.host.yield = [this] {
+            if (duringJob)
+                duringJob();
+            yieldToWindowSystem();
+        };
+        tmrComm.setInterval(10);
+        QObject::connect(&tmrComm, &QTimer::timeout, [this] { cycle->tick(); });
+        tmrComm.start();
+    }
+
+    // Lets the window system and the polling timer run until `done`; false
+    // after the deadline (a guard against hanging, not a measurement).
+    static bool runUntil(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(60))
+    {
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return true;
+    }
+
+    // Setting requests (monitor reads and the output-limit preparation left
+    // out) the simulator logged for `unit`: command "50" writes, "20" reads.
+    std::vector<SimLogEntry> settingRequests(int unit, const std::string& command, std::size_t from = 0) const
+    {
+        static const std::set<std::string> monitorItems = {"0080", "0081", "0082", "0083", "0084", "0085",
+                                                           "0086", "0087", "0088", "000C", "003F"};
+        const auto log = sim->logEntries();
+        std::vector<SimLogEntry> found;
+        for (std::size_t i = from; i < log.size(); ++i) {
+            const SimLogEntry& e = log[i];
+            if (e.unit == unit && e.command == command && e.item != "0000" && !monitorItems.count(e.item))
+                found.push_back(e);
+        }
+        return found;
+    }
+
+    // Waits until the simulator has logged a monitor read after everything
+    // before it: the log is then complete up to now.
+    void settleLog()
+    {
+        const std::size_t seen = sim->logEntries().size();
+        EXPECT_TRUE(runUntil([&] { return sim->logEntries().size() > seen + 1; }));
+    }
+
+    QApplication& app = qtApp(); // before any timer or window
+    TempFolder folder{"dialogs"};
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<StdCommClient> comm;
+    ProgramState state;
+    FakeHost fake;
+    TransferDialog transferDialog{state};
+    UnitCopyDialog copyDialog{state, fake.host};
+    std::unique_ptr<DeviceCommands> commands;
+    std::unique_ptr<PollingCycle> cycle;
+    std::unique_ptr<SettingsTransfer> transfer;
+    std::unique_ptr<UnitCopyJob> copyJob;
+    QTimer tmrComm;
+    // Runs at every yield of a job, before the window system gets its turn.
+    std::function<void()> duringJob;
+};
+
+} // namespace vantrel::test
