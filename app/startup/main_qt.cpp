@@ -17,11 +17,16 @@
 #include "monitor/wait_disp_qt.h"
 #include "platform/qt_host_qt.h"
 #include "settings/keypad.h"
+#include "settings/load_save_qt.h"
+#include "settings/screen_copy_qt.h"
 #include "settings/setting_copy.h"
+#include "settings/setting_files.h"
 #include "settings/setting_window_qt.h"
 #include "settings/tenkey_qt.h"
+#include "settings/transfer_dialog_qt.h"
 #include "settings/transfer_jobs.h"
 #include "settings/unit_copy_job.h"
+#include "settings/unit_copy_qt.h"
 #include "startup/communicate.h"
 #include "startup/opuning_qt.h"
 #include "startup/startup.h"
@@ -153,6 +158,14 @@ int main(int argc, char** argv)
     SettingsTransfer transfer(commands, transferDialog, copyDialog);
     UnitCopyJob copyJob(transfer);
     installTransferJobs(polling, transfer, copyJob);
+    // The setting window's dialogs, made once and kept (they unhook from the jobs above when destroyed).
+    SubDisp_TRS transferWindow(state, transferDialog, transfer, &mainDisp);
+    SubDisp_Copy copyWindow(state, copyDialog, transfer, copyJob, programFolder, &mainDisp);
+    SettingFiles settingFiles(state, host, programFolder, [&] { mainDisp.CRTAllMon(); });
+    SubDisp_LoadSave oneUnitFile(state, settingFiles, &mainDisp);
+    SubDisp_AllLoadSave allUnitsFile(state, settingFiles, &mainDisp);
+    ScreenCopyDialog screenCopy(state, host);
+    SubDisp_File screenCopyWindow(state, screenCopy, &mainDisp);
 
     // The menus' windows.
     mainDisp.loginGuard = [&] { return runLoginGuard(state, &mainDisp, prompter); };
@@ -201,13 +214,25 @@ int main(int argc, char** argv)
             };
             h.choosePrinter = [&] { choosePrinter(printer, settingWindow); };
             h.printWindow = [&](QWidget* window) { printWindow(window, printer); };
-            h.openSpecification = [&] {
+            // A dialog's modal loop opened inside a running job's yield would hold the job up.
+            auto whenIdle = [&](const std::function<void()>& open) {
+                return [&, open] {
+                    if (checkWriteAllowed(state, prompter))
+                        open();
+                };
+            };
+            h.openTransfer = whenIdle([&] { transferWindow.openModal(); });
+            h.openOneUnitFile = whenIdle([&] { oneUnitFile.openModal(); });
+            h.openAllUnitsFile = whenIdle([&] { allUnitsFile.openModal(); });
+            h.openScreenCopy = whenIdle([&] { screenCopyWindow.openModal(); });
+            h.openUnitCopy = [&] { copyWindow.openWindow(); };
+            h.openSpecification = whenIdle([&] {
                 runUnitTypeDialog(state, prompter, settingWindow, [&] {
                     if (settingWindow)
                         settingWindow->SetDispUpDate();
                     mainDisp.CRTAllMon();
                 });
-            };
+            });
         }
         const int unit = mainDisp.selectedUnit();
         const DeviceRow& d = state.devices[validUnit(unit) ? unit : 0];
