@@ -222,7 +222,7 @@ void CsvLogger::mnuLognameS_Click()
         log.ReplaceChosenFile = false;
         if (!fileExists(*chosen))
             return;
-        if (m_host.prompter->askYesNo(kLogReplaceQuestion)) {
+        if (m_host.prompter->askYesNo(kLogReplaceQuestion, {}, QuestionIcon::Warning)) {
             log.ReplaceChosenFile = true;
             return;
         }

@@ -244,6 +244,7 @@ TEST_F(CsvLoggerTest, ChosenFileIsReplacedOnlyAfterTheUserAgrees)
     EXPECT_EQ(dialog.folder, (folder.path() / "Logging").string());
     ASSERT_EQ(host.prompter.questions.size(), 2u);
     EXPECT_EQ(host.prompter.questions[0].text, kReplaceText);
+    EXPECT_EQ(host.prompter.questions[0].icon, QuestionIcon::Warning);
     EXPECT_EQ(readBytes(path), "old data\r\n"); // choosing writes nothing
     EXPECT_EQ(record(135), 0);
     EXPECT_TRUE(logger.menu().LoginEnabled && logger.menu().LognameSChecked);
