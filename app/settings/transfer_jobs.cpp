@@ -247,23 +247,22 @@ void TransferDialog::open()
     d.Visible = true;
 }
 
-bool TransferDialog::startJob(PendingJobValue job)
+void TransferDialog::startJob(PendingJobValue job)
 {
     // The job would take the slot of a write still waiting for its unit.
     if (!transferAllowed(m_state)) {
         if (m_prompter)
             m_prompter->message(kWriteWaitingMessage);
-        return false;
+        return;
     }
     m_state.CommMode = CommModeValue::Transfer;
     m_state.PendingJob = job;
     setDialogRunning(m_view);
-    return true;
 }
 
-bool TransferDialog::cmdTRsend() { return startJob(PendingJobValue::Send); }
+void TransferDialog::cmdTRsend() { startJob(PendingJobValue::Send); }
 
-bool TransferDialog::cmdTRecive() { return startJob(PendingJobValue::Receive); }
+void TransferDialog::cmdTRecive() { startJob(PendingJobValue::Receive); }
 
 void TransferDialog::cmdTRcancel()
 {

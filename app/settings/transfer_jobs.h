@@ -67,10 +67,10 @@ public:
     void setNameIndex(int16_t unit); // cmbName's choice, as the window writes it
 
     void open(); // menu "Sending and receiving of the setting value"
-    // Queue the job; refused (false, nothing changes) while a single write
-    // still waits for its unit.
-    bool cmdTRsend();
-    bool cmdTRecive();
+    // Queue the job; refused (with a message, nothing changes) while a single
+    // write still waits for its unit.
+    void cmdTRsend();
+    void cmdTRecive();
     void cmdTRcancel();
     void cmdTRend();
 
@@ -81,7 +81,7 @@ public:
     int32_t& progressMax() { return m_view.ProgressMax; }
 
 private:
-    bool startJob(PendingJobValue job);
+    void startJob(PendingJobValue job);
 
     ProgramState& m_state;
     Prompter* m_prompter;

@@ -463,7 +463,7 @@ TEST_F(TransferOnAFakeLine, SilentUnitIsMarkedFailed)
 {
     struct Case {
         const char* name;
-        bool (TransferDialog::*press)();
+        void (TransferDialog::*press)();
         size_t settingRequests; // each asked once; the link's two tries are its own business
         size_t monitorRequests;
         int progress; // how far the bar came
@@ -480,7 +480,7 @@ TEST_F(TransferOnAFakeLine, SilentUnitIsMarkedFailed)
         state.settings.UnitsReadMask = 0;
         state.devices[0].CommFailed = 0;
         dialog.open();
-        ASSERT_TRUE((dialog.*c.press)());
+        (dialog.*c.press)();
         cycle.tick();
         EXPECT_EQ(settingRequests(), c.settingRequests);
         EXPECT_EQ(link.sent.size() - settingRequests(), c.monitorRequests);
@@ -525,7 +525,8 @@ TEST_F(TransferOnAFakeLine, ReceiveMarksTheUnitOnlyWhenEveryValueCame)
         };
         dialog.open();
         dialog.setNameIndex(1);
-        ASSERT_TRUE(dialog.cmdTRecive());
+        dialog.cmdTRecive();
+        ASSERT_EQ(state.PendingJob, PendingJobValue::Receive);
         cycle.tick();
         EXPECT_EQ(state.settings.UnitsReadMask, c.read ? 0x3u : 0x1u);
         EXPECT_EQ(state.settings.FileLoaded, !c.read);
@@ -576,17 +577,16 @@ TEST_F(TransferOnAFakeLine, AJobIsRefusedWhileASingleWriteWaits)
 {
     const struct {
         const char* name;
-        std::function<bool()> start;
+        std::function<void()> start;
         PendingJobValue job;
     } cases[] = {
-        {"send", [this] { return dialog.cmdTRsend(); }, PendingJobValue::Send},
-        {"receive", [this] { return dialog.cmdTRecive(); }, PendingJobValue::Receive},
+        {"send", [this] { dialog.cmdTRsend(); }, PendingJobValue::Send},
+        {"receive", [this] { dialog.cmdTRecive(); }, PendingJobValue::Receive},
         {"copy",
          [this] {
              copyDialog.setNameIndex(0, 0);
              copyDialog.setNameIndex(1, 1);
              copyDialog.cmdFileallrun_Click(0);
-             return state.PendingJob == PendingJobValue::Copy;
          },
          PendingJobValue::Copy},
     };
@@ -600,7 +600,7 @@ TEST_F(TransferOnAFakeLine, AJobIsRefusedWhileASingleWriteWaits)
         copyDialog.mnuDevCopy_Click();
         queueWrite(state, 1, 0, SettingCode::Cyc, 0, 40);
 
-        EXPECT_FALSE(c.start());
+        c.start();
         EXPECT_EQ(fake.prompter.messageTexts(), std::vector<std::string>{kWriteWaitingMessage});
         EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
         EXPECT_TRUE(dialog.view().SendEnabled && dialog.view().NameEnabled);
@@ -612,7 +612,7 @@ TEST_F(TransferOnAFakeLine, AJobIsRefusedWhileASingleWriteWaits)
         EXPECT_EQ(link.sent[0].item, "001B");
         EXPECT_EQ(state.PendingJob, PendingJobValue::None);
 
-        EXPECT_TRUE(c.start());
+        c.start();
         EXPECT_EQ(state.PendingJob, c.job);
         state.PendingJob = PendingJobValue::None; // not run here
         dialog.jobEnded();
@@ -621,7 +621,8 @@ TEST_F(TransferOnAFakeLine, AJobIsRefusedWhileASingleWriteWaits)
     // On a closed port a queued write is never sent, so nothing waits for it.
     state.PortOpened = false;
     queueWrite(state, 1, 0, SettingCode::Cyc, 0, 40);
-    EXPECT_TRUE(dialog.cmdTRsend());
+    dialog.cmdTRsend();
+    EXPECT_EQ(state.PendingJob, PendingJobValue::Send);
 }
 
 TEST_F(TransferOnAFakeLine, ClosedPortSendsNothingAndTheJobStillEnds)
