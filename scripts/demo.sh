@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Vantrel, prepares a program folder with a simulated chain of 8 units
 # on ports/COM1 and starts the program. Without a display it runs on a virtual
-# one for 30 s and saves a screenshot of each main view.
+# one and saves a screenshot of each main view, the setting window's pages, the
+# keypad and the setting window's dialogs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -62,9 +63,30 @@ sleep 2; shot screenshots/32-channel.png
 # top left, so its tabs are where the layout puts them.
 xdotool mousemove 215 60 click 1; sleep 3; shot screenshots/8-channel.png
 xdotool mousemove 284 34 click 1; sleep 4; shot screenshots/1-channel.png
-sleep 14
+
+# The setting window: Setting > Setting operation, the (empty) password, its four pages.
+xdotool mousemove 90 8 click 1; sleep 1; xdotool key Down Down Return; sleep 2
+xdotool key Return; sleep 4
+tabs=(53 141 248 393)
+pages=(pattern block attached-function fixed-value)
+for i in 0 1 2 3; do
+  xdotool mousemove "${tabs[$i]}" 71 click 1; sleep 1; shot "screenshots/setting-${pages[$i]}.png"
+done
+# The keypad on step 3's SV of the first page.
+xdotool mousemove 53 71 click 1; sleep 1
+xdotool mousemove 420 140 click --repeat 2 --delay 80 1; sleep 2; shot screenshots/keypad.png
+xdotool key Escape; sleep 1
+# The dialogs of the setting window's User menu (k-th entry; the third is the Save/Load submenu).
+user_entry() { xdotool mousemove 157 8 click 1; sleep 1; for _ in $(seq "$1"); do xdotool key Down; done; }
+user_entry 4; xdotool key Return; sleep 2; shot screenshots/transfer.png; xdotool key Escape; sleep 1
+user_entry 3; xdotool key Right Return; sleep 2; shot screenshots/load-save-one-unit.png; xdotool key Escape; sleep 1
+user_entry 3; xdotool key Right Down Return; sleep 2; shot screenshots/load-save-all-units.png; xdotool key Escape; sleep 1
+user_entry 2; xdotool key Return; sleep 2; shot screenshots/copy-on-screen.png; xdotool key Escape; sleep 1
+user_entry 5; xdotool key Return; sleep 2; shot screenshots/specification.png; xdotool key Escape; sleep 1
+user_entry 1; xdotool key Return; sleep 2; shot screenshots/unit-copy.png
+sleep 2
 kill -TERM $app; wait $app
 SHOTS
 xvfb-run -a -s '-screen 0 1366x768x24' bash run-shots.sh
-echo "Screenshots of the main views are in $shots:"
+echo "Screenshots of the main views, the setting window and its dialogs are in $shots:"
 ls -1 "$shots"

@@ -150,12 +150,8 @@ void MainDisp::buildMenus()
     });
     set->addSeparator();
     connect(entry(set, "mnuSetDisp", "Setting operation(&S)"), &QAction::triggered, this, [this] {
-        if (!guarded())
-            return;
-        if (openSettingWindow)
+        if (guarded() && openSettingWindow)
             openSettingWindow();
-        else
-            m_ctx.host.prompter->message("The setting screen is not available yet.");
     });
 
     QMenu* disp = menuBar()->addMenu("Disp(&D)");

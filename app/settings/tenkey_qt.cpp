@@ -51,6 +51,9 @@ SubDisp_Tenkey::SubDisp_Tenkey(Keypad& keypad, QWidget* parent) : QDialog(parent
     info->addWidget(m_now, 0, 1);
     info->addWidget(new QLabel("Setting range", this), 1, 0);
     m_limit = valueBox(this, "lblLimit");
+    // Some ranges are said in words ("Main setting low limit to main setting high limit").
+    m_limit->setWordWrap(true);
+    m_limit->setMinimumWidth(190);
     info->addWidget(m_limit, 1, 1);
     v->addLayout(info);
 

@@ -7,6 +7,7 @@
 #include "config/unit_type_dialog_qt.h"
 #include "config/version_window_qt.h"
 #include "controls/kv_chart_qt.h"
+#include "core/unit_bits.h"
 #include "device/device_commands.h"
 #include "device/std_comm_client.h"
 #include "korrin/korrin_comm.h"
@@ -17,6 +18,7 @@
 #include "platform/qt_host_qt.h"
 #include "settings/keypad.h"
 #include "settings/setting_copy.h"
+#include "settings/setting_window_qt.h"
 #include "settings/tenkey_qt.h"
 #include "settings/transfer_jobs.h"
 #include "settings/unit_copy_job.h"
@@ -26,6 +28,7 @@
 #include "startup/transfer_wiring.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPrinter>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -160,17 +163,56 @@ int main(int argc, char** argv)
     tsNameDialog.setNamesSaved([&](int) { mainDisp.Tsnameset(); });
     mainDisp.openTimeSignalNames = [&](int unit) { runTimeSignalNameDialog(tsNameDialog, unit); };
     mainDisp.openPasswordRegistration = [&] { runPasswordRegistration(state, &mainDisp, prompter); };
+    // The setting window is made when the user opens it and unloaded when closed.
+    QPointer<SubDisp_Set> settingWindow;
     SubDisp_History history(state, &mainDisp);
     mainDisp.openHistory = [&] { history.open(); };
     mainDisp.afterMonitorRefresh = [&] {
         if (history.isVisible())
             history.refresh();
+        if (settingWindow)
+            settingWindow->refreshCommError();
     };
     SubDisp_Version version(&mainDisp);
     mainDisp.openVersion = [&] { version.open(); };
     QPrinter printer; // the current printer
     mainDisp.choosePrinter = [&] { choosePrinter(printer, &mainDisp); };
     mainDisp.printWindow = [&] { printWindow(&mainDisp, printer); };
+
+    host.redrawSettings = [&] {
+        if (settingWindow)
+            settingWindow->SetDispUpDate();
+    };
+    host.showSetWait = [&](bool shown) {
+        if (settingWindow)
+            settingWindow->showSetWait(shown);
+    };
+    mainDisp.openSettingWindow = [&] {
+        if (!settingWindow) {
+            settingWindow = new SubDisp_Set(state, prompter, tenkey, &mainDisp);
+            settingWindow->setAttribute(Qt::WA_DeleteOnClose);
+            SettingWindowHooks& h = settingWindow->hooks;
+            h.receiveUnitSettings = [&](int unit) {
+                const bool polling = mainDisp.tmrComm()->isActive();
+                mainDisp.stopPolling();
+                commands.EnsureUnitSettings(unit);
+                if (polling)
+                    mainDisp.startPolling();
+            };
+            h.choosePrinter = [&] { choosePrinter(printer, settingWindow); };
+            h.printWindow = [&](QWidget* window) { printWindow(window, printer); };
+            h.openSpecification = [&] {
+                runUnitTypeDialog(state, prompter, settingWindow, [&] {
+                    if (settingWindow)
+                        settingWindow->SetDispUpDate();
+                    mainDisp.CRTAllMon();
+                });
+            };
+        }
+        const int unit = mainDisp.selectedUnit();
+        const DeviceRow& d = state.devices[validUnit(unit) ? unit : 0];
+        settingWindow->open(unit, shownPattern(d.Status, d.PatternStep, d.RunPattern));
+    };
 
     logger.mainWindowLoaded();
     logger.resumeLogging([&] { NameLoad(state, prompter); });

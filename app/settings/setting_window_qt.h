@@ -1,0 +1,106 @@
+// SubDisp_Set, "KV-310 The setting screen": one unit's settings for one
+// pattern on four pages. Numeric labels open the keypad on a double-click (or
+// Enter while focused); drop-downs write at once. Everything shown comes from
+// the setting-window model; the window only binds it to controls by name.
+#pragma once
+
+#include "core/program_state.h"
+#include "platform/host.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QTabWidget;
+
+namespace vantrel {
+
+class SubDisp_Tenkey;
+struct KeypadOutcome;
+class SettingProfileView;
+
+// What the setting window opens or asks of the program around it.
+struct SettingWindowHooks {
+    // Receives a unit's settings if they never were, with the polling timer off.
+    std::function<void(int unit)> receiveUnitSettings;
+    std::function<void()> choosePrinter;
+    std::function<void(QWidget* window)> printWindow;
+    std::function<void()> openUnitCopy;   // mnuDevCopy
+    std::function<void()> openScreenCopy; // mnuSvCopy
+    std::function<void()> openOneUnitFile;
+    std::function<void()> openAllUnitsFile;
+    std::function<void()> openTransfer;      // mnuCom
+    std::function<void()> openSpecification; // mnuSSet
+};
+
+class SubDisp_Set final : public QMainWindow {
+    Q_OBJECT
+public:
+    SubDisp_Set(ProgramState& state, Prompter& prompter, SubDisp_Tenkey& keypad, QWidget* parent = nullptr);
+    ~SubDisp_Set() override;
+
+    SettingWindowHooks hooks;
+
+    // The main window's "Setting operation": names of the connected units,
+    // the given unit and pattern chosen, redrawn and shown; a unit never
+    // received is received first.
+    void open(int unit, int pattern);
+    // Redraws every control for the chosen unit and pattern.
+    void SetDispUpDate();
+    // frmComerrSet for the shown unit; run after every monitor refresh.
+    void refreshCommError();
+    // txtSetWait: a single write is waiting for the unit.
+    void showSetWait(bool shown);
+
+    int shownUnit() const;
+    int shownPattern() const;
+
+    // Opens the keypad on a numeric label by its object name ("lblSV(3)").
+    bool openKeypadOn(const QString& objectName);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    QWidget* buildPatternPage();
+    QWidget* buildBlockPage();
+    QWidget* buildAttachedPage();
+    QWidget* buildFixedPage();
+    QGroupBox* frame(const char* name, const QString& caption);
+    QLabel* settingLabel(int code, int index, int timePart);
+    QComboBox* choiceBox(int code);
+    QLabel* caption(int code, const QString& text, int timePart = 0);
+    void addItemRows(QGroupBox* box, const std::vector<int>& codes);
+    void unitChosen(int unit);
+    void choiceChanged(int code, int index);
+    void keypadFinished(const KeypadOutcome& outcome);
+    void applyEditing(bool enabled);
+    void updateTimeCaptions(int unit);
+
+    ProgramState& m_state;
+    Prompter& m_prompter;
+    SubDisp_Tenkey& m_keypad;
+    QComboBox* m_cmbName = nullptr;
+    QComboBox* m_cmbSelptn = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QLabel* m_lblStatus = nullptr;
+    QGroupBox* m_frmComerrSet = nullptr;
+    QLabel* m_txtSetWait = nullptr;
+    SettingProfileView* m_picSprog = nullptr;
+    std::map<std::string, QLabel*> m_labels;               // by object name
+    std::map<std::string, QComboBox*> m_choices;           // by object name
+    std::map<std::string, std::vector<QWidget*>> m_byBase; // a control's set and its captions
+    std::map<std::string, QGroupBox*> m_frames;
+    std::vector<QLabel*> m_timeCaptions; // first and second part captions of Tm
+    bool m_receiving = false;
+};
+
+} // namespace vantrel

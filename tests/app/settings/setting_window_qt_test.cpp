@@ -1,0 +1,442 @@
+// The setting window: what it shows for a unit's type record and state, the
+// keypad and the drop-downs writing through it, its menus; and against
+// kv310-sim the on-demand receive and single writes as the unit saw them.
+#include "core/setting_codes.h"
+#include "core/setting_defaults.h"
+#include "core/unit_bits.h"
+#include "device/device_commands.h"
+#include "device/std_comm_client.h"
+#include "fakes/fake_host.h"
+#include "fakes/qt_app.h"
+#include "monitor/polling_cycle.h"
+#include "settings/keypad.h"
+#include "settings/setting_window_model.h"
+#include "settings/setting_window_qt.h"
+#include "settings/tenkey_qt.h"
+#include "sim_process.h"
+#include "startup/communicate.h"
+#include "temp_folder.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+using namespace vantrel;
+using test::child;
+
+namespace {
+
+namespace SC = SettingCode;
+
+class SettingWindow : public ::testing::Test {
+protected:
+    SettingWindow()
+    {
+        state.conditions.UnitCount = 3;
+        for (int u = 0; u < kMaxUnits; ++u)
+            state.names[u].unit = "Unit " + std::to_string(u);
+        state.settings.UnitsVisitedMask = ~0u; // settings are not received on demand here
+    }
+
+    void openOn(int unit, int pattern = 0)
+    {
+        Datainitial(state);
+        window.open(unit, pattern);
+    }
+    template <class T = QWidget> T* w(const char* name)
+    {
+        T* found = child<T>(&window, name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    // Shown on its page, whichever page is in front.
+    bool shown(const char* name)
+    {
+        for (QWidget* x = w(name); x && x != &window; x = x->parentWidget())
+            if (x->isHidden() && !qobject_cast<QStackedWidget*>(x->parentWidget()))
+                return false;
+        return true;
+    }
+    QString text(const char* name) { return w<QLabel>(name)->text(); }
+    void typeOnKeypad(const QString& digits)
+    {
+        for (QChar c : digits)
+            child<QPushButton>(&tenkey, QString("Ten_key(%1)").arg(c).toUtf8().constData())->click();
+    }
+    void keypadOK() { child<QPushButton>(&tenkey, "cmdOK")->click(); }
+
+    QApplication& app = test::qtApp();
+    ProgramState state;
+    test::FakeHost host;
+    Keypad keypad{state, host.prompter};
+    SubDisp_Tenkey tenkey{keypad};
+    SubDisp_Set window{state, host.prompter, tenkey};
+};
+
+TEST_F(SettingWindow, OpensWithTheConnectedUnitsAndTheMainWindowsChoice)
+{
+    state.conditions.UnitCount = 3;
+    openOn(2, 4);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), "KV-310 The setting screen");
+    auto* names = w<QComboBox>("cmbName");
+    ASSERT_EQ(names->count(), 3);
+    EXPECT_EQ(names->itemText(2), "Unit 2");
+    EXPECT_EQ(names->currentIndex(), 2);
+    EXPECT_EQ(w<QComboBox>("cmbSelptn")->currentText(), "Pattern 4");
+    EXPECT_EQ(state.edit.EditUnit, 2);
+    EXPECT_EQ(state.edit.EditPattern, 4);
+    EXPECT_EQ(text("lblStatus"), "Default when startup");
+    // Values as stored, with the item's decimals: block P 25 is 2.5 %.
+    EXPECT_EQ(text("lblP(0)"), "2.5");
+    EXPECT_EQ(text("lblI(9)"), "200");
+    EXPECT_FALSE(shown("txtSetWait"));
+    EXPECT_FALSE(shown("frmComerrSet"));
+
+    // A main window unit beyond the connected ones falls back to the last.
+    window.close();
+    state.conditions.UnitCount = 2;
+    openOn(5);
+    EXPECT_EQ(w<QComboBox>("cmbName")->count(), 2);
+    EXPECT_EQ(window.shownUnit(), 1);
+}
+
+TEST_F(SettingWindow, ShowsOnlyWhatTheUnitsTypeHas)
+{
+    // A DC input without OUT2, loop break, transmission or time signals, of the
+    // second model, with alarm 1 as pattern end output and alarm 2 off.
+    TypeRecord& t = state.types[1];
+    t.InputType = 12;
+    t.Alarm1Type = kPatternEndAlarmType;
+    t.Alarm2Type = 1;
+    t.DxOption = 0;
+    t.LaAbsent = true;
+    t.TxAbsent = true;
+    t.TsAbsent = true;
+    t.OnOffAllowed = false;
+    openOn(1);
+    for (const char* name : {"lblStlh", "lblStll", "cmbDp", "lblA2(0)", "lblA2hy", "lblFalm2", "frmOTout95A"})
+        EXPECT_TRUE(shown(name)) << name;
+    for (const char* name : {"lblA1(0)",   "lblA1(9)", "lblA1hy", "lblA1dy",  "lblFalm1", "lblPB(3)",  "lblOlhb(0)",
+                             "lblOllb(0)", "lblFPb",   "lblCycb", "cmbCact",  "lblHysb",  "lblDb",     "lblFOlhb",
+                             "lblFOllb",   "lblLpt",   "lblLph",  "frmOTtrs", "frmTsbk",  "cmbTS1sel", "cmbTS5sel"})
+        EXPECT_FALSE(shown(name)) << name;
+
+    // The same unit as a thermocouple with every option fitted, standard model.
+    window.close();
+    t = TypeRecord{};
+    t.DxOption = 2;
+    t.LaAbsent = t.TxAbsent = t.TsAbsent = false;
+    openOn(1);
+    for (const char* name : {"lblPB(3)", "lblFPb", "cmbCact", "lblLpt", "frmOTtrs", "frmTsbk", "cmbTS3sel"})
+        EXPECT_TRUE(shown(name)) << name;
+    for (const char* name : {"lblStlh", "cmbDp", "frmOTout95A", "lblA1(0)"})
+        EXPECT_FALSE(shown(name)) << name;
+}
+
+TEST_F(SettingWindow, AnAlarmTypeChangeShowsItsItemsAtOnceAndIsWritten)
+{
+    openOn(0, 3);
+    state.settings.unit[0].other.Al3f = 0;
+    window.SetDispUpDate();
+    ASSERT_FALSE(shown("lblA3(0)"));
+    auto* al3f = w<QComboBox>("cmbAl3f");
+    al3f->setCurrentIndex(9);
+    emit al3f->activated(9);
+    EXPECT_TRUE(shown("lblA3(0)"));
+    EXPECT_TRUE(shown("lblFalm3"));
+    EXPECT_EQ(state.settings.unit[0].other.Al3f, 9);
+    ASSERT_EQ(state.PendingJob, PendingJobValue::Write);
+    EXPECT_EQ(state.write.Unit, 0);
+    EXPECT_EQ(state.write.Code, SC::Al3f);
+    EXPECT_EQ(state.write.Value, 9);
+
+    // The pattern link writes into the shown pattern.
+    state.PendingJob = PendingJobValue::None;
+    auto* chain = w<QComboBox>("cmbChain");
+    chain->setCurrentIndex(1);
+    emit chain->activated(1);
+    EXPECT_EQ(state.settings.unit[0].pattern[3].Chain, 1);
+    EXPECT_EQ(state.write.Pattern, 3);
+    EXPECT_EQ(state.write.Code, SC::Chain);
+}
+
+TEST_F(SettingWindow, NothingCanBeEditedWhileTheUnitTunes)
+{
+    state.devices[1].Status = StatusBit::AutoTuning;
+    openOn(1);
+    for (const char* name : {"lblSV(0)", "lblTmM(9)", "lblP(4)", "lblFSv", "cmbDp", "cmbChain", "cmbAl3f"})
+        EXPECT_FALSE(w(name)->isEnabled()) << name;
+    EXPECT_FALSE(window.openKeypadOn("lblSV(0)"));
+    EXPECT_FALSE(tenkey.isVisible());
+
+    // Tuning ends: the next monitor refresh gives the controls back.
+    state.devices[1].Status = 0;
+    window.refreshCommError();
+    EXPECT_TRUE(w("lblSV(0)")->isEnabled());
+    EXPECT_TRUE(w("cmbAl3f")->isEnabled());
+}
+
+TEST_F(SettingWindow, ADoubleClickOpensTheKeypadOnThatItem)
+{
+    openOn(1, 2);
+    QTest::mouseDClick(w("lblSV(3)"), Qt::LeftButton);
+    ASSERT_TRUE(tenkey.isVisible());
+    EXPECT_EQ(keypad.code(), SC::StepSV);
+    EXPECT_EQ(child<QLabel>(&tenkey, "lblLimit")->text(), "Main setting low limit to main setting high limit");
+
+    // An entry within Sl..Sh is stored, shown and queued for the unit.
+    typeOnKeypad("350");
+    keypadOK();
+    EXPECT_FALSE(tenkey.isVisible());
+    EXPECT_EQ(state.settings.unit[1].pattern[2].step[3].StepSV, 350);
+    EXPECT_EQ(text("lblSV(3)"), "350");
+    EXPECT_EQ(state.write.Code, SC::StepSV);
+    EXPECT_EQ(state.write.Pattern, 2);
+    EXPECT_EQ(state.write.Index, 3);
+
+    // The keyboard reaches it too: Enter on a focused label.
+    w("lblP(1)")->setFocus();
+    QTest::keyClick(w("lblP(1)"), Qt::Key_Return);
+    EXPECT_TRUE(tenkey.isVisible());
+    EXPECT_EQ(keypad.code(), SC::P);
+    tenkey.cmdCAN_Click();
+}
+
+TEST_F(SettingWindow, AnOutOfRangeEntryIsRefusedAndNothingIsStored)
+{
+    openOn(1);
+    const int16_t before = state.settings.unit[1].pattern[0].step[0].StepSV;
+    ASSERT_TRUE(window.openKeypadOn("lblSV(0)"));
+    typeOnKeypad("1371"); // Sh of a K input is 1370
+    keypadOK();
+    EXPECT_TRUE(tenkey.isVisible());
+    EXPECT_EQ(host.prompter.messageTexts().back(), "The value is out of the range.");
+    EXPECT_EQ(state.settings.unit[1].pattern[0].step[0].StepSV, before);
+    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+    tenkey.cmdCAN_Click();
+}
+
+TEST_F(SettingWindow, ARedrawNeverChangesAQueuedWrite)
+{
+    openOn(2, 5);
+    ASSERT_TRUE(window.openKeypadOn("lblTmH(1)"));
+    typeOnKeypad("7");
+    keypadOK();
+    ASSERT_EQ(state.PendingJob, PendingJobValue::Write);
+    const WriteRequest queued = state.write;
+
+    // The user turns to another unit and pattern before the write went out.
+    window.close();
+    openOn(0, 1);
+    window.SetDispUpDate();
+    EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
+    EXPECT_EQ(state.write.Unit, queued.Unit);
+    EXPECT_EQ(state.write.Pattern, queued.Pattern);
+    EXPECT_EQ(state.write.Code, SC::Tm);
+    EXPECT_EQ(state.write.Index, 1);
+    EXPECT_EQ(state.write.Value, 7 * 60);
+}
+
+TEST_F(SettingWindow, ShowsTheUnitsCommunicationErrorAndAWaitingWrite)
+{
+    openOn(1);
+    state.devices[1].CommFailed = true;
+    window.refreshCommError();
+    EXPECT_TRUE(shown("frmComerrSet"));
+    EXPECT_EQ(text("lblComerr4"), "Error in the communication of KV-310 to be choosing.");
+    state.devices[1].CommFailed = false;
+    window.refreshCommError();
+    EXPECT_FALSE(shown("frmComerrSet"));
+
+    window.showSetWait(true);
+    EXPECT_TRUE(shown("txtSetWait"));
+    window.showSetWait(false);
+    EXPECT_FALSE(shown("txtSetWait"));
+}
+
+TEST_F(SettingWindow, TheStepTimeCaptionsFollowTheUnitsTimeUnit)
+{
+    openOn(0);
+    auto caption = [&](const char* label) {
+        // The caption is the label in the grid's first column of the label's row.
+        QWidget* l = w(label);
+        auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout());
+        int row = 0, column = 0, rs = 0, cs = 0;
+        grid->getItemPosition(grid->indexOf(l), &row, &column, &rs, &cs);
+        return qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget())->text();
+    };
+    EXPECT_EQ(caption("lblTmH(0)"), "Step time [h]");
+    EXPECT_EQ(caption("lblTmM(0)"), "Step time [min]");
+    auto* tmsel = w<QComboBox>("cmbTmsel");
+    emit tmsel->activated(1);
+    EXPECT_EQ(caption("lblTmH(0)"), "Step time [min]");
+    EXPECT_EQ(caption("lblTmM(0)"), "Step time [sec]");
+}
+
+TEST_F(SettingWindow, MenuEntriesReachTheirWindows)
+{
+    std::vector<std::string> opened;
+    auto note = [&](const char* what) { return [&opened, what] { opened.emplace_back(what); }; };
+    window.hooks.openUnitCopy = note("unit copy");
+    window.hooks.openScreenCopy = note("screen copy");
+    window.hooks.openOneUnitFile = note("one unit file");
+    window.hooks.openAllUnitsFile = note("all units file");
+    window.hooks.openTransfer = note("transfer");
+    window.hooks.openSpecification = note("specification");
+    window.hooks.choosePrinter = note("printer");
+    window.hooks.printWindow = [&](QWidget* printed) { opened.emplace_back(printed == &window ? "print" : "?"); };
+    openOn(0);
+    for (const char* name :
+         {"mnuDevCopy", "mnuSvCopy", "mnuYunit", "mnuAllyunit", "mnuCom", "mnuSSet", "mnupsel", "mnuPrint"})
+        child<QAction>(&window, name)->trigger();
+    EXPECT_EQ(opened, (std::vector<std::string>{"unit copy", "screen copy", "one unit file", "all units file",
+                                                "transfer", "specification", "printer", "print"}));
+    child<QAction>(&window, "mnuEnd")->trigger();
+    EXPECT_FALSE(window.isVisible());
+}
+
+// Against the simulator: the on-demand receive and the single writes.
+class SettingWindowOnSim : public ::testing::Test {
+protected:
+    void start(std::vector<std::string> simArgs)
+    {
+        sim = std::make_unique<test::SimProcess>(std::move(simArgs));
+        folder.linkPort(1, sim->path());
+        state.conditions.UnitCount = 2;
+        state.conditions.ReadSettingsIndex = 1;
+        comm = std::make_unique<StdCommClient>();
+        commands = std::make_unique<DeviceCommands>(state, *comm, fake.host);
+        polling = std::make_unique<PollingCycle>(*commands);
+        ConnectAtStartup(state, *comm, *commands, fake.host);
+        startMonitoring(state, *comm);
+        // As if the settings were read at start-up: unit 0 was, unit 1 not yet.
+        state.StartupReadDone = true;
+        state.settings.UnitsVisitedMask = 1;
+        state.settings.UnitsReadMask = 1;
+        window.hooks.receiveUnitSettings = [this](int unit) { commands->EnsureUnitSettings(unit); };
+        fake.host.redrawSettings = [this] { window.SetDispUpDate(); };
+    }
+    bool tickUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            polling->tick();
+            QCoreApplication::processEvents();
+        }
+        return true;
+    }
+    std::vector<test::SimLogEntry> writes() const
+    {
+        std::vector<test::SimLogEntry> found;
+        for (const test::SimLogEntry& e : sim->logEntries())
+            if (e.command == "50")
+                found.push_back(e);
+        return found;
+    }
+    int reads(int unit, const std::string& item) const
+    {
+        int count = 0;
+        for (const test::SimLogEntry& e : sim->logEntries())
+            count += e.unit == unit && e.command == "20" && e.item == item;
+        return count;
+    }
+    // Keypad entry on a label, sent to the unit; the write the simulator got.
+    test::SimLogEntry enter(const char* label, const QString& digits)
+    {
+        EXPECT_TRUE(window.openKeypadOn(label)) << label;
+        for (QChar c : digits)
+            child<QPushButton>(&tenkey, QString("Ten_key(%1)").arg(c).toUtf8().constData())->click();
+        const std::size_t before = writes().size();
+        child<QPushButton>(&tenkey, "cmdOK")->click();
+        EXPECT_EQ(state.PendingJob, PendingJobValue::Write) << label;
+        EXPECT_TRUE(tickUntil([&] { return state.PendingJob == PendingJobValue::None; })) << label;
+        const std::vector<test::SimLogEntry> now = writes();
+        return now.size() > before ? now.back() : test::SimLogEntry{};
+    }
+
+    QApplication& app = test::qtApp();
+    test::TempFolder folder{"setting-window-sim"};
+    std::unique_ptr<test::SimProcess> sim;
+    ProgramState state;
+    test::FakeHost fake;
+    std::unique_ptr<StdCommClient> comm;
+    std::unique_ptr<DeviceCommands> commands;
+    std::unique_ptr<PollingCycle> polling;
+    Keypad keypad{state, fake.prompter};
+    SubDisp_Tenkey tenkey{keypad};
+    SubDisp_Set window{state, fake.prompter, tenkey};
+};
+
+TEST_F(SettingWindowOnSim, OpeningOnAUnitNotYetReceivedReceivesItOnce)
+{
+    start({"--units", "2"});
+    window.open(1, 0);
+    // Every pattern item once, the first one included, then the unit counts as read.
+    EXPECT_EQ(reads(1, "1000"), 1);
+    EXPECT_EQ(reads(1, "7901"), 10);
+    EXPECT_EQ(reads(1, "0047"), 1);
+    EXPECT_EQ(child<QLabel>(&window, "lblStatus")->text(), "The reading value of the KV-310");
+    // Chosen again: nothing is asked twice.
+    window.close();
+    window.open(1, 0);
+    EXPECT_EQ(reads(1, "1000"), 1);
+}
+
+TEST_F(SettingWindowOnSim, KeypadEntriesReachTheUnitAsSingleWrites)
+{
+    start({"--units", "2"});
+    window.open(1, 2);
+    struct Case {
+        const char* label;
+        QString digits;
+        const char* item;
+        const char* data;
+    };
+    const Case cases[] = {
+        {"lblSV(3)", "350", "1230", "015E"}, // pattern 2, step 3
+        {"lblTmH(4)", "2", "1241", "0078"},  // 2 h and the shown 0 min
+        {"lblTmM(4)", "5", "1241", "007D"},  // the shown 2 h and 5 min: 125
+        {"lblP(2)", "125", "2200", "007D"},  // 12.5 % in block 2
+        {"lblFI", "300", "0003", "012C"},
+    };
+    for (const Case& c : cases) {
+        const test::SimLogEntry e = enter(c.label, c.digits);
+        EXPECT_EQ(e.unit, 1) << c.label;
+        EXPECT_EQ(e.item, c.item) << c.label;
+        EXPECT_EQ(e.data, c.data) << c.label;
+        EXPECT_EQ(e.reply, "ACK") << c.label;
+    }
+    EXPECT_EQ(state.settings.unit[1].pattern[2].step[4].Tm, 125);
+}
+
+TEST_F(SettingWindowOnSim, ADropDownChangeIsWrittenAtOnce)
+{
+    start({"--units", "2"});
+    window.open(1, 0);
+    auto* lock = child<QComboBox>(&window, "cmbLock");
+    ASSERT_NE(lock, nullptr);
+    const int changed = lock->currentIndex() == 1 ? 0 : 1;
+    lock->setCurrentIndex(changed);
+    emit lock->activated(changed);
+    ASSERT_TRUE(tickUntil([&] { return state.PendingJob == PendingJobValue::None; }));
+    const std::vector<test::SimLogEntry> w = writes();
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ(w.back().unit, 1);
+    EXPECT_EQ(w.back().item, "0031");
+    EXPECT_EQ(w.back().data, changed ? "0001" : "0000");
+}
+
+} // namespace
