@@ -91,6 +91,11 @@ TypeRegistration RegisterTypes(ProgramState& state, Prompter& prompter, const st
         return TypeRegistration::WriteFailed;
     }
     Datainitial(state);
+    // Every unit now holds defaults: nothing shown came from a unit or a file.
+    // The visited marks stay, so choosing a unit does not start a receive.
+    state.settings.FileLoaded = false;
+    state.settings.UnitsReadMask = 0;
+    state.StartupReadDone = false;
     return TypeRegistration::Written;
 }
 

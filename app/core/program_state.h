@@ -2,6 +2,8 @@
 // passed by reference. Plain data only; the logic lives in the rooms that own it.
 #pragma once
 
+#include "platform/host.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -100,6 +102,7 @@ struct SettingStore {
     uint32_t UnitsReadMask = 0;
     uint32_t UnitsVisitedMask = 0;
     bool ReceiveInProgress = false;
+    bool ReceiveCancelRequested = false; // the wait window's Cancel: the on-demand receive ends at its next item
 };
 
 // The item the setting window and its keypad are editing: what they show.
@@ -123,6 +126,7 @@ struct WriteRequest {
     int16_t Index = 0;
     int16_t Value = 0;
     bool RefreshAfterWrite = false; // redraw the setting window once a write is acknowledged
+    int16_t Attempts = 0;           // ticks that sent it and got no answer
 };
 
 struct TypeRecord {
@@ -210,7 +214,50 @@ struct ProgramState {
     bool LoginGranted = false;
 };
 
-// Fills the write slot and queues it for the next polling tick.
+inline constexpr const char* kTransferRunningMessage =
+    "A transfer of setting values is running. Try again when it has ended.";
+inline constexpr const char* kWriteWaitingMessage =
+    "A setting value is still being written to a unit. Try again when it has ended.";
+
+// A single write shares PendingJob with the send, receive and copy jobs: while
+// one of them runs or waits for the tick, a write would take its slot.
+inline bool writeAllowed(const ProgramState& state)
+{
+    switch (state.PendingJob) {
+    case PendingJobValue::Send:
+    case PendingJobValue::Receive:
+    case PendingJobValue::Copy:
+    case PendingJobValue::Stop: return false;
+    default: return !state.TransferJobRunning;
+    }
+}
+
+// writeAllowed, telling the user when not.
+inline bool checkWriteAllowed(const ProgramState& state, Prompter& prompter)
+{
+    if (writeAllowed(state))
+        return true;
+    prompter.message(kTransferRunningMessage);
+    return false;
+}
+
+// The other way round: a job queued now would drop a write still waiting for
+// its unit. On a closed port nothing waits: the write is never sent.
+inline bool transferAllowed(const ProgramState& state)
+{
+    return !(state.PendingJob == PendingJobValue::Write && state.PortOpened);
+}
+
+inline bool checkTransferAllowed(const ProgramState& state, Prompter& prompter)
+{
+    if (transferAllowed(state))
+        return true;
+    prompter.message(kWriteWaitingMessage);
+    return false;
+}
+
+// Fills the write slot and queues it for the next polling tick. Callers that
+// react to the user check writeAllowed first.
 inline void queueWrite(ProgramState& state, int unit, int pattern, int code, int index, int16_t value)
 {
     WriteRequest& w = state.write;
@@ -219,6 +266,7 @@ inline void queueWrite(ProgramState& state, int unit, int pattern, int code, int
     w.Code = static_cast<int16_t>(code);
     w.Index = static_cast<int16_t>(index);
     w.Value = value;
+    w.Attempts = 0;
     state.PendingJob = PendingJobValue::Write;
 }
 

@@ -70,6 +70,37 @@ void advance(ProgressSink* progress)
         progress->setValue(progress->value() + 1);
 }
 
+ReceiveResult receiveResult(const ReceiveTally& tally)
+{
+    if (tally.cancelled)
+        return ReceiveResult::Cancelled;
+    if (tally.silent || tally.asked == 0 || tally.acknowledged != tally.asked)
+        return ReceiveResult::Failed;
+    return ReceiveResult::Complete;
+}
+
+std::string unitName(const ProgramState& state, int unit)
+{
+    if (!validUnit(unit))
+        return "unit " + std::to_string(unit);
+    const std::string& name = state.names[unit].unit;
+    return name.empty() ? "unit " + std::to_string(unit) : name;
+}
+
+std::string receiveFailedMessage(const ProgramState& state, int unit)
+{
+    return "The setting values of " + unitName(state, unit) +
+           " could not be received. The values shown are not the unit's.";
+}
+
+std::string writeGivenUpMessage(const ProgramState& state, int unit, int code)
+{
+    const std::string head = unitName(state, unit) + " does not answer. ";
+    if (code >= SettingCode::RunPatternSelect)
+        return head + "The operation was not carried out.";
+    return head + "The setting value was not written to the unit; the program keeps the value entered.";
+}
+
 DeviceCommands::DeviceCommands(ProgramState& state, CommLink& link, Host& host)
     : m_state(state), m_link(link), m_host(host)
 {}
@@ -170,9 +201,10 @@ void DeviceCommands::ReadAllMonitorItems()
         m_host.redrawMonitor();
 }
 
-void DeviceCommands::receiveRule(int unit, const std::string& reply, int16_t* field)
+ReplyClass DeviceCommands::receiveRule(int unit, const std::string& reply, int16_t* field)
 {
-    switch (ClassifyReply(reply)) {
+    const ReplyClass answer = ClassifyReply(reply);
+    switch (answer) {
     case ReplyClass::None:
     case ReplyClass::Esc: m_state.devices[unit].CommFailed = true; break;
     case ReplyClass::Ack:
@@ -182,6 +214,7 @@ void DeviceCommands::receiveRule(int unit, const std::string& reply, int16_t* fi
         break;
     default: break; // NAK or anything else: the stored value stays.
     }
+    return answer;
 }
 
 void DeviceCommands::ReReadTunedSettings(int unit)
@@ -274,68 +307,126 @@ void DeviceCommands::SendWriteRequest()
                 m_host.prompter->message("The operation is invalid, or the setting is out of the range.\r\n"
                                          "Is the setting mode now?");
             m_state.PendingJob = PendingJobValue::None;
+        } else if (++w.Attempts >= kWriteAttempts) {
+            // No reply, ESC or noise on a few ticks running: no unit is there
+            // to take it, and the polling of the others waits meanwhile.
+            giveUpWrite(unit, code);
         }
-        // No reply, ESC or anything else: PendingJob stays 1 and the next tick sends it again.
+        // Otherwise PendingJob stays 1 and the next tick sends it again.
     }
     if (code == SettingCode::ManualOutput && validUnit(unit))
         m_state.devices[unit].ManualMVSync = true;
 }
 
-template <class Passes>
-void DeviceCommands::receivePasses(int unit, Passes passes, ProgressSink* progress, bool refreshPerPattern)
+void DeviceCommands::giveUpWrite(int unit, int code)
 {
-    if (!m_state.PortOpened)
-        return;
+    m_state.PendingJob = PendingJobValue::None;
+    m_state.write.Attempts = 0;
+    if (m_host.showSetWait)
+        m_host.showSetWait(false);
+    if (m_host.prompter)
+        m_host.prompter->message(writeGivenUpMessage(m_state, unit, code));
+}
+
+bool DeviceCommands::receiveCancelled() const
+{
+    return m_state.PendingJob == PendingJobValue::Stop || m_state.settings.ReceiveCancelRequested;
+}
+
+template <class Passes>
+ReceiveTally DeviceCommands::receivePasses(int unit, Passes passes, ProgressSink* progress, bool refreshPerPattern,
+                                           ReceiveTally tally)
+{
+    if (!m_state.PortOpened || !validUnit(unit) || tally.cancelled || tally.silent)
+        return tally;
     int lastPattern = -1;
     for (const TransferPass& pass : passes) {
         if (refreshPerPattern && pass.pattern != lastPattern) {
             lastPattern = pass.pattern;
-            if (m_state.CommMode != CommModeValue::NotConnected)
+            if (m_state.CommMode != CommModeValue::NotConnected && !receiveCancelled())
                 ReadAllMonitorItems();
         }
-        if (m_state.PendingJob == PendingJobValue::Stop)
-            return;
-        if (pass.field) {
+        if (pass.field)
             yieldToWindows();
-            receiveRule(unit, request(unit, " ", pass.item), pass.field);
+        if (receiveCancelled()) {
+            tally.cancelled = true;
+            return tally;
+        }
+        if (pass.field) {
+            const ReplyClass answer = receiveRule(unit, request(unit, " ", pass.item), pass.field);
+            ++tally.asked;
+            tally.answered += answer == ReplyClass::Ack || answer == ReplyClass::Nak;
+            tally.acknowledged += answer == ReplyClass::Ack;
+            if (tally.answered == 0 && tally.asked >= kSilentProbeItems)
+                tally.silent = true;
         }
         advance(progress);
+        if (tally.silent)
+            return tally;
     }
+    return tally;
 }
 
-void DeviceCommands::ReceivePatterns(int unit, ProgressSink* progress)
-{
-    receivePasses(unit, patternPasses(m_state.settings.unit[unit]), progress, true);
-}
-
-void DeviceCommands::ReceiveBlocks(int unit, ProgressSink* progress)
-{
-    receivePasses(unit, blockPasses(m_state.settings.unit[unit]), progress, false);
-}
-
-void DeviceCommands::ReceiveOtherSettings(int unit, ProgressSink* progress)
-{
-    receivePasses(unit, otherPasses(m_state.settings.unit[unit]), progress, false);
-}
-
-void DeviceCommands::ReceiveFixedSettings(int unit, ProgressSink* progress)
-{
-    receivePasses(unit, fixedPasses(m_state.settings.unit[unit]), progress, false);
-}
-
-void DeviceCommands::EnsureUnitSettings(int unit)
+ReceiveTally DeviceCommands::ReceivePatterns(int unit, ProgressSink* progress, ReceiveTally tally)
 {
     if (!validUnit(unit))
-        return;
+        return tally;
+    return receivePasses(unit, patternPasses(m_state.settings.unit[unit]), progress, true, tally);
+}
+
+ReceiveTally DeviceCommands::ReceiveBlocks(int unit, ProgressSink* progress, ReceiveTally tally)
+{
+    if (!validUnit(unit))
+        return tally;
+    return receivePasses(unit, blockPasses(m_state.settings.unit[unit]), progress, false, tally);
+}
+
+ReceiveTally DeviceCommands::ReceiveOtherSettings(int unit, ProgressSink* progress, ReceiveTally tally)
+{
+    if (!validUnit(unit))
+        return tally;
+    return receivePasses(unit, otherPasses(m_state.settings.unit[unit]), progress, false, tally);
+}
+
+ReceiveTally DeviceCommands::ReceiveFixedSettings(int unit, ProgressSink* progress, ReceiveTally tally)
+{
+    if (!validUnit(unit))
+        return tally;
+    return receivePasses(unit, fixedPasses(m_state.settings.unit[unit]), progress, false, tally);
+}
+
+ReceiveResult DeviceCommands::ReceiveUnit(int unit, ProgressSink* progress)
+{
+    // The monitor stays fresh between the groups, except at start-up (the
+    // monitor is read right before) and once the receive has ended.
+    auto refresh = [this](const ReceiveTally& t) {
+        if (m_state.CommMode != CommModeValue::NotConnected && !t.cancelled && !t.silent && !receiveCancelled())
+            ReadAllMonitorItems();
+    };
+    ReceiveTally tally = ReceivePatterns(unit, progress);
+    refresh(tally);
+    tally = ReceiveBlocks(unit, progress, tally);
+    refresh(tally);
+    tally = ReceiveOtherSettings(unit, progress, tally);
+    refresh(tally);
+    tally = ReceiveFixedSettings(unit, progress, tally);
+    return receiveResult(tally);
+}
+
+ReceiveResult DeviceCommands::EnsureUnitSettings(int unit)
+{
+    if (!validUnit(unit))
+        return ReceiveResult::Failed;
     const uint32_t bit = 1u << unit;
     SettingStore& s = m_state.settings;
     if (s.UnitsVisitedMask & bit)
-        return;
+        return ReceiveResult::Complete;
     s.ReceiveInProgress = true;
-    // Start-up receives unit 0 under its own progress bar; later choices get the wait window.
-    ProgressSink* progress =
-        m_state.CommMode == CommModeValue::NotConnected ? m_host.startupProgress : m_host.waitProgress;
-    if (unit != 0) {
+    s.ReceiveCancelRequested = false;
+    // Start-up receives under its own progress bar; later receives get the wait window.
+    const bool startup = m_state.CommMode == CommModeValue::NotConnected;
+    ProgressSink* progress = startup ? m_host.startupProgress : m_host.waitProgress;
+    if (!startup) {
         if (m_host.waitProgress) {
             m_host.waitProgress->setMaximum(kTransferProgressMax);
             m_host.waitProgress->setValue(0);
@@ -343,21 +434,20 @@ void DeviceCommands::EnsureUnitSettings(int unit)
         if (m_host.showWaitWindow)
             m_host.showWaitWindow(true);
     }
-    ReceivePatterns(unit, progress);
-    if (m_state.CommMode != CommModeValue::NotConnected)
-        ReadAllMonitorItems();
-    ReceiveBlocks(unit, progress);
-    if (m_state.CommMode != CommModeValue::NotConnected)
-        ReadAllMonitorItems();
-    ReceiveOtherSettings(unit, progress);
-    if (m_state.CommMode != CommModeValue::NotConnected)
-        ReadAllMonitorItems();
-    ReceiveFixedSettings(unit, progress);
-    if (unit != 0 && m_host.showWaitWindow)
+    const ReceiveResult result = ReceiveUnit(unit, progress);
+    if (!startup && m_host.showWaitWindow)
         m_host.showWaitWindow(false);
-    s.UnitsVisitedMask |= bit;
-    s.UnitsReadMask |= bit;
+    // Only a complete receive makes the store the unit's; otherwise the next
+    // choice of the unit asks again.
+    if (result == ReceiveResult::Complete) {
+        s.UnitsVisitedMask |= bit;
+        s.UnitsReadMask |= bit;
+    }
     s.ReceiveInProgress = false;
+    s.ReceiveCancelRequested = false;
+    if (result == ReceiveResult::Failed && m_host.prompter)
+        m_host.prompter->message(receiveFailedMessage(m_state, unit));
+    return result;
 }
 
 } // namespace vantrel

@@ -38,6 +38,33 @@ constexpr int kStatusPollItem = 8;
 constexpr int kManualMVPollItem = 9;
 constexpr int32_t kRequestTimeOutMs = 200;
 constexpr int16_t kRequestTries = 2;
+// Ticks a single write is sent without an answer before it is given up.
+constexpr int16_t kWriteAttempts = 3;
+// A receive whose first requests all go unanswered (no reply, ESC or noise)
+// ends there: the whole unit would take minutes of time-outs.
+constexpr int kSilentProbeItems = 4;
+
+// How far a receive got. NAK counts as an answer: the unit is there.
+struct ReceiveTally {
+    int asked = 0;
+    int answered = 0;       // ACK or NAK
+    int acknowledged = 0;   // ACK: the value is stored
+    bool cancelled = false; // STOP or the wait window's Cancel between two items
+    bool silent = false;    // none of the first requests answered: given up
+};
+
+enum class ReceiveResult : int16_t {
+    Complete,  // every request acknowledged: the store holds the unit's values
+    Failed,    // something was not received (silent unit, refused items, closed port)
+    Cancelled, // the user ended it
+};
+
+ReceiveResult receiveResult(const ReceiveTally& tally);
+
+// The unit's channel name for messages.
+std::string unitName(const ProgramState& state, int unit);
+std::string receiveFailedMessage(const ProgramState& state, int unit);
+std::string writeGivenUpMessage(const ProgramState& state, int unit, int code);
 
 class DeviceCommands {
 public:
@@ -55,12 +82,18 @@ public:
     void SendWriteRequest();
     void PrepareOutputLimitWrite(int unit);
 
-    // Receives advance `progress` by one per pass (may be null).
-    void ReceivePatterns(int unit, ProgressSink* progress);
-    void ReceiveBlocks(int unit, ProgressSink* progress);
-    void ReceiveOtherSettings(int unit, ProgressSink* progress);
-    void ReceiveFixedSettings(int unit, ProgressSink* progress);
-    void EnsureUnitSettings(int unit);
+    // Receives advance `progress` by one per pass (may be null). Each goes on
+    // from `tally` (what the receive got so far) and returns it updated; a
+    // receive already cancelled or given up asks nothing.
+    ReceiveTally ReceivePatterns(int unit, ProgressSink* progress, ReceiveTally tally = {});
+    ReceiveTally ReceiveBlocks(int unit, ProgressSink* progress, ReceiveTally tally = {});
+    ReceiveTally ReceiveOtherSettings(int unit, ProgressSink* progress, ReceiveTally tally = {});
+    ReceiveTally ReceiveFixedSettings(int unit, ProgressSink* progress, ReceiveTally tally = {});
+    // The four groups in order, the monitor refreshed between them (not at start-up).
+    ReceiveResult ReceiveUnit(int unit, ProgressSink* progress);
+    // Receives the unit unless it was visited. Marks it visited and read only
+    // when complete; a failed receive is reported, a cancelled one is not.
+    ReceiveResult EnsureUnitSettings(int unit);
 
     // The last request sent, as it went to the link.
     const CommRequest& lastRequest() const { return m_lastRequest; }
@@ -75,8 +108,12 @@ public:
 
 private:
     std::string send(const std::string& cmdType, int item, const std::string& data, int unit, bool prepare);
-    void receiveRule(int unit, const std::string& reply, int16_t* field);
-    template <class Passes> void receivePasses(int unit, Passes passes, ProgressSink* progress, bool refreshPerPattern);
+    ReplyClass receiveRule(int unit, const std::string& reply, int16_t* field);
+    bool receiveCancelled() const;
+    template <class Passes>
+    ReceiveTally receivePasses(int unit, Passes passes, ProgressSink* progress, bool refreshPerPattern,
+                               ReceiveTally tally);
+    void giveUpWrite(int unit, int code);
 
     ProgramState& m_state;
     CommLink& m_link;

@@ -331,7 +331,10 @@ void MainDisp::unitChosen(int unit)
 
 void MainDisp::operation(int unit, Operation op) { requestOperation(m_ctx.state, *m_ctx.host.prompter, unit, op); }
 
-void MainDisp::manualValue(int unit, int16_t value) { manualValueChanged(m_ctx.state, unit, value); }
+void MainDisp::manualValue(int unit, int16_t value)
+{
+    manualValueChanged(m_ctx.state, *m_ctx.host.prompter, unit, value);
+}
 
 // The keypad fills the write request only when a number is accepted, so a
 // write still waiting for the next tick is not redirected by opening it.

@@ -17,7 +17,7 @@ void queue(ProgramState& state, int unit, int code, int value)
 
 bool requestOperation(ProgramState& state, Prompter& prompter, int unit, Operation op)
 {
-    if (!validUnit(unit))
+    if (!validUnit(unit) || !checkWriteAllowed(state, prompter))
         return false;
     const int status = state.devices[unit].Status;
     const bool running = status & StatusBit::Running;
@@ -61,17 +61,19 @@ bool requestOperation(ProgramState& state, Prompter& prompter, int unit, Operati
         break;
     }
     if (refused) {
+        // Only this press is refused: a write queued before it still goes.
         prompter.message(kOperationRefused);
-        state.PendingJob = PendingJobValue::None;
         return false;
     }
     queue(state, unit, code, value);
     return true;
 }
 
-bool manualValueChanged(ProgramState& state, int unit, int16_t value)
+bool manualValueChanged(ProgramState& state, Prompter& prompter, int unit, int16_t value)
 {
     if (!validUnit(unit) || !(state.devices[unit].Status & StatusBit::Manual))
+        return false;
+    if (!checkWriteAllowed(state, prompter))
         return false;
     state.devices[unit].ManualMVSync = false;
     state.devices[unit].ManualMV = value;

@@ -21,12 +21,13 @@ enum class Operation {
 
 inline constexpr const char* kOperationRefused = "The operation is invalid, or the setting is out of the range.";
 
-// Queues the write (PendingJob 1), or shows the refusal and clears PendingJob.
-// Returns whether a write was queued.
+// Queues the write (PendingJob 1), or shows why not and leaves every queued
+// request as it was. Returns whether a write was queued.
 bool requestOperation(ProgramState& state, Prompter& prompter, int unit, Operation op);
 
-// The manual-output spin control moved: only a unit in manual output takes it.
-bool manualValueChanged(ProgramState& state, int unit, int16_t value);
+// The manual-output spin control moved: only a unit in manual output takes it,
+// and not while a settings transfer runs (told through `prompter`).
+bool manualValueChanged(ProgramState& state, Prompter& prompter, int unit, int16_t value);
 
 // A pattern label was double-clicked: whether the unit lets its pattern be
 // chosen now (not running, not in manual output). On true the request is

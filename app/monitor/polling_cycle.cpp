@@ -26,7 +26,10 @@ void PollingCycle::tick()
         PollStep();
     } else {
         switch (m_state.PendingJob) {
-        case PendingJobValue::None: PollStep(); break;
+        case PendingJobValue::None:
+        // The copy dialog is not modal: a write queued while it is open goes
+        // out between its jobs.
+        case PendingJobValue::Write: PollStep(); break;
         case PendingJobValue::Send:
             if (jobs.send)
                 jobs.send();

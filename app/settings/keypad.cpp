@@ -186,14 +186,26 @@ KeypadOutcome Keypad::pressOK()
         return out;
     }
     out = isOperationCode(m_code) ? acceptOperation(value) : acceptSetting(value, f.decimals);
+    if (out.result == KeypadResult::RefusedTransfer)
+        return out; // the entry stays for another OK once the transfer has ended
     close();
     out.closed = true;
+    return out;
+}
+
+KeypadOutcome Keypad::refusedTransfer()
+{
+    KeypadOutcome out;
+    out.result = KeypadResult::RefusedTransfer;
+    out.message = kTransferRunningMessage;
     return out;
 }
 
 KeypadOutcome Keypad::acceptOperation(long long value)
 {
     // A command to the unit, not a stored setting: always sent.
+    if (!checkWriteAllowed(m_state, m_prompter))
+        return refusedTransfer();
     const int16_t v = toInt16(value);
     m_state.edit.EditUnit = static_cast<int16_t>(m_unit);
     SelectItem(m_state, m_code, 0, 0);
@@ -230,6 +242,9 @@ KeypadOutcome Keypad::acceptSetting(long long value, int decimals)
         out.result = KeypadResult::Unchanged;
         return out;
     }
+    // The store keeps what the unit has: nothing is stored that cannot be written.
+    if (!checkWriteAllowed(m_state, m_prompter))
+        return refusedTransfer();
 
     writeSetting(m_state.settings, m_unit, m_code, m_pattern, m_index, newValue);
     EditContext& e = m_state.edit;

@@ -26,6 +26,7 @@ enum class KeypadResult : uint8_t {
     NoEntry,           // nothing entered (or the keypad is not open): nothing happens
     RefusedAutoTuning, // the unit is auto-tuning: closed, nothing stored
     RefusedOutOfRange, // entry emptied, keypad stays open
+    RefusedTransfer,   // a settings transfer runs: nothing stored, entry kept, keypad stays open
     Unchanged,         // equal to the stored value: closed, nothing written
     WriteQueued,       // stored, PendingJob 1: closed
 };
@@ -78,6 +79,7 @@ private:
     void close();
     KeypadOutcome acceptOperation(long long value);
     KeypadOutcome acceptSetting(long long value, int decimals);
+    KeypadOutcome refusedTransfer();
 
     ProgramState& m_state;
     Prompter& m_prompter;

@@ -201,6 +201,9 @@ void UnitCopyDialog::cmdFileallrun_Click(int index)
             m_host.prompter->message(kCopyRangeMessage);
             return;
         }
+        // The job would take the slot of a write still waiting for its unit.
+        if (!checkTransferAllowed(m_state, *m_host.prompter))
+            return;
         d.RunEnabled[0] = false;
         d.RunEnabled[2] = false;
         d.NamesEnabled = false;

@@ -100,8 +100,10 @@ public:
     const UnitCopyDialogState& view() const { return m_view; }
     void setNameIndex(int list, int16_t unit); // cmbName(0..1)'s choice, as the window writes it
 
-    void mnuDevCopy_Click();             // open (not modal), preset to the setting window's unit
-    void cmdFileallrun_Click(int index); // 0 "OK" starts the job, 1 "STOP", 2 "END"
+    void mnuDevCopy_Click(); // open (not modal), preset to the setting window's unit
+    // 0 "OK" starts the job (refused while a single write still waits for its
+    // unit), 1 "STOP", 2 "END".
+    void cmdFileallrun_Click(int index);
 
     // The copy job's last step: animation stopped, label cleared, buttons and
     // lists enabled, ProgressBar1 (and `progress`, when given) at 0.

@@ -266,8 +266,10 @@ std::string_view StatusText(const ProgramState& state, int unit)
 {
     if (state.settings.FileLoaded)
         return kStatusFromFile;
+    // Only the unit's own mark counts: a unit whose receive failed holds no
+    // values of the unit, even after a start-up read.
     const bool unitRead = validUnit(unit) && ((state.settings.UnitsReadMask >> unit) & 1u) != 0;
-    if (state.StartupReadDone || unitRead)
+    if (unitRead)
         return kStatusFromUnit;
     return kStatusDefaults;
 }
@@ -328,7 +330,7 @@ SettingDisplay SetDispUpDate(ProgramState& state, int shownUnit, int shownPatter
     return d;
 }
 
-ChoiceChange ChangeChoice(ProgramState& state, int unit, int pattern, int code, int newIndex)
+ChoiceChange ChangeChoice(ProgramState& state, Prompter& prompter, int unit, int pattern, int code, int newIndex)
 {
     ChoiceChange change;
     const SettingCodeInfo* info = settingCodeInfo(code);
@@ -340,6 +342,11 @@ ChoiceChange ChangeChoice(ProgramState& state, int unit, int pattern, int code, 
     const std::optional<int16_t> stored = readSetting(state.settings, unit, code, pattern, 0);
     if (!stored || *stored == newIndex)
         return change;
+    if (!checkWriteAllowed(state, prompter)) {
+        change.refused = true;
+        change.storedIndex = *stored >= 0 && *stored < static_cast<int>(info->choices.size()) ? *stored : -1;
+        return change;
+    }
     writeSetting(state.settings, unit, code, pattern, 0, static_cast<int16_t>(newIndex));
 
     EditContext& e = state.edit;

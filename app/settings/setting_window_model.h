@@ -107,9 +107,12 @@ struct ChoiceChange {
     bool writeQueued = false;       // stored and PendingJob 1
     bool refreshAfterWrite = false; // redraw once the unit accepted it (cmbDp)
     bool visibilityChanged = false; // re-evaluate the control states (cmbAl3f, cmbAl4f)
+    bool refused = false;           // a settings transfer runs: nothing stored (the user was told)
+    int storedIndex = -1;           // when refused: the list index to put the drop-down back to
 };
 // A drop-down's new list index. Nothing happens when it equals the stored
-// value, is not an entry of the list, or the code is not a drop-down.
-ChoiceChange ChangeChoice(ProgramState& state, int unit, int pattern, int code, int newIndex);
+// value, is not an entry of the list, or the code is not a drop-down. While a
+// settings transfer runs the change is refused with a message through `prompter`.
+ChoiceChange ChangeChoice(ProgramState& state, Prompter& prompter, int unit, int pattern, int code, int newIndex);
 
 } // namespace vantrel

@@ -644,7 +644,7 @@ bool SubDisp_Set::openKeypadOn(const QString& objectName)
 
 void SubDisp_Set::choiceChanged(int code, int index)
 {
-    const ChoiceChange change = ChangeChoice(m_state, shownUnit(), shownPattern(), code, index);
+    const ChoiceChange change = ChangeChoice(m_state, m_prompter, shownUnit(), shownPattern(), code, index);
     if (!change.writeQueued) {
         // Not written: the list shows the stored value again.
         const std::optional<int16_t> stored = readSetting(m_state.settings, shownUnit(), code, shownPattern(), 0);

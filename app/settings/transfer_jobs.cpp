@@ -178,22 +178,19 @@ TransferResult SettingsTransfer::SetTRecive()
     progress.setMaximum(copyJob ? kCopyProgressMax : kTransferProgressMax);
     progress.setValue(0);
     if (!validUnit(unit))
-        return TransferResult::Done;
+        return TransferResult::Incomplete;
 
-    m_commands.ReceivePatterns(unit, &progress);
-    refreshMonitor();
-    m_commands.ReceiveBlocks(unit, &progress);
-    refreshMonitor();
-    m_commands.ReceiveOtherSettings(unit, &progress);
-    refreshMonitor();
-    m_commands.ReceiveFixedSettings(unit, &progress);
-    const TransferResult result = stopped() ? TransferResult::Stopped : TransferResult::Done;
-
-    // Nothing was asked on a closed port: the store still holds what it held.
-    if (m_state.PortOpened)
+    const ReceiveResult received = m_commands.ReceiveUnit(unit, &progress);
+    // Only values that all came from the unit are labelled as the unit's.
+    if (received == ReceiveResult::Complete)
         m_state.settings.UnitsReadMask |= 1u << unit;
     if (m_state.PendingJob == PendingJobValue::Receive)
         m_state.PendingJob = PendingJobValue::None;
+    TransferResult result = TransferResult::Done;
+    if (received == ReceiveResult::Cancelled)
+        result = TransferResult::Stopped;
+    else if (received == ReceiveResult::Failed)
+        result = TransferResult::Incomplete;
     if (result != TransferResult::Stopped)
         m_transferProgress.setValue(0);
     return result;
@@ -219,14 +216,19 @@ void SettingsTransfer::runSendJob()
 void SettingsTransfer::runReceiveJob()
 {
     m_state.TransferJobRunning = true;
+    const int unit = jobUnit(true);
     const TransferResult result = SetTRecive();
     finishDialogJob(result);
-    m_state.settings.FileLoaded = false;
-    if (m_commands.host().redrawSettings)
-        m_commands.host().redrawSettings();
+    if (result == TransferResult::Done)
+        m_state.settings.FileLoaded = false;
+    Host& host = m_commands.host();
+    if (host.redrawSettings)
+        host.redrawSettings();
+    if (result == TransferResult::Incomplete && host.prompter)
+        host.prompter->message(receiveFailedMessage(m_state, unit));
 }
 
-TransferDialog::TransferDialog(ProgramState& state) : m_state(state) {}
+TransferDialog::TransferDialog(ProgramState& state, Prompter* prompter) : m_state(state), m_prompter(prompter) {}
 
 void TransferDialog::setNameIndex(int16_t unit) { m_view.NameIndex = unit; }
 
@@ -245,19 +247,22 @@ void TransferDialog::open()
     d.Visible = true;
 }
 
-void TransferDialog::cmdTRsend()
+void TransferDialog::startJob(PendingJobValue job)
 {
+    // The job would take the slot of a write still waiting for its unit.
+    if (!transferAllowed(m_state)) {
+        if (m_prompter)
+            m_prompter->message(kWriteWaitingMessage);
+        return;
+    }
     m_state.CommMode = CommModeValue::Transfer;
-    m_state.PendingJob = PendingJobValue::Send;
+    m_state.PendingJob = job;
     setDialogRunning(m_view);
 }
 
-void TransferDialog::cmdTRecive()
-{
-    m_state.CommMode = CommModeValue::Transfer;
-    m_state.PendingJob = PendingJobValue::Receive;
-    setDialogRunning(m_view);
-}
+void TransferDialog::cmdTRsend() { startJob(PendingJobValue::Send); }
+
+void TransferDialog::cmdTRecive() { startJob(PendingJobValue::Receive); }
 
 void TransferDialog::cmdTRcancel()
 {

@@ -15,9 +15,10 @@ class UnitCopyDialog;
 
 // How a send or receive ended.
 enum class TransferResult : int16_t {
-    Done = 0,     // every pass made (failed items included)
-    Stopped = 1,  // PendingJob 4 seen between two items
-    Shutdown = 2, // a pattern write was refused: the program is ending
+    Done = 0,       // every pass made (a send: failed items included; a receive: every value came)
+    Stopped = 1,    // PendingJob 4 seen between two items
+    Shutdown = 2,   // a pattern write was refused: the program is ending
+    Incomplete = 3, // a receive that did not get every value (silent unit, refused items, closed port)
 };
 
 inline constexpr const char* kPatternRefusedMessage =
@@ -55,7 +56,9 @@ struct TransferDialogState {
 // The transfer dialog (SubDisp_TRS); its controls show view().
 class TransferDialog {
 public:
-    explicit TransferDialog(ProgramState& state);
+    // `prompter` tells the user why a send or receive is refused; without one
+    // the refusal is silent.
+    explicit TransferDialog(ProgramState& state, Prompter* prompter = nullptr);
     // The send and receive jobs' progress bar refers into this dialog.
     TransferDialog(const TransferDialog&) = delete;
     TransferDialog& operator=(const TransferDialog&) = delete;
@@ -64,6 +67,8 @@ public:
     void setNameIndex(int16_t unit); // cmbName's choice, as the window writes it
 
     void open(); // menu "Sending and receiving of the setting value"
+    // Queue the job; refused (with a message, nothing changes) while a single
+    // write still waits for its unit.
     void cmdTRsend();
     void cmdTRecive();
     void cmdTRcancel();
@@ -76,7 +81,10 @@ public:
     int32_t& progressMax() { return m_view.ProgressMax; }
 
 private:
+    void startJob(PendingJobValue job);
+
     ProgramState& m_state;
+    Prompter* m_prompter;
     TransferDialogState m_view;
 };
 
@@ -97,11 +105,14 @@ public:
 
     // All four groups to or from one unit: the transfer dialog's choice while
     // PendingJob is 2 or 3, the copy dialog's destination or source while it is 5.
+    // A receive marks the unit read only when it got every value.
     TransferResult SetTRsend();
     TransferResult SetTRecive();
+    // The unit SetTRecive takes (source) or SetTRsend sends to (destination).
+    int jobUnit(bool source) const;
 
     // What the polling tick runs for PendingJob 2 and 3: the job, then the
-    // dialog back to idle.
+    // dialog back to idle. A receive that did not get every value is reported.
     void runSendJob();
     void runReceiveJob();
 
@@ -116,7 +127,6 @@ public:
 private:
     template <class Passes> TransferResult sendGroup(int unit, Passes passes, bool patternGroup);
     ProgressSink* runningProgress();
-    int jobUnit(bool source) const;
     bool stopped() const;
     void refreshMonitor();
     void finishDialogJob(TransferResult result);

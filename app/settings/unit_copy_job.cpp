@@ -1,5 +1,6 @@
 #include "settings/unit_copy_job.h"
 
+#include "device/device_commands.h"
 #include "settings/setting_copy.h"
 #include "settings/transfer_jobs.h"
 
@@ -35,14 +36,20 @@ void UnitCopyJob::run()
 
     state.TransferJobRunning = true;
     const TransferResult result = m_transfer.SetTRecive();
-    // After STOP the source is only partly received: nothing is copied or sent.
+    // After STOP, or when the source did not give every value, the store does
+    // not hold the source's settings: nothing is copied or sent.
     if (result == TransferResult::Done) {
         CopyWholeUnit(state, source, destination);
         if (host.redrawSettings)
             host.redrawSettings();
         m_transfer.SetTRsend();
+    } else if (host.redrawSettings) {
+        host.redrawSettings(); // the source's values may be partly updated
     }
     finish();
+    if (result == TransferResult::Incomplete && host.prompter)
+        host.prompter->message(receiveFailedMessage(state, source) + " Nothing was copied to " +
+                               unitName(state, destination) + ".");
 }
 
 } // namespace vantrel

@@ -245,8 +245,8 @@ int main(int argc, char** argv)
     // The main loop's first pass: connect, read, then hand the line to the timer.
     yieldToWindowSystem();
     if (!endNow && !state.QuitRequested) {
-        ConnectAtStartup(state, *comm, commands, host);
         NameLoad(state, prompter);
+        ConnectAtStartup(state, *comm, commands, host);
         mainDisp.NameSet();
         opuning.hide();
         mainDisp.show();

@@ -32,6 +32,18 @@ bool ensureFolder(const fs::path& folder)
 
 } // namespace
 
+std::string programFolderFailedMessage(const std::string& folder)
+{
+    return "The program folder " + folder + " cannot be opened.";
+}
+
+std::string folderFailedMessage(const std::string& folder) { return "The folder " + folder + " cannot be created."; }
+
+std::string historyFileFailedMessage(const std::string& path)
+{
+    return "The alarm history file " + path + " cannot be written.";
+}
+
 StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string& programFolder,
                               const StartupHooks& hooks)
 {
@@ -49,20 +61,31 @@ StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string
         ++outcome.defaultConditionsApplied;
     };
 
+    // These steps come before KV3INIT.DAT is read: an error here is told and
+    // must not write the defaults over conditions nobody has looked at yet.
+    auto report = [&](const std::string& text) {
+        prompter.message(text);
+        ++outcome.errorsReported;
+    };
+    auto makeFolder = [&](const char* name) {
+        const bool made = ensureFolder(folder / name);
+        if (!made)
+            report(folderFailedMessage((folder / name).string()));
+        return made;
+    };
+
     state.QuitRequested = false;
     state.history.HistoryRow = 1;
 
     if (::chdir(folder.c_str()) != 0)
-        applyDefaults();
+        report(programFolderFailedMessage(folder.string()));
 
-    if (!ensureFolder(folder / "Logging"))
-        applyDefaults();
-    if (!ensureFolder(folder / "History"))
-        applyDefaults();
-    if (!createHistoryFile(state, host, folder.string()))
-        applyDefaults();
-    if (!ensureFolder(folder / "Setdata"))
-        applyDefaults();
+    makeFolder("Logging");
+    const bool historyFolder = makeFolder("History");
+    // Named even when it cannot be made: one message about the folder is enough.
+    if (!createHistoryFile(state, host, folder.string()) && historyFolder)
+        report(historyFileFailedMessage(state.history.HistoryFileName));
+    makeFolder("Setdata");
 
     if (const auto conditions = readCommConditions(initPath)) {
         state.conditions = *conditions;

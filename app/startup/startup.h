@@ -25,16 +25,23 @@ struct StartupHooks {
 struct StartupOutcome {
     // The unit type dialog must be opened (also when the hook ran it).
     bool unitTypeDialogNeeded = false;
-    // How often an error (or a missing KV3INIT.DAT) applied the default conditions.
+    // How often a missing or damaged KV3INIT.DAT applied the default conditions.
     int defaultConditionsApplied = 0;
+    // Folders or files that could not be made (each told to the user).
+    int errorsReported = 0;
     TypeLoadResult typeLoad = TypeLoadResult::Missing;
     ChartLoadResult chartLoad = ChartLoadResult::Created;
 };
 
+std::string programFolderFailedMessage(const std::string& folder);
+std::string folderFailedMessage(const std::string& folder);
+std::string historyFileFailedMessage(const std::string& path);
+
 // Makes programFolder current, creates Logging, History, this run's history
 // file and Setdata, reads KV3INIT.DAT (or applies the default conditions), sets
 // CommMode 0, loads KV3TYPE.DAT, runs Datainitial and loads KV3CHART.DAT.
-// A failing step applies the default conditions and start-up goes on with the next.
+// A folder or file that cannot be made is reported and start-up goes on with
+// the next step; the conditions file is only written when missing or damaged.
 StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string& programFolder,
                               const StartupHooks& hooks = {});
 

@@ -49,6 +49,25 @@ std::vector<fs::path> filesIn(const fs::path& dir)
     return out;
 }
 
+// A program folder with Vantrel, its library and the data files for 2 units,
+// linked to the simulator; unit 0 in fixed-value mode with an alarm 1 point
+// below its deviation, so alarm 1 is on when Vantrel first reads it. Returns
+// the number of requests the set-up made.
+size_t prepareProgramFolder(TempFolder& folder, SimProcess& sim)
+{
+    const fs::path dir = folder.path();
+    fs::copy_file(VANTREL_BINARY, dir / "Vantrel");
+    fs::copy_file(VANTREL_LIBRARY, dir / "libKorrinComm10.so");
+    folder.linkPort(1, sim.path());
+    {
+        TtyClient line(sim.path());
+        EXPECT_EQ(line.transact(frame(0, 'P', "0041", "0000"))[0], '\x06');
+        EXPECT_EQ(line.transact(frame(0, 'P', "0007", "0005"))[0], '\x06');
+    }
+    EXPECT_EQ(std::system(("cd '" + dir.string() + "' && '" VANTREL_SEED "' 2 > /dev/null").c_str()), 0);
+    return sim.logLines().size();
+}
+
 pid_t startProgram(const fs::path& folder)
 {
     const pid_t pid = fork();
@@ -69,22 +88,11 @@ TEST(Vantrel, RunsHeadlessAndLeavesHistoryLogAndRequests)
 {
     TempFolder folder("vantrel-e2e");
     const fs::path dir = folder.path();
-    fs::copy_file(VANTREL_BINARY, dir / "Vantrel");
-    fs::copy_file(VANTREL_LIBRARY, dir / "libKorrinComm10.so");
-
     SimProcess sim({"--units", "2"});
-    folder.linkPort(1, sim.path());
-    {
-        // Unit 0 in fixed-value mode with an alarm 1 point below its deviation:
-        // alarm 1 is on when Vantrel first reads it.
-        TtyClient line(sim.path());
-        ASSERT_EQ(line.transact(frame(0, 'P', "0041", "0000"))[0], '\x06');
-        ASSERT_EQ(line.transact(frame(0, 'P', "0007", "0005"))[0], '\x06');
-    }
-    const size_t setupRequests = sim.logLines().size();
+    const size_t setupRequests = prepareProgramFolder(folder, sim);
+    ASSERT_FALSE(HasFailure());
 
-    // Data files for 2 units; no settings read at start; logging running with the default name.
-    ASSERT_EQ(std::system(("cd '" + dir.string() + "' && '" VANTREL_SEED "' 2 > /dev/null").c_str()), 0);
+    // No settings read at start; logging running with the default name.
     patchBytes(dir / "KV3INIT.DAT", 6, std::string("\x01\x00", 2));
     patchBytes(dir / "KV3CHART.DAT", 133 * 4, std::string("\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00", 10));
 
@@ -144,4 +152,41 @@ TEST(Vantrel, RunsHeadlessAndLeavesHistoryLogAndRequests)
     }
     for (size_t i = setupRequests; i < log.size(); ++i)
         EXPECT_EQ(log[i].command, "20") << "only reads were asked for";
+}
+
+// With the settings read at start, the first alarm is seen by the start-up
+// read, before the polling begins: its history line still carries the name.
+TEST(Vantrel, AnAlarmSeenByTheStartUpReadIsRecordedUnderItsName)
+{
+    TempFolder folder("vantrel-e2e-startup");
+    const fs::path dir = folder.path();
+    SimProcess sim({"--units", "2"});
+    const size_t setupRequests = prepareProgramFolder(folder, sim);
+    ASSERT_FALSE(HasFailure());
+
+    const pid_t pid = startProgram(dir);
+    ASSERT_GT(pid, 0);
+    // The start-up read: both units' monitor items and unit 0's settings; then one polling pass.
+    const size_t startupRead = 2 * 11 + 1843;
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < giveUp && sim.logLines().size() < setupRequests + startupRead + 22)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const auto log = sim.logEntries();
+    ASSERT_GE(log.size(), setupRequests + startupRead + 22);
+    EXPECT_EQ(log[setupRequests + 2 * 11].item, "1000") << "the settings receive follows the monitor read";
+
+    const auto histories = filesIn(dir / "History");
+    ASSERT_EQ(histories.size(), 1u);
+    const std::string history = readBytes(histories[0]);
+    const std::string line = "\"Furnace A\",\"Alarm 1(P.END) was turned on.\"\r\n";
+    const size_t at = history.find(line);
+    EXPECT_NE(at, std::string::npos) << history;
+    EXPECT_EQ(history.find(line, at + 1), std::string::npos) << "recorded once";
+    EXPECT_EQ(history.find("\"\",\"Alarm"), std::string::npos) << "no line without a name:\n" << history;
 }

@@ -3,6 +3,7 @@
 #include "fakes/fake_host.h"
 #include "file_bytes.h"
 #include "platform/file_messages.h"
+#include "settings/setting_window_model.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,45 @@ TEST_F(TypeFileTest, ExistingFileAsksFirstAndNoKeepsFileAndSettings)
     EXPECT_EQ(RegisterTypes(state, prompter, [&] { state.types[0].InputType = 7; }), TypeRegistration::Written);
     EXPECT_EQ(readBytes(kTypeFileName)[0], 7);
     EXPECT_EQ(state.settings.unit[0].fixed.FP, 25);
+}
+
+// A registration fills every unit with defaults: the setting window must no
+// longer call them the file's or the unit's. A registration that did not
+// happen leaves the marks alone.
+TEST_F(TypeFileTest, RegistrationResetsTheOriginMarksButKeepsTheVisits)
+{
+    struct Case {
+        const char* name;
+        bool answer; // to the question (the file exists from the first case on)
+        const char* path;
+        TypeRegistration result;
+    } cases[] = {
+        {"written", true, kTypeFileName, TypeRegistration::Written},
+        {"declined", false, kTypeFileName, TypeRegistration::Declined},
+        {"write failed", true, "no-such-folder/KV3TYPE.DAT", TypeRegistration::WriteFailed},
+    };
+    ASSERT_EQ(RegisterTypes(state, prompter, {}), TypeRegistration::Written); // so the file exists
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool fromFile : {true, false}) {
+            ProgramState s;
+            s.settings.FileLoaded = fromFile;
+            s.settings.UnitsReadMask = 0x5u;
+            s.settings.UnitsVisitedMask = 0x7u;
+            s.StartupReadDone = true;
+            prompter.yesNoAnswers = {c.answer};
+            ASSERT_EQ(RegisterTypes(s, prompter, {}, c.path), c.result);
+            const bool reset = c.result == TypeRegistration::Written;
+            EXPECT_EQ(s.settings.FileLoaded, reset ? false : fromFile);
+            EXPECT_EQ(s.settings.UnitsReadMask, reset ? 0u : 0x5u);
+            EXPECT_EQ(s.StartupReadDone, !reset);
+            EXPECT_EQ(s.settings.UnitsVisitedMask, 0x7u); // no receive starts when a unit is chosen
+            if (reset) {
+                EXPECT_EQ(StatusText(s, 0), kStatusDefaults);
+                EXPECT_EQ(StatusText(s, 2), kStatusDefaults);
+            }
+        }
+    }
 }
 
 TEST_F(TypeFileTest, WriteFailureShowsFileMessageAndSkipsReinitialisation)

@@ -1,6 +1,9 @@
 #include "device/device_commands.h"
+
+#include "core/setting_codes.h"
 #include "fakes/fake_host.h"
 #include "fakes/fake_link.h"
+#include "monitor/operation_commands.h"
 #include "monitor/polling_cycle.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +108,10 @@ TEST(DeviceCommands, ReactionTable)
             f.state.devices[2].CommFailed = before;
             f.state.settings.unit[2].fixed.FSv = 77;
             f.link.responder = [&](const SentRequest& r) { return replyFor(c.outcome, r.item); };
-            f.commands.ReceiveFixedSettings(2, nullptr);
+            // The last group of a receive whose unit answered the groups before.
+            ReceiveTally earlier;
+            earlier.asked = earlier.answered = earlier.acknowledged = 1828;
+            f.commands.ReceiveFixedSettings(2, nullptr, earlier);
             EXPECT_EQ(f.state.devices[2].CommFailed, before ? c.receiveFailedFrom1 : c.receiveFailedFrom0);
             EXPECT_EQ(f.state.settings.unit[2].fixed.FSv, c.receiveStored ? 0x0123 : 77);
             EXPECT_EQ(f.link.sent.size(), 15u); // one bad reply does not end the receive
@@ -277,4 +283,228 @@ TEST(PollingTick, AStopWithNoJobRunningIsClearedSoALaterReceiveRuns)
     const size_t before = f.link.sent.size();
     f.commands.EnsureUnitSettings(3);
     EXPECT_GE(f.link.sent.size() - before, 1843u);
+}
+
+namespace {
+
+bool isMonitorItem(const std::string& item)
+{
+    for (int m : kMonitorItems)
+        if (hex4(m) == item)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// An on-demand receive marks its unit visited and read only when every value
+// came; a failed one is told (once, naming the unit), a cancelled one is not.
+// A unit that answers none of its first requests is given up at once.
+TEST(DeviceCommands, EnsureUnitSettingsMarksOnlyACompleteReceive)
+{
+    using Reply = std::string (*)(const SentRequest&, int settingRequest);
+    struct Case {
+        const char* name;
+        Reply reply;     // to the n-th setting request (1-based); monitor reads are acknowledged
+        int cancelAfter; // setting requests answered before Cancel is pressed; 0 never
+        bool portOpen;
+        ReceiveResult result;
+        size_t settingRequests;
+    } cases[] = {
+        {"every value", [](const SentRequest& r, int) { return ackValue(r.item, "0001"); }, 0, true,
+         ReceiveResult::Complete, 1843},
+        {"silent unit", [](const SentRequest&, int) { return std::string(); }, 0, true, ReceiveResult::Failed, 4},
+        {"ESC only", [](const SentRequest&, int) { return kEscReply; }, 0, true, ReceiveResult::Failed, 4},
+        {"noise only", [](const SentRequest&, int) { return std::string("?garbage"); }, 0, true, ReceiveResult::Failed,
+         4},
+        // A NAK is an answer: the unit is there, it only refuses the items.
+        {"refuses every item", [](const SentRequest& r, int) { return nakReply(r.item); }, 0, true,
+         ReceiveResult::Failed, 1843},
+        // Only the first items decide that nobody is there.
+        {"answers only its fourth item",
+         [](const SentRequest& r, int n) { return n == 3 ? ackValue(r.item, "0001") : std::string(); }, 0, true,
+         ReceiveResult::Failed, 1843},
+        {"one item unanswered",
+         [](const SentRequest& r, int) { return r.item == "0030" ? std::string() : ackValue(r.item, "0001"); }, 0, true,
+         ReceiveResult::Failed, 1843},
+        {"cancelled", [](const SentRequest& r, int) { return ackValue(r.item, "0001"); }, 100, true,
+         ReceiveResult::Cancelled, 100},
+        {"port closed", [](const SentRequest& r, int) { return ackValue(r.item, "0001"); }, 0, false,
+         ReceiveResult::Failed, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        int shown = 0, hidden = 0;
+        f.host.showWaitWindow = [&](bool on) { on ? ++shown : ++hidden; };
+        f.state.PortOpened = c.portOpen;
+        f.state.names[5].unit = "Oven 5";
+        f.state.settings.UnitsReadMask = 0x1u; // another unit's mark stays as it is
+        int settingRequests = 0;
+        f.link.responder = [&](const SentRequest& r) {
+            if (isMonitorItem(r.item))
+                return ackValue(r.item, "0000");
+            const std::string reply = c.reply(r, settingRequests++);
+            if (settingRequests == c.cancelAfter)
+                f.state.settings.ReceiveCancelRequested = true; // pressed while the window system runs
+            return reply;
+        };
+
+        EXPECT_EQ(f.commands.EnsureUnitSettings(5), c.result);
+
+        EXPECT_EQ(static_cast<size_t>(settingRequests), c.settingRequests);
+        const bool complete = c.result == ReceiveResult::Complete;
+        EXPECT_EQ(f.state.settings.UnitsVisitedMask, complete ? 0x20u : 0u);
+        EXPECT_EQ(f.state.settings.UnitsReadMask, complete ? 0x21u : 0x1u);
+        EXPECT_FALSE(f.state.settings.ReceiveInProgress);
+        EXPECT_FALSE(f.state.settings.ReceiveCancelRequested); // the next receive starts afresh
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(hidden, 1);
+        if (c.result == ReceiveResult::Failed) {
+            EXPECT_EQ(f.fake.prompter.messageTexts(),
+                      std::vector<std::string>{
+                          "The setting values of Oven 5 could not be received. The values shown are not the unit's."});
+        } else {
+            EXPECT_TRUE(f.fake.prompter.messages.empty());
+        }
+    }
+}
+
+TEST(DeviceCommands, AReceiveThatFailedIsAskedForAgain)
+{
+    Fixture f;
+    f.link.responder = [](const SentRequest& r) { return isMonitorItem(r.item) ? ackValue(r.item, "0000") : ""; };
+    f.commands.EnsureUnitSettings(2);
+    const size_t first = f.link.sent.size();
+    f.link.responder = [](const SentRequest& r) { return ackValue(r.item, "0003"); };
+    EXPECT_EQ(f.commands.EnsureUnitSettings(2), ReceiveResult::Complete);
+    EXPECT_GT(f.link.sent.size() - first, 1843u);
+    EXPECT_EQ(f.state.settings.unit[2].fixed.FSv, 3);
+    EXPECT_EQ(f.state.settings.UnitsReadMask, 0x4u);
+}
+
+// The start-up receive of unit 0 runs under the start window's bar, without
+// the wait window, and also gives up on a silent unit.
+TEST(DeviceCommands, StartUpReceiveOfASilentUnitEndsEarly)
+{
+    Fixture f;
+    Counter bar, wait;
+    int shown = 0;
+    f.host.startupProgress = &bar;
+    f.host.waitProgress = &wait;
+    f.host.showWaitWindow = [&](bool on) { shown += on; };
+    f.state.CommMode = CommModeValue::NotConnected;
+    f.state.names[0].unit = "Line 1";
+
+    EXPECT_EQ(f.commands.EnsureUnitSettings(0), ReceiveResult::Failed);
+    EXPECT_EQ(f.link.sent.size(), static_cast<size_t>(kSilentProbeItems)); // no monitor reads in between
+    EXPECT_EQ(bar.val, kSilentProbeItems);
+    EXPECT_EQ(wait.val, 0);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(f.state.settings.UnitsVisitedMask, 0u);
+    EXPECT_EQ(f.state.settings.UnitsReadMask, 0u);
+    ASSERT_EQ(f.fake.prompter.messages.size(), 1u);
+    EXPECT_NE(f.fake.prompter.messageTexts()[0].find("Line 1"), std::string::npos);
+}
+
+// A single write nobody answers is sent on a few ticks, then given up with a
+// message; the polling of the units goes on.
+TEST(PollingTick, AnUnansweredWriteIsGivenUpAndPollingResumes)
+{
+    struct Case {
+        const char* name;
+        int16_t code;
+        std::string reply;
+        std::string message;
+    } cases[] = {
+        {"operation, no reply", SettingCode::RunStop, "", "Kiln does not answer. The operation was not carried out."},
+        {"setting, ESC", SettingCode::Cyc, kEscReply,
+         "Kiln does not answer. The setting value was not written to the unit; the program keeps the value "
+         "entered."},
+        {"setting, noise", SettingCode::FP, "?garbage",
+         "Kiln does not answer. The setting value was not written to the unit; the program keeps the value "
+         "entered."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        PollingCycle cycle(f.commands);
+        std::vector<bool> setWait;
+        f.host.showSetWait = [&](bool on) { setWait.push_back(on); };
+        f.state.conditions.UnitCount = 3;
+        f.state.names[2].unit = "Kiln";
+        f.state.settings.unit[2].fixed.FP = 40; // what the user entered stays in the store
+        f.link.responder = [&](const SentRequest& r) { return r.cmdType == "P" ? c.reply : ackValue(r.item, "0001"); };
+        queueWrite(f.state, 2, 0, c.code, 0, 40);
+
+        for (int tick = 1; tick < kWriteAttempts; ++tick) {
+            cycle.tick();
+            EXPECT_EQ(f.state.PendingJob, PendingJobValue::Write);
+        }
+        EXPECT_TRUE(f.fake.prompter.messages.empty());
+        cycle.tick();
+        EXPECT_EQ(f.state.PendingJob, PendingJobValue::None);
+        EXPECT_EQ(f.fake.prompter.messageTexts(), std::vector<std::string>{c.message});
+        ASSERT_FALSE(setWait.empty());
+        EXPECT_FALSE(setWait.back());
+        EXPECT_EQ(f.state.settings.unit[2].fixed.FP, 40);
+        size_t writes = 0;
+        for (const auto& r : f.link.sent)
+            writes += r.cmdType == "P";
+        EXPECT_EQ(writes, static_cast<size_t>(kWriteAttempts));
+
+        cycle.tick();
+        ASSERT_FALSE(f.link.sent.empty());
+        EXPECT_EQ(f.link.sent.back().cmdType, " "); // polling again
+        EXPECT_EQ(f.link.sent.back().item, "0080");
+    }
+}
+
+// The count is per write: a new request starts afresh, and a late NAK ends
+// the write with its own message only.
+TEST(PollingTick, EachWriteGetsItsOwnAttempts)
+{
+    Fixture f;
+    PollingCycle cycle(f.commands);
+    f.link.responder = [](const SentRequest&) { return std::string(); };
+    queueWrite(f.state, 1, 0, SettingCode::Hold, 0, 1);
+    cycle.tick();
+    cycle.tick();
+    queueWrite(f.state, 1, 0, SettingCode::RunStop, 0, 1); // a second press replaces it
+    cycle.tick();
+    cycle.tick();
+    EXPECT_EQ(f.state.PendingJob, PendingJobValue::Write);
+    EXPECT_TRUE(f.fake.prompter.messages.empty());
+
+    f.link.responder = [](const SentRequest& r) { return nakReply(r.item); };
+    cycle.tick();
+    EXPECT_EQ(f.state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(f.fake.prompter.messageTexts(),
+              std::vector<std::string>{
+                  "The operation is invalid, or the setting is out of the range.\r\nIs the setting mode now?"});
+}
+
+// With the copy dialog open and no job queued, the tick polls; a write queued
+// meanwhile goes out on the next tick.
+TEST(PollingTick, AWriteQueuedWhileTheCopyDialogIsOpenIsSent)
+{
+    Fixture f;
+    PollingCycle cycle(f.commands);
+    f.state.CommMode = CommModeValue::Transfer;
+    f.link.responder = [](const SentRequest& r) {
+        return r.cmdType == "P" ? ackWrite(r.item) : ackValue(r.item, "0000");
+    };
+    cycle.tick();
+    ASSERT_EQ(f.link.sent.size(), 1u);
+    EXPECT_EQ(f.link.sent[0].cmdType, " ");
+
+    f.state.devices[0].Status = 0x08; // running
+    ASSERT_TRUE(requestOperation(f.state, f.fake.prompter, 0, Operation::RunStop));
+    cycle.tick();
+    ASSERT_EQ(f.link.sent.size(), 2u);
+    EXPECT_EQ(f.link.sent[1].cmdType, "P");
+    EXPECT_EQ(f.link.sent[1].item, "0042");
+    EXPECT_EQ(f.link.sent[1].data, "0000");
+    EXPECT_EQ(f.state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(f.state.CommMode, CommModeValue::Transfer);
 }

@@ -753,7 +753,8 @@ TEST(WaitWindow, ShowsTheOnDemandReceiveAndItsProgress)
     state.PortOpened = true;
     state.conditions.UnitCount = 4;
     test::FakeHost fake;
-    test::FakeLink link; // no replies: every request fails fast
+    test::FakeLink link;
+    link.responder = [](const test::SentRequest& r) { return test::ackValue(r.item, "0001"); };
     WaitDisp wait;
     ProgressBarSink sink(wait.progress());
     std::vector<bool> shownStates;

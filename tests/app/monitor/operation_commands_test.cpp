@@ -1,3 +1,4 @@
+#include "core/setting_codes.h"
 #include "fakes/fake_host.h"
 #include "monitor/operation_commands.h"
 
@@ -38,17 +39,18 @@ TEST(OperationCommands, ValueFollowsTheStatusWord)
         ProgramState state;
         FakeHost host;
         state.devices[6].Status = c.status;
-        state.PendingJob = PendingJobValue::Write; // an older request is dropped either way
-        state.write.Code = 0;
+        // An older request for another unit: replaced by a press, kept by a refusal.
+        queueWrite(state, 2, 0, SettingCode::Hold, 0, 1);
         EXPECT_EQ(requestOperation(state, host.prompter, 6, c.op), c.queued);
+        EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
         if (c.queued) {
-            EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
             EXPECT_EQ(state.write.Unit, 6);
             EXPECT_EQ(state.write.Code, c.code);
             EXPECT_EQ(state.write.Value, c.value);
             EXPECT_TRUE(host.prompter.messages.empty());
         } else {
-            EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+            EXPECT_EQ(state.write.Unit, 2);
+            EXPECT_EQ(state.write.Code, SettingCode::Hold);
             ASSERT_EQ(host.prompter.messageTexts().size(), 1u);
             EXPECT_EQ(host.prompter.messageTexts()[0], kOperationRefused);
         }
@@ -68,12 +70,14 @@ TEST(OperationCommands, ASecondPressBeforeTheTickReplacesTheFirst)
 TEST(OperationCommands, ManualValueAndPatternChoice)
 {
     ProgramState state;
+    FakeHost host;
     state.devices[1].Status = 0x00; // automatic
-    EXPECT_FALSE(manualValueChanged(state, 1, 300));
+    EXPECT_FALSE(manualValueChanged(state, host.prompter, 1, 300));
     EXPECT_EQ(state.PendingJob, PendingJobValue::None);
     EXPECT_TRUE(state.devices[1].ManualMVSync);
-    state.devices[1].Status = 0x02; // manual
-    EXPECT_TRUE(manualValueChanged(state, 1, 300));
+    EXPECT_TRUE(host.prompter.messages.empty()); // ignored silently
+    state.devices[1].Status = 0x02;              // manual
+    EXPECT_TRUE(manualValueChanged(state, host.prompter, 1, 300));
     EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
     EXPECT_EQ(state.write.Code, 103);
     EXPECT_EQ(state.devices[1].ManualMV, 300);
@@ -87,4 +91,39 @@ TEST(OperationCommands, ManualValueAndPatternChoice)
     EXPECT_TRUE(preparePatternSelect(state, 4));
     EXPECT_EQ(state.edit.EditCode, 95);
     EXPECT_EQ(state.edit.EditUnit, 4);
+}
+
+// A press while a send, receive or copy job runs or waits would take the job's
+// slot: refused with a message, the job and the unit's values left alone.
+TEST(OperationCommands, RefusedWhileATransferRunsOrWaits)
+{
+    struct Job {
+        const char* name;
+        PendingJobValue pending;
+        bool running;
+    } jobs[] = {
+        {"send queued", PendingJobValue::Send, false}, {"receive queued", PendingJobValue::Receive, false},
+        {"copy queued", PendingJobValue::Copy, false}, {"stop queued", PendingJobValue::Stop, false},
+        {"copy running", PendingJobValue::None, true},
+    };
+    for (const Job& j : jobs) {
+        SCOPED_TRACE(j.name);
+        ProgramState state;
+        FakeHost host;
+        state.CommMode = CommModeValue::Transfer;
+        state.PendingJob = j.pending;
+        state.TransferJobRunning = j.running;
+        state.devices[3].Status = 0x02; // manual output
+        state.devices[3].ManualMV = 120;
+        state.write.Unit = 9; // the job's own bookkeeping stays as it was
+
+        EXPECT_FALSE(requestOperation(state, host.prompter, 3, Operation::RunStop));
+        EXPECT_FALSE(manualValueChanged(state, host.prompter, 3, 300));
+        EXPECT_EQ(state.PendingJob, j.pending);
+        EXPECT_EQ(state.write.Unit, 9);
+        EXPECT_EQ(state.devices[3].ManualMV, 120);
+        EXPECT_TRUE(state.devices[3].ManualMVSync);
+        EXPECT_EQ(host.prompter.messageTexts(),
+                  (std::vector<std::string>{kTransferRunningMessage, kTransferRunningMessage}));
+    }
 }

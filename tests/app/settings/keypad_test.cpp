@@ -326,6 +326,50 @@ TEST_F(KeypadTest, AutoTuningRefusesAndCloses)
     EXPECT_EQ(state.PendingJob, PendingJobValue::None);
 }
 
+// An entry accepted while a transfer job runs or waits would take the job's
+// slot and be lost: refused, nothing stored, the entry kept for a later OK.
+TEST_F(KeypadTest, RefusedWhileATransferRunsAndAcceptedOnceItEnded)
+{
+    struct Case {
+        const char* name;
+        bool (*open)(Keypad&);
+        const char* typed;
+        int16_t (*stored)(ProgramState&); // what the entry changes, 0 before
+    } cases[] = {
+        {"setting", [](Keypad& k) { return k.openSetting(kUnit, kPattern, SettingCode::Petm, 0, 0); }, "12",
+         [](ProgramState& s) { return s.settings.unit[kUnit].other.Petm; }},
+        {"run pattern", [](Keypad& k) { return k.openRunPattern(kUnit); }, "3",
+         [](ProgramState& s) { return s.devices[kUnit].RunPattern; }},
+        {"manual output", [](Keypad& k) { return k.openManualOutput(kUnit); }, "300",
+         [](ProgramState& s) { return s.devices[kUnit].ManualMV; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.prompter.messages.clear();
+        state.PendingJob = PendingJobValue::Receive;
+        state.TransferJobRunning = true;
+        ASSERT_TRUE(c.open(keypad));
+        keys(c.typed);
+        const KeypadOutcome refused = keypad.pressOK();
+        EXPECT_EQ(refused.result, KeypadResult::RefusedTransfer);
+        EXPECT_FALSE(refused.closed);
+        EXPECT_TRUE(keypad.isOpen());
+        EXPECT_EQ(messages(), std::vector<std::string>{kTransferRunningMessage});
+        EXPECT_EQ(c.stored(state), 0);
+        EXPECT_TRUE(state.devices[kUnit].ManualMVSync);
+        EXPECT_EQ(state.PendingJob, PendingJobValue::Receive);
+
+        state.PendingJob = PendingJobValue::None;
+        state.TransferJobRunning = false;
+        EXPECT_EQ(keypad.pressOK().result, KeypadResult::WriteQueued);
+        EXPECT_EQ(c.stored(state), std::stoi(c.typed));
+        EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
+        EXPECT_EQ(state.write.Value, std::stoi(c.typed));
+        state.PendingJob = PendingJobValue::None;
+        state.devices[kUnit].ManualMVSync = true;
+    }
+}
+
 TEST_F(KeypadTest, EmptyEntryKeepsTheKeypadOpen)
 {
     ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::Cyc, 0, 0));

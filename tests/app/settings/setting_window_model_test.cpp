@@ -282,7 +282,8 @@ TEST_F(VisibilityTest, AlarmThreeFollowsItsDropDownAtOnce)
 {
     state.settings.unit[kUnit].other.Al3f = 0;
     EXPECT_FALSE(evaluate().visible.at("lblA3"));
-    const ChoiceChange change = ChangeChoice(state, kUnit, 0, SettingCode::Al3f, 9);
+    test::ScriptedPrompter prompter;
+    const ChoiceChange change = ChangeChoice(state, prompter, kUnit, 0, SettingCode::Al3f, 9);
     EXPECT_TRUE(change.visibilityChanged);
     EXPECT_TRUE(evaluate().visible.at("lblA3"));
     EXPECT_TRUE(evaluate().visible.at("lblA3dy"));
@@ -308,7 +309,8 @@ TEST(StatusText, OriginOfTheShownValues)
     };
     const std::vector<Case> cases{
         {"file loaded wins", true, true, 0xFFFFFFFFu, 0, "The reading value of the file"},
-        {"read at start-up", false, true, 0, 5, "The reading value of the KV-310"},
+        {"read at start-up", false, true, 0x1u, 0, "The reading value of the KV-310"},
+        {"a start-up read does not cover a unit not received", false, true, 0x1u, 5, "Default when startup"},
         {"unit 31 received", false, false, 0x80000000u, 31, "The reading value of the KV-310"},
         {"another unit received", false, false, 0x80000000u, 30, "Default when startup"},
         {"nothing read", false, false, 0, 0, "Default when startup"},
@@ -326,11 +328,12 @@ class ChoiceTest : public ::testing::Test {
 protected:
     int queuedItem() const { return ItemForCode(state.edit.EditCode, state.edit.EditPattern, state.edit.EditIndex); }
     ProgramState state;
+    test::ScriptedPrompter prompter;
 };
 
 TEST_F(ChoiceTest, ANewIndexIsStoredAndWritten)
 {
-    const ChoiceChange change = ChangeChoice(state, 2, 0, SettingCode::Dp, 2);
+    const ChoiceChange change = ChangeChoice(state, prompter, 2, 0, SettingCode::Dp, 2);
     EXPECT_TRUE(change.writeQueued);
     EXPECT_TRUE(change.refreshAfterWrite);
     EXPECT_EQ(state.settings.unit[2].other.Dp, 2);
@@ -344,7 +347,7 @@ TEST_F(ChoiceTest, ANewIndexIsStoredAndWritten)
 
 TEST_F(ChoiceTest, PatternLinkGoesToTheShownPattern)
 {
-    const ChoiceChange change = ChangeChoice(state, 0, 6, SettingCode::Chain, 1);
+    const ChoiceChange change = ChangeChoice(state, prompter, 0, 6, SettingCode::Chain, 1);
     EXPECT_TRUE(change.writeQueued);
     EXPECT_FALSE(change.refreshAfterWrite);
     EXPECT_EQ(state.settings.unit[0].pattern[6].Chain, 1);
@@ -365,12 +368,49 @@ TEST_F(ChoiceTest, NothingHappensWithoutARealChange)
         {"no control", SettingCode::AutoTuneItem, 1},
     };
     for (const Case& c : cases) {
-        const ChoiceChange change = ChangeChoice(state, 1, 0, c.code, c.index);
+        const ChoiceChange change = ChangeChoice(state, prompter, 1, 0, c.code, c.index);
         EXPECT_FALSE(change.writeQueued) << c.what;
         EXPECT_EQ(state.PendingJob, PendingJobValue::None) << c.what;
     }
     EXPECT_EQ(state.settings.unit[1].other.Tmsel, 1);
     EXPECT_EQ(state.settings.unit[1].other.Cyc, 0);
+}
+
+// While a transfer job runs or waits, a drop-down change would take the job's
+// slot: refused, the store unchanged, the list put back.
+TEST_F(ChoiceTest, RefusedWhileATransferRunsOrWaits)
+{
+    struct Case {
+        std::string what;
+        PendingJobValue pending;
+        bool jobRunning;
+    };
+    const std::vector<Case> cases{
+        {"send queued", PendingJobValue::Send, false}, {"receive queued", PendingJobValue::Receive, false},
+        {"copy queued", PendingJobValue::Copy, false}, {"stop queued", PendingJobValue::Stop, false},
+        {"job running", PendingJobValue::None, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramState s;
+        test::ScriptedPrompter p;
+        s.settings.unit[3].other.Cact = 1;
+        s.PendingJob = c.pending;
+        s.TransferJobRunning = c.jobRunning;
+        const ChoiceChange change = ChangeChoice(s, p, 3, 0, SettingCode::Cact, 2);
+        EXPECT_TRUE(change.refused);
+        EXPECT_FALSE(change.writeQueued);
+        EXPECT_EQ(change.storedIndex, 1);
+        EXPECT_EQ(s.settings.unit[3].other.Cact, 1);
+        EXPECT_EQ(s.PendingJob, c.pending);
+        EXPECT_EQ(p.messageTexts(), std::vector<std::string>{kTransferRunningMessage});
+    }
+    // With the copy dialog merely open, the change goes through.
+    state.CommMode = CommModeValue::Transfer;
+    const ChoiceChange change = ChangeChoice(state, prompter, 3, 0, SettingCode::Cact, 2);
+    EXPECT_FALSE(change.refused);
+    EXPECT_TRUE(change.writeQueued);
+    EXPECT_TRUE(prompter.messages.empty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and against a scripted link for the failure paths.
 #include "settings/transfer_jobs.h"
 
+#include "core/setting_codes.h"
 #include "core/setting_defaults.h"
 #include "device/device_commands.h"
 #include "device/std_comm_client.h"
@@ -235,7 +236,7 @@ protected:
     std::unique_ptr<StdCommClient> comm;
     ProgramState state;
     FakeHost fake;
-    TransferDialog dialog{state};
+    TransferDialog dialog{state, &fake.prompter};
     UnitCopyDialog copyDialog{state, fake.host};
     RecordingProgress bar;
     std::unique_ptr<DeviceCommands> commands;
@@ -443,7 +444,7 @@ protected:
     RecordingProgress bar;
     DeviceCommands commands{state, link, fake.host};
     PollingCycle cycle{commands};
-    TransferDialog dialog{state};
+    TransferDialog dialog{state, &fake.prompter};
     UnitCopyDialog copyDialog{state, fake.host};
     SettingsTransfer transfer{commands, dialog, copyDialog};
     UnitCopyJob copy{transfer};
@@ -456,17 +457,22 @@ std::string ackFor(const SentRequest& r)
     return ackValue(r.item, r.item == "0030" ? "049F" : "0000");
 }
 
-TEST_F(TransferOnAFakeLine, SilentUnitCountsEveryPassAndIsMarkedFailed)
+// A send to a silent unit runs through every pass; a receive gives up after
+// the first unanswered requests, tells the user and does not mark the unit.
+TEST_F(TransferOnAFakeLine, SilentUnitIsMarkedFailed)
 {
     struct Case {
         const char* name;
         void (TransferDialog::*press)();
         size_t settingRequests; // each asked once; the link's two tries are its own business
+        size_t monitorRequests;
+        int progress; // how far the bar came
     } cases[] = {
         // Each output-limit preparation stops after its unanswered model read.
-        {"send", &TransferDialog::cmdTRsend, 1843 + 2 * 2},
-        {"receive", &TransferDialog::cmdTRecive, 1843},
+        {"send", &TransferDialog::cmdTRsend, 1843 + 2 * 2, 13 * 11, 1933},
+        {"receive", &TransferDialog::cmdTRecive, kSilentProbeItems, 11, kSilentProbeItems},
     };
+    state.names[0].unit = "Press 1";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         link.sent.clear();
@@ -477,14 +483,146 @@ TEST_F(TransferOnAFakeLine, SilentUnitCountsEveryPassAndIsMarkedFailed)
         (dialog.*c.press)();
         cycle.tick();
         EXPECT_EQ(settingRequests(), c.settingRequests);
-        EXPECT_EQ(link.sent.size() - settingRequests(), 13u * 11u); // the monitor refreshes
-        EXPECT_EQ(bar.highest, 1933);
+        EXPECT_EQ(link.sent.size() - settingRequests(), c.monitorRequests);
+        EXPECT_EQ(bar.highest, c.progress);
         EXPECT_EQ(state.devices[0].CommFailed, 1);
         EXPECT_EQ(state.PendingJob, PendingJobValue::None);
         EXPECT_TRUE(dialog.view().SendEnabled);
     }
-    EXPECT_EQ(state.settings.UnitsReadMask, 1u); // the receive is recorded even so
-    EXPECT_TRUE(fake.prompter.messages.empty());
+    EXPECT_EQ(state.settings.UnitsReadMask, 0u);
+    EXPECT_EQ(fake.prompter.messageTexts(),
+              std::vector<std::string>{
+                  "The setting values of Press 1 could not be received. The values shown are not the unit's."});
+}
+
+// The transfer dialog's receive: only a receive that got every value labels
+// the unit as read and the store as no longer the file's.
+TEST_F(TransferOnAFakeLine, ReceiveMarksTheUnitOnlyWhenEveryValueCame)
+{
+    struct Case {
+        const char* name;
+        std::string (*reply)(const SentRequest&);
+        bool stop; // STOP pressed during the block group
+        bool read;
+        bool failureMessage;
+    } cases[] = {
+        {"every value", ackFor, false, true, false},
+        {"one item refused", [](const SentRequest& r) { return r.item == "4102" ? nakReply(r.item) : ackFor(r); },
+         false, false, true},
+        {"stopped", ackFor, true, false, false},
+    };
+    state.conditions.UnitCount = 2;
+    state.names[1].unit = "Press 2";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.prompter.messages.clear();
+        state.settings.UnitsReadMask = 0x1u; // unit 0's mark is not this receive's business
+        state.settings.FileLoaded = true;
+        link.responder = c.reply;
+        fake.host.yield = [&] {
+            if (c.stop && !link.sent.empty() && link.sent.back().item == "2300")
+                dialog.cmdTRcancel();
+        };
+        dialog.open();
+        dialog.setNameIndex(1);
+        dialog.cmdTRecive();
+        ASSERT_EQ(state.PendingJob, PendingJobValue::Receive);
+        cycle.tick();
+        EXPECT_EQ(state.settings.UnitsReadMask, c.read ? 0x3u : 0x1u);
+        EXPECT_EQ(state.settings.FileLoaded, !c.read);
+        if (c.failureMessage) {
+            EXPECT_EQ(fake.prompter.messageTexts(),
+                      std::vector<std::string>{"The setting values of Press 2 could not be received. The values "
+                                               "shown are not the unit's."});
+        } else {
+            EXPECT_TRUE(fake.prompter.messages.empty());
+        }
+        EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+        EXPECT_TRUE(dialog.view().ReceiveEnabled && dialog.view().EndEnabled);
+    }
+}
+
+// A copy whose source did not give every value would overwrite the
+// destination unit with values that are not the source's: nothing is sent.
+TEST_F(TransferOnAFakeLine, CopyFromASourceThatDoesNotAnswerSendsNothing)
+{
+    state.conditions.UnitCount = 2;
+    state.names[0].unit = "Press 1";
+    state.names[1].unit = "Press 2";
+    link.responder = [](const SentRequest& r) { return r.addr == " " ? std::string() : ackFor(r); };
+    state.settings.unit[0].fixed.FSv = 300; // the store's old values of the source
+    const auto destinationBefore = flatten(state.settings.unit[1]);
+    copyDialog.setNameIndex(0, 0);
+    copyDialog.setNameIndex(1, 1);
+    copyDialog.cmdFileallrun_Click(0);
+    cycle.tick();
+
+    for (const auto& r : link.sent)
+        EXPECT_EQ(r.cmdType, " ") << r.item;
+    EXPECT_EQ(settingRequests(), static_cast<size_t>(kSilentProbeItems));
+    EXPECT_EQ(flatten(state.settings.unit[1]), destinationBefore);
+    EXPECT_EQ(state.settings.UnitsReadMask, 0u);
+    EXPECT_EQ(fake.prompter.messageTexts(),
+              std::vector<std::string>{"The setting values of Press 1 could not be received. The values shown are "
+                                       "not the unit's. Nothing was copied to Press 2."});
+    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+    EXPECT_FALSE(state.TransferJobRunning);
+    EXPECT_EQ(copyDialog.view().RunEnabled, (std::array<bool, 3>{true, true, true}));
+    EXPECT_EQ(copyDialog.view().ProgressValue, 0);
+}
+
+// A send, receive or copy started while a single write still waits for its
+// unit would take the write's slot: refused, and the write still goes.
+TEST_F(TransferOnAFakeLine, AJobIsRefusedWhileASingleWriteWaits)
+{
+    const struct {
+        const char* name;
+        std::function<void()> start;
+        PendingJobValue job;
+    } cases[] = {
+        {"send", [this] { dialog.cmdTRsend(); }, PendingJobValue::Send},
+        {"receive", [this] { dialog.cmdTRecive(); }, PendingJobValue::Receive},
+        {"copy",
+         [this] {
+             copyDialog.setNameIndex(0, 0);
+             copyDialog.setNameIndex(1, 1);
+             copyDialog.cmdFileallrun_Click(0);
+         },
+         PendingJobValue::Copy},
+    };
+    state.conditions.UnitCount = 2;
+    link.responder = ackFor;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.prompter.messages.clear();
+        link.sent.clear();
+        dialog.open();
+        copyDialog.mnuDevCopy_Click();
+        queueWrite(state, 1, 0, SettingCode::Cyc, 0, 40);
+
+        c.start();
+        EXPECT_EQ(fake.prompter.messageTexts(), std::vector<std::string>{kWriteWaitingMessage});
+        EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
+        EXPECT_TRUE(dialog.view().SendEnabled && dialog.view().NameEnabled);
+        EXPECT_EQ(copyDialog.view().RunEnabled, (std::array<bool, 3>{true, true, true}));
+
+        cycle.tick(); // the write goes first
+        ASSERT_EQ(link.sent.size(), 1u);
+        EXPECT_EQ(link.sent[0].cmdType, "P");
+        EXPECT_EQ(link.sent[0].item, "001B");
+        EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+
+        c.start();
+        EXPECT_EQ(state.PendingJob, c.job);
+        state.PendingJob = PendingJobValue::None; // not run here
+        dialog.jobEnded();
+        copyDialog.jobEnded();
+    }
+    // On a closed port a queued write is never sent, so nothing waits for it.
+    state.PortOpened = false;
+    queueWrite(state, 1, 0, SettingCode::Cyc, 0, 40);
+    dialog.cmdTRsend();
+    EXPECT_EQ(state.PendingJob, PendingJobValue::Send);
 }
 
 TEST_F(TransferOnAFakeLine, ClosedPortSendsNothingAndTheJobStillEnds)
@@ -500,6 +638,7 @@ TEST_F(TransferOnAFakeLine, ClosedPortSendsNothingAndTheJobStillEnds)
     EXPECT_TRUE(link.sent.empty());
     // Nothing came from the unit, so the store is not labelled as read from it.
     EXPECT_EQ(state.settings.UnitsReadMask, 0u);
+    EXPECT_EQ(fake.prompter.messageTexts(), std::vector<std::string>{receiveFailedMessage(state, 0)});
 }
 
 // The reply to one write, and CommFailed before it, against what the group makes of it.
@@ -661,6 +800,7 @@ TEST_F(TransferOnAFakeLine, EndAfterAStopThatFoundNoJobLeavesNothingQueued)
     EXPECT_EQ(state.PendingJob, PendingJobValue::None);
     EXPECT_FALSE(dialog.view().Visible);
     // An on-demand receive now really asks the unit.
+    link.responder = ackFor;
     commands.EnsureUnitSettings(0);
     EXPECT_EQ(settingRequests(), 1843u);
 }

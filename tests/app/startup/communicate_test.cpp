@@ -91,3 +91,29 @@ TEST(ConnectAtStartup, AMissingPortIsReportedAndNothingIsSent)
     c.commands.ReadAllMonitorItems();
     EXPECT_EQ(c.state.devices[3].CommFailed, 0);
 }
+
+// A silent unit 0 does not hold the start-up for minutes: its receive ends
+// after the first unanswered items, is told, and leaves no marks.
+TEST(ConnectAtStartup, ASilentUnitZeroIsGivenUpEarly)
+{
+    Connection c(2, 0);
+    SimProcess sim({"--units", "2", "--silent", "0"});
+    c.folder.linkPort(1, sim.path());
+    c.state.names[0].unit = "Furnace A";
+    ConnectAtStartup(c.state, c.comm, c.commands, c.fake.host);
+    EXPECT_TRUE(c.state.PortOpened);
+    EXPECT_EQ(c.state.settings.UnitsVisitedMask, 0u);
+    EXPECT_EQ(c.state.settings.UnitsReadMask, 0u);
+    EXPECT_EQ(c.state.devices[0].CommFailed, 1);
+    EXPECT_EQ(c.state.devices[1].CommFailed, 0);
+    EXPECT_EQ(c.fake.prompter.messageTexts(),
+              std::vector<std::string>{
+                  "The setting values of Furnace A could not be received. The values shown are not the unit's."});
+    // Each request to the silent unit is tried twice.
+    std::vector<std::string> settingItems;
+    for (const auto& e : sim.logEntries())
+        if (e.item[0] == '1')
+            settingItems.push_back(e.item);
+    EXPECT_EQ(settingItems, (std::vector<std::string>{"1000", "1000", "1001", "1001", "1002", "1002", "1003", "1003"}));
+    EXPECT_EQ(c.bar.val, 2 * 11 + kSilentProbeItems);
+}

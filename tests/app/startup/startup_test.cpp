@@ -116,21 +116,27 @@ TEST_F(StartupTest, DamagedConditionsFileIsReplacedByDefaults)
     EXPECT_EQ(fake.prompter.messageTexts(), std::vector<std::string>{kDefaultConditionsMessage});
 }
 
-TEST_F(StartupTest, UnusableHistoryFolderAppliesDefaultsAndGoesOn)
+// An error before KV3INIT.DAT is read is told; the user's conditions are
+// neither replaced in memory nor written over.
+TEST_F(StartupTest, UnusableHistoryFolderIsToldAndTheConditionsAreKept)
 {
     CommConditions conditions;
     conditions.UnitCount = 12;
+    conditions.PortIndex = 3;
+    conditions.SpeedIndex = 1;
     ASSERT_TRUE(writeCommConditions(conditions, path("KV3INIT.DAT")));
+    const std::string before = readBytes(path("KV3INIT.DAT"));
     writeBytes(path("History"), "not a folder");
 
     const StartupOutcome outcome = run(folder.path().string());
 
-    // The folder and the history file both fail; each applies the defaults.
-    EXPECT_EQ(outcome.defaultConditionsApplied, 2);
-    EXPECT_EQ(fake.prompter.messageTexts(),
-              (std::vector<std::string>{kDefaultConditionsMessage, kDefaultConditionsMessage}));
-    EXPECT_EQ(state.conditions.UnitCount, 1) << "an error replaces the conditions read before";
-    EXPECT_EQ(readBytes(path("KV3INIT.DAT")), bytesOf({1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(readBytes(path("KV3INIT.DAT")), before);
+    EXPECT_TRUE(sameConditions(state.conditions, conditions));
+    EXPECT_EQ(outcome.defaultConditionsApplied, 0);
+    EXPECT_EQ(outcome.errorsReported, 1);
+    // One message about the folder; the history file inside it is not told again.
+    EXPECT_EQ(events, (std::vector<std::string>{"Opuning", "dialog", folderFailedMessage(path("History"))}));
+    EXPECT_EQ(readBytes(path("History")), "not a folder");
     EXPECT_TRUE(fs::is_directory(folder.path() / "Logging"));
     EXPECT_TRUE(fs::is_directory(folder.path() / "Setdata"));
     EXPECT_EQ(outcome.chartLoad, ChartLoadResult::Created);
@@ -138,7 +144,7 @@ TEST_F(StartupTest, UnusableHistoryFolderAppliesDefaultsAndGoesOn)
     EXPECT_EQ(state.settings.unit[0].fixed.FP, 25);
 }
 
-TEST_F(StartupTest, ReadOnlyHistoryFolderAppliesDefaultsAndGoesOn)
+TEST_F(StartupTest, ReadOnlyHistoryFolderIsToldAndGoesOn)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind root";
@@ -148,7 +154,9 @@ TEST_F(StartupTest, ReadOnlyHistoryFolderAppliesDefaultsAndGoesOn)
     const StartupOutcome outcome = run(folder.path().string());
 
     fs::permissions(folder.path() / "History", fs::perms::owner_all);
-    // The history file fails; the defaults it writes are then read back at the conditions step.
+    // The history file fails and is told; the missing conditions file gets the defaults.
+    EXPECT_EQ(outcome.errorsReported, 1);
+    EXPECT_EQ(fake.prompter.messageTexts().front(), historyFileFailedMessage(state.history.HistoryFileName));
     EXPECT_EQ(outcome.defaultConditionsApplied, 1);
     EXPECT_EQ(readBytes(path("KV3INIT.DAT")), bytesOf({1, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(fs::is_directory(folder.path() / "Setdata"));

@@ -1,0 +1,65 @@
+// The wait window of the on-demand receive: its Cancel button ends the
+// receive at its next item, wired as the program wires it.
+#include "monitor/wait_disp_qt.h"
+
+#include "device/device_commands.h"
+#include "fakes/fake_host.h"
+#include "fakes/fake_link.h"
+#include "fakes/qt_app.h"
+#include "platform/qt_host_qt.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+TEST(WaitDisp, CancelEndsTheOnDemandReceiveWithoutAMark)
+{
+    qtApp();
+    ProgramState state;
+    state.PortOpened = true;
+    state.CommMode = CommModeValue::Monitoring;
+    FakeLink link;
+    FakeHost fake;
+    WaitDisp wait;
+    ProgressBarSink bar(wait.progress());
+    wait.cancelRequested = [&] { state.settings.ReceiveCancelRequested = true; };
+    fake.host.waitProgress = &bar;
+    fake.host.showWaitWindow = [&](bool shown) { wait.showWait(shown); };
+    auto* cancel = child<QPushButton>(&wait, "cmdWaitCancel");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), "Cancel");
+
+    // The user clicks while the receive lets the window system run.
+    size_t clickedAt = 0;
+    fake.host.yield = [&] {
+        if (link.sent.size() == 300 && !clickedAt) {
+            EXPECT_TRUE(wait.isVisible());
+            clickedAt = link.sent.size();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+        QCoreApplication::processEvents();
+    };
+    link.responder = [](const SentRequest& r) { return ackValue(r.item, "0001"); };
+    DeviceCommands commands(state, link, fake.host);
+
+    EXPECT_EQ(commands.EnsureUnitSettings(4), ReceiveResult::Cancelled);
+    ASSERT_EQ(clickedAt, 300u);
+    EXPECT_EQ(link.sent.size(), clickedAt); // nothing asked after the click
+    EXPECT_FALSE(cancel->isEnabled());
+    EXPECT_FALSE(wait.isVisible());
+    EXPECT_EQ(state.settings.UnitsVisitedMask, 0u);
+    EXPECT_EQ(state.settings.UnitsReadMask, 0u);
+    EXPECT_FALSE(state.settings.ReceiveCancelRequested);
+    EXPECT_TRUE(fake.prompter.messages.empty());
+
+    // The next receive offers Cancel again and runs to its end.
+    fake.host.yield = [] {};
+    EXPECT_EQ(commands.EnsureUnitSettings(4), ReceiveResult::Complete);
+    EXPECT_TRUE(cancel->isEnabled());
+    EXPECT_EQ(wait.progress()->value(), 1933);
+    EXPECT_EQ(state.settings.UnitsReadMask, 0x10u);
+}
