@@ -147,13 +147,14 @@ int main(int argc, char** argv)
     WaitDisp waitDisp(&mainDisp);
     waitProgress.setBar(waitDisp.progress());
     host.showWaitWindow = [&](bool shown) { waitDisp.showWait(shown); };
+    waitDisp.cancelRequested = [&] { state.settings.ReceiveCancelRequested = true; };
     mainDisp.receiveUnitSettings = [&](int unit) { commands.EnsureUnitSettings(unit); };
     Keypad keypad(state, prompter);
     SubDisp_Tenkey tenkey(keypad, &mainDisp);
     mainDisp.openKeypadForPattern = [&](int unit) { tenkey.openRunPattern(unit); };
     mainDisp.openKeypadForManualOutput = [&](int unit) { tenkey.openManualOutput(unit); };
     // Settings transfers and the unit-to-unit copy run on the polling tick.
-    TransferDialog transferDialog(state);
+    TransferDialog transferDialog(state, &prompter);
     UnitCopyDialog copyDialog(state, host);
     SettingsTransfer transfer(commands, transferDialog, copyDialog);
     UnitCopyJob copyJob(transfer);
