@@ -315,6 +315,8 @@ protected:
         folder.linkPort(1, sim->path());
         state.conditions.UnitCount = 2;
         state.conditions.ReadSettingsIndex = 1;
+        state.names[1].unit = "Kiln";
+        Datainitial(state);
         comm = std::make_unique<StdCommClient>();
         commands = std::make_unique<DeviceCommands>(state, *comm, fake.host);
         polling = std::make_unique<PollingCycle>(*commands);
@@ -393,6 +395,24 @@ TEST_F(SettingWindowOnSim, OpeningOnAUnitNotYetReceivedReceivesItOnce)
     window.close();
     window.open(1, 0);
     EXPECT_EQ(reads(1, "1000"), 1);
+}
+
+TEST_F(SettingWindowOnSim, ASilentUnitEndsTheReceiveEarlyAndIsNotClaimedRead)
+{
+    start({"--units", "2", "--silent", "1"});
+    window.open(1, 0);
+    int patternItems = 0;
+    for (const test::SimLogEntry& e : sim->logEntries())
+        patternItems += e.unit == 1 && e.item.front() == '1';
+    EXPECT_GT(patternItems, 0);
+    EXPECT_LT(patternItems, 20); // of 1600: given up after its first items
+    const std::vector<std::string> messages = fake.prompter.messageTexts();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(),
+              "The setting values of Kiln could not be received. The values shown are not the unit's.");
+    EXPECT_EQ(messages.size(), 1u) << messages.front();
+    EXPECT_EQ(child<QLabel>(&window, "lblStatus")->text(), "Default when startup");
+    EXPECT_EQ(state.settings.UnitsReadMask & 2u, 0u);
 }
 
 TEST_F(SettingWindowOnSim, KeypadEntriesReachTheUnitAsSingleWrites)
