@@ -561,6 +561,8 @@ void SubDisp_Set::unitChosen(int unit)
     if (m_receiving)
         return;
     m_receiving = true;
+    // The chosen unit's values as held now, with their origin, while its receive runs.
+    SetDispUpDate();
     m_cmbName->setEnabled(false);
     const QPointer<SubDisp_Set> alive(this); // the receive lets events run: the window may be closed meanwhile
     if (hooks.receiveUnitSettings)
