@@ -480,7 +480,7 @@ QWidget* SubDisp_Set::buildAttachedPage()
         h->addLayout(c);
         return c;
     };
-    auto items = [&](QVBoxLayout* col, const char* name, const char* text, std::vector<int> codes) {
+    auto items = [&](QVBoxLayout* col, const char* name, const char* text, const std::vector<int>& codes) {
         QGroupBox* box = frame(name, text);
         addItemRows(box, codes);
         col->addWidget(box);
@@ -523,7 +523,7 @@ QWidget* SubDisp_Set::buildFixedPage()
     h->addLayout(c1);
     h->addLayout(c2);
     h->addStretch(1);
-    auto items = [&](QVBoxLayout* col, const char* name, const char* text, std::vector<int> codes) {
+    auto items = [&](QVBoxLayout* col, const char* name, const char* text, const std::vector<int>& codes) {
         QGroupBox* box = frame(name, text);
         addItemRows(box, codes);
         col->addWidget(box);
