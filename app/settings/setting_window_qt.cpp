@@ -344,7 +344,7 @@ void SubDisp_Set::addItemRows(QGroupBox* box, const std::vector<int>& codes)
         const SettingCodeInfo* info = settingCodeInfo(code);
         g->addWidget(caption(code, captionOf(code)), row, 0);
         if (!info->choices.empty())
-            g->addWidget(choiceBox(code), row, 1, Qt::AlignLeft);
+            g->addWidget(choiceBox(code), row, 1);
         else
             g->addWidget(settingLabel(code, 0, 0), row, 1, Qt::AlignLeft);
         ++row;
@@ -421,15 +421,17 @@ QWidget* SubDisp_Set::buildBlockPage()
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     v->setSpacing(2);
+    // The block frames share their columns, so only the first and the time-signal frame carry headings.
     auto blockFrame = [&](const char* name, const char* text, std::initializer_list<int> codes, int count,
-                          bool timeParts, auto heading) {
+                          bool timeParts, auto heading, bool headings) {
         QGroupBox* box = frame(name, text);
         auto* g = new QGridLayout(box);
         g->setContentsMargins(6, 2, 6, 4);
         g->setHorizontalSpacing(4);
         g->setVerticalSpacing(2);
-        for (int b = 0; b < count; ++b)
-            g->addWidget(columnHeading(heading(b), box), 0, 1 + b);
+        if (headings)
+            for (int b = 0; b < count; ++b)
+                g->addWidget(columnHeading(heading(b), box), 0, 1 + b);
         int row = 1;
         for (int code : codes) {
             for (int part = 0; part < (timeParts ? 2 : 1); ++part) {
@@ -447,12 +449,12 @@ QWidget* SubDisp_Set::buildBlockPage()
     };
     auto block = [](int b) { return QString("Block %1").arg(b); };
     auto tsBlock = [](int b) { return QString("Block%1").arg(b, 2); };
-    blockFrame("frmPIDbk", "PID block setting", {SC::P, SC::I, SC::D, SC::Arw, SC::PB}, kBlocks, false, block);
-    blockFrame("frmAlmbk", "Alarm block setting", {SC::A1, SC::A2, SC::A3, SC::A4}, kBlocks, false, block);
+    blockFrame("frmPIDbk", "PID block setting", {SC::P, SC::I, SC::D, SC::Arw, SC::PB}, kBlocks, false, block, true);
+    blockFrame("frmAlmbk", "Alarm block setting", {SC::A1, SC::A2, SC::A3, SC::A4}, kBlocks, false, block, false);
     blockFrame("frmOutbk", "Output block setting", {SC::Olh, SC::Oll, SC::Olhb, SC::Ollb, SC::Orat}, kBlocks, false,
-               block);
-    blockFrame("frmWaitbk", "Wait block setting", {SC::Wait}, kBlocks, false, block);
-    blockFrame("frmTsbk", "Time signal block setting", {SC::Tson, SC::Tsoff}, kTimeSignalBlocks, true, tsBlock);
+               block, false);
+    blockFrame("frmWaitbk", "Wait block setting", {SC::Wait}, kBlocks, false, block, false);
+    blockFrame("frmTsbk", "Time signal block setting", {SC::Tson, SC::Tsoff}, kTimeSignalBlocks, true, tsBlock, true);
     v->addStretch(1);
     // The time parts' own captions: first part hours, second part minutes.
     for (int code : {SC::Tson, SC::Tsoff}) {
