@@ -54,6 +54,7 @@ public:
     bool isOpen() const { return m_open; }
     const KeypadTexts& texts() const { return m_texts; }
     int unit() const { return m_unit; }
+    int pattern() const { return m_pattern; }
     int code() const { return m_code; }
 
     void pressDigit(int digit); // Ten_key(digit) or a typed digit

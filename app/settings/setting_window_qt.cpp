@@ -675,8 +675,12 @@ void SubDisp_Set::keypadFinished(const KeypadOutcome& outcome)
     if (outcome.control.empty())
         return; // the main window's entries
     const Keypad& keypad = m_keypad.keypad();
-    if (keypad.unit() != shownUnit())
+    if (keypad.unit() != shownUnit() || keypad.pattern() != shownPattern()) {
+        // The user turned to another unit or pattern while the keypad was open.
+        if (outcome.result == KeypadResult::WriteQueued)
+            SetDispUpDate();
         return;
+    }
     if (!outcome.caption.empty())
         if (auto it = m_labels.find(outcome.control); it != m_labels.end())
             it->second->setText(QString::fromStdString(outcome.caption));

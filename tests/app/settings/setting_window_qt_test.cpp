@@ -213,6 +213,19 @@ TEST_F(SettingWindow, ADoubleClickOpensTheKeypadOnThatItem)
     tenkey.cmdCAN_Click();
 }
 
+TEST_F(SettingWindow, AnEntryFinishedAfterTurningToAnotherPatternShowsWhereItBelongs)
+{
+    openOn(1, 2);
+    ASSERT_TRUE(window.openKeypadOn("lblSV(4)"));
+    auto* patterns = w<QComboBox>("cmbSelptn");
+    patterns->setCurrentIndex(3);
+    emit patterns->activated(3);
+    typeOnKeypad("77");
+    keypadOK();
+    EXPECT_EQ(state.settings.unit[1].pattern[2].step[4].StepSV, 77);
+    EXPECT_EQ(text("lblSV(4)"), QString::number(state.settings.unit[1].pattern[3].step[4].StepSV));
+}
+
 TEST_F(SettingWindow, AnOutOfRangeEntryIsRefusedAndNothingIsStored)
 {
     openOn(1);
