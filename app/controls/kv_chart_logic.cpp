@@ -347,6 +347,9 @@ void KVChartLogic::lowStepped(int value)
 
 void KVChartLogic::plotValue(int channel, const std::string& text)
 {
+    // No value (a unit not answering): a gap, not a dot at zero.
+    if (text.empty())
+        return;
     const auto i = static_cast<std::size_t>(channel);
     m_dots.push_back(
         {m_plotX, plotY(m_scale, textNumber(text)), m_state.chart.ChartColors[i], static_cast<uint8_t>(channel)});

@@ -75,6 +75,9 @@ MonitorTexts monitorTexts(const ProgramState& state, int unit)
     if (!validUnit(unit))
         return t;
     const DeviceRow& row = state.devices[unit];
+    // Zeros that were never read would pass for a unit at 0 in fixed mode, stopped.
+    if (row.NeverRead)
+        return t;
     const int16_t status = row.Status;
     auto input = [&](int16_t v) { return FormatValue(state, ValueKind::Input, v, unit); };
 

@@ -45,7 +45,7 @@ struct MonitorTexts {
     std::string_view manuCaption; // cmdAMmu
 };
 
-// Empty texts for a unit outside 0..31.
+// Empty texts for a unit outside 0..31 or one never read.
 MonitorTexts monitorTexts(const ProgramState& state, int unit);
 
 // Texts of the control and time-signal parameter frames for one step of one

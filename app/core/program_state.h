@@ -43,6 +43,7 @@ struct DeviceRow {
     int16_t RunPattern = 0;
 
     bool CommFailed = false;
+    bool NeverRead = false;    // the port never opened: the values above are not the unit's
     int16_t AutoTuneWatch = 0; // 0 idle, 1 running seen, 2 re-read due
     bool ManualMVSync = true;
     std::array<bool, 15> AlarmLatch{}; // Alarm 1-4, loop break, over, under, TS1-8
@@ -186,6 +187,28 @@ struct PollState {
 // or copy job queued through PendingJob.
 enum class CommModeValue : int16_t { NotConnected = 0, Monitoring = 1, Transfer = 7 };
 
+// The serial line as a whole: usable, never opened at start-up, or lost
+// while in use (adapter pulled, pseudo-terminal closed). While it is down no
+// request is sent, every unit is marked failed and the port is reopened on a timer.
+enum class LineStatus : int16_t { Up = 0, NotOpened = 1, Lost = 2 };
+
+struct LineState {
+    LineStatus Status = LineStatus::Up;
+    std::string Port;   // "COM1"
+    std::string Reason; // the system's words, e.g. "device disconnected"
+};
+
+inline constexpr int kLineRetrySeconds = 3;
+
+// The main window's line text; empty while the line is up.
+inline std::string lineStateText(const LineState& line)
+{
+    if (line.Status == LineStatus::Up)
+        return {};
+    return line.Port + ": " + line.Reason + " \u2014 trying to reopen every " + std::to_string(kLineRetrySeconds) +
+           " s";
+}
+
 // The job the next polling tick runs instead of a monitor read.
 enum class PendingJobValue : int16_t { None = 0, Write = 1, Send = 2, Receive = 3, Stop = 4, Copy = 5 };
 
@@ -202,6 +225,7 @@ struct ProgramState {
     LogState log;
 
     PollState poll;
+    LineState line;
     PendingJobValue PendingJob = PendingJobValue::None;
     CommModeValue CommMode = CommModeValue::NotConnected;
     // The tick is inside a send, receive or copy job. Kept here, not in either
@@ -219,6 +243,13 @@ inline constexpr const char* kTransferRunningMessage =
 inline constexpr const char* kWriteWaitingMessage =
     "A setting value is still being written to a unit. Try again when it has ended.";
 
+inline bool lineDown(const ProgramState& state) { return state.line.Status != LineStatus::Up; }
+
+inline std::string lineDownRefusal(const ProgramState& state)
+{
+    return "The units cannot be reached. " + lineStateText(state.line) + ".";
+}
+
 // A single write shares PendingJob with the send, receive and copy jobs: while
 // one of them runs or waits for the tick, a write would take its slot.
 inline bool writeAllowed(const ProgramState& state)
@@ -235,6 +266,11 @@ inline bool writeAllowed(const ProgramState& state)
 // writeAllowed, telling the user when not.
 inline bool checkWriteAllowed(const ProgramState& state, Prompter& prompter)
 {
+    // Nothing can be written on a line that is down; the write would only wait.
+    if (lineDown(state)) {
+        prompter.message(lineDownRefusal(state));
+        return false;
+    }
     if (writeAllowed(state))
         return true;
     prompter.message(kTransferRunningMessage);

@@ -101,6 +101,53 @@ std::string writeGivenUpMessage(const ProgramState& state, int unit, int code)
     return head + "The setting value was not written to the unit; the program keeps the value entered.";
 }
 
+std::string lineErrorReason(const std::string& description)
+{
+    const size_t cut = description.find("): ");
+    return cut == std::string::npos ? description : description.substr(cut + 3);
+}
+
+std::string configuredPortName(const ProgramState& state)
+{
+    const int index =
+        state.conditions.PortIndex >= 0 && state.conditions.PortIndex < 8 ? state.conditions.PortIndex : 0;
+    return "COM" + std::to_string(index + 1);
+}
+
+bool markLineDown(ProgramState& state, LineStatus status, const std::string& reason)
+{
+    const bool wasUp = state.line.Status == LineStatus::Up;
+    state.line.Status = status;
+    state.line.Port = configuredPortName(state);
+    state.line.Reason = reason;
+    state.PortOpened = false;
+    for (int u = 0; u < state.conditions.UnitCount && u < kMaxUnits; ++u) {
+        state.devices[u].CommFailed = true;
+        if (status == LineStatus::NotOpened)
+            state.devices[u].NeverRead = true;
+    }
+    if (state.PendingJob == PendingJobValue::Write) {
+        state.PendingJob = PendingJobValue::None;
+        state.write.Attempts = 0;
+    }
+    return wasUp;
+}
+
+void markLineUp(ProgramState& state)
+{
+    state.line = LineState{};
+    state.PortOpened = true;
+    // The cycle starts again at a unit's first item, so the alarm check after
+    // its status word compares bits read on the line that is back, not ones
+    // from before it was lost.
+    state.poll.PollItem = 0;
+}
+
+std::string lineLostMessage(const ProgramState& state)
+{
+    return "The communication line was lost. " + lineStateText(state.line) + ".";
+}
+
 DeviceCommands::DeviceCommands(ProgramState& state, CommLink& link, Host& host)
     : m_state(state), m_link(link), m_host(host)
 {}
@@ -120,6 +167,8 @@ std::string DeviceCommands::send(const std::string& cmdType, int item, const std
     r.Item = hex4(item);
     r.Data = data;
     r.Tries = kRequestTries;
+    if (lineDown(m_state))
+        return {}; // a dead line: no time-outs to wait through
     try {
         if (prepare) {
             m_link.setTimeOut(kRequestTimeOutMs);
@@ -127,10 +176,26 @@ std::string DeviceCommands::send(const std::string& cmdType, int item, const std
             m_link.SendBufClear();
         }
         return m_link.RWcomm(r.Addr, r.SubAddr, r.CmdType, r.Item, r.Data, r.Tries);
-    } catch (const CommError&) {
-        // The port itself failed (closed, gone): no reply, like a silent unit.
+    } catch (const CommError& error) {
+        // A lost line fails every unit at once; any other port failure is
+        // no reply, like a silent unit.
+        if (error.number == kLineLostError)
+            loseLine(error);
         return {};
     }
+}
+
+void DeviceCommands::loseLine(const CommError& error)
+{
+    const bool entered = markLineDown(m_state, LineStatus::Lost, lineErrorReason(error.description));
+    if (!entered)
+        return;
+    if (m_host.showSetWait)
+        m_host.showSetWait(false);
+    if (m_host.redrawMonitor)
+        m_host.redrawMonitor();
+    if (m_host.prompter)
+        m_host.prompter->message(lineLostMessage(m_state));
 }
 
 std::string DeviceCommands::request(int unit, const std::string& cmdType, int item, const std::string& data)
@@ -179,6 +244,7 @@ bool DeviceCommands::readMonitorItem(int unit, int pollItem)
         return false;
     }
     m_state.devices[unit].CommFailed = false;
+    m_state.devices[unit].NeverRead = false;
     storeMonitorValue(unit, pollItem, decodeHex16(m_link.GetNData(reply, 0)));
     return true;
 }
@@ -307,6 +373,8 @@ void DeviceCommands::SendWriteRequest()
                 m_host.prompter->message("The operation is invalid, or the setting is out of the range.\r\n"
                                          "Is the setting mode now?");
             m_state.PendingJob = PendingJobValue::None;
+        } else if (lineDown(m_state)) {
+            // The line went down under the write: it was dropped with the line.
         } else if (++w.Attempts >= kWriteAttempts) {
             // No reply, ESC or noise on a few ticks running: no unit is there
             // to take it, and the polling of the others waits meanwhile.

@@ -44,6 +44,23 @@ constexpr int16_t kWriteAttempts = 3;
 // ends there: the whole unit would take minutes of time-outs.
 constexpr int kSilentProbeItems = 4;
 
+// The error number the link raises when the line itself is gone (adapter
+// pulled, pseudo-terminal closed); a time-out is an empty reply instead.
+constexpr int32_t kLineLostError = 30020;
+
+// The system's reason out of "<port> (<path>): <reason>"; the whole text when
+// it has another form.
+std::string lineErrorReason(const std::string& description);
+// The program's name of the configured port, "COM1".."COM8".
+std::string configuredPortName(const ProgramState& state);
+// Puts the line down: every connected unit is marked failed, no request is
+// sent until markLineUp, and a write still waiting is dropped (it would go out
+// long after the user gave it). True when the line was up before.
+bool markLineDown(ProgramState& state, LineStatus status, const std::string& reason);
+// The port answers again: requests go out, the units' marks clear as they answer.
+void markLineUp(ProgramState& state);
+std::string lineLostMessage(const ProgramState& state);
+
 // How far a receive got. NAK counts as an answer: the unit is there.
 struct ReceiveTally {
     int asked = 0;
@@ -114,6 +131,7 @@ private:
     ReceiveTally receivePasses(int unit, Passes passes, ProgressSink* progress, bool refreshPerPattern,
                                ReceiveTally tally);
     void giveUpWrite(int unit, int code);
+    void loseLine(const CommError& error);
 
     ProgramState& m_state;
     CommLink& m_link;

@@ -236,6 +236,12 @@ void MainDisp::buildViews()
     m_tab2->addTab(m_view8, "8-Channel monitor");
     m_tab1->addTab(m_tab2, "The numerous channel screen");
     m_tab1->addTab(m_view1, "The 1 channel screen");
+    // The line's state above the views, shown only while the line is down.
+    m_lineState = new QLabel(central);
+    m_lineState->setObjectName("lblLineState");
+    m_lineState->setStyleSheet("QLabel { background: #ffd7d7; color: #900000; font-weight: bold; padding: 3px; }");
+    m_lineState->hide();
+    layout->addWidget(m_lineState);
     layout->addWidget(m_tab1);
     setCentralWidget(central);
     connect(m_tab1, &QTabWidget::currentChanged, this, [this] { CRTAllMon(); });
@@ -290,6 +296,9 @@ void MainDisp::refreshLogMenus()
 
 void MainDisp::CRTAllMon()
 {
+    const std::string lineText = lineStateText(m_ctx.state.line);
+    m_lineState->setText(toQt(lineText));
+    m_lineState->setVisible(!lineText.empty());
     for (MonitorView* v : m_views)
         if (v->isVisible())
             v->refresh();

@@ -13,6 +13,7 @@ class QTimer;
 class QAction;
 class QMenu;
 class QGroupBox;
+class QLabel;
 
 namespace vantrel {
 
@@ -87,8 +88,9 @@ private:
     void chooseManualValue(int unit);
 
     MainDispContext m_ctx;
-    QTabWidget* m_tab1 = nullptr; // SSTab1
-    QTabWidget* m_tab2 = nullptr; // SSTab2
+    QTabWidget* m_tab1 = nullptr;  // SSTab1
+    QLabel* m_lineState = nullptr; // lblLineState
+    QTabWidget* m_tab2 = nullptr;  // SSTab2
     QList<MonitorView*> m_views;
     AllMon32View* m_view32 = nullptr;
     AllMon8View* m_view8 = nullptr;

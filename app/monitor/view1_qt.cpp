@@ -455,7 +455,10 @@ void OneChannelView::feedChart()
     m_chart->setChartMaxCh(static_cast<int16_t>(count));
     for (int u = 0; u < count; ++u) {
         const MonitorTexts t = monitorTexts(m_state, u);
-        m_chart->setChannelTexts(u, toQt(t.pv), toQt(t.sv), m_state.devices[u].Status);
+        // While the line is down the values are frozen: the chart leaves a gap.
+        const bool frozen = lineDown(m_state) && m_state.devices[u].CommFailed;
+        m_chart->setChannelTexts(u, frozen ? QString() : toQt(t.pv), frozen ? QString() : toQt(t.sv),
+                                 m_state.devices[u].Status);
     }
 }
 

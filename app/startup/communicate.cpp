@@ -19,16 +19,37 @@ void ConfigurePort(const ProgramState& state, StdCommClient& comm)
     comm.setRThreshold(4);
 }
 
-void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& commands, Host& host)
+namespace {
+
+constexpr const char* kNotOpenedReason = "the port cannot be opened";
+
+bool openPort(const ProgramState& state, StdCommClient& comm, std::string& reason)
 {
-    bool opened = false;
     try {
         ConfigurePort(state, comm);
-        opened = comm.PortOpen();
-    } catch (const CommError&) {
-        opened = false; // the library's own error; the program reports it in its words
+        if (comm.PortOpen())
+            return true;
+        reason = kNotOpenedReason;
+    } catch (const CommError& error) {
+        // The library's own words; the program's message stays its own.
+        reason = lineErrorReason(error.description);
+        if (reason.empty())
+            reason = kNotOpenedReason;
     }
+    return false;
+}
+
+} // namespace
+
+void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& commands, Host& host)
+{
+    std::string reason;
+    const bool opened = openPort(state, comm, reason);
     state.PortOpened = opened;
+    if (opened)
+        markLineUp(state);
+    else
+        markLineDown(state, LineStatus::NotOpened, reason);
     if (!opened && host.prompter)
         host.prompter->message(kConnectionFailedMessage);
 
@@ -48,6 +69,22 @@ void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& 
         if (host.redrawMonitor)
             host.redrawMonitor();
     }
+}
+
+bool ReopenLine(const ProgramState& state, StdCommClient& comm, std::string& reason)
+{
+    try {
+        comm.PortClose();
+    } catch (const CommError&) {
+        // Already closed, or gone with the device: the open below says what counts.
+    }
+    if (!openPort(state, comm, reason))
+        return false;
+    try {
+        comm.setEventsCheck(true);
+    } catch (const CommError&) {
+    }
+    return true;
 }
 
 void startMonitoring(ProgramState& state, StdCommClient& comm)

@@ -7,6 +7,8 @@
 #include "device/std_comm_client.h"
 #include "platform/host.h"
 
+#include <string>
+
 namespace vantrel {
 
 inline constexpr const char* kConnectionFailedMessage =
@@ -20,6 +22,10 @@ void ConfigurePort(const ProgramState& state, StdCommClient& comm);
 // monitor items and unit 0's settings under the start-up progress bar.
 // Leaves CommMode 0: the caller shows the main window, then calls startMonitoring.
 void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& commands, Host& host);
+
+// Closes the port and opens it again with the same settings, as start-up
+// does; on failure `reason` holds the system's words.
+bool ReopenLine(const ProgramState& state, StdCommClient& comm, std::string& reason);
 
 // From now on the polling timer owns the line and the object must not yield.
 void startMonitoring(ProgramState& state, StdCommClient& comm);

@@ -9,6 +9,7 @@
 #include "controls/kv_chart_qt.h"
 #include "core/unit_bits.h"
 #include "device/device_commands.h"
+#include "device/line_reconnect.h"
 #include "device/std_comm_client.h"
 #include "korrin/korrin_comm.h"
 #include "monitor/csv_logger.h"
@@ -33,6 +34,7 @@
 #include "startup/transfer_wiring.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QPrinter>
 #include <QSocketNotifier>
@@ -258,6 +260,15 @@ int main(int argc, char** argv)
         startMonitoring(state, *comm);
         mainDisp.startPolling();
     }
+
+    // A line that is down (never opened, or lost) is reopened on this timer.
+    LineReconnect reconnect(state, host, [&](std::string& reason) { return ReopenLine(state, *comm, reason); });
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QTimer lineTimer;
+    lineTimer.setInterval(500);
+    QObject::connect(&lineTimer, &QTimer::timeout, [&] { reconnect.poll(sinceStart.elapsed()); });
+    lineTimer.start();
 
     while (!endNow && !state.QuitRequested)
         app.processEvents(QEventLoop::WaitForMoreEvents);

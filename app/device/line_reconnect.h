@@ -1,0 +1,35 @@
+// Reopening the port while the line is down: one attempt every few seconds,
+// driven by a window timer and timed by an injected millisecond clock.
+#pragma once
+
+#include "core/program_state.h"
+#include "platform/host.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vantrel {
+
+// Closes and reopens the port; on failure fills `reason` with the system's words.
+using ReopenPort = std::function<bool(std::string& reason)>;
+
+class LineReconnect {
+public:
+    LineReconnect(ProgramState& state, Host& host, ReopenPort reopen);
+
+    // Call often (the window's timer); tries to reopen when the line is down
+    // and an attempt is due. True when this call brought the line back.
+    bool poll(int64_t nowMs);
+
+    static constexpr int64_t kRetryMs = kLineRetrySeconds * 1000;
+
+private:
+    ProgramState& m_state;
+    Host& m_host;
+    ReopenPort m_reopen;
+    bool m_waiting = false; // an attempt is scheduled at m_dueMs
+    int64_t m_dueMs = 0;
+};
+
+} // namespace vantrel
