@@ -1,0 +1,297 @@
+// A lost serial line: every unit failed at once, one message, no requests on
+// the dead line, logging and history going on, the port reopened on a clock.
+#include "core/format_value.h"
+#include "core/unit_bits.h"
+#include "device/device_commands.h"
+#include "device/line_reconnect.h"
+#include "fakes/fake_host.h"
+#include "fakes/fake_link.h"
+#include "monitor/csv_logger.h"
+#include "monitor/operation_commands.h"
+#include "monitor/polling_cycle.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+constexpr int kUnits = 3;
+const std::string kLostDescription = "COM1 (ports/COM1): device disconnected";
+const std::string kShownText = "COM1: device disconnected \u2014 trying to reopen every 3 s";
+
+// A chain of units behind the fake link: every read is acknowledged with the
+// unit's current value until the line is pulled.
+struct Chain {
+    bool pulled = false;
+    int32_t errorNumber = kLineLostError;
+    std::array<int16_t, kMaxUnits> alarmBits{};
+    std::array<int16_t, kMaxUnits> pv{};
+
+    std::string reply(const SentRequest& r)
+    {
+        if (pulled)
+            throw CommError{errorNumber, kLostDescription};
+        const int unit = r.addr[0] - 0x20;
+        int16_t value = 0;
+        if (r.item == "0086")
+            value = alarmBits[static_cast<size_t>(unit)];
+        else if (r.item == "0080")
+            value = pv[static_cast<size_t>(unit)];
+        return ackValue(r.item, hex4(value));
+    }
+};
+
+class LineLost : public ::testing::Test {
+protected:
+    LineLost()
+    {
+        std::filesystem::create_directory("History");
+        state.history.HistoryFileName = (folder.path() / "History" / "his.txt").string();
+        state.conditions.UnitCount = kUnits;
+        state.PortOpened = true;
+        state.CommMode = CommModeValue::Monitoring;
+        link.responder = [this](const SentRequest& r) { return chain.reply(r); };
+    }
+
+    // One full pass over every item of every unit.
+    void pollPass()
+    {
+        for (int i = 0; i < kUnits * kMonitorItemCount; ++i)
+            cycle.tick();
+    }
+    std::string historyText() const
+    {
+        std::ifstream in(state.history.HistoryFileName, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static int count(const std::string& text, const std::string& what)
+    {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+
+    TempFolder folder{"line-lost"};
+    ProgramState state;
+    Chain chain;
+    FakeLink link;
+    FakeHost fake;
+    DeviceCommands commands{state, link, fake.host};
+    PollingCycle cycle{commands};
+    int reopenAttempts = 0;
+    bool reopenWorks = false;
+    std::string reopenReason = "no such device";
+    LineReconnect reconnect{state, fake.host, [this](std::string& reason) {
+                                ++reopenAttempts;
+                                if (!reopenWorks)
+                                    reason = reopenReason;
+                                return reopenWorks;
+                            }};
+};
+
+} // namespace
+
+TEST_F(LineLost, EnteredOnceWithOneMessageAndNoRequestsOnTheDeadLine)
+{
+    pollPass();
+    ASSERT_EQ(state.line.Status, LineStatus::Up);
+    state.devices[kUnits].CommFailed = false; // beyond the chain: never addressed
+
+    chain.pulled = true;
+    pollPass();
+    pollPass();
+    commands.ReadAllMonitorItems();
+    commands.ReReadTunedSettings(1);
+
+    EXPECT_EQ(state.line.Status, LineStatus::Lost);
+    EXPECT_EQ(state.line.Port, "COM1");
+    EXPECT_EQ(state.line.Reason, "device disconnected");
+    EXPECT_EQ(lineStateText(state.line), kShownText);
+    ASSERT_EQ(fake.prompter.messages.size(), 1u);
+    EXPECT_NE(fake.prompter.messages[0].text.find(kShownText), std::string::npos);
+    for (int u = 0; u < kUnits; ++u)
+        EXPECT_TRUE(state.devices[u].CommFailed) << "unit " << u;
+    EXPECT_FALSE(state.devices[kUnits].CommFailed);
+    // Only the request that met the lost line went out.
+    EXPECT_EQ(link.sent.size(), static_cast<size_t>(kUnits * kMonitorItemCount + 1));
+}
+
+TEST_F(LineLost, OtherPortErrorsFailOnlyTheUnitAsked)
+{
+    chain.errorNumber = 30006;
+    chain.pulled = true;
+    cycle.tick();
+    EXPECT_EQ(state.line.Status, LineStatus::Up);
+    EXPECT_TRUE(state.devices[0].CommFailed);
+    EXPECT_FALSE(state.devices[1].CommFailed);
+    EXPECT_TRUE(fake.prompter.messages.empty());
+    cycle.tick();
+    EXPECT_EQ(link.sent.size(), 2u);
+}
+
+TEST_F(LineLost, AWriteWaitingWhenTheLineGoesIsDroppedWithoutASecondMessage)
+{
+    ASSERT_TRUE(requestOperation(state, fake.prompter, 1, Operation::Run));
+    // One more tick without an answer would give it up with its own message.
+    state.write.Attempts = kWriteAttempts - 1;
+    chain.pulled = true;
+    cycle.tick();
+    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(fake.prompter.messages.size(), 1u);
+    chain.pulled = false;
+    reopenWorks = true;
+    reconnect.poll(0);
+    reconnect.poll(LineReconnect::kRetryMs);
+    cycle.tick();
+    // Back on the line the write is not sent late.
+    EXPECT_EQ(link.sent.back().cmdType, " ");
+}
+
+TEST_F(LineLost, OperationsAndWritesAreRefusedWithTheLinesState)
+{
+    const struct {
+        LineStatus status;
+        const char* reason;
+    } cases[] = {{LineStatus::Lost, "device disconnected"}, {LineStatus::NotOpened, "No such file or directory"}};
+    for (const auto& c : cases) {
+        ProgramState s;
+        s.conditions.PortIndex = 2;
+        markLineDown(s, c.status, c.reason);
+        ScriptedPrompter prompter;
+        EXPECT_FALSE(requestOperation(s, prompter, 0, Operation::AutoTune));
+        EXPECT_FALSE(checkWriteAllowed(s, prompter));
+        EXPECT_EQ(s.PendingJob, PendingJobValue::None);
+        ASSERT_EQ(prompter.messages.size(), 2u);
+        EXPECT_NE(prompter.messages[0].text.find(std::string("COM3: ") + c.reason), std::string::npos)
+            << prompter.messages[0].text;
+    }
+}
+
+TEST_F(LineLost, ReopenedOnTheClockAndPollingResumes)
+{
+    pollPass();
+    chain.pulled = true;
+    cycle.tick();
+    const size_t sentWhenLost = link.sent.size();
+
+    const struct {
+        int64_t at;
+        int attempts;
+    } steps[] = {{0, 0},
+                 {LineReconnect::kRetryMs - 1, 0},
+                 {LineReconnect::kRetryMs, 1},
+                 {2 * LineReconnect::kRetryMs - 1, 1},
+                 {2 * LineReconnect::kRetryMs, 2}};
+    for (const auto& s : steps) {
+        EXPECT_FALSE(reconnect.poll(s.at));
+        EXPECT_EQ(reopenAttempts, s.attempts) << "at " << s.at;
+    }
+    // A failed attempt shows the newest reason.
+    EXPECT_EQ(state.line.Reason, "no such device");
+    EXPECT_EQ(state.line.Status, LineStatus::Lost);
+    pollPass();
+    EXPECT_EQ(link.sent.size(), sentWhenLost);
+
+    chain.pulled = false;
+    reopenWorks = true;
+    EXPECT_TRUE(reconnect.poll(3 * LineReconnect::kRetryMs));
+    EXPECT_EQ(state.line.Status, LineStatus::Up);
+    EXPECT_TRUE(lineStateText(state.line).empty());
+    EXPECT_TRUE(state.PortOpened);
+
+    // The marks clear unit by unit as they answer.
+    for (int i = 0; i < kMonitorItemCount; ++i)
+        cycle.tick();
+    EXPECT_GT(link.sent.size(), sentWhenLost);
+    EXPECT_FALSE(state.devices[state.poll.PollUnit == 0 ? 2 : state.poll.PollUnit - 1].CommFailed);
+    EXPECT_TRUE(state.devices[state.poll.PollUnit].CommFailed);
+    pollPass();
+    for (int u = 0; u < kUnits; ++u)
+        EXPECT_FALSE(state.devices[u].CommFailed) << "unit " << u;
+    EXPECT_EQ(fake.prompter.messages.size(), 1u);
+
+    // An up line is left alone.
+    EXPECT_FALSE(reconnect.poll(10 * LineReconnect::kRetryMs));
+    EXPECT_EQ(reopenAttempts, 3);
+}
+
+TEST_F(LineLost, HistoryHasNoFalseLostOrDuplicatedEdges)
+{
+    chain.alarmBits[0] = 1 << AlarmBit::Alarm1;
+    chain.alarmBits[1] = 1 << AlarmBit::Alarm2;
+    pollPass();
+    ASSERT_EQ(count(historyText(), "was turned"), 2);
+
+    // The line goes in the middle of a pass; meanwhile unit 1's alarm ends.
+    for (int i = 0; i < kMonitorItemCount + 4; ++i)
+        cycle.tick();
+    chain.pulled = true;
+    chain.alarmBits[1] = 0;
+    pollPass();
+    EXPECT_EQ(count(historyText(), "was turned"), 2);
+
+    chain.pulled = false;
+    reopenWorks = true;
+    reconnect.poll(0);
+    reconnect.poll(LineReconnect::kRetryMs);
+    pollPass();
+    pollPass();
+    const std::string text = historyText();
+    EXPECT_EQ(count(text, "Alarm 1(P.END) was turned on."), 1);
+    EXPECT_EQ(count(text, "Alarm 1(P.END) was turned off."), 0);
+    EXPECT_EQ(count(text, "Alarm 2(P.END) was turned on."), 1);
+    EXPECT_EQ(count(text, "Alarm 2(P.END) was turned off."), 1);
+}
+
+TEST_F(LineLost, LoggingWritesEmptyFieldsForUnreachedUnits)
+{
+    chain.pv = {250, 300, 350};
+    pollPass();
+    const LocalDateTime when{2026, 12, 12, 10, 0, 0};
+    const std::string before = csvDataLine(state, when);
+    const std::string pv0 = FormatValue(state, ValueKind::Input, 250, 0);
+    const std::string pv1 = FormatValue(state, ValueKind::Input, 300, 1);
+    EXPECT_EQ(state.log.PvText[0], pv0);
+
+    // An ordinary time-out keeps the last value; a line down writes none.
+    state.devices[0].CommFailed = true;
+    EXPECT_EQ(csvDataLine(state, when), before);
+    chain.pulled = true;
+    cycle.tick();
+    const std::string lost = csvDataLine(state, when);
+    EXPECT_EQ(lost.find(pv0), std::string::npos) << lost;
+    EXPECT_EQ(lost.find(pv1), std::string::npos) << lost;
+    EXPECT_EQ(state.log.PvText[0], "");
+    // Still one field per unit: the columns do not shift.
+    EXPECT_EQ(count(lost, ","), count(before, ","));
+}
+
+TEST_F(LineLost, UnitsNeverReadShowNoValuesUntilTheyAnswer)
+{
+    ProgramState s;
+    s.conditions.UnitCount = 2;
+    markLineDown(s, LineStatus::NotOpened, "No such file or directory");
+    const MonitorTexts blank = monitorTexts(s, 0);
+    EXPECT_TRUE(s.devices[0].CommFailed);
+    EXPECT_EQ(blank.pv, "");
+    EXPECT_EQ(blank.sv, "");
+    EXPECT_EQ(blank.modeLabel, "");
+    EXPECT_EQ(blank.runLabel, "");
+
+    pollPass(); // the fixture's chain, to show a read unit's texts come back
+    state.devices[0].NeverRead = true;
+    markLineUp(state);
+    commands.readMonitorItem(0, 0);
+    EXPECT_FALSE(state.devices[0].NeverRead);
+    EXPECT_EQ(monitorTexts(state, 0).modeLabel, "FIX MODE");
+}
