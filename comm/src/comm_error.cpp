@@ -14,6 +14,7 @@ std::string errorDescription(int32_t number)
     case err::kStopBits: return "このプロパティには 1 or 2 を代入してください";
     case err::kFlow: return "このプロパティには None, Xon/Xoff, RTS/CTS, RTSXonXoff 中の一つを代入してください";
     case err::kOpenFailed: return "通信コントロールの接続中に原因不明エラーが発生しました。";
+    case err::kLineLost: return "The line to the device was lost";
     case err::kOverflow: return "Overflow";
     case err::kInvalidValue: return "Invalid property value";
     case err::kInvalidPort: return "Invalid port number";

@@ -20,6 +20,8 @@ constexpr int32_t kDataBits = 30004;
 constexpr int32_t kStopBits = 30005;
 constexpr int32_t kFlow = 30006;
 constexpr int32_t kOpenFailed = 30019;
+// The open line failed under us (adapter gone, peer hung up); the port is closed.
+constexpr int32_t kLineLost = 30020;
 // The serial control's own failures.
 constexpr int32_t kOverflow = 6;
 constexpr int32_t kInvalidValue = 380;

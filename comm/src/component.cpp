@@ -317,6 +317,17 @@ KcStatus put_SelectProtocol(_STDComm* self, int16_t v)
         return KC_S_OK;
     });
 }
+KcStatus get_LinePaced(_STDComm* self, KcBool* v)
+{
+    return call(self, [&](StdComm& c) { return out(v, toBool(c.linePaced())); });
+}
+KcStatus put_LinePaced(_STDComm* self, KcBool v)
+{
+    return call(self, [&](StdComm& c) {
+        c.setLinePaced(v != 0);
+        return KC_S_OK;
+    });
+}
 
 const _STDCommVtbl kStdCommVtbl = {
     QueryInterface,
@@ -374,6 +385,8 @@ const _STDCommVtbl kStdCommVtbl = {
     put_ComMsgCheck,
     get_SelectProtocol,
     put_SelectProtocol,
+    get_LinePaced,
+    put_LinePaced,
 };
 
 // The class factory is a static object; its references only count server locks.

@@ -227,15 +227,10 @@ size_t minimumToComplete(const Reception& r)
     const size_t have = r.started ? r.reply.size() : 0;
     auto still = [](size_t least, size_t have) { return have >= least ? size_t{1} : least - have; };
     switch (r.framing) {
-    case Framing::Standard: {
-        // Lead, address, sub-address, command, item, check code, ETX; an
-        // acknowledged read also carries its value.
-        size_t least = 11;
-        const bool isRead = r.expectCmdType == " " || r.expectCmdType == "\"";
-        if (isRead && r.started && r.reply[0] == kACK)
-            least += 4;
-        return still(least, have);
-    }
+    case Framing::Standard:
+        // Lead, address, sub-address, command, item, check code, ETX. A read's
+        // value is not counted: a NAK, or an ACK that came without it, is shorter.
+        return still(11, have);
     case Framing::Mewtocol: return still(9, have);    // %, address, $, command, BCC, CR
     case Framing::ModbusAscii: return still(9, have); // :, address, function, LRC, CR LF
     case Framing::ModbusRtu: {

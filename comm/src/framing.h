@@ -60,9 +60,10 @@ void startReception(Reception& r, Framing framing, std::string_view cmdType, std
 // Applies the framing's reception rule; returns true when the reply is complete.
 bool feed(Reception& r, char c);
 
-// How many more characters a well-formed reply needs at least before it can
-// complete (the shortest whole reply while none has begun): a hint that lets
-// the wait sleep through a reply's characters.
+// How many more characters a well-formed reply of any kind (ACK, NAK, Modbus
+// exception) needs at least before it can complete; the shortest whole reply
+// while none has begun. Never more than the shortest kind needs, so a wait may
+// sleep through that many characters' wire time.
 size_t minimumToComplete(const Reception& r);
 
 // Reply length of a Modbus RTU reply from its function byte.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
@@ -41,13 +42,6 @@ void sleepUs(uint64_t us)
 }
 
 void sleepMs(uint32_t ms) { sleepUs(static_cast<uint64_t>(ms) * 1000u); }
-
-int64_t monotonicUs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
 
 } // namespace
 
@@ -185,10 +179,7 @@ void TermiosPort::open()
     // Bytes written while nobody had the line open arrive now: drop them.
     tcflush(m_fd, TCIOFLUSH);
     m_in.clear();
-    // What the last line taught about its pace does not carry over.
-    m_linePaced = false;
-    m_sleepFirst = false;
-    m_replyBegun = false;
+    m_path = path;
 }
 
 void TermiosPort::close()
@@ -223,6 +214,14 @@ void TermiosPort::setOutBufferSize(int16_t size)
     m_outSize = size;
 }
 
+void TermiosPort::lineLost(const std::string& reason)
+{
+    std::string where = "COM" + std::to_string(m_port) + " (" + m_path + "): " + reason;
+    // Closed, so that opening the same path again is a reconnect.
+    close();
+    throw CommError{err::kLineLost, std::move(where)};
+}
+
 void TermiosPort::fill()
 {
     const size_t capacity = static_cast<size_t>(m_inSize);
@@ -230,17 +229,18 @@ void TermiosPort::fill()
         return;
     char buf[4096];
     const size_t want = std::min(sizeof buf, capacity - m_in.size());
-    const ssize_t n = ::read(m_fd, buf, want);
-    if (n > 0) {
-        m_in.append(buf, static_cast<size_t>(n));
-        m_replyBegun = true;
-        m_sleepFirst = false;
-        // More than the line's pace allows since the request left means a peer
-        // without a wire (a pseudo-terminal): nothing to sleep through there.
-        m_receivedSinceWrite += static_cast<size_t>(n);
-        const int64_t since = std::max<int64_t>(0, monotonicUs() - m_sentUntilUs);
-        const int64_t allowed = since / std::max<int64_t>(wireUs(1), 1) + 2;
-        m_linePaced = static_cast<int64_t>(m_receivedSinceWrite) <= allowed;
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buf, want);
+        if (n > 0) {
+            m_in.append(buf, static_cast<size_t>(n));
+            return;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        // A non-blocking tty reads 0 only once its other end is gone.
+        lineLost(n == 0 ? "device disconnected" : std::strerror(errno));
     }
 }
 
@@ -304,22 +304,13 @@ void TermiosPort::output(const std::string& bytes)
             if (poll(&p, 1, 1000) > 0)
                 continue;
         }
+        if (n < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV))
+            lineLost(std::strerror(errno));
         raiseSystem(err::kWriteFailed, errno);
     }
-    // The characters leave at the line's pace; no answer can begin before.
-    m_sentUntilUs = monotonicUs() + wireUs(bytes.size());
-    m_replyBegun = false;
-    m_sleepFirst = m_linePaced;
-    m_receivedSinceWrite = 0;
 }
 
-int64_t TermiosPort::wireUs(size_t characters) const
-{
-    const int bits = 1 + m_dataBits + (m_parity == 'N' ? 0 : 1) + m_stopBits;
-    return static_cast<int64_t>(characters) * bits * 1000000 / std::max(m_speed, 1);
-}
-
-void TermiosPort::waitForInput(uint32_t ms, size_t expected)
+void TermiosPort::waitForInput(uint32_t ms)
 {
     if (m_fd < 0) {
         sleepMs(ms);
@@ -327,27 +318,22 @@ void TermiosPort::waitForInput(uint32_t ms, size_t expected)
     }
     if (!m_in.empty())
         return;
-    // The driver wakes a waiting reader at every character it receives, so a
-    // reply is slept through by its wire time rather than waited on: first
-    // until the request has left and the shortest reply could be in, then for
-    // what a begun reply still needs. Only a late first character, or any on
-    // a line that is not paced, is polled for.
-    const int64_t limit = static_cast<int64_t>(ms) * 1000;
-    if (m_sleepFirst) {
-        m_sleepFirst = false;
-        const int64_t sending = std::max<int64_t>(0, m_sentUntilUs - monotonicUs());
-        sleepUs(static_cast<uint64_t>(std::min(limit, sending + wireUs(expected))));
-        return;
-    }
-    if (m_linePaced && m_replyBegun && expected > 1) {
-        sleepUs(static_cast<uint64_t>(std::min(limit, wireUs(expected))));
-        return;
-    }
     pollfd p{m_fd, POLLIN, 0};
-    const int r = poll(&p, 1, static_cast<int>(std::min<uint32_t>(ms, 1u << 30)));
-    // A hung-up peer makes poll return at once; sleep instead of spinning on it.
-    if (r > 0 && (p.revents & POLLIN) == 0)
-        sleepMs(ms);
+    if (poll(&p, 1, static_cast<int>(std::min<uint32_t>(ms, 1u << 30))) <= 0)
+        return;
+    // What is still readable is taken first; the read then meets the end.
+    if ((p.revents & POLLIN) != 0)
+        return;
+    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        char c = 0;
+        const ssize_t n = ::read(m_fd, &c, 1);
+        if (n > 0) {
+            m_in.push_back(c);
+            return;
+        }
+        const bool hasReason = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+        lineLost(hasReason ? std::strerror(errno) : "device disconnected");
+    }
 }
 
 void TermiosPort::waitForDrain(uint32_t ms)

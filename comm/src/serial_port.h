@@ -44,9 +44,9 @@ public:
     virtual void output(const std::string& bytes) = 0;
 
     // Blocks until a character is waiting or `ms` milliseconds pass (never spins).
-    // `expected` says how many characters are due at least (a whole reply while
-    // none has begun): a port may sleep through their time on the wire.
-    virtual void waitForInput(uint32_t ms, size_t expected = 1) = 0;
+    // A lost line (hang-up, I/O error, end of file) is thrown as err::kLineLost,
+    // here and from every call that reads or writes, and leaves the port closed.
+    virtual void waitForInput(uint32_t ms) = 0;
     // Blocks until the transmit buffer drains or `ms` milliseconds pass.
     virtual void waitForDrain(uint32_t ms) = 0;
     // Line speed in bit/s of the current settings (for bounding waits).
@@ -95,7 +95,7 @@ public:
     std::string input() override;
     void output(const std::string& bytes) override;
 
-    void waitForInput(uint32_t ms, size_t expected = 1) override;
+    void waitForInput(uint32_t ms) override;
     void waitForDrain(uint32_t ms) override;
     int speed() const override { return m_speed; }
     intptr_t commId() const override { return m_fd; }
@@ -103,8 +103,8 @@ public:
 private:
     void requireOpen() const;
     void applyLine();
-    void fill();                             // moves what the driver holds into our buffer, up to its size
-    int64_t wireUs(size_t characters) const; // time those characters take on the line
+    void fill(); // moves what the driver holds into our buffer, up to its size
+    [[noreturn]] void lineLost(const std::string& reason);
 
     int m_fd = -1;
     int m_port = 1;
@@ -117,12 +117,8 @@ private:
     int16_t m_outSize = 512;
     int16_t m_rThreshold = 0;
     int m_inputLen = 0;
-    std::string m_in;          // received, not yet taken
-    int64_t m_sentUntilUs = 0; // when what was last written has left the line (monotonic)
-    bool m_replyBegun = false; // something was received since the last write
-    bool m_sleepFirst = false; // the first wait after a write sleeps instead of polling
-    size_t m_receivedSinceWrite = 0;
-    bool m_linePaced = false; // replies came no faster than the line's speed
+    std::string m_path; // of the open device, for error descriptions
+    std::string m_in;   // received, not yet taken
 };
 
 } // namespace korrin

@@ -210,6 +210,7 @@ bool StdComm::openPort()
     const std::string stopBits = convertStopBits(m_stopBits);
     const int flowCode = convertFlow(m_flow);
     m_port->setSettings(m_speed + "," + parity + "," + dataBits + "," + stopBits);
+    m_charBits = 1 + (dataBits[0] - '0') + (parity == 'N' ? 0 : 1) + (stopBits[0] - '0');
     m_port->setHandshaking(flowCode);
     if (!m_port->isOpen())
         m_port->open();
@@ -251,16 +252,29 @@ void StdComm::PortClose()
     m_port->close();
 }
 
-void StdComm::waitForReply(uint32_t start, uint32_t limit, size_t expected)
+uint32_t StdComm::wireMs(size_t characters) const
 {
-    const uint32_t passed = elapsedSince(start, m_clock->nowMs());
+    // Rounded down: a sleep through it never outlasts the characters.
+    const int64_t speed = std::max(m_port->speed(), 1);
+    return static_cast<uint32_t>(static_cast<int64_t>(characters) * m_charBits * 1000 / speed);
+}
+
+void StdComm::waitForReply(uint32_t start, uint32_t limit)
+{
+    const uint32_t now = m_clock->nowMs();
+    const uint32_t passed = elapsedSince(start, now);
     if (passed >= limit)
         return;
-    const uint32_t remaining = limit - passed;
-    if (m_eventsCheck)
-        m_port->waitForInput(remaining, expected);
+    uint32_t wait = limit - passed;
+    if (!m_eventsCheck)
+        wait = std::min(wait, kYieldingWaitMs);
+    // While no reply can be complete there is nothing to look for: sleep,
+    // rather than wake at every character.
+    const auto quiet = static_cast<int32_t>(m_quietUntil - now);
+    if (m_linePaced && quiet > 0)
+        m_clock->sleepMs(std::min(wait, static_cast<uint32_t>(quiet)));
     else
-        m_port->waitForInput(std::min(remaining, kYieldingWaitMs));
+        m_port->waitForInput(wait);
 }
 
 std::string StdComm::exchange(Framing framing, const framing::RequestFields& fields)
@@ -275,34 +289,53 @@ std::string StdComm::exchange(Framing framing, const framing::RequestFields& fie
 
     m_outputText = framing::buildRequest(framing, fields);
     trace(true, m_outputText);
+    const uint32_t sentAt = m_clock->nowMs();
     m_port->output(m_outputText);
     if (rtu)
         waitInterval(*m_clock, static_cast<uint32_t>(std::max<int16_t>(modRTUspeed, 0)));
 
     framing::Reception& r = m_reception;
     framing::startReception(r, framing, m_lastCmdType, m_lastItem);
+    // The request leaves first; the shortest reply of any kind follows it.
+    m_quietUntil = sentAt + wireMs(m_outputText.size() + framing::minimumToComplete(r));
+    bool received = false; // since the quiet time was last set
+    auto take = [&] {
+        const std::string c = m_port->input();
+        received = received || !c.empty();
+        return !c.empty() && framing::feed(r, c[0]);
+    };
     for (;;) {
         if (!m_eventsCheck)
             yieldToHost();
-        bool got = false;
-        if (m_port->inBufferCount() != 0) {
-            const std::string c = m_port->input();
-            got = !c.empty();
-            if (got && framing::feed(r, c[0]))
-                break;
-        }
+        const bool got = m_port->inBufferCount() != 0;
+        if (got && take())
+            break;
         if (elapsedSince(start, m_clock->nowMs()) >= limit) {
+            // What arrived in time still counts, however late it is looked at.
+            bool complete = false;
+            for (int left = m_port->inBufferCount(); left > 0 && !complete; --left)
+                complete = take();
+            if (complete)
+                break;
             if (!r.reply.empty())
                 trace(false, rtu ? std::string_view(reinterpret_cast<const char*>(r.rtu.data()), r.rtuCount)
                                  : std::string_view(r.reply));
             return {};
         }
-        if (!got)
-            waitForReply(start, limit, framing::minimumToComplete(r));
+        if (got)
+            continue;
+        if (received) {
+            // All that came is taken: the next character may be on its way, the
+            // rest of the shortest completion follows it.
+            received = false;
+            m_quietUntil = m_clock->nowMs() + wireMs(framing::minimumToComplete(r) - 1);
+        }
+        waitForReply(start, limit);
     }
 
     if (framing == Framing::Mewtocol) {
         start = m_clock->nowMs();
+        m_quietUntil = start;
         if (m_lastItem == framing::kMewtocolDrainItem) {
             // This item's reply is followed by a tail; let it pass before the next request.
             for (;;) {
@@ -315,7 +348,7 @@ std::string StdComm::exchange(Framing framing, const framing::RequestFields& fie
                 }
                 if (elapsedSince(start, m_clock->nowMs()) >= framing::kMewtocolTailQuietMs)
                     break;
-                waitForReply(start, framing::kMewtocolTailQuietMs, 1);
+                waitForReply(start, framing::kMewtocolTailQuietMs);
             }
         }
     }

@@ -81,13 +81,21 @@ public:
     int16_t selectProtocol() const { return m_protocol; }
     void setSelectProtocol(int16_t value) { m_protocol = (value < 0 || value > 3) ? 0 : value; }
 
+    // Whether replies come at the line's speed (a real device; the default) or
+    // as fast as the peer writes them (a simulator on a pseudo-terminal). On a
+    // paced line the reply wait sleeps through the wire time in which no reply
+    // can complete yet; otherwise it only waits on the port.
+    void setLinePaced(bool paced) { m_linePaced = paced; }
+    bool linePaced() const { return m_linePaced; }
+
     SerialPort& serialPort() { return *m_port; }
 
 private:
     std::string exchange(framing::Framing framing, const framing::RequestFields& fields);
     bool openPort();
     void yieldToHost();
-    void waitForReply(uint32_t start, uint32_t limit, size_t expected);
+    void waitForReply(uint32_t start, uint32_t limit);
+    uint32_t wireMs(size_t characters) const;
     void trace(bool outgoing, std::string_view bytes);
 
     std::unique_ptr<SerialPort> m_port;
@@ -113,6 +121,9 @@ private:
     std::string m_lastCmdType;
     std::string m_lastItem;
     framing::Reception m_reception;
+    bool m_linePaced = true;
+    int m_charBits = 10;        // start, data, parity and stop bits of the open line
+    uint32_t m_quietUntil = 0;  // no reply can complete before this time of the clock
 };
 
 // Line-setting conversions; each throws its numbered CommError on a bad text.

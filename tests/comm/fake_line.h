@@ -17,8 +17,13 @@ class FakeClock final : public Clock {
 public:
     explicit FakeClock(uint32_t start = 0) : now(start) {}
     uint32_t nowMs() override { return now; }
-    void sleepMs(uint32_t ms) override { now += ms; }
+    void sleepMs(uint32_t ms) override
+    {
+        now += ms;
+        ++sleeps;
+    }
     uint32_t now;
+    int sleeps = 0;
 };
 
 class FakePort final : public SerialPort {
@@ -41,6 +46,16 @@ public:
     int openCount = 0;
 
     void arrive(uint32_t atMs, const std::string& bytes) { m_pending.push_back({atMs, bytes}); }
+    // The line fails at `atMs` (after what arrives before it is taken): the
+    // next read or wait throws kLineLost and leaves the port closed, as the
+    // termios port does.
+    void loseLine(uint32_t atMs, std::string reason)
+    {
+        m_lostAt = atMs;
+        m_lostReason = std::move(reason);
+        m_lose = true;
+    }
+    int waits = 0; // waitForInput calls
 
     void setPortNumber(int number) override
     {
@@ -73,6 +88,7 @@ public:
     {
         requireOpen();
         deliver();
+        checkLine();
         return static_cast<int>(m_in.size());
     }
     void clearInBuffer() override
@@ -90,6 +106,7 @@ public:
     {
         requireOpen();
         deliver();
+        checkLine();
         const size_t n = inputLen <= 0 ? m_in.size() : std::min<size_t>(m_in.size(), static_cast<size_t>(inputLen));
         std::string out = m_in.substr(0, n);
         m_in.erase(0, n);
@@ -104,20 +121,26 @@ public:
             for (const Reply& r : peer(bytes))
                 arrive(m_clock.now + r.delayMs, r.bytes);
     }
-    void waitForInput(uint32_t ms, size_t /*expected*/ = 1) override
+    void waitForInput(uint32_t ms) override
     {
+        ++waits;
         deliver();
         if (!m_in.empty())
             return;
-        // Jump to the next arrival inside the window, else to its end.
+        checkLine();
+        // Jump to the next arrival (or the line's failure) inside the window, else to its end.
         uint32_t step = ms;
         for (const auto& p : m_pending) {
             const uint32_t until = p.at - m_clock.now;
             if (until <= ms && until < step)
                 step = until;
         }
+        if (m_lose && m_lostAt - m_clock.now <= ms && m_lostAt - m_clock.now < step)
+            step = m_lostAt - m_clock.now;
         m_clock.now += step;
         deliver();
+        if (m_in.empty())
+            checkLine();
     }
     void waitForDrain(uint32_t ms) override { m_clock.now += ms; }
     int speed() const override { return 9600; }
@@ -134,6 +157,16 @@ private:
     {
         if (!m_open)
             raise(err::kPortNotOpen);
+    }
+    // Characters that came before the failure are read first, like a driver's queue.
+    void checkLine()
+    {
+        if (!m_lose || !m_in.empty() || static_cast<int32_t>(m_clock.now - m_lostAt) < 0)
+            return;
+        m_lose = false;
+        m_open = false;
+        m_pending.clear();
+        throw CommError{err::kLineLost, m_lostReason};
     }
     void deliver()
     {
@@ -157,6 +190,9 @@ private:
     int16_t m_outSize = 512;
     int16_t m_threshold = 0;
     InputMode m_mode = InputMode::Text;
+    bool m_lose = false;
+    uint32_t m_lostAt = 0;
+    std::string m_lostReason;
 };
 
 } // namespace korrin::test

@@ -256,10 +256,11 @@ TEST(Reception, CharactersStillDueBeforeAReplyCanComplete)
     } cases[] = {
         {"nothing yet: the shortest reply", Framing::Standard, " ", "", 11},
         {"noise is not a start", Framing::Standard, " ", "xyz", 11},
-        {"ACK of a read carries a value", Framing::Standard, " ", "\x06", 14},
-        {"NAK of a read need not", Framing::Standard, " ", "\x15", 10},
+        {"ACK of a read may come without its value", Framing::Standard, " ", "\x06", 10},
+        {"NAK of a read", Framing::Standard, " ", "\x15", 10},
         {"ACK of a write", Framing::Standard, "P", "\x06", 10},
         {"past the least length one at a time", Framing::Standard, " ", "\x06   0080000000", 1},
+        {"mewtocol error reply", Framing::Mewtocol, "RD", "%01!", 5},
         {"modbus ascii", Framing::ModbusAscii, "03", ":01", 6},
         {"rtu before anything", Framing::ModbusRtu, "03", "", 5},
         {"rtu before the function byte", Framing::ModbusRtu, "03", "\x01", 4},

@@ -108,7 +108,8 @@ typedef struct _STDCommVtbl {
     KcStatus (*put_ModRTUspeed)(_STDComm* self, int16_t value);
     KcStatus (*get_BSuccessFlag)(_STDComm* self, KcBool* value);
     KcStatus (*put_BSuccessFlag)(_STDComm* self, KcBool value);
-    /* Reply text, empty text (no reply) or ESC (check code failed). */
+    /* Reply text, empty text (no reply) or ESC (check code failed). A lost line
+     * is a numbered error (30020), and the port is closed: PortOpen reconnects. */
     KcStatus (*RWcomm)(_STDComm* self, KcString* addr, KcString* subAddr, KcString* cmdType, KcString* item,
                        KcString* data, int16_t* tries, KcString* result);
     KcStatus (*RecvBufClear)(_STDComm* self);
@@ -148,6 +149,12 @@ typedef struct _STDCommVtbl {
     KcStatus (*put_ComMsgCheck)(_STDComm* self, KcBool value);
     KcStatus (*get_SelectProtocol)(_STDComm* self, int16_t* value);
     KcStatus (*put_SelectProtocol)(_STDComm* self, int16_t value);
+    /* Added after the original members, so older callers keep their layout.
+     * KC_TRUE (the default): replies come at the line's speed, and the reply
+     * wait sleeps through the characters' wire time. KC_FALSE: a peer that
+     * writes at once (a simulator without pacing); the wait only polls. */
+    KcStatus (*get_LinePaced)(_STDComm* self, KcBool* value);
+    KcStatus (*put_LinePaced)(_STDComm* self, KcBool value);
 } _STDCommVtbl;
 struct _STDComm {
     const _STDCommVtbl* vtbl;
