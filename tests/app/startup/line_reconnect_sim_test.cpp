@@ -1,0 +1,152 @@
+// The line to kv310-sim goes away and comes back under the same ports/COM1
+// link: the program notices, stops asking, reopens the port on its clock and
+// polls again without a restart; the history keeps each edge once.
+#include "core/setting_codes.h"
+#include "device/device_commands.h"
+#include "device/line_reconnect.h"
+#include "fakes/fake_host.h"
+#include "monitor/polling_cycle.h"
+#include "sim_process.h"
+#include "startup/communicate.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+constexpr int kUnits = 2;
+const char* kStopOn = "Time signal 5(STOP) was turned on.";
+const char* kStopOff = "Time signal 5(STOP) was turned off.";
+
+class LineOnSim : public ::testing::Test {
+protected:
+    LineOnSim()
+    {
+        std::filesystem::create_directory("History");
+        state.history.HistoryFileName = (folder.path() / "History" / "his.txt").string();
+        state.conditions.UnitCount = kUnits;
+        state.conditions.ReadSettingsIndex = 1; // no settings read at start-up
+    }
+
+    std::string linkPath() const { return (folder.path() / "ports" / "COM1").string(); }
+    void connect()
+    {
+        ConnectAtStartup(state, comm, commands, fake.host);
+        startMonitoring(state, comm);
+    }
+    // Ticks until `done` or a bound that only a fault reaches.
+    template <class Done> bool tickUntil(Done done, int bound = 2000)
+    {
+        for (int i = 0; i < bound && !done(); ++i)
+            cycle.tick();
+        return done();
+    }
+    void pollPasses(int passes)
+    {
+        for (int i = 0; i < passes * kUnits * kMonitorItemCount; ++i)
+            cycle.tick();
+    }
+    std::string history() const
+    {
+        std::ifstream in(state.history.HistoryFileName, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static int count(const std::string& text, const std::string& what)
+    {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+
+    TempFolder folder{"line-sim"};
+    ProgramState state;
+    FakeHost fake;
+    StdCommClient comm;
+    DeviceCommands commands{state, comm, fake.host};
+    PollingCycle cycle{commands};
+    LineReconnect reconnect{state, fake.host, [this](std::string& reason) { return ReopenLine(state, comm, reason); }};
+};
+
+} // namespace
+
+TEST_F(LineOnSim, PollingResumesOnANewSimulatorBehindTheSameLink)
+{
+    auto first = std::make_unique<SimProcess>(std::vector<std::string>{"--units", "2"});
+    folder.linkPort(1, first->path());
+    connect();
+    ASSERT_EQ(state.line.Status, LineStatus::Up);
+    // Unit 0's time signal 5 shows STOP: an edge the history records.
+    queueWrite(state, 0, 0, SettingCode::TS5sel, 0, 1);
+    ASSERT_TRUE(tickUntil([&] { return state.PendingJob == PendingJobValue::None; }));
+    pollPasses(2);
+    ASSERT_EQ(count(history(), kStopOn), 1);
+
+    first->stop();
+    ASSERT_TRUE(tickUntil([&] { return state.line.Status == LineStatus::Lost; }));
+    EXPECT_EQ(state.line.Port, "COM1");
+    EXPECT_FALSE(state.line.Reason.empty());
+    for (int u = 0; u < kUnits; ++u)
+        EXPECT_TRUE(state.devices[u].CommFailed);
+    ASSERT_EQ(fake.prompter.messages.size(), 1u);
+    EXPECT_NE(fake.prompter.messages[0].text.find(lineStateText(state.line)), std::string::npos);
+
+    // The link dangles: the attempt fails and the line stays down.
+    reconnect.poll(0);
+    EXPECT_FALSE(reconnect.poll(LineReconnect::kRetryMs));
+    EXPECT_EQ(state.line.Status, LineStatus::Lost);
+    pollPasses(1);
+
+    SimProcess second({"--units", "2", "--link", linkPath()});
+    EXPECT_TRUE(reconnect.poll(2 * LineReconnect::kRetryMs));
+    EXPECT_EQ(state.line.Status, LineStatus::Up);
+    pollPasses(2);
+    EXPECT_GE(second.logEntries().size(), static_cast<size_t>(2 * kUnits * kMonitorItemCount));
+    for (const SimLogEntry& e : second.logEntries())
+        EXPECT_EQ(e.reply, "ACK") << e.item;
+    for (int u = 0; u < kUnits; ++u)
+        EXPECT_FALSE(state.devices[u].CommFailed) << "unit " << u;
+    EXPECT_EQ(fake.prompter.messages.size(), 1u);
+
+    // The new simulator's unit 0 has its time signals as outputs again: the
+    // STOP signal went off once, and nothing was written while the line was down.
+    const std::string text = history();
+    EXPECT_EQ(count(text, kStopOn), 1);
+    EXPECT_EQ(count(text, kStopOff), 1);
+    EXPECT_EQ(count(text, "was turned"), 2) << text;
+}
+
+TEST_F(LineOnSim, APortNotOpenedAtStartUpIsOpenedOnceTheSimulatorIsThere)
+{
+    folder.linkPort(1, folder.path() / "no-simulator");
+    connect();
+    EXPECT_EQ(state.line.Status, LineStatus::NotOpened);
+    EXPECT_EQ(fake.prompter.messageTexts(), std::vector<std::string>{kConnectionFailedMessage});
+    for (int u = 0; u < kUnits; ++u) {
+        EXPECT_TRUE(state.devices[u].CommFailed);
+        EXPECT_TRUE(state.devices[u].NeverRead);
+    }
+    EXPECT_NE(lineStateText(state.line).find("COM1: "), std::string::npos);
+
+    reconnect.poll(0);
+    EXPECT_FALSE(reconnect.poll(LineReconnect::kRetryMs));
+    EXPECT_EQ(state.line.Status, LineStatus::NotOpened);
+
+    SimProcess sim({"--units", "2", "--link", linkPath()});
+    EXPECT_TRUE(reconnect.poll(2 * LineReconnect::kRetryMs));
+    pollPasses(1);
+    for (int u = 0; u < kUnits; ++u) {
+        EXPECT_FALSE(state.devices[u].CommFailed) << "unit " << u;
+        EXPECT_FALSE(state.devices[u].NeverRead) << "unit " << u;
+    }
+    EXPECT_EQ(sim.logEntries().size(), static_cast<size_t>(kUnits * kMonitorItemCount));
+}
