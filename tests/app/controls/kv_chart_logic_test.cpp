@@ -266,6 +266,24 @@ TEST_F(ChartLogicTest, SamplesAdvanceByScaleAndMapEachSelectedChannel)
     EXPECT_EQ(dotsOfChannel(0).back().x, 2 * kShortScaleStep);
 }
 
+TEST_F(ChartLogicTest, AChannelWithoutAValueLeavesAGapNotAZero)
+{
+    select({0, 32});
+    chart().setPvCaption(0, "100");
+    chart().setSvCaption(0, "");
+    chart().start();
+    chart().sample();
+    chart().setPvCaption(0, ""); // the unit stopped answering
+    chart().sample();
+    chart().setPvCaption(0, "100");
+    chart().sample();
+    const auto pv = dotsOfChannel(0);
+    ASSERT_EQ(pv.size(), 2u);
+    EXPECT_EQ(pv[0].x, 1);
+    EXPECT_EQ(pv[1].x, 3);
+    EXPECT_TRUE(dotsOfChannel(32).empty());
+}
+
 TEST_F(ChartLogicTest, SvTracePausesWhileStatusBit5IsSet)
 {
     select({3, 35});

@@ -107,10 +107,10 @@ TEST_F(LineLost, EnteredOnceWithOneMessageAndNoRequestsOnTheDeadLine)
     ASSERT_EQ(state.line.Status, LineStatus::Up);
     state.devices[kUnits].CommFailed = false; // beyond the chain: never addressed
 
+    // Lost in the middle of a read of every unit: the rest of it asks nothing.
     chain.pulled = true;
-    pollPass();
-    pollPass();
     commands.ReadAllMonitorItems();
+    pollPass();
     commands.ReReadTunedSettings(1);
 
     EXPECT_EQ(state.line.Status, LineStatus::Lost);

@@ -375,6 +375,32 @@ TEST_F(MonitorViews, AFailedUnitShowsItsErrorWhileTheOthersUpdate)
     EXPECT_FALSE(shown("lblComerr2(2)"));
 }
 
+TEST_F(MonitorViews, ALineNeverOpenedShowsItsStateAndNoValuesAsIfRead)
+{
+    state.devices[0].PV = 0;
+    markLineDown(state, LineStatus::NotOpened, "No such file or directory");
+    show32();
+    EXPECT_TRUE(shown("lblLineState"));
+    EXPECT_EQ(textOf("lblLineState").toStdString(), lineStateText(state.line));
+    EXPECT_TRUE(shown("lblComerr(0)"));
+    EXPECT_EQ(textOf("lblAM32pv(0)"), "");
+    show8();
+    EXPECT_EQ(textOf("lblAMrpv(0)"), "");
+    EXPECT_EQ(textOf("lblAMprgfix(0)"), "");
+    EXPECT_EQ(textOf("lblAMrunstp(0)"), "");
+    EXPECT_TRUE(shown("lblComerr2(0)"));
+
+    // The line back and the unit read: the state text goes, the values come.
+    markLineUp(state);
+    state.devices[0].NeverRead = false;
+    state.devices[0].CommFailed = false;
+    state.devices[0].PV = 123;
+    show8();
+    EXPECT_FALSE(shown("lblLineState"));
+    EXPECT_EQ(textOf("lblAMrpv(0)"), "123");
+    EXPECT_FALSE(textOf("lblAMprgfix(0)").isEmpty());
+}
+
 TEST_F(MonitorViews, PagesShowOnlyConnectedUnits)
 {
     state.conditions.UnitCount = 5;
