@@ -76,8 +76,12 @@ MonitorTexts monitorTexts(const ProgramState& state, int unit)
         return t;
     const DeviceRow& row = state.devices[unit];
     // Zeros that were never read would pass for a unit at 0 in fixed mode, stopped.
-    if (row.NeverRead)
+    if (row.NeverRead) {
+        t.prgCaption = "PROG";
+        t.runCaption = "RUN";
+        t.manuCaption = "MANU";
         return t;
+    }
     const int16_t status = row.Status;
     auto input = [&](int16_t v) { return FormatValue(state, ValueKind::Input, v, unit); };
 

@@ -45,7 +45,8 @@ struct MonitorTexts {
     std::string_view manuCaption; // cmdAMmu
 };
 
-// Empty texts for a unit outside 0..31 or one never read.
+// Empty texts for a unit outside 0..31; a unit never read has only its
+// buttons' captions.
 MonitorTexts monitorTexts(const ProgramState& state, int unit);
 
 // Texts of the control and time-signal parameter frames for one step of one

@@ -513,7 +513,8 @@ ReceiveResult DeviceCommands::EnsureUnitSettings(int unit)
     }
     s.ReceiveInProgress = false;
     s.ReceiveCancelRequested = false;
-    if (result == ReceiveResult::Failed && m_host.prompter)
+    // A receive cut short by a lost line: the line's own message has said it.
+    if (result == ReceiveResult::Failed && m_host.prompter && !lineDown(m_state))
         m_host.prompter->message(receiveFailedMessage(m_state, unit));
     return result;
 }

@@ -27,8 +27,9 @@ bool LineReconnect::poll(int64_t nowMs)
     m_dueMs = nowMs + kRetryMs;
     std::string reason;
     if (!m_reopen || !m_reopen(reason)) {
-        // A start-up that never opened stays "not opened"; a newer reason replaces the old.
-        if (!reason.empty() && reason != m_state.line.Reason) {
+        // A lost line keeps the reason it was lost for; a port that never
+        // opened shows why the latest attempt failed.
+        if (m_state.line.Status == LineStatus::NotOpened && !reason.empty() && reason != m_state.line.Reason) {
             m_state.line.Reason = reason;
             if (m_host.redrawMonitor)
                 m_host.redrawMonitor();

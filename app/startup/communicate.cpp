@@ -31,9 +31,15 @@ bool openPort(const ProgramState& state, StdCommClient& comm, std::string& reaso
             return true;
         reason = kNotOpenedReason;
     } catch (const CommError& error) {
-        // The library's own words; the program's message stays its own.
-        reason = lineErrorReason(error.description);
-        if (reason.empty())
+        // The system's words where the library passes them on, in brackets
+        // after its own; its own generic text says no more than ours.
+        const std::string& text = error.description;
+        const size_t open = text.rfind(" (");
+        if (text.find("): ") != std::string::npos)
+            reason = lineErrorReason(text);
+        else if (open != std::string::npos && !text.empty() && text.back() == ')')
+            reason = text.substr(open + 2, text.size() - open - 3);
+        else
             reason = kNotOpenedReason;
     }
     return false;

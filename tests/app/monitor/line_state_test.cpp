@@ -196,8 +196,8 @@ TEST_F(LineLost, ReopenedOnTheClockAndPollingResumes)
         EXPECT_FALSE(reconnect.poll(s.at));
         EXPECT_EQ(reopenAttempts, s.attempts) << "at " << s.at;
     }
-    // A failed attempt shows the newest reason.
-    EXPECT_EQ(state.line.Reason, "no such device");
+    // A lost line keeps the reason it was lost for.
+    EXPECT_EQ(state.line.Reason, "device disconnected");
     EXPECT_EQ(state.line.Status, LineStatus::Lost);
     pollPass();
     EXPECT_EQ(link.sent.size(), sentWhenLost);
