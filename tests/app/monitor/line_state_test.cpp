@@ -295,3 +295,16 @@ TEST_F(LineLost, UnitsNeverReadShowNoValuesUntilTheyAnswer)
     EXPECT_FALSE(state.devices[0].NeverRead);
     EXPECT_EQ(monitorTexts(state, 0).modeLabel, "FIX MODE");
 }
+
+TEST_F(LineLost, AReceiveCutShortByTheLostLineAddsNoMessageOfItsOwn)
+{
+    int answered = 0;
+    link.responder = [&](const SentRequest& r) {
+        chain.pulled = ++answered > 5;
+        return chain.reply(r);
+    };
+    EXPECT_EQ(commands.EnsureUnitSettings(1), ReceiveResult::Failed);
+    EXPECT_EQ(fake.prompter.messageTexts(), std::vector<std::string>{lineLostMessage(state)});
+    EXPECT_EQ(link.sent.size(), 6u);
+    EXPECT_EQ(state.settings.UnitsReadMask, 0u);
+}
