@@ -122,8 +122,8 @@ private:
     std::string m_lastItem;
     framing::Reception m_reception;
     bool m_linePaced = true;
-    int m_charBits = 10;        // start, data, parity and stop bits of the open line
-    uint32_t m_quietUntil = 0;  // no reply can complete before this time of the clock
+    int m_charBits = 10;       // start, data, parity and stop bits of the open line
+    uint32_t m_quietUntil = 0; // no reply can complete before this time of the clock
 };
 
 // Line-setting conversions; each throws its numbered CommError on a bad text.

@@ -13,6 +13,7 @@
 #include <pty.h>
 #include <sstream>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -76,6 +77,21 @@ protected:
             usleep(2000);
         }
         return got;
+    }
+
+    // The device comes back on the same path, as a new pseudo-terminal.
+    void replug()
+    {
+        ::close(master);
+        int slave = -1;
+        char name[128] = {};
+        termios raw{};
+        cfmakeraw(&raw);
+        ASSERT_EQ(openpty(&master, &slave, name, &raw, nullptr), 0);
+        ::close(slave);
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        fs::remove("ports/COM1");
+        fs::create_symlink(name, "ports/COM1");
     }
 
     int master = -1;
@@ -229,4 +245,57 @@ TEST_F(PtyFolder, SilenceTimesOutOnTheRealClock)
     if (sent.size() < 22)
         sent += peerRead();
     EXPECT_EQ(sent, "\x02   0080D8\x03\x02   0080D8\x03");
+}
+
+// A line that goes away under the program is a failure of its own (30020, with
+// the port and the system's reason), not a silent unit: it comes through the
+// interface at once, with the port closed, and the same path opens again once
+// the device is back.
+TEST_F(PtyFolder, ALostLineIsReportedAndTheSamePathReopens)
+{
+    const std::string reply = "\x06   008001F4FD\x03";
+    struct Case {
+        const char* name;
+        bool goneBeforeTheRequest;
+    } cases[] = {
+        {"the peer is gone before the request", true},
+        {"the peer hangs up while the reply is awaited", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StdCommClient comm;
+        ASSERT_TRUE(comm.PortOpen());
+        comm.setEventsCheck(true);
+        comm.setTimeOut(5000); // a time-out would be the empty text, long after the hang-up
+        std::thread peer;
+        if (c.goneBeforeTheRequest) {
+            ::close(master);
+            master = -1;
+        } else {
+            peer = std::thread([this] {
+                peerRead();
+                ::close(master);
+                master = -1;
+            });
+        }
+        try {
+            const std::string got = comm.RWcomm(" ", " ", " ", "0080", "", 1);
+            ADD_FAILURE() << "no error raised, got " << got.size() << " characters";
+        } catch (const CommError& e) {
+            EXPECT_EQ(e.number, 30020);
+            const std::string where = "COM1 (ports/COM1): ";
+            EXPECT_EQ(e.description.substr(0, where.size()), where);
+            EXPECT_GT(e.description.size(), where.size()) << "no reason given";
+        }
+        if (peer.joinable())
+            peer.join();
+        EXPECT_EQ(comm.commId(), -1); // closed
+
+        replug();
+        ASSERT_TRUE(comm.PortOpen());
+        peerWrite(reply);
+        usleep(10000);
+        comm.setTimeOut(200);
+        EXPECT_EQ(comm.RWcomm(" ", " ", " ", "0080", "", 2), reply);
+    }
 }

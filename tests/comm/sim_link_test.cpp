@@ -100,9 +100,9 @@ TEST_F(SimLink, CorruptedRepliesAreRetriedAndNoiseIgnored)
     EXPECT_GT(esc, 0);
 }
 
-// The port sleeps through a paced reply's wire time instead of waking at every
-// character; a reply must still come whole however late it begins, and a line
-// without pace must not be slept on.
+// On a paced line (the default) the wait sleeps through a reply's wire time
+// instead of waking at every character; a reply must still come whole however
+// late it begins, and from a peer that writes at once.
 TEST_F(SimLink, RepliesComeWholeAtAnyPaceAndTurnaround)
 {
     struct Case {

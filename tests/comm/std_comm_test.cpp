@@ -35,6 +35,10 @@ protected:
         HostHooks hooks;
         hooks.yield = [this] { ++yields; };
         hooks.message = [this](const std::string& text) { messages.push_back(text); };
+        hooks.trace = [this](bool outgoing, std::string_view bytes) {
+            if (!outgoing)
+                received.push_back({m_clock->now, std::string(bytes)});
+        };
         comm = std::make_unique<StdComm>(std::move(port), std::move(clock), hooks);
     }
 
@@ -65,6 +69,11 @@ protected:
     std::unique_ptr<StdComm> comm;
     int yields = 0;
     std::vector<std::string> messages;
+    struct Received {
+        uint32_t at; // when the reply was taken as complete (or given up)
+        std::string bytes;
+    };
+    std::vector<Received> received;
 
 private:
     std::vector<std::string> m_script;
@@ -386,4 +395,187 @@ TEST_F(StdCommTest, SimpleMembers)
     read0080();
     m_port->arrive(m_clock->now, "xyz");
     EXPECT_EQ(comm->inputBuffer(), "x");
+}
+
+namespace {
+
+// A unit on a real line: its reply follows the request's own wire time and a
+// turnaround, one character every 10 bits at 9600 bit/s (the fake port's
+// speed, 7E1). Each character is there from the millisecond it has arrived in.
+std::vector<FakePort::Reply> pacedReply(const std::string& request, uint32_t turnaroundMs, const std::string& reply)
+{
+    std::vector<FakePort::Reply> out;
+    for (size_t i = 0; i < reply.size(); ++i) {
+        const uint64_t us = (request.size() + i + 1) * 10 * 1000000ull / 9600 + turnaroundMs * 1000ull;
+        out.push_back({static_cast<uint32_t>((us + 999) / 1000), reply.substr(i, 1)});
+    }
+    return out;
+}
+
+std::string withCrc(std::string bytes)
+{
+    const uint16_t crc = framing::crc16(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    bytes += static_cast<char>(crc & 0xFF);
+    bytes += static_cast<char>(crc >> 8);
+    return bytes;
+}
+
+} // namespace
+
+// Every kind of reply, the short ones included, completes the moment its last
+// character is in: the sleep through the wire time never outlasts the shortest
+// reply, with or without yielding to the host.
+TEST_F(StdCommTest, EveryReplyKindCompletesWhenItsLastCharacterArrives)
+{
+    const std::string ascii = ":018302" + framing::modbusLrc("018302") + "\r\n";
+    const std::string mewtocol = "%01!42" + framing::mewtocolBcc("%01!42") + "\r";
+    struct Case {
+        const char* name;
+        int16_t protocol;
+        const char* cmd;
+        const char* item;
+        std::string reply;
+        std::string expected;
+    } cases[] = {
+        {"ACK to a read", 0, " ", "0080", stdReply(kACK, "   008001F4"), stdReply(kACK, "   008001F4")},
+        {"NAK", 0, " ", "0080", stdReply(kNAK, "   008002"), stdReply(kNAK, "   008002")},
+        {"ACK to a read, shorter than a read's reply", 0, " ", "0080", stdReply(kACK, "   0080"),
+         stdReply(kACK, "   0080")},
+        {"ACK to a write", 0, "P", "2000", stdReply(kACK, "  P2000"), stdReply(kACK, "  P2000")},
+        {"bad check code: ESC", 0, " ", "0080", badChecksum(stdReply(kACK, "   008001F4")), "\x1B"},
+        {"modbus ascii exception", 2, "03", "00000001", ascii, ascii},
+        {"modbus rtu exception", 3, "03", "00000001", withCrc(std::string("\x01\x83\x02", 3)), ":018302\xFF\xFF\r\n"},
+        {"mewtocol error", 1, "RD", "0000000001", mewtocol, mewtocol},
+    };
+    openPort();
+    for (const bool eventsCheck : {true, false}) {
+        for (const uint32_t turnaround : {0u, 7u}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + (eventsCheck ? ", events check" : ", yielding") + ", turnaround " +
+                             std::to_string(turnaround));
+                comm->setEventsCheck(eventsCheck);
+                comm->setSelectProtocol(c.protocol);
+                uint32_t last = 0;
+                m_port->peer = [&](const std::string& request) {
+                    auto replies = pacedReply(request, turnaround, c.reply);
+                    last = m_clock->now + replies.back().delayMs;
+                    return replies;
+                };
+                received.clear();
+                m_port->waits = 0;
+                m_clock->sleeps = 0;
+                EXPECT_EQ(comm->RWcomm("01", " ", c.cmd, c.item, "", 1), c.expected);
+                ASSERT_EQ(received.size(), 1u);
+                EXPECT_EQ(received[0].at, last);
+                // Slept through most of it instead of waking at every character
+                // (a yielding wait also wakes every millisecond of the turnaround).
+                EXPECT_GT(m_clock->sleeps, 0);
+                if (eventsCheck) {
+                    EXPECT_LT(m_port->waits, static_cast<int>(c.reply.size()) / 2 + 2);
+                }
+            }
+        }
+    }
+}
+
+// Whether the wait sleeps is the object's setting alone: an unpaced line is
+// never slept on, and a paced one is not talked out of sleeping by replies
+// that came faster than its speed.
+TEST_F(StdCommTest, ThePacedSettingAloneDecidesWhetherTheWaitSleeps)
+{
+    openPort();
+    comm->setEventsCheck(true);
+    const std::string good = stdReply(kACK, "   008001F4");
+    // The request is 11 characters, the shortest reply 11 more: 22 x 1.04 ms.
+    const uint32_t pacedEarliest = 22;
+    struct Step {
+        const char* name;
+        bool paced;
+        uint32_t completesAfter;
+    } steps[] = {
+        {"paced (the default)", true, pacedEarliest},
+        {"unpaced", false, 1},
+        {"unpaced again", false, 1},
+        {"paced after fast replies", true, pacedEarliest},
+    };
+    EXPECT_TRUE(comm->linePaced());
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.paced != comm->linePaced())
+            comm->setLinePaced(s.paced);
+        comm->RecvBufClear();
+        answerWith({good}, 1); // all at once, 1 ms after the request
+        received.clear();
+        m_clock->sleeps = 0;
+        const uint32_t start = m_clock->now;
+        EXPECT_EQ(read0080(), good);
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0].at - start, s.completesAfter);
+        if (!s.paced) {
+            EXPECT_EQ(m_clock->sleeps, 0);
+        }
+    }
+}
+
+// A sleep ends at the deadline at the latest, and a reply that came in while
+// it slept is taken, not thrown away because the deadline has been reached.
+TEST_F(StdCommTest, AReplyThatCameDuringTheSleepSurvivesTheDeadline)
+{
+    openPort();
+    comm->setEventsCheck(true);
+    comm->setTimeOut(15); // shorter than the request and the shortest reply on the wire
+    const std::string good = stdReply(kACK, "   008001F4");
+    answerWith({good}, 3);
+    const uint32_t start = m_clock->now;
+    EXPECT_EQ(read0080(1), good);
+    EXPECT_EQ(m_clock->now - start, 15u);
+
+    // Nothing came: the attempt ends at the deadline with the empty text.
+    answerWith({""});
+    const uint32_t again = m_clock->now;
+    EXPECT_EQ(read0080(1), "");
+    EXPECT_EQ(m_clock->now - again, 15u);
+}
+
+// A lost line is not a silent unit: the failure reaches the caller as it was
+// reported, without further attempts, and the port is left closed so that
+// PortOpen reconnects.
+TEST_F(StdCommTest, ALostLineIsRaisedNotTakenForSilence)
+{
+    const std::string good = stdReply(kACK, "   008001F4");
+    struct Case {
+        const char* name;
+        std::vector<FakePort::Reply> before; // what arrives before the line fails at 10 ms
+        bool eventsCheck;
+    } cases[] = {
+        {"while waiting for the reply", {}, true},
+        {"while yielding", {}, false},
+        {"in the middle of a reply", {{2, good.substr(0, 6)}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openPort();
+        comm->setEventsCheck(c.eventsCheck);
+        m_port->written.clear();
+        m_port->peer = [&](const std::string&) {
+            m_port->loseLine(m_clock->now + 10, "COM1 (ports/COM1): device disconnected");
+            return c.before;
+        };
+        try {
+            read0080(3);
+            ADD_FAILURE() << "no error raised";
+        } catch (const CommError& e) {
+            EXPECT_EQ(e.number, err::kLineLost);
+            EXPECT_EQ(e.description, "COM1 (ports/COM1): device disconnected");
+        }
+        EXPECT_EQ(m_port->written.size(), 1u);
+        EXPECT_FALSE(m_port->isOpen());
+
+        // Reconnecting is opening again.
+        const int opened = m_port->openCount;
+        ASSERT_TRUE(comm->PortOpen());
+        EXPECT_EQ(m_port->openCount, opened + 1);
+        answerWith({good});
+        EXPECT_EQ(read0080(), good);
+    }
 }
