@@ -289,15 +289,15 @@ std::string StdComm::exchange(Framing framing, const framing::RequestFields& fie
 
     m_outputText = framing::buildRequest(framing, fields);
     trace(true, m_outputText);
-    const uint32_t sentAt = m_clock->nowMs();
     m_port->output(m_outputText);
     if (rtu)
         waitInterval(*m_clock, static_cast<uint32_t>(std::max<int16_t>(modRTUspeed, 0)));
 
     framing::Reception& r = m_reception;
     framing::startReception(r, framing, m_lastCmdType, m_lastItem);
-    // The request leaves first; the shortest reply of any kind follows it.
-    m_quietUntil = sentAt + wireMs(m_outputText.size() + framing::minimumToComplete(r));
+    // Until a reply begins the port is waited on: a peer without a wire answers
+    // at once, a paced one wakes the wait with its first character.
+    m_quietUntil = m_clock->nowMs();
     bool received = false; // since the quiet time was last set
     auto take = [&] {
         const std::string c = m_port->input();
@@ -325,8 +325,9 @@ std::string StdComm::exchange(Framing framing, const framing::RequestFields& fie
         if (got)
             continue;
         if (received) {
-            // All that came is taken: the next character may be on its way, the
-            // rest of the shortest completion follows it.
+            // All that came is taken. On a paced line the next character may be
+            // on its way and the rest of the shortest completion follows it at
+            // the line's speed: nothing to look for until then.
             received = false;
             m_quietUntil = m_clock->nowMs() + wireMs(framing::minimumToComplete(r) - 1);
         }

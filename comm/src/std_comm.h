@@ -83,8 +83,8 @@ public:
 
     // Whether replies come at the line's speed (a real device; the default) or
     // as fast as the peer writes them (a simulator on a pseudo-terminal). On a
-    // paced line the reply wait sleeps through the wire time in which no reply
-    // can complete yet; otherwise it only waits on the port.
+    // paced line, once a reply has begun, the wait sleeps through the wire time
+    // in which it cannot complete yet; otherwise it only waits on the port.
     void setLinePaced(bool paced) { m_linePaced = paced; }
     bool linePaced() const { return m_linePaced; }
 

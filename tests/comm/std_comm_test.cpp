@@ -480,23 +480,25 @@ TEST_F(StdCommTest, EveryReplyKindCompletesWhenItsLastCharacterArrives)
 
 // Whether the wait sleeps is the object's setting alone: an unpaced line is
 // never slept on, and a paced one is not talked out of sleeping by replies
-// that came faster than its speed.
+// that came faster than its speed. The peer here writes the first character
+// 1 ms after the request and the rest 1 ms later.
 TEST_F(StdCommTest, ThePacedSettingAloneDecidesWhetherTheWaitSleeps)
 {
     openPort();
     comm->setEventsCheck(true);
     const std::string good = stdReply(kACK, "   008001F4");
-    // The request is 11 characters, the shortest reply 11 more: 22 x 1.04 ms.
-    const uint32_t pacedEarliest = 22;
+    // After the first character the shortest reply needs 10 more: 9 after
+    // the one that may be arriving, 9 x 1.04 ms.
+    const uint32_t paced = 1 + 9;
     struct Step {
         const char* name;
         bool paced;
         uint32_t completesAfter;
     } steps[] = {
-        {"paced (the default)", true, pacedEarliest},
-        {"unpaced", false, 1},
-        {"unpaced again", false, 1},
-        {"paced after fast replies", true, pacedEarliest},
+        {"paced (the default)", true, paced},
+        {"unpaced", false, 2},
+        {"unpaced again", false, 2},
+        {"paced after fast replies", true, paced},
     };
     EXPECT_TRUE(comm->linePaced());
     for (const Step& s : steps) {
@@ -504,16 +506,16 @@ TEST_F(StdCommTest, ThePacedSettingAloneDecidesWhetherTheWaitSleeps)
         if (s.paced != comm->linePaced())
             comm->setLinePaced(s.paced);
         comm->RecvBufClear();
-        answerWith({good}, 1); // all at once, 1 ms after the request
+        m_port->peer = [&](const std::string&) -> std::vector<FakePort::Reply> {
+            return {{1, good.substr(0, 1)}, {2, good.substr(1)}};
+        };
         received.clear();
         m_clock->sleeps = 0;
         const uint32_t start = m_clock->now;
         EXPECT_EQ(read0080(), good);
         ASSERT_EQ(received.size(), 1u);
         EXPECT_EQ(received[0].at - start, s.completesAfter);
-        if (!s.paced) {
-            EXPECT_EQ(m_clock->sleeps, 0);
-        }
+        EXPECT_EQ(m_clock->sleeps > 0, s.paced);
     }
 }
 
@@ -523,18 +525,20 @@ TEST_F(StdCommTest, AReplyThatCameDuringTheSleepSurvivesTheDeadline)
 {
     openPort();
     comm->setEventsCheck(true);
-    comm->setTimeOut(15); // shorter than the request and the shortest reply on the wire
+    comm->setTimeOut(10); // the sleep after the first character would last to 12 ms
     const std::string good = stdReply(kACK, "   008001F4");
-    answerWith({good}, 3);
+    m_port->peer = [&](const std::string&) -> std::vector<FakePort::Reply> {
+        return {{3, good.substr(0, 1)}, {4, good.substr(1)}};
+    };
     const uint32_t start = m_clock->now;
     EXPECT_EQ(read0080(1), good);
-    EXPECT_EQ(m_clock->now - start, 15u);
+    EXPECT_EQ(m_clock->now - start, 10u);
 
     // Nothing came: the attempt ends at the deadline with the empty text.
     answerWith({""});
     const uint32_t again = m_clock->now;
     EXPECT_EQ(read0080(1), "");
-    EXPECT_EQ(m_clock->now - again, 15u);
+    EXPECT_EQ(m_clock->now - again, 10u);
 }
 
 // A lost line is not a silent unit: the failure reaches the caller as it was
