@@ -61,6 +61,13 @@ int main(int argc, char** argv)
     for (const auto& [unit, type] : opt.inputTypes)
         variants[static_cast<std::size_t>(unit)].inputType = type;
     UnitChain chain(variants, opt.silent);
+    // The chain sees model time; the spans are given in seconds of the run.
+    std::vector<SilentSpan> spans = opt.silentSpans;
+    for (auto& s : spans) {
+        s.from *= opt.accel;
+        s.until *= opt.accel;
+    }
+    chain.setSilentSpans(std::move(spans));
     FaultInjector faults({opt.drop, opt.corrupt, opt.noise, opt.late, opt.lateMs / 1000.0}, opt.seed);
 
     RequestLog log;
