@@ -76,6 +76,12 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    EdgeLog edges;
+    if (!opt.edgeLogPath.empty() && !edges.open(opt.edgeLogPath)) {
+        std::perror(("kv310-sim: " + opt.edgeLogPath).c_str());
+        return 1;
+    }
+
     SerialEndpoint line;
     std::string error, warning;
     const bool opened =
@@ -97,6 +103,7 @@ int main(int argc, char** argv)
     timing.turnaroundSeconds = opt.turnaroundMs / 1000.0;
     timing.accel = opt.accel;
     LineServer server(line.fd(), chain, faults, log, timing);
+    server.setEdgeLog(&edges);
 
     std::printf("kv310-sim ready %s\n", line.path().c_str());
     std::fflush(stdout);

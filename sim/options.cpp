@@ -69,6 +69,8 @@ std::string helpText()
            "                    the start (repeatable)\n"
            "  --log PATH        request log, one line per frame received:\n"
            "                    <seconds> <unit|-1> <cmd hex> <item> <data|-> <ACK|NAK|NONE|BAD>\n"
+           "  --edge-log PATH   alarm and time-signal edges in intact replies to the host:\n"
+           "                    <seconds> <unit> <alarm|ts> <bit> <on|off>\n"
            "  --input-type U=T  input type code T (0..33) of unit U (repeatable; default 0, K -200..1370)\n"
            "  --help            this text\n"
            "\n"
@@ -137,6 +139,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         {"--log",
          [&o](const std::string& v) {
              o.logPath = v;
+             return !v.empty();
+         }},
+        {"--edge-log",
+         [&o](const std::string& v) {
+             o.edgeLogPath = v;
              return !v.empty();
          }},
         {"--input-type",

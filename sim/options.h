@@ -26,6 +26,7 @@ struct Options {
     std::vector<int> silent;
     std::vector<SilentSpan> silentSpans;
     std::string logPath;
+    std::string edgeLogPath;
     std::map<int, int> inputTypes; // unit -> input type code
     bool help = false;
 };

@@ -54,6 +54,8 @@ TEST(Options, ParsesEveryOption)
                                           "--silent-span=0:0:1",
                                           "--log",
                                           "/tmp/req.log",
+                                          "--edge-log",
+                                          "/tmp/edges.log",
                                           "--input-type",
                                           "0=6",
                                           "--input-type=31=12"});
@@ -73,6 +75,7 @@ TEST(Options, ParsesEveryOption)
     EXPECT_EQ(o.silent, (std::vector<int>{3, 31}));
     EXPECT_EQ(o.silentSpans, (std::vector<SilentSpan>{{7, 30, 60.5}, {0, 0, 1}}));
     EXPECT_EQ(o.logPath, "/tmp/req.log");
+    EXPECT_EQ(o.edgeLogPath, "/tmp/edges.log");
     EXPECT_EQ(o.inputTypes, (std::map<int, int>{{0, 6}, {31, 12}}));
     EXPECT_FALSE(o.help);
     EXPECT_TRUE(parseOptions({"--help"}).options.help);
@@ -119,7 +122,7 @@ TEST(Options, HelpNamesEveryOption)
     const std::string help = helpText();
     for (const char* name :
          {"--units", "--link", "--device", "--baud", "--turnaround", "--accel", "--seed", "--drop", "--corrupt",
-          "--noise", "--late", "--late-ms", "--silent", "--silent-span", "--log", "--input-type"})
+          "--noise", "--late", "--late-ms", "--silent", "--silent-span", "--log", "--edge-log", "--input-type"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 
