@@ -59,6 +59,8 @@ mkdir -p Setdata
         2) echo "at $t op 3 stop" ;;
         3) echo "at $t op 4 stop" ;;
         esac
+        # Unit 0 between fixed value (alarm 1 on) and program mode (off): alarm edges.
+        echo "at $((t + 5)) op 0 fix"
     done
     for ((t = 45, n = 0; t < duration || n == 0; t += 300, n++)); do
         echo "at $t receive $transferUnit"
@@ -80,6 +82,30 @@ coproc SIM { exec "$bin/kv310-sim" --units 32 --link ports/COM1 --baud 19200 --s
 simPid=$SIM_PID
 read -r -t 10 ready <&"${SIM[0]}" || { echo "sim: not ready"; exit 1; }
 simStart=$(date +%s.%N)
+
+# Unit 0 in fixed-value mode with alarm 1 five below its deviation: alarm 1 is
+# on. The line drops and corrupts replies here too: each write is tried again.
+python3 - ports/COM1 <<'EOF' || { echo "sim: unit 0 not set up"; exit 1; }
+import os, sys, time, tty
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+tty.setraw(fd)
+for item, data in (("0041", "0000"), ("0007", "0005")):
+    body = b"\x20\x20P" + item.encode() + data.encode()
+    request = b"\x02" + body + f"{-sum(body) & 0xFF:02X}".encode() + b"\x03"
+    for attempt in range(10):
+        os.write(fd, request)
+        reply, end = b"", time.time() + 0.5
+        while time.time() < end and not reply.endswith(b"\x03"):
+            try:
+                reply += os.read(fd, 64)
+            except BlockingIOError:
+                time.sleep(0.01)
+        if b"\x06  P" + item.encode() in reply:
+            break
+    else:
+        sys.exit(f"unit 0 refused {item}")
+os.close(fd)
+EOF
 
 QT_QPA_PLATFORM=offscreen ./Vantrel --operator-script operator.txt >program.out 2>&1 &
 progPid=$!
@@ -167,7 +193,7 @@ else:
 logs = sorted(glob.glob("Logging/*.csv"))
 seconds = []
 for path in logs:
-    for line in open(path, encoding="cp1252").read().split("\r\n")[2:]:
+    for line in open(path, encoding="cp1252", newline="").read().split("\r\n")[2:]:
         m = re.match(r'"[^"]*","(\d+):(\d+):(\d+) (AM|PM)"', line)
         if m:
             h, n, s = int(m[1]) % 12, int(m[2]), int(m[3])
@@ -189,7 +215,7 @@ show("csv_seconds_doubled", doubled, doubled == 0)
 # may not have been checked before the program was ended.
 names = []
 if logs:
-    header = open(logs[0], encoding="cp1252").read().split("\r\n")[1]
+    header = open(logs[0], encoding="cp1252", newline="").read().split("\r\n")[1]
     names = [f[2:] for f in header.strip('"').split('","')[2::2]]
 alarm_texts = {2: "Alarm 1(P.END)", 3: "Alarm 2(P.END)", 4: "Alarm 3(P.END)", 5: "Alarm 4(P.END)", 6: "Loop break alarm"}
 ts_texts = {0: "1(RUN)", 1: "2(HOLD)", 2: "3(WAIT)", 3: "4(FAST)", 4: "5(STOP)", 5: "6", 6: "7", 7: "8"}
@@ -211,7 +237,7 @@ for line in open("edges.log"):
         produced[(names[int(unit)], text)] += 1
 recorded = collections.Counter()
 for path in glob.glob("History/*.txt"):
-    for line in open(path, encoding="cp1252").read().split("\r\n")[2:]:
+    for line in open(path, encoding="cp1252", newline="").read().split("\r\n")[2:]:
         fields = line.strip('"').split('","')
         if len(fields) == 3:
             recorded[(fields[1], fields[2])] += 1
