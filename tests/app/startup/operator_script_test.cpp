@@ -139,8 +139,7 @@ TEST_F(OperatorScriptRun, SettingFilesRoundTripAndAWaitHoldsUntilTheFileExists)
     state.settings.unit[2].pattern[0].step[0].StepSV = 123;
     const std::string saved = (folder.path() / "two.dat").string();
     const std::string ready = (folder.path() / "ready").string();
-    OperatorScript run =
-        script("at 0 save 2 " + saved + "\nat 0 wait-file " + ready + "\nat 0 load 7 " + saved + "\n");
+    OperatorScript run = script("at 0 save 2 " + saved + "\nat 0 wait-file " + ready + "\nat 0 load 7 " + saved + "\n");
     run.tick(0);
     EXPECT_EQ(run.linesDone(), 1u);
     EXPECT_EQ(run.lineCount(), 3u);
