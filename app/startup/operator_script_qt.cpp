@@ -1,6 +1,7 @@
 #include "startup/operator_script_qt.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -23,23 +24,24 @@ OperatorRun::OperatorRun(ProgramState& state, Prompter& prompter, TransferDialog
     : m_state(state), m_script(state, prompter, transferDialog, std::move(lines)), m_reportPath(std::move(reportPath))
 {
     m_sinceStart.start();
-    m_sinceWatch.start();
-    m_watch.setTimerType(Qt::PreciseTimer);
     m_watch.setInterval(kWatchMs);
-    connect(&m_watch, &QTimer::timeout, this, [this] { watch(); });
-    m_watch.start();
+    m_watch.start(); // its events bound the idle time between two events
+    QCoreApplication::instance()->installEventFilter(this);
     m_step.setInterval(kStepMs);
     connect(&m_step, &QTimer::timeout, this, [this] { step(); });
     m_step.start();
 }
 
-void OperatorRun::watch()
+bool OperatorRun::eventFilter(QObject*, QEvent*)
 {
-    const qint64 late = m_sinceWatch.restart() - kWatchMs;
-    if (late > m_longestBlockMs) {
-        m_longestBlockMs = late;
-        m_longestBlockAt = static_cast<double>(m_sinceStart.elapsed()) / 1000.0;
+    // Events delivered from inside a handler (a job yielding) count as the loop running.
+    const qint64 now = m_sinceStart.elapsed();
+    if (now - m_lastEventMs > m_longestBlockMs) {
+        m_longestBlockMs = now - m_lastEventMs;
+        m_longestBlockAt = static_cast<double>(m_lastEventMs) / 1000.0;
     }
+    m_lastEventMs = now;
+    return false;
 }
 
 void OperatorRun::step()
@@ -61,6 +63,7 @@ void OperatorRun::step()
 
 OperatorRun::~OperatorRun()
 {
+    QCoreApplication::instance()->removeEventFilter(this);
     std::ostringstream out;
     out << "max_event_loop_block_ms: " << m_longestBlockMs << "\n";
     out << "max_event_loop_block_at_s: " << m_longestBlockAt << "\n";

@@ -1,13 +1,16 @@
 // Runs an operator script (--operator-script FILE) on the window thread and
-// watches the event loop: a 50 ms timer measures its own lateness. When the
-// run ends, FILE.report gets "name: value" lines: the longest block of the
-// event loop, the lines run, the units with a communication error, and the
-// text of every message box the run closed (no one is there to answer them).
+// watches the event loop: the longest time between two events it delivered
+// (a 50 ms timer keeps events coming, so idle time counts at most that). A
+// timer's own lateness would overstate it: a timer that falls due during a
+// long handler may wait for the next one too. When the run ends, FILE.report gets "name: value" lines: the longest
+// block of the event loop, the lines run, the units with a communication error, and the text of every message box the
+// run closed (no one is there to answer them).
 #pragma once
 
 #include "startup/operator_script.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -24,15 +27,17 @@ public:
                 std::string reportPath);
     ~OperatorRun() override; // writes the report
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void watch();
     void step();
 
     ProgramState& m_state;
     OperatorScript m_script;
     std::string m_reportPath;
     QElapsedTimer m_sinceStart;
-    QElapsedTimer m_sinceWatch;
+    qint64 m_lastEventMs = 0;
     QTimer m_watch;
     QTimer m_step;
     qint64 m_longestBlockMs = 0;
