@@ -133,7 +133,12 @@ while true; do
     if [ "$now" -ge "$duration" ]; then
         lastAfter=$(grep -c "save $transferUnit .*after" operator.txt)
         have=$(ls Setdata/after*.dat 2>/dev/null | wc -l)
-        [ "$have" -ge "$lastAfter" ] || [ "$now" -ge $((duration + 600)) ] && break
+        if [ "$have" -ge "$lastAfter" ]; then
+            # The lines held up behind the last transfer go out one a tick or so.
+            doneAt=${doneAt:-$now}
+            [ "$now" -ge $((doneAt + 20)) ] && break
+        fi
+        [ "$now" -ge $((duration + 600)) ] && break
     fi
     sleep 2
 done
