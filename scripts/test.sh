@@ -8,6 +8,14 @@ cmake --preset dev
 cmake --build --preset dev
 ctest --preset dev --timeout 300
 
+# The whole suite again under the address and undefined-behaviour sanitizers
+# (about 7 minutes to build and 2 to run on two cores without a compiler
+# cache). The soak is left out: it ran above, and under the sanitizers it
+# measures the sanitizers. Undefined behaviour fails the test that shows it.
+cmake --preset asan
+cmake --build --preset asan
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --preset asan --timeout 300 --label-exclude soak
+
 # Short fuzzing of everything that parses bytes from the line.
 if command -v clang++ >/dev/null 2>&1 && [ -x fuzz/run.sh ]; then
   fuzz/run.sh

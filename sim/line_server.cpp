@@ -80,6 +80,11 @@ void LineServer::processDue(double t)
                 sent = ReplyKind::None;
             else
                 schedule(f.bytes, p.due + m_timing.turnaroundSeconds + f.extraDelay);
+            // Noise before a reply leaves it readable; a bad checksum or a late reply does not count.
+            const bool intact = !f.dropped && f.extraDelay == 0 && f.bytes.size() >= o.reply.size() &&
+                                f.bytes.compare(f.bytes.size() - o.reply.size(), o.reply.size(), o.reply) == 0;
+            if (m_edges && intact)
+                m_edges->delivered(p.due, o);
         }
         m_log.write(formatLogLine(p.due, o, sent));
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "codec.h"
+#include "edge_log.h"
 #include "fault_injector.h"
 #include "request_log.h"
 #include "unit_chain.h"
@@ -23,6 +24,9 @@ struct LineTiming {
 class LineServer {
 public:
     LineServer(int fd, UnitChain& chain, FaultInjector& faults, RequestLog& log, LineTiming timing);
+
+    // Where delivered alarm and time-signal edges go (none by default).
+    void setEdgeLog(EdgeLog* edges) { m_edges = edges; }
 
     // Serves until `stopFd` becomes readable. False after a fatal line error.
     bool run(int stopFd);
@@ -48,6 +52,7 @@ private:
     UnitChain& m_chain;
     FaultInjector& m_faults;
     RequestLog& m_log;
+    EdgeLog* m_edges = nullptr;
     LineTiming m_timing;
     std::chrono::steady_clock::time_point m_start;
 

@@ -61,11 +61,24 @@ int main(int argc, char** argv)
     for (const auto& [unit, type] : opt.inputTypes)
         variants[static_cast<std::size_t>(unit)].inputType = type;
     UnitChain chain(variants, opt.silent);
+    // The chain sees model time; the spans are given in seconds of the run.
+    std::vector<SilentSpan> spans = opt.silentSpans;
+    for (auto& s : spans) {
+        s.from *= opt.accel;
+        s.until *= opt.accel;
+    }
+    chain.setSilentSpans(std::move(spans));
     FaultInjector faults({opt.drop, opt.corrupt, opt.noise, opt.late, opt.lateMs / 1000.0}, opt.seed);
 
     RequestLog log;
     if (!opt.logPath.empty() && !log.open(opt.logPath)) {
         std::perror(("kv310-sim: " + opt.logPath).c_str());
+        return 1;
+    }
+
+    EdgeLog edges;
+    if (!opt.edgeLogPath.empty() && !edges.open(opt.edgeLogPath)) {
+        std::perror(("kv310-sim: " + opt.edgeLogPath).c_str());
         return 1;
     }
 
@@ -90,6 +103,7 @@ int main(int argc, char** argv)
     timing.turnaroundSeconds = opt.turnaroundMs / 1000.0;
     timing.accel = opt.accel;
     LineServer server(line.fd(), chain, faults, log, timing);
+    server.setEdgeLog(&edges);
 
     std::printf("kv310-sim ready %s\n", line.path().c_str());
     std::fflush(stdout);

@@ -65,8 +65,12 @@ std::string helpText()
            "  --late P          probability of a reply delayed by --late-ms\n"
            "  --late-ms MS      delay of a late reply (default 500)\n"
            "  --silent LIST     comma-separated unit indices that never answer\n"
+           "  --silent-span U:FROM:UNTIL  unit U does not answer from FROM until UNTIL seconds after\n"
+           "                    the start (repeatable)\n"
            "  --log PATH        request log, one line per frame received:\n"
            "                    <seconds> <unit|-1> <cmd hex> <item> <data|-> <ACK|NAK|NONE|BAD>\n"
+           "  --edge-log PATH   alarm and time-signal edges in intact replies to the host:\n"
+           "                    <seconds> <unit> <alarm|ts> <bit> <on|off>\n"
            "  --input-type U=T  input type code T (0..33) of unit U (repeatable; default 0, K -200..1370)\n"
            "  --help            this text\n"
            "\n"
@@ -117,9 +121,29 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         {"--late", probability(o.late)},
         {"--late-ms", [&o](const std::string& v) { return toDouble(v, o.lateMs) && o.lateMs >= 0; }},
         {"--silent", [&o](const std::string& v) { return toIndexList(v, o.silent); }},
+        {"--silent-span",
+         [&o](const std::string& v) {
+             const auto a = v.find(':');
+             const auto b = a == std::string::npos ? a : v.find(':', a + 1);
+             long unit = 0;
+             SilentSpan span;
+             if (b == std::string::npos || !toLong(v.substr(0, a), unit) ||
+                 !toDouble(v.substr(a + 1, b - a - 1), span.from) || !toDouble(v.substr(b + 1), span.until))
+                 return false;
+             if (unit < 0 || unit >= kMaxUnits || span.from < 0 || span.until <= span.from)
+                 return false;
+             span.unit = static_cast<int>(unit);
+             o.silentSpans.push_back(span);
+             return true;
+         }},
         {"--log",
          [&o](const std::string& v) {
              o.logPath = v;
+             return !v.empty();
+         }},
+        {"--edge-log",
+         [&o](const std::string& v) {
+             o.edgeLogPath = v;
              return !v.empty();
          }},
         {"--input-type",
@@ -166,6 +190,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
     for (int s : o.silent)
         if (s < 0 || s >= o.units)
             return fail("--silent names unit " + std::to_string(s) + ", outside 0.." + std::to_string(o.units - 1));
+    for (const auto& span : o.silentSpans)
+        if (span.unit >= o.units)
+            return fail("--silent-span names unit " + std::to_string(span.unit) + ", outside 0.." +
+                        std::to_string(o.units - 1));
     for (const auto& [unit, type] : o.inputTypes)
         if (unit >= o.units)
             return fail("--input-type names unit " + std::to_string(unit) + ", outside 0.." +

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "unit_chain.h"
+
 namespace kv310sim {
 
 struct Options {
@@ -22,7 +24,9 @@ struct Options {
     double late = 0;
     double lateMs = 500;
     std::vector<int> silent;
+    std::vector<SilentSpan> silentSpans;
     std::string logPath;
+    std::string edgeLogPath;
     std::map<int, int> inputTypes; // unit -> input type code
     bool help = false;
 };

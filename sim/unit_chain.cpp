@@ -71,7 +71,7 @@ FrameOutcome UnitChain::handleFrame(std::string_view frame, double modelNow)
         return out;
     }
     out.kind = ReplyKind::None;
-    if (out.unit < 0 || m_silent[static_cast<std::size_t>(out.unit)])
+    if (out.unit < 0 || silentAt(out.unit, modelNow))
         return out;
 
     const auto u = static_cast<std::size_t>(out.unit);
@@ -80,6 +80,14 @@ FrameOutcome UnitChain::handleFrame(std::string_view frame, double modelNow)
     out.reply = respond(m_units[u], parsed.request);
     out.kind = out.reply.front() == kAck ? ReplyKind::Ack : ReplyKind::Nak;
     return out;
+}
+
+bool UnitChain::silentAt(int unit, double modelNow) const
+{
+    if (m_silent[static_cast<std::size_t>(unit)])
+        return true;
+    return std::any_of(m_silentSpans.begin(), m_silentSpans.end(),
+                       [&](const SilentSpan& s) { return s.unit == unit && modelNow >= s.from && modelNow < s.until; });
 }
 
 FrameOutcome UnitChain::abortedFrame(std::string_view partial) const

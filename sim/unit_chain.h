@@ -13,6 +13,14 @@ namespace kv310sim {
 
 inline constexpr int kMaxUnits = 32;
 
+// A unit that stops answering for a while and comes back: seconds of the model clock.
+struct SilentSpan {
+    int unit = 0;
+    double from = 0;
+    double until = 0;
+    bool operator==(const SilentSpan&) const = default;
+};
+
 enum class ReplyKind { Ack, Nak, None, Bad };
 
 struct FrameOutcome {
@@ -37,6 +45,10 @@ public:
     // A complete frame, STX through ETX, received when the model clock reads
     // `modelNow` seconds. The addressed unit is first brought up to that time.
     FrameOutcome handleFrame(std::string_view frame, double modelNow);
+    // Spans in which a unit stays silent although it is not in `silent`.
+    void setSilentSpans(std::vector<SilentSpan> spans) { m_silentSpans = std::move(spans); }
+    bool silentAt(int unit, double modelNow) const;
+
     // A frame cut short by a new STX or by its length.
     FrameOutcome abortedFrame(std::string_view partial) const;
 
@@ -47,6 +59,7 @@ private:
     std::vector<UnitModel> m_units;
     std::vector<double> m_modelTime;
     std::vector<bool> m_silent;
+    std::vector<SilentSpan> m_silentSpans;
 };
 
 } // namespace kv310sim

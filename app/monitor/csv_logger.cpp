@@ -155,6 +155,11 @@ void CsvLogger::tmrLogitv_Timer()
         else
             overdue = true;
     }
+    // The flag belongs to one second. The check that wrote may have been the
+    // last one of its second (the tick was held up by the line), so a new
+    // second clears it here, or the next due second would be taken as written.
+    if (now != log.LastCheckSecond)
+        log.LoggedThisSecond = false;
     log.LastCheckSecond = now;
 
     if (log.NextLogTime != now) {

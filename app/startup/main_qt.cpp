@@ -29,6 +29,7 @@
 #include "settings/unit_copy_job.h"
 #include "settings/unit_copy_qt.h"
 #include "startup/communicate.h"
+#include "startup/operator_script_qt.h"
 #include "startup/opuning_qt.h"
 #include "startup/startup.h"
 #include "startup/transfer_wiring.h"
@@ -269,6 +270,8 @@ int main(int argc, char** argv)
     lineTimer.setInterval(500);
     QObject::connect(&lineTimer, &QTimer::timeout, [&] { reconnect.poll(sinceStart.elapsed()); });
     lineTimer.start();
+    // An unattended run's scripted operator (--operator-script FILE).
+    const auto operatorRun = startOperatorScript(QCoreApplication::arguments(), state, prompter, transferDialog);
 
     while (!endNow && !state.QuitRequested)
         app.processEvents(QEventLoop::WaitForMoreEvents);

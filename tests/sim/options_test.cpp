@@ -49,8 +49,13 @@ TEST(Options, ParsesEveryOption)
                                           "250",
                                           "--silent",
                                           "3,31",
+                                          "--silent-span",
+                                          "7:30:60.5",
+                                          "--silent-span=0:0:1",
                                           "--log",
                                           "/tmp/req.log",
+                                          "--edge-log",
+                                          "/tmp/edges.log",
                                           "--input-type",
                                           "0=6",
                                           "--input-type=31=12"});
@@ -68,7 +73,9 @@ TEST(Options, ParsesEveryOption)
     EXPECT_DOUBLE_EQ(o.late, 0);
     EXPECT_DOUBLE_EQ(o.lateMs, 250);
     EXPECT_EQ(o.silent, (std::vector<int>{3, 31}));
+    EXPECT_EQ(o.silentSpans, (std::vector<SilentSpan>{{7, 30, 60.5}, {0, 0, 1}}));
     EXPECT_EQ(o.logPath, "/tmp/req.log");
+    EXPECT_EQ(o.edgeLogPath, "/tmp/edges.log");
     EXPECT_EQ(o.inputTypes, (std::map<int, int>{{0, 6}, {31, 12}}));
     EXPECT_FALSE(o.help);
     EXPECT_TRUE(parseOptions({"--help"}).options.help);
@@ -88,6 +95,11 @@ TEST(Options, RefusesBadValues)
         {"--noise", "nan"},
         {"--silent", "1,,2"},
         {"--units", "2", "--silent", "2"}, // unit 2 does not exist
+        {"--silent-span", "1:30"},
+        {"--silent-span", "1:60:30"}, // ends before it starts
+        {"--silent-span", "1:-1:5"},
+        {"--silent-span", "x:1:5"},
+        {"--units", "2", "--silent-span", "2:1:5"},
         {"--input-type", "0=34"},
         {"--input-type", "0:6"},
         {"--units", "2", "--input-type", "5=1"},
@@ -108,8 +120,9 @@ TEST(Options, RefusesBadValues)
 TEST(Options, HelpNamesEveryOption)
 {
     const std::string help = helpText();
-    for (const char* name : {"--units", "--link", "--device", "--baud", "--turnaround", "--accel", "--seed", "--drop",
-                             "--corrupt", "--noise", "--late", "--late-ms", "--silent", "--log", "--input-type"})
+    for (const char* name :
+         {"--units", "--link", "--device", "--baud", "--turnaround", "--accel", "--seed", "--drop", "--corrupt",
+          "--noise", "--late", "--late-ms", "--silent", "--silent-span", "--log", "--edge-log", "--input-type"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 

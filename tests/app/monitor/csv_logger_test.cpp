@@ -229,6 +229,66 @@ TEST_F(CsvLoggerTest, MissedDueSecondIsWrittenAtTheNextCheck)
     }
 }
 
+// The 200 ms checks arrive late when the polling tick is held up by time-outs
+// and late replies. Every second that sees a check gets its line, once; only a
+// second without any check is skipped, and then the next line is due an
+// interval after the late one.
+TEST_F(CsvLoggerTest, HeldUpChecksLoseNoSecondThatSawACheck)
+{
+    struct Case {
+        const char* name;
+        LocalDateTime start;
+        int interval;
+        std::vector<int> checksMs; // moments of the checks, in ms after the start
+        std::vector<std::string> times;
+    };
+    const Case cases[] = {
+        {"the writing check is the last of its second",
+         {2026, 12, 12, 10, 0, 0},
+         1,
+         {1100, 2050, 2600, 3300, 3500, 4900, 5050},
+         {"10:0:0 AM", "10:0:1 AM", "10:0:2 AM", "10:0:3 AM", "10:0:4 AM", "10:0:5 AM"}},
+        {"one check in each second",
+         {2026, 12, 12, 10, 0, 0},
+         1,
+         {1000, 2000, 3000, 4000},
+         {"10:0:0 AM", "10:0:1 AM", "10:0:2 AM", "10:0:3 AM", "10:0:4 AM"}},
+        {"held up across midnight",
+         {2026, 12, 12, 23, 59, 58},
+         1,
+         {1100, 2050, 3900},
+         {"11:59:58 PM", "11:59:59 PM", "12:0:0 AM", "12:0:1 AM"}},
+        {"a second without any check is not made up",
+         {2026, 12, 12, 10, 0, 0},
+         1,
+         {1100, 1300, 3100, 3300, 4000, 4200},
+         {"10:0:0 AM", "10:0:1 AM", "10:0:3 AM", "10:0:4 AM"}},
+        {"longer interval, one check per second",
+         {2026, 12, 12, 10, 0, 0},
+         2,
+         {1000, 2000, 3000, 4000, 5000, 6000},
+         {"10:0:0 AM", "10:0:2 AM", "10:0:4 AM", "10:0:6 AM"}},
+    };
+    for (const auto& c : cases) {
+        TempFolder caseFolder{"csv-logger-case"};
+        std::filesystem::create_directory("Logging");
+        std::ofstream("KV3CHART.DAT", std::ios::binary) << std::string(544, '\0');
+        ProgramState caseState;
+        CsvLogger caseLogger{caseState, host.host, caseFolder.path().string()};
+        host.clock.time = c.start;
+        caseLogger.setShownInterval(c.interval);
+        caseLogger.mnuLognameD_Click();
+        caseLogger.mnulogin_Click();
+        int shownSecond = 0;
+        for (int ms : c.checksMs) {
+            host.clock.advanceSeconds(ms / 1000 - shownSecond);
+            shownSecond = ms / 1000;
+            caseLogger.tmrLogitv_Timer();
+        }
+        EXPECT_EQ(dataTimes(caseState.log.LogFileName), c.times) << c.name;
+    }
+}
+
 TEST_F(CsvLoggerTest, ChosenFileIsReplacedOnlyAfterTheUserAgrees)
 {
     const std::string path = logPath("mine.csv");

@@ -1,0 +1,76 @@
+// A scripted operator for unattended runs (--operator-script FILE): operation
+// commands, whole-unit sends and receives, and setting files at set moments,
+// through the same objects the windows use.
+//
+// One command a line, run in order; blank lines and lines starting with # are
+// skipped. SECONDS count from the start of monitoring.
+//   at SECONDS op UNIT run|stop|runstop|hold|advance|backadvance|fix|autotune|manual
+//   at SECONDS send UNIT            the transfer dialog's send to UNIT
+//   at SECONDS receive UNIT         the transfer dialog's receive from UNIT
+//   at SECONDS save UNIT|all PATH   the store of one unit or of all units to a setting file
+//   at SECONDS load UNIT PATH       a one-unit setting file into UNIT's store
+//   at SECONDS wait-file PATH       hold the next lines until PATH exists (written by
+//                                   whatever drives the run)
+// A line waits past its moment while a queued write or a transfer still runs.
+#pragma once
+
+#include "core/program_state.h"
+#include "monitor/operation_commands.h"
+#include "platform/host.h"
+#include "settings/transfer_jobs.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+enum class ScriptAction { Operation, Send, Receive, Save, Load, WaitFile };
+
+struct ScriptLine {
+    int lineNumber = 0;
+    double at = 0; // seconds
+    ScriptAction action = ScriptAction::Operation;
+    int unit = 0; // -1: all units (save)
+    Operation operation = Operation::Run;
+    std::string path;
+    std::string text; // the line as written
+};
+
+struct ParsedScript {
+    std::vector<ScriptLine> lines;
+    std::string error; // empty when the whole text was understood
+};
+
+ParsedScript parseOperatorScript(std::string_view text);
+
+class OperatorScript {
+public:
+    OperatorScript(ProgramState& state, Prompter& prompter, TransferDialog& transferDialog,
+                   std::vector<ScriptLine> lines);
+
+    // Runs what is due at `seconds`; a send or receive is closed once its job has ended.
+    void tick(double seconds);
+
+    bool finished() const { return m_next >= m_lines.size() && !m_transferOpen; }
+    std::size_t linesDone() const { return m_done; }
+    std::size_t lineCount() const { return m_lines.size(); }
+    // One line per command run: "12.4 s line 3 send 5: done".
+    const std::vector<std::string>& journal() const { return m_journal; }
+
+private:
+    bool busy() const;
+    std::string run(const ScriptLine& line);
+
+    ProgramState& m_state;
+    Prompter& m_prompter;
+    TransferDialog& m_transferDialog;
+    std::vector<ScriptLine> m_lines;
+    std::size_t m_next = 0;
+    std::size_t m_done = 0;
+    bool m_transferOpen = false;
+    std::vector<std::string> m_journal;
+};
+
+} // namespace vantrel

@@ -1,0 +1,113 @@
+#include "startup/operator_script_qt.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace vantrel {
+
+namespace {
+
+constexpr int kWatchMs = 50;
+constexpr int kStepMs = 250;
+
+} // namespace
+
+OperatorRun::OperatorRun(ProgramState& state, Prompter& prompter, TransferDialog& transferDialog,
+                         std::vector<ScriptLine> lines, std::string reportPath)
+    : m_state(state), m_script(state, prompter, transferDialog, std::move(lines)), m_reportPath(std::move(reportPath))
+{
+    m_sinceStart.start();
+    m_watch.setInterval(kWatchMs);
+    m_watch.start(); // its events bound the idle time between two events
+    QCoreApplication::instance()->installEventFilter(this);
+    m_step.setInterval(kStepMs);
+    connect(&m_step, &QTimer::timeout, this, [this] { step(); });
+    m_step.start();
+}
+
+bool OperatorRun::eventFilter(QObject*, QEvent*)
+{
+    // Events delivered from inside a handler (a job yielding) count as the loop running.
+    const qint64 now = m_sinceStart.elapsed();
+    if (now - m_lastEventMs > m_longestBlockMs) {
+        m_longestBlockMs = now - m_lastEventMs;
+        m_longestBlockAt = static_cast<double>(m_lastEventMs) / 1000.0;
+    }
+    m_lastEventMs = now;
+    return false;
+}
+
+void OperatorRun::step()
+{
+    // A message box waits for an answer no one gives: note it and close it.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        const auto* box = qobject_cast<QMessageBox*>(modal);
+        std::string text = box ? box->text().toStdString() : modal->objectName().toStdString();
+        for (char& c : text)
+            if (c == '\r' || c == '\n')
+                c = ' ';
+        m_closedBoxes.push_back(text);
+        modal->close();
+    }
+    for (std::size_t u = 0; u < kMaxUnits; ++u)
+        m_commFailedSeen[u] = m_commFailedSeen[u] || m_state.devices[u].CommFailed;
+    m_script.tick(static_cast<double>(m_sinceStart.elapsed()) / 1000.0);
+}
+
+OperatorRun::~OperatorRun()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+    std::ostringstream out;
+    out << "max_event_loop_block_ms: " << m_longestBlockMs << "\n";
+    out << "max_event_loop_block_at_s: " << m_longestBlockAt << "\n";
+    out << "script_lines_done: " << m_script.linesDone() << "/" << m_script.lineCount() << "\n";
+    out << "script_finished: " << (m_script.finished() ? "yes" : "no") << "\n";
+    const auto units = [this](auto flagged) {
+        std::string list;
+        for (int u = 0; u < m_state.conditions.UnitCount && u < static_cast<int>(kMaxUnits); ++u)
+            if (flagged(static_cast<std::size_t>(u)))
+                list += (list.empty() ? "" : ",") + std::to_string(u);
+        return list.empty() ? std::string("none") : list;
+    };
+    out << "comm_failed_units: " << units([this](std::size_t u) { return m_state.devices[u].CommFailed; }) << "\n";
+    out << "comm_failed_seen_units: " << units([this](std::size_t u) { return m_commFailedSeen[u]; }) << "\n";
+    for (const auto& text : m_closedBoxes)
+        out << "closed_box: " << text << "\n";
+    for (const auto& entry : m_script.journal())
+        out << "journal: " << entry << "\n";
+    std::ofstream(m_reportPath, std::ios::binary | std::ios::trunc) << out.str();
+}
+
+std::unique_ptr<OperatorRun> startOperatorScript(const QStringList& arguments, ProgramState& state, Prompter& prompter,
+                                                 TransferDialog& transferDialog)
+{
+    const qsizetype at = arguments.indexOf("--operator-script");
+    if (at < 0)
+        return nullptr;
+    if (at + 1 >= arguments.size()) {
+        std::fprintf(stderr, "Vantrel: --operator-script needs a file\n");
+        return nullptr;
+    }
+    const std::string path = arguments[at + 1].toStdString();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "Vantrel: cannot read %s\n", path.c_str());
+        return nullptr;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ParsedScript parsed = parseOperatorScript(text);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "Vantrel: %s: %s\n", path.c_str(), parsed.error.c_str());
+        return nullptr;
+    }
+    return std::make_unique<OperatorRun>(state, prompter, transferDialog, std::move(parsed.lines), path + ".report");
+}
+
+} // namespace vantrel

@@ -1,0 +1,54 @@
+// Runs an operator script (--operator-script FILE) on the window thread and
+// watches the event loop: the longest time between two events it delivered
+// (a 50 ms timer keeps events coming, so idle time counts at most that). A
+// timer's own lateness would overstate it: a timer that falls due during a
+// long handler may wait for the next one too. When the run ends, FILE.report gets "name: value" lines: the longest
+// block of the event loop, the lines run, the units with a communication error, and the text of every message box the
+// run closed (no one is there to answer them).
+#pragma once
+
+#include "startup/operator_script.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace vantrel {
+
+class OperatorRun final : public QObject {
+public:
+    OperatorRun(ProgramState& state, Prompter& prompter, TransferDialog& transferDialog, std::vector<ScriptLine> lines,
+                std::string reportPath);
+    ~OperatorRun() override; // writes the report
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void step();
+
+    ProgramState& m_state;
+    OperatorScript m_script;
+    std::string m_reportPath;
+    QElapsedTimer m_sinceStart;
+    qint64 m_lastEventMs = 0;
+    QTimer m_watch;
+    QTimer m_step;
+    qint64 m_longestBlockMs = 0;
+    double m_longestBlockAt = 0;
+    std::vector<std::string> m_closedBoxes;
+    std::array<bool, kMaxUnits> m_commFailedSeen{};
+};
+
+// The run for `--operator-script FILE` among `arguments`; nullptr without the
+// option, or when the file cannot be read or understood (said on stderr).
+std::unique_ptr<OperatorRun> startOperatorScript(const QStringList& arguments, ProgramState& state, Prompter& prompter,
+                                                 TransferDialog& transferDialog);
+
+} // namespace vantrel

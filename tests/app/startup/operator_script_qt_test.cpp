@@ -1,0 +1,65 @@
+// The operator run inside the program: the script on its timer, message boxes
+// no one answers closed and noted, and the report written when the run ends.
+#include "fakes/fake_host.h"
+#include "fakes/qt_app.h"
+#include "file_bytes.h"
+#include "platform/binary_file.h"
+#include "startup/operator_script_qt.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+TEST(OperatorRunWindow, RunsTheScriptClosesUnansweredBoxesAndReportsAtTheEnd)
+{
+    qtApp();
+    TempFolder folder{"operator-run"};
+    const std::string script = (folder.path() / "operator.txt").string();
+    const std::string saved = (folder.path() / "two.dat").string();
+    writeBytes(script, "at 0 save 2 " + saved + "\n");
+    ProgramState state;
+    state.conditions.UnitCount = 4;
+    FakeHost host;
+    TransferDialog dialog{state, &host.prompter};
+
+    EXPECT_EQ(startOperatorScript({"Vantrel"}, state, host.prompter, dialog), nullptr);
+    writeBytes((folder.path() / "bad.txt").string(), "at 0 fly\n");
+    EXPECT_EQ(startOperatorScript(
+                  {"Vantrel", "--operator-script", QString::fromStdString((folder.path() / "bad.txt").string())}, state,
+                  host.prompter, dialog),
+              nullptr);
+
+    {
+        auto run = startOperatorScript({"Vantrel", "--operator-script", QString::fromStdString(script)}, state,
+                                       host.prompter, dialog);
+        ASSERT_NE(run, nullptr);
+        state.devices[1].CommFailed = true;
+        QMessageBox box(QMessageBox::Information, "Vantrel", "Nobody\r\nhome");
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            box.exec();
+            answered = true;
+        });
+        QElapsedTimer guard;
+        guard.start();
+        while ((!answered || !fileExists(saved)) && guard.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(answered);
+        // Unit 1 came back before the end; unit 3 failed after the last look.
+        state.devices[1].CommFailed = false;
+        state.devices[3].CommFailed = true;
+    }
+
+    const std::string report = readBytes(script + ".report");
+    EXPECT_NE(report.find("max_event_loop_block_ms: "), std::string::npos) << report;
+    EXPECT_NE(report.find("script_lines_done: 1/1\nscript_finished: yes\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("comm_failed_units: 3\ncomm_failed_seen_units: 1\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("closed_box: Nobody  home\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("at 0 save 2 " + saved + ": done\n"), std::string::npos) << report;
+}
