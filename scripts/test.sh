@@ -6,12 +6,13 @@ cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
 cmake --preset dev
 cmake --build --preset dev
-ctest --preset dev --timeout 300
+# The soak (label soak, about 9 minutes) runs on its own: ctest --preset dev -L soak, or scripts/soak.sh.
+ctest --preset dev --timeout 300 --label-exclude soak
 
 # The whole suite again under the address and undefined-behaviour sanitizers
 # (about 7 minutes to build and 2 to run on two cores without a compiler
-# cache). The soak is left out: it ran above, and under the sanitizers it
-# measures the sanitizers. Undefined behaviour fails the test that shows it.
+# cache). The soak is left out here too: under the sanitizers it measures the
+# sanitizers. Undefined behaviour fails the test that shows it.
 cmake --preset asan
 cmake --build --preset asan
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --preset asan --timeout 300 --label-exclude soak
