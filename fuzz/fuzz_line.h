@@ -79,7 +79,7 @@ public:
         m_scripts.pop_front();
         m_pending.push_back({m_clock.now + s.delayMs, std::move(s.bytes)});
     }
-    void waitForInput(uint32_t ms, size_t /*expected*/ = 1) override
+    void waitForInput(uint32_t ms) override
     {
         deliver();
         if (!m_in.empty())
