@@ -83,7 +83,7 @@ user_entry 4; xdotool key Return; sleep 2; shot screenshots/transfer.png; xdotoo
 user_entry 3; xdotool key Right Return; sleep 2; shot screenshots/load-save-one-unit.png; xdotool key Escape; sleep 1
 user_entry 3; xdotool key Right Down Return; sleep 2; shot screenshots/load-save-all-units.png; xdotool key Escape; sleep 1
 user_entry 2; xdotool key Return; sleep 2; shot screenshots/copy-on-screen.png; xdotool key Escape; sleep 1
-user_entry 5; xdotool key Return; sleep 2; shot screenshots/specification.png; xdotool key Escape; sleep 1
+user_entry 5; xdotool key Return; sleep 2; shot screenshots/unit-types.png; xdotool key Escape; sleep 1
 user_entry 1; xdotool key Return; sleep 2; shot screenshots/unit-copy.png
 sleep 2
 kill -TERM $app; wait $app

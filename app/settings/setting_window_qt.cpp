@@ -273,7 +273,7 @@ void SubDisp_Set::buildMenus()
     entry(files, "mnuYunit", "one unit(&Y)", hook(hooks.openOneUnitFile));
     entry(files, "mnuAllyunit", "32 units(&A)", hook(hooks.openAllUnitsFile));
     entry(user, "mnuCom", "Sending and receiving of the setting value(&G)", hook(hooks.openTransfer));
-    entry(user, "mnuSSet", "Specification setting(&S)", hook(hooks.openSpecification));
+    entry(user, "mnuSSet", "Specification setting(&S)", hook(hooks.openUnitTypes));
 }
 
 QGroupBox* SubDisp_Set::frame(const char* name, const QString& caption)

@@ -35,8 +35,8 @@ struct SettingWindowHooks {
     std::function<void()> openScreenCopy; // mnuSvCopy
     std::function<void()> openOneUnitFile;
     std::function<void()> openAllUnitsFile;
-    std::function<void()> openTransfer;      // mnuCom
-    std::function<void()> openSpecification; // mnuSSet
+    std::function<void()> openTransfer;  // mnuCom
+    std::function<void()> openUnitTypes; // mnuSSet
 };
 
 class SubDisp_Set final : public QMainWindow {

@@ -230,7 +230,7 @@ int main(int argc, char** argv)
             h.openAllUnitsFile = whenIdle([&] { allUnitsFile.openModal(); });
             h.openScreenCopy = whenIdle([&] { screenCopyWindow.openModal(); });
             h.openUnitCopy = [&] { copyWindow.openWindow(); };
-            h.openSpecification = whenIdle([&] {
+            h.openUnitTypes = whenIdle([&] {
                 runUnitTypeDialog(state, prompter, settingWindow, [&] {
                     if (settingWindow)
                         settingWindow->SetDispUpDate();

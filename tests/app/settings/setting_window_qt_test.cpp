@@ -306,7 +306,7 @@ TEST_F(SettingWindow, MenuEntriesReachTheirWindows)
     window.hooks.openOneUnitFile = note("one unit file");
     window.hooks.openAllUnitsFile = note("all units file");
     window.hooks.openTransfer = note("transfer");
-    window.hooks.openSpecification = note("specification");
+    window.hooks.openUnitTypes = note("unit types");
     window.hooks.choosePrinter = note("printer");
     window.hooks.printWindow = [&](QWidget* printed) { opened.emplace_back(printed == &window ? "print" : "?"); };
     openOn(0);
@@ -314,7 +314,7 @@ TEST_F(SettingWindow, MenuEntriesReachTheirWindows)
          {"mnuDevCopy", "mnuSvCopy", "mnuYunit", "mnuAllyunit", "mnuCom", "mnuSSet", "mnupsel", "mnuPrint"})
         child<QAction>(&window, name)->trigger();
     EXPECT_EQ(opened, (std::vector<std::string>{"unit copy", "screen copy", "one unit file", "all units file",
-                                                "transfer", "specification", "printer", "print"}));
+                                                "transfer", "unit types", "printer", "print"}));
     child<QAction>(&window, "mnuEnd")->trigger();
     EXPECT_FALSE(window.isVisible());
 }
