@@ -12,7 +12,6 @@
 // Exits non-zero when a read fails or a peer cannot be started.
 #include "bench_util.h"
 #include "device/std_comm_client.h"
-#include "korrin/korrin_comm.h"
 #include "peer_support.h"
 #include "serial_port.h"
 #include "sim_process.h"
@@ -35,6 +34,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using vantrel::StdCommClient;
 using vantrel::peers::ChildProcess;
 using vantrel::peers::CurrentFolder;
 using vantrel::peers::PtyPair;
@@ -73,82 +73,7 @@ Cost measure(int warmUp, int count, const std::function<bool()>& op)
 
 void print(const char* name, double value) { std::printf("%s: %.2f\n", name, value); } // two places suit µs
 
-// The component through its interface table, like StdCommClient, for the
-// members these reads use plus the line's pace, which the client does not
-// offer: the unpaced peers below must be said to be unpaced.
-class RawComm {
-public:
-    explicit RawComm(bool paced)
-    {
-        const KcGuid clsid = KORRIN_CLSID_STDCOMM;
-        const KcGuid iidFactory = KORRIN_IID_ICLASSFACTORY;
-        const KcGuid iid = KORRIN_IID_STDCOMM;
-        IKcClassFactory* factory = nullptr;
-        check(DllGetClassObject(&clsid, &iidFactory, reinterpret_cast<void**>(&factory)));
-        const KcStatus st = factory->vtbl->CreateInstance(factory, nullptr, &iid, reinterpret_cast<void**>(&m_obj));
-        factory->vtbl->Release(factory);
-        check(st);
-        check(m_obj->vtbl->put_LinePaced(m_obj, paced ? KC_TRUE : KC_FALSE));
-    }
-    ~RawComm() { m_obj->vtbl->Release(m_obj); }
-    RawComm(const RawComm&) = delete;
-    RawComm& operator=(const RawComm&) = delete;
-
-    void setPort(const std::string& t) { put(m_obj->vtbl->put_Port, t); }
-    void setBaudRate(const std::string& t) { put(m_obj->vtbl->put_BaudRate, t); }
-    void setDataBit(const std::string& t) { put(m_obj->vtbl->put_DataBit, t); }
-    void setPality(const std::string& t) { put(m_obj->vtbl->put_Pality, t); }
-    void setStopBit(const std::string& t) { put(m_obj->vtbl->put_StopBit, t); }
-    void setEventsCheck(bool on) { check(m_obj->vtbl->put_EventsCheck(m_obj, on ? KC_TRUE : KC_FALSE)); }
-    void setSelectProtocol(int16_t v) { check(m_obj->vtbl->put_SelectProtocol(m_obj, v)); }
-    void setTimeOut(int32_t ms) { check(m_obj->vtbl->put_TimeOut(m_obj, ms)); }
-    bool PortOpen()
-    {
-        KcBool b = KC_FALSE;
-        check(m_obj->vtbl->PortOpen(m_obj, &b));
-        return b != KC_FALSE;
-    }
-    void PortClose() { check(m_obj->vtbl->PortClose(m_obj)); }
-    void RecvBufClear() { check(m_obj->vtbl->RecvBufClear(m_obj)); }
-    void SendBufClear() { check(m_obj->vtbl->SendBufClear(m_obj)); }
-    std::string RWcomm(const std::string& addr, const std::string& sub, const std::string& cmd, const std::string& item,
-                       const std::string& data, int16_t tries)
-    {
-        KcString a = alloc(addr), s = alloc(sub), c = alloc(cmd), i = alloc(item), d = alloc(data), result = nullptr;
-        const KcStatus st = m_obj->vtbl->RWcomm(m_obj, &a, &s, &c, &i, &d, &tries, &result);
-        for (KcString k : {a, s, c, i, d})
-            KcStringFree(k);
-        std::string out = result ? std::string(result, KcStringLength(result)) : std::string();
-        KcStringFree(result);
-        check(st);
-        return out;
-    }
-
-private:
-    static KcString alloc(const std::string& t) { return KcStringAlloc(t.data(), static_cast<uint32_t>(t.size())); }
-    static void check(KcStatus st)
-    {
-        if (st == KC_S_OK)
-            return;
-        int32_t number = st;
-        KcString description = nullptr;
-        KorrinGetErrorInfo(&number, &description);
-        std::string text = description ? std::string(description, KcStringLength(description)) : std::string();
-        KcStringFree(description);
-        throw vantrel::CommError{number, std::move(text)};
-    }
-    void put(KcStatus (*member)(_STDComm*, KcString), const std::string& t)
-    {
-        KcString k = alloc(t);
-        const KcStatus st = member(m_obj, k);
-        KcStringFree(k);
-        check(st);
-    }
-    _STDComm* m_obj = nullptr;
-};
-
-template <class Comm>
-void openLine(Comm& comm, const std::string& baud, const std::string& dataBits, const std::string& parity)
+void openLine(StdCommClient& comm, const std::string& baud, const std::string& dataBits, const std::string& parity)
 {
     comm.setPort("COM1");
     comm.setBaudRate(baud);
@@ -161,7 +86,7 @@ void openLine(Comm& comm, const std::string& baud, const std::string& dataBits, 
 }
 
 // One monitor read, as the polling cycle makes it.
-template <class Comm> bool standardRead(Comm& comm)
+bool standardRead(StdCommClient& comm)
 {
     comm.setTimeOut(200);
     comm.RecvBufClear();
@@ -175,14 +100,15 @@ Cost standardReads(const TempFolder& folder, std::vector<std::string> simArgs, c
 {
     vantrel::test::SimProcess sim(std::move(simArgs));
     vantrel::peers::linkPort(folder.path(), 1, sim.path());
-    RawComm comm(paced);
+    StdCommClient comm;
+    comm.setLinePaced(paced);
     openLine(comm, baud, "7", "EVEN");
     const Cost c = measure(warmUp, count, [&] { return standardRead(comm); });
     comm.PortClose();
     return c;
 }
 
-bool rtuReadOurs(RawComm& comm)
+bool rtuReadOurs(StdCommClient& comm)
 {
     comm.RecvBufClear();
     comm.SendBufClear();
@@ -243,7 +169,8 @@ int run()
 
     Cost ours{};
     {
-        RawComm comm(false); // a socat pair: no pace
+        StdCommClient comm;
+        comm.setLinePaced(false); // a socat pair: no pace
         openLine(comm, "9600", "8", "NONE");
         comm.setSelectProtocol(3);
         comm.setTimeOut(200);

@@ -110,6 +110,8 @@ int main(int argc, char** argv)
     host.yield = yieldToWindowSystem;
 
     StdCommClient comm;
+
+    comm.setLinePaced(true); // the simulator paces its replies at 19200 bit/s
     DeviceCommands commands(state, comm, host);
     PollingCycle polling(commands);
     CsvLogger logger(state, host, folder.path().string());

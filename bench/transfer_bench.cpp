@@ -73,6 +73,8 @@ int main()
     folder.linkPort(1, sim.path());
 
     StdCommClient comm;
+
+    comm.setLinePaced(true); // the simulator paces its replies at 19200 bit/s
     comm.setPort("COM1");
     comm.setBaudRate("19200");
     if (!comm.PortOpen()) {

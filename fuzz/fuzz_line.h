@@ -18,6 +18,8 @@ public:
     explicit FuzzClock(uint32_t start) : now(start) {}
     uint32_t nowMs() override { return now; }
     void sleepMs(uint32_t ms) override { now += std::max<uint32_t>(ms, 1); }
+    uint64_t nowUs() override { return uint64_t{now} * 1000u; }
+    void sleepUs(uint64_t us) override { now += std::max<uint32_t>(static_cast<uint32_t>((us + 999u) / 1000u), 1); }
     uint32_t now;
 };
 

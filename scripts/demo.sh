@@ -30,6 +30,7 @@ cd "$folder"
 "$root/build/release/bin/vantrel-demo-seed" 8
 
 # The simulated units get the input types the seeded type records name.
+# --baud paces the replies as a cable does: the program's default (paced) line.
 ./kv310-sim --units 8 --link ports/COM1 --baud 19200 --accel 20 \
   --input-type 1=6 --input-type 2=12 --input-type 3=1 --input-type 4=22 --input-type 5=15 \
   --input-type 6=13 --input-type 7=2 --log sim.log > sim.out 2>&1 &

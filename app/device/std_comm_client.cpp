@@ -196,6 +196,13 @@ int16_t StdCommClient::selectProtocol() const
     return v;
 }
 void StdCommClient::setSelectProtocol(int16_t value) { check(VT->put_SelectProtocol(m_obj, value)); }
+bool StdCommClient::linePaced() const
+{
+    KcBool b = 0;
+    check(VT->get_LinePaced(m_obj, &b));
+    return fromBool(b);
+}
+void StdCommClient::setLinePaced(bool paced) { check(VT->put_LinePaced(m_obj, toBool(paced))); }
 
 #undef VT
 

@@ -64,6 +64,10 @@ public:
     void setComMsgCheck(bool on);
     int16_t selectProtocol() const;
     void setSelectProtocol(int16_t value);
+    // A paced line delivers a reply at its speed (a unit on a serial cable);
+    // an unpaced one all at once (a simulator without a line speed).
+    bool linePaced() const;
+    void setLinePaced(bool paced);
 
 private:
     _STDComm* m_obj = nullptr;

@@ -96,6 +96,9 @@ int main(int argc, char** argv)
     std::unique_ptr<StdCommClient> comm;
     try {
         comm = std::make_unique<StdCommClient>();
+        // A unit on a cable sends its reply at the line's speed; a simulator
+        // started without a speed writes it at once and says so with this.
+        comm->setLinePaced(!QCoreApplication::arguments().contains("--unpaced-line"));
     } catch (const CommError& e) {
         prompter.message(e.description);
         return 1;

@@ -20,6 +20,20 @@ void SystemClock::sleepMs(uint32_t ms)
     }
 }
 
+uint64_t SystemClock::nowUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+void SystemClock::sleepUs(uint64_t us)
+{
+    timespec ts{static_cast<time_t>(us / 1000000u), static_cast<long>(us % 1000000u) * 1000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
 void waitInterval(Clock& clock, uint32_t ms)
 {
     const uint32_t start = clock.nowMs();

@@ -12,6 +12,10 @@ public:
     virtual uint32_t nowMs() = 0;
     // Sleeps (never spins) for at least `ms` milliseconds.
     virtual void sleepMs(uint32_t ms) = 0;
+    // The same time in microseconds, for waits shorter than a millisecond
+    // (a character at 19200 bit/s takes 520 µs).
+    virtual uint64_t nowUs() = 0;
+    virtual void sleepUs(uint64_t us) = 0;
 };
 
 // Elapsed time as an unsigned difference keeps working across 2^31 and 2^32.
@@ -22,6 +26,8 @@ class SystemClock final : public Clock {
 public:
     uint32_t nowMs() override;
     void sleepMs(uint32_t ms) override;
+    uint64_t nowUs() override;
+    void sleepUs(uint64_t us) override;
 };
 
 // Waits until `ms` milliseconds have passed on `clock` (the Modbus RTU silent interval).

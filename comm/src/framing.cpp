@@ -221,16 +221,39 @@ bool feed(Reception& r, char c)
     return false;
 }
 
+namespace {
+
+// Characters per value in an acknowledged read's reply; 0 for the command
+// types that read nothing (their ACK carries no value).
+size_t standardWidth(char cmdType)
+{
+    switch (cmdType) {
+    case 0x20:
+    case 0x22:
+    case 0x60:
+    case 0x61:
+    case 0x62: return 4;
+    case 0x21:
+    case 0x23: return 8;
+    default: return 0;
+    }
+}
+
+} // namespace
+
 size_t minimumToComplete(const Reception& r)
 {
     // Before the reply has begun, the shortest whole reply is due.
     const size_t have = r.started ? r.reply.size() : 0;
     auto still = [](size_t least, size_t have) { return have >= least ? size_t{1} : least - have; };
     switch (r.framing) {
-    case Framing::Standard:
-        // Lead, address, sub-address, command, item, check code, ETX. A read's
-        // value is not counted: a NAK, or an ACK that came without it, is shorter.
-        return still(11, have);
+    case Framing::Standard: {
+        // Lead, address, sub-address, command, item, check code, ETX, and for
+        // an ACK to a read its value. A NAK's code is not counted.
+        const bool carriesValue = have > 0 && r.reply[0] == kACK && r.expectCmdType.size() == 1;
+        const size_t value = carriesValue ? standardWidth(r.expectCmdType[0]) : 0;
+        return still(11 + value, have);
+    }
     case Framing::Mewtocol: return still(9, have);    // %, address, $, command, BCC, CR
     case Framing::ModbusAscii: return still(9, have); // :, address, function, LRC, CR LF
     case Framing::ModbusRtu: {
@@ -268,20 +291,6 @@ struct DataField {
     size_t width = 0; // 0: the command type has no value width
     bool swapHalves = false;
 };
-
-size_t standardWidth(char cmdType)
-{
-    switch (cmdType) {
-    case 0x20:
-    case 0x22:
-    case 0x60:
-    case 0x61:
-    case 0x62: return 4;
-    case 0x21:
-    case 0x23: return 8;
-    default: return 0;
-    }
-}
 
 DataField dataField(std::string_view reply)
 {

@@ -252,11 +252,11 @@ void StdComm::PortClose()
     m_port->close();
 }
 
-uint32_t StdComm::wireMs(size_t characters) const
+uint64_t StdComm::wireUs(size_t characters) const
 {
     // Rounded down: a sleep through it never outlasts the characters.
-    const int64_t speed = std::max(m_port->speed(), 1);
-    return static_cast<uint32_t>(static_cast<int64_t>(characters) * m_charBits * 1000 / speed);
+    const uint64_t speed = static_cast<uint64_t>(std::max(m_port->speed(), 1));
+    return static_cast<uint64_t>(characters) * static_cast<uint64_t>(m_charBits) * 1000000u / speed;
 }
 
 void StdComm::waitForReply(uint32_t start, uint32_t limit)
@@ -270,9 +270,9 @@ void StdComm::waitForReply(uint32_t start, uint32_t limit)
         wait = std::min(wait, kYieldingWaitMs);
     // While no reply can be complete there is nothing to look for: sleep,
     // rather than wake at every character.
-    const auto quiet = static_cast<int32_t>(m_quietUntil - now);
-    if (m_linePaced && quiet > 0)
-        m_clock->sleepMs(std::min(wait, static_cast<uint32_t>(quiet)));
+    const uint64_t nowUs = m_clock->nowUs();
+    if (m_linePaced && m_quietUntilUs > nowUs)
+        m_clock->sleepUs(std::min(uint64_t{wait} * 1000u, m_quietUntilUs - nowUs));
     else
         m_port->waitForInput(wait);
 }
@@ -297,7 +297,7 @@ std::string StdComm::exchange(Framing framing, const framing::RequestFields& fie
     framing::startReception(r, framing, m_lastCmdType, m_lastItem);
     // Until a reply begins the port is waited on: a peer without a wire answers
     // at once, a paced one wakes the wait with its first character.
-    m_quietUntil = m_clock->nowMs();
+    m_quietUntilUs = 0;
     bool received = false; // since the quiet time was last set
     auto take = [&] {
         const std::string c = m_port->input();
@@ -329,14 +329,14 @@ std::string StdComm::exchange(Framing framing, const framing::RequestFields& fie
             // on its way and the rest of the shortest completion follows it at
             // the line's speed: nothing to look for until then.
             received = false;
-            m_quietUntil = m_clock->nowMs() + wireMs(framing::minimumToComplete(r) - 1);
+            m_quietUntilUs = m_clock->nowUs() + wireUs(framing::minimumToComplete(r) - 1);
         }
         waitForReply(start, limit);
     }
 
     if (framing == Framing::Mewtocol) {
         start = m_clock->nowMs();
-        m_quietUntil = start;
+        m_quietUntilUs = 0;
         if (m_lastItem == framing::kMewtocolDrainItem) {
             // This item's reply is followed by a tail; let it pass before the next request.
             for (;;) {

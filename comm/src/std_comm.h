@@ -95,7 +95,7 @@ private:
     bool openPort();
     void yieldToHost();
     void waitForReply(uint32_t start, uint32_t limit);
-    uint32_t wireMs(size_t characters) const;
+    uint64_t wireUs(size_t characters) const;
     void trace(bool outgoing, std::string_view bytes);
 
     std::unique_ptr<SerialPort> m_port;
@@ -122,8 +122,8 @@ private:
     std::string m_lastItem;
     framing::Reception m_reception;
     bool m_linePaced = true;
-    int m_charBits = 10;       // start, data, parity and stop bits of the open line
-    uint32_t m_quietUntil = 0; // no reply can complete before this time of the clock
+    int m_charBits = 10;         // start, data, parity and stop bits of the open line
+    uint64_t m_quietUntilUs = 0; // no reply can complete before this time of the clock (µs)
 };
 
 // Line-setting conversions; each throws its numbered CommError on a bad text.

@@ -142,6 +142,9 @@ TEST(Component, DefaultsAndConversionsThroughTheInterface)
     EXPECT_FALSE(comm.eventsCheck());
     EXPECT_FALSE(comm.comMsgCheck());
     EXPECT_EQ(comm.selectProtocol(), 0);
+    EXPECT_TRUE(comm.linePaced()); // a real device unless told otherwise
+    comm.setLinePaced(false);
+    EXPECT_FALSE(comm.linePaced());
 
     comm.setPort("com2");
     EXPECT_EQ(comm.port(), "COM2");

@@ -15,15 +15,38 @@ namespace korrin::test {
 
 class FakeClock final : public Clock {
 public:
-    explicit FakeClock(uint32_t start = 0) : now(start) {}
+    explicit FakeClock(uint32_t start = 0) : now(start), m_seen(start) {}
     uint32_t nowMs() override { return now; }
-    void sleepMs(uint32_t ms) override
+    void sleepMs(uint32_t ms) override { sleepUs(uint64_t{ms} * 1000u); }
+    // Microseconds follow `now` when a test or the port moves it in whole
+    // milliseconds, and move it when a sleep crosses a millisecond.
+    uint64_t nowUs() override
     {
-        now += ms;
+        sync();
+        return m_us;
+    }
+    void sleepUs(uint64_t us) override
+    {
+        sync();
+        const uint64_t before = m_us / 1000u;
+        m_us += us;
+        now += static_cast<uint32_t>(m_us / 1000u - before);
+        m_seen = now;
         ++sleeps;
+        sleptUs.push_back(us);
     }
     uint32_t now;
     int sleeps = 0;
+    std::vector<uint64_t> sleptUs;
+
+private:
+    void sync()
+    {
+        m_us += uint64_t{now - m_seen} * 1000u;
+        m_seen = now;
+    }
+    uint32_t m_seen;
+    uint64_t m_us = 0;
 };
 
 class FakePort final : public SerialPort {

@@ -424,7 +424,7 @@ std::string withCrc(std::string bytes)
 
 // Every kind of reply, the short ones included, completes the moment its last
 // character is in: the sleep through the wire time never outlasts the shortest
-// reply, with or without yielding to the host.
+// reply its lead allows, with or without yielding to the host.
 TEST_F(StdCommTest, EveryReplyKindCompletesWhenItsLastCharacterArrives)
 {
     const std::string ascii = ":018302" + framing::modbusLrc("018302") + "\r\n";
@@ -436,11 +436,15 @@ TEST_F(StdCommTest, EveryReplyKindCompletesWhenItsLastCharacterArrives)
         const char* item;
         std::string reply;
         std::string expected;
+        uint32_t lateMs = 0; // taken at most this much after its last character
     } cases[] = {
         {"ACK to a read", 0, " ", "0080", stdReply(kACK, "   008001F4"), stdReply(kACK, "   008001F4")},
+        {"ACK to a two-word read", 0, "!", "0080", stdReply(kACK, "  !0080000001F4"),
+         stdReply(kACK, "  !0080000001F4")},
         {"NAK", 0, " ", "0080", stdReply(kNAK, "   008002"), stdReply(kNAK, "   008002")},
-        {"ACK to a read, shorter than a read's reply", 0, " ", "0080", stdReply(kACK, "   0080"),
-         stdReply(kACK, "   0080")},
+        // Not a reply a unit sends (an ACK to a read carries the value): it is
+        // still taken, within the value's wire time (4 characters, 4.2 ms).
+        {"ACK to a read without its value", 0, " ", "0080", stdReply(kACK, "   0080"), stdReply(kACK, "   0080"), 5},
         {"ACK to a write", 0, "P", "2000", stdReply(kACK, "  P2000"), stdReply(kACK, "  P2000")},
         {"bad check code: ESC", 0, " ", "0080", badChecksum(stdReply(kACK, "   008001F4")), "\x1B"},
         {"modbus ascii exception", 2, "03", "00000001", ascii, ascii},
@@ -466,7 +470,8 @@ TEST_F(StdCommTest, EveryReplyKindCompletesWhenItsLastCharacterArrives)
                 m_clock->sleeps = 0;
                 EXPECT_EQ(comm->RWcomm("01", " ", c.cmd, c.item, "", 1), c.expected);
                 ASSERT_EQ(received.size(), 1u);
-                EXPECT_EQ(received[0].at, last);
+                EXPECT_GE(received[0].at, last);
+                EXPECT_LE(received[0].at - last, c.lateMs);
                 // Slept through most of it instead of waking at every character
                 // (a yielding wait also wakes every millisecond of the turnaround).
                 EXPECT_GT(m_clock->sleeps, 0);
@@ -487,9 +492,9 @@ TEST_F(StdCommTest, ThePacedSettingAloneDecidesWhetherTheWaitSleeps)
     openPort();
     comm->setEventsCheck(true);
     const std::string good = stdReply(kACK, "   008001F4");
-    // After the first character the shortest reply needs 10 more: 9 after
-    // the one that may be arriving, 9 x 1.04 ms.
-    const uint32_t paced = 1 + 9;
+    // After an ACK to a read the reply needs 14 more characters: 13 after the
+    // one that may be arriving, 13 x 1.04 ms = 13.5 ms.
+    const uint32_t paced = 1 + 13;
     struct Step {
         const char* name;
         bool paced;
@@ -514,7 +519,9 @@ TEST_F(StdCommTest, ThePacedSettingAloneDecidesWhetherTheWaitSleeps)
         const uint32_t start = m_clock->now;
         EXPECT_EQ(read0080(), good);
         ASSERT_EQ(received.size(), 1u);
-        EXPECT_EQ(received[0].at - start, s.completesAfter);
+        // The clock's microseconds carry over from the step before: up to 1 ms later.
+        EXPECT_GE(received[0].at - start, s.completesAfter);
+        EXPECT_LE(received[0].at - start, s.completesAfter + 1);
         EXPECT_EQ(m_clock->sleeps > 0, s.paced);
     }
 }
@@ -525,7 +532,7 @@ TEST_F(StdCommTest, AReplyThatCameDuringTheSleepSurvivesTheDeadline)
 {
     openPort();
     comm->setEventsCheck(true);
-    comm->setTimeOut(10); // the sleep after the first character would last to 12 ms
+    comm->setTimeOut(10); // the sleep after the first character would last to 16.5 ms
     const std::string good = stdReply(kACK, "   008001F4");
     m_port->peer = [&](const std::string&) -> std::vector<FakePort::Reply> {
         return {{3, good.substr(0, 1)}, {4, good.substr(1)}};

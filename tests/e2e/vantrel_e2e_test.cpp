@@ -76,7 +76,8 @@ pid_t startProgram(const fs::path& folder)
             _exit(126);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         const std::string program = (folder / "Vantrel").string();
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        // The simulator has no line speed: it writes each reply at once.
+        execl(program.c_str(), program.c_str(), "--unpaced-line", static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;

@@ -69,6 +69,7 @@ protected:
         for (int u = 0; u < 3; ++u)
             state.names[u].unit = "Oven " + std::to_string(u);
         comm = std::make_unique<StdCommClient>();
+        comm->setLinePaced(false); // the simulator writes each reply at once
         commands = std::make_unique<DeviceCommands>(state, *comm, fake.host);
         polling = std::make_unique<PollingCycle>(*commands);
         logger = std::make_unique<CsvLogger>(state, fake.host, folder.path().string());

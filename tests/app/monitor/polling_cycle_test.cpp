@@ -24,6 +24,7 @@ protected:
         sim = std::make_unique<SimProcess>(std::move(simArgs));
         folder.linkPort(1, sim->path());
         comm = std::make_unique<StdCommClient>();
+        comm->setLinePaced(false); // the simulator writes each reply at once
         comm->setPort("COM1");
         comm->setBaudRate("19200");
         ASSERT_TRUE(comm->PortOpen());

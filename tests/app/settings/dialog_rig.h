@@ -39,6 +39,7 @@ public:
         sim = std::make_unique<SimProcess>(std::vector<std::string>{"--units", std::to_string(units)});
         folder.linkPort(1, sim->path());
         comm = std::make_unique<StdCommClient>();
+        comm->setLinePaced(false); // the simulator writes each reply at once
         comm->setPort("COM1");
         comm->setBaudRate("19200");
         ASSERT_TRUE(comm->PortOpen());

@@ -331,6 +331,7 @@ protected:
         state.names[1].unit = "Kiln";
         Datainitial(state);
         comm = std::make_unique<StdCommClient>();
+        comm->setLinePaced(false); // the simulator writes each reply at once
         commands = std::make_unique<DeviceCommands>(state, *comm, fake.host);
         polling = std::make_unique<PollingCycle>(*commands);
         ConnectAtStartup(state, *comm, *commands, fake.host);

@@ -29,6 +29,7 @@ struct Connection {
     DeviceCommands commands{state, comm, fake.host};
     Connection(int units, int readSettings)
     {
+        comm.setLinePaced(false); // the simulator writes each reply at once
         state.conditions.UnitCount = static_cast<int16_t>(units);
         state.conditions.ReadSettingsIndex = static_cast<int16_t>(readSettings);
         fake.host.startupProgress = &bar;

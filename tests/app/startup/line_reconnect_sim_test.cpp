@@ -33,6 +33,7 @@ protected:
         state.history.HistoryFileName = (folder.path() / "History" / "his.txt").string();
         state.conditions.UnitCount = kUnits;
         state.conditions.ReadSettingsIndex = 1; // no settings read at start-up
+        comm.setLinePaced(false);               // the simulator writes each reply at once
     }
 
     std::string linkPath() const { return (folder.path() / "ports" / "COM1").string(); }
