@@ -259,22 +259,24 @@ uint64_t StdComm::wireUs(size_t characters) const
     return static_cast<uint64_t>(characters) * static_cast<uint64_t>(m_charBits) * 1000000u / speed;
 }
 
-void StdComm::waitForReply(uint32_t start, uint32_t limit)
+bool StdComm::waitForReply(uint32_t start, uint32_t limit)
 {
     const uint32_t now = m_clock->nowMs();
     const uint32_t passed = elapsedSince(start, now);
     if (passed >= limit)
-        return;
+        return false;
     uint32_t wait = limit - passed;
     if (!m_eventsCheck)
         wait = std::min(wait, kYieldingWaitMs);
     // While no reply can be complete there is nothing to look for: sleep,
     // rather than wake at every character.
     const uint64_t nowUs = m_clock->nowUs();
-    if (m_linePaced && m_quietUntilUs > nowUs)
+    if (m_linePaced && m_quietUntilUs > nowUs) {
         m_clock->sleepUs(std::min(uint64_t{wait} * 1000u, m_quietUntilUs - nowUs));
-    else
-        m_port->waitForInput(wait);
+        return false;
+    }
+    m_port->waitForInput(wait);
+    return m_clock->nowUs() - nowUs < uint64_t{wait} * 1000u;
 }
 
 std::string StdComm::exchange(Framing framing, const framing::RequestFields& fields)
@@ -298,7 +300,8 @@ std::string StdComm::exchange(Framing framing, const framing::RequestFields& fie
     // Until a reply begins the port is waited on: a peer without a wire answers
     // at once, a paced one wakes the wait with its first character.
     m_quietUntilUs = 0;
-    bool received = false; // since the quiet time was last set
+    bool received = false;  // since the quiet time was last set
+    uint64_t arrivedUs = 0; // when the port's wait ended for a character; 0 after a sleep
     auto take = [&] {
         const std::string c = m_port->input();
         received = received || !c.empty();
@@ -325,13 +328,15 @@ std::string StdComm::exchange(Framing framing, const framing::RequestFields& fie
         if (got)
             continue;
         if (received) {
-            // All that came is taken. On a paced line the next character may be
-            // on its way and the rest of the shortest completion follows it at
-            // the line's speed: nothing to look for until then.
+            // All that came is taken; on a paced line the rest of the shortest
+            // completion follows at the line's speed, and there is nothing to
+            // look for until then. Woken by a character, the next is a whole
+            // character away; after a sleep it may be about to arrive.
             received = false;
-            m_quietUntilUs = m_clock->nowUs() + wireUs(framing::minimumToComplete(r) - 1);
+            const size_t due = framing::minimumToComplete(r);
+            m_quietUntilUs = arrivedUs != 0 ? arrivedUs + wireUs(due) : m_clock->nowUs() + wireUs(due - 1);
         }
-        waitForReply(start, limit);
+        arrivedUs = waitForReply(start, limit) ? m_clock->nowUs() : 0;
     }
 
     if (framing == Framing::Mewtocol) {

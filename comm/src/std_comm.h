@@ -94,7 +94,8 @@ private:
     std::string exchange(framing::Framing framing, const framing::RequestFields& fields);
     bool openPort();
     void yieldToHost();
-    void waitForReply(uint32_t start, uint32_t limit);
+    // True when the port ended the wait early: a character has just come.
+    bool waitForReply(uint32_t start, uint32_t limit);
     uint64_t wireUs(size_t characters) const;
     void trace(bool outgoing, std::string_view bytes);
 

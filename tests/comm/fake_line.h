@@ -18,8 +18,9 @@ public:
     explicit FakeClock(uint32_t start = 0) : now(start), m_seen(start) {}
     uint32_t nowMs() override { return now; }
     void sleepMs(uint32_t ms) override { sleepUs(uint64_t{ms} * 1000u); }
-    // Microseconds follow `now` when a test or the port moves it in whole
-    // milliseconds, and move it when a sleep crosses a millisecond.
+    // Microseconds follow `now` when a test or the port moves it (to the start
+    // of that millisecond: the port moves it to when a character came), and
+    // move it when a sleep crosses a millisecond.
     uint64_t nowUs() override
     {
         sync();
@@ -42,7 +43,8 @@ public:
 private:
     void sync()
     {
-        m_us += uint64_t{now - m_seen} * 1000u;
+        if (now != m_seen)
+            m_us = (m_us / 1000u + (now - m_seen)) * 1000u;
         m_seen = now;
     }
     uint32_t m_seen;

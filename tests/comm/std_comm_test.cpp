@@ -492,9 +492,9 @@ TEST_F(StdCommTest, ThePacedSettingAloneDecidesWhetherTheWaitSleeps)
     openPort();
     comm->setEventsCheck(true);
     const std::string good = stdReply(kACK, "   008001F4");
-    // After an ACK to a read the reply needs 14 more characters: 13 after the
-    // one that may be arriving, 13 x 1.04 ms = 13.5 ms.
-    const uint32_t paced = 1 + 13;
+    // After an ACK to a read the reply needs 14 more characters, the next a
+    // whole character after the ACK that woke the wait: 14 x 1.04 ms = 14.6 ms.
+    const uint32_t paced = 1 + 14;
     struct Step {
         const char* name;
         bool paced;
