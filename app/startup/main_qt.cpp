@@ -16,6 +16,7 @@
 #include "monitor/main_disp_qt.h"
 #include "monitor/view1_qt.h"
 #include "monitor/wait_disp_qt.h"
+#include "platform/folder_lock.h"
 #include "platform/qt_host_qt.h"
 #include "settings/keypad.h"
 #include "settings/load_save_qt.h"
@@ -43,6 +44,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -86,6 +88,15 @@ int main(int argc, char** argv)
     const std::string programFolder = fromQt(QCoreApplication::applicationDirPath());
 
     QtPrompter prompter;
+    // A second copy in the same folder would log and record into the first
+    // one's files: it says so and ends before it touches any of them.
+    const FolderLock folderLock(programFolder);
+    if (!folderLock.held() && folderLock.error().empty()) {
+        const std::string text = alreadyRunningMessage(programFolder, folderLock.holder());
+        std::fprintf(stderr, "Vantrel: %s\n", text.c_str());
+        prompter.message(text);
+        return 1;
+    }
     LocalWallClock clock;
     KorrinHostHooks hooks{};
     hooks.context = &prompter;

@@ -9,9 +9,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -68,12 +71,14 @@ size_t prepareProgramFolder(TempFolder& folder, SimProcess& sim)
     return sim.logLines().size();
 }
 
-pid_t startProgram(const fs::path& folder)
+pid_t startProgram(const fs::path& folder, const fs::path& errors = {})
 {
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0)
             _exit(126);
+        if (!errors.empty() && !freopen(errors.c_str(), "w", stderr))
+            _exit(125);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         const std::string program = (folder / "Vantrel").string();
         // The simulator has no line speed: it writes each reply at once.
@@ -190,4 +195,49 @@ TEST(Vantrel, AnAlarmSeenByTheStartUpReadIsRecordedUnderItsName)
     EXPECT_NE(at, std::string::npos) << history;
     EXPECT_EQ(history.find(line, at + 1), std::string::npos) << "recorded once";
     EXPECT_EQ(history.find("\"\",\"Alarm"), std::string::npos) << "no line without a name:\n" << history;
+}
+
+// Every file under the folder with its bytes and modification time.
+std::map<std::string, std::pair<std::string, fs::file_time_type>> folderImage(const fs::path& dir)
+{
+    std::map<std::string, std::pair<std::string, fs::file_time_type>> image;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file())
+            image[e.path().string()] = {readBytes(e.path()), e.last_write_time()};
+    return image;
+}
+
+// A second copy started in a folder whose program is running says so, naming
+// the process, and changes nothing there. The running one is stood in for by
+// this test holding the folder, so that nothing else writes meanwhile.
+TEST(Vantrel, ASecondCopyInTheSameFolderEndsWithoutTouchingItsFiles)
+{
+    TempFolder folder("vantrel-second");
+    TempFolder elsewhere("vantrel-second-errors");
+    const fs::path dir = folder.path();
+    fs::copy_file(VANTREL_BINARY, dir / "Vantrel");
+    fs::copy_file(VANTREL_LIBRARY, dir / "libKorrinComm10.so");
+    ASSERT_EQ(std::system(("cd '" + dir.string() + "' && '" VANTREL_SEED "' 2 > /dev/null").c_str()), 0);
+    const int held = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    const auto before = folderImage(dir);
+
+    const fs::path errors = elsewhere.path() / "stderr.txt";
+    const pid_t pid = startProgram(dir, errors);
+    ASSERT_GT(pid, 0);
+    // It waits on its message box; the message is on its error output too.
+    const std::string said = "Vantrel: Vantrel is already running in the folder " + fs::canonical(dir).string() +
+                             " (process " + std::to_string(getpid()) + ").";
+    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < giveUp && readBytes(errors).find(said) == std::string::npos)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_NE(readBytes(errors).find(said), std::string::npos) << readBytes(errors);
+    EXPECT_EQ(folderImage(dir), before);
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(folderImage(dir), before);
+    close(held);
 }
