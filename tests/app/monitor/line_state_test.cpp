@@ -11,6 +11,8 @@
 #include "monitor/polling_cycle.h"
 #include "temp_folder.h"
 
+#include "file_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,20 +68,7 @@ protected:
         for (int i = 0; i < kUnits * kMonitorItemCount; ++i)
             cycle.tick();
     }
-    std::string historyText() const
-    {
-        std::ifstream in(state.history.HistoryFileName, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    static int count(const std::string& text, const std::string& what)
-    {
-        int n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            ++n;
-        return n;
-    }
+    std::string historyText() const { return readBytes(state.history.HistoryFileName); }
 
     TempFolder folder{"line-lost"};
     ProgramState state;
@@ -230,7 +219,7 @@ TEST_F(LineLost, HistoryHasNoFalseLostOrDuplicatedEdges)
     chain.alarmBits[0] = 1 << AlarmBit::Alarm1;
     chain.alarmBits[1] = 1 << AlarmBit::Alarm2;
     pollPass();
-    ASSERT_EQ(count(historyText(), "was turned"), 2);
+    ASSERT_EQ(occurrences(historyText(), "was turned"), 2);
 
     // The line goes in the middle of a pass; meanwhile unit 1's alarm ends.
     for (int i = 0; i < kMonitorItemCount + 4; ++i)
@@ -238,7 +227,7 @@ TEST_F(LineLost, HistoryHasNoFalseLostOrDuplicatedEdges)
     chain.pulled = true;
     chain.alarmBits[1] = 0;
     pollPass();
-    EXPECT_EQ(count(historyText(), "was turned"), 2);
+    EXPECT_EQ(occurrences(historyText(), "was turned"), 2);
 
     chain.pulled = false;
     reopenWorks = true;
@@ -247,10 +236,10 @@ TEST_F(LineLost, HistoryHasNoFalseLostOrDuplicatedEdges)
     pollPass();
     pollPass();
     const std::string text = historyText();
-    EXPECT_EQ(count(text, "Alarm 1(P.END) was turned on."), 1);
-    EXPECT_EQ(count(text, "Alarm 1(P.END) was turned off."), 0);
-    EXPECT_EQ(count(text, "Alarm 2(P.END) was turned on."), 1);
-    EXPECT_EQ(count(text, "Alarm 2(P.END) was turned off."), 1);
+    EXPECT_EQ(occurrences(text, "Alarm 1(P.END) was turned on."), 1);
+    EXPECT_EQ(occurrences(text, "Alarm 1(P.END) was turned off."), 0);
+    EXPECT_EQ(occurrences(text, "Alarm 2(P.END) was turned on."), 1);
+    EXPECT_EQ(occurrences(text, "Alarm 2(P.END) was turned off."), 1);
 }
 
 TEST_F(LineLost, LoggingWritesEmptyFieldsForUnreachedUnits)
@@ -273,7 +262,7 @@ TEST_F(LineLost, LoggingWritesEmptyFieldsForUnreachedUnits)
     EXPECT_EQ(lost.find(pv1), std::string::npos) << lost;
     EXPECT_EQ(state.log.PvText[0], "");
     // Still one field per unit: the columns do not shift.
-    EXPECT_EQ(count(lost, ","), count(before, ","));
+    EXPECT_EQ(occurrences(lost, ","), occurrences(before, ","));
 }
 
 TEST_F(LineLost, UnitsNeverReadShowNoValuesUntilTheyAnswer)

@@ -6,6 +6,7 @@
 #include "device/std_comm_client.h"
 #include "fakes/fake_host.h"
 #include "fakes/qt_app.h"
+#include "fakes/sim_line.h"
 #include "monitor/csv_logger.h"
 #include "monitor/main_disp_qt.h"
 #include "monitor/operation_commands.h"
@@ -61,15 +62,12 @@ protected:
     void start(std::vector<std::string> simArgs)
     {
         qtApp();
-        sim = std::make_unique<SimProcess>(std::move(simArgs));
-        folder.linkPort(1, sim->path());
+        startSimLine(folder, std::move(simArgs), sim, comm);
         state.conditions.UnitCount = 3;
         state.conditions.ReadSettingsIndex = 1; // "No"
         state.types[1].InputType = 6;
         for (int u = 0; u < 3; ++u)
             state.names[u].unit = "Oven " + std::to_string(u);
-        comm = std::make_unique<StdCommClient>();
-        comm->setLinePaced(false); // the simulator writes each reply at once
         commands = std::make_unique<DeviceCommands>(state, *comm, fake.host);
         polling = std::make_unique<PollingCycle>(*commands);
         logger = std::make_unique<CsvLogger>(state, fake.host, folder.path().string());

@@ -3,6 +3,7 @@
 #include "device/device_commands.h"
 #include "device/std_comm_client.h"
 #include "fakes/fake_host.h"
+#include "fakes/sim_line.h"
 #include "monitor/polling_cycle.h"
 #include "sim_process.h"
 #include "temp_folder.h"
@@ -21,18 +22,9 @@ class PollingOnTheLine : public ::testing::Test {
 protected:
     void start(std::vector<std::string> simArgs, int units)
     {
-        sim = std::make_unique<SimProcess>(std::move(simArgs));
-        folder.linkPort(1, sim->path());
-        comm = std::make_unique<StdCommClient>();
-        comm->setLinePaced(false); // the simulator writes each reply at once
-        comm->setPort("COM1");
-        comm->setBaudRate("19200");
-        ASSERT_TRUE(comm->PortOpen());
-        comm->setEventsCheck(true);
+        startSimLine(folder, std::move(simArgs), sim, comm);
+        openForMonitoring(*comm, state, units);
         host.redrawMonitor = [this] { ++redraws; };
-        state.conditions.UnitCount = static_cast<int16_t>(units);
-        state.PortOpened = true;
-        state.CommMode = CommModeValue::Monitoring;
         commands = std::make_unique<DeviceCommands>(state, *comm, host);
         cycle = std::make_unique<PollingCycle>(*commands);
     }

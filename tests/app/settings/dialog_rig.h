@@ -9,6 +9,7 @@
 #include "device/std_comm_client.h"
 #include "fakes/fake_host.h"
 #include "fakes/qt_app.h"
+#include "fakes/sim_line.h"
 #include "monitor/polling_cycle.h"
 #include "platform/qt_host_qt.h"
 #include "settings/setting_copy.h"
@@ -36,18 +37,11 @@ class DialogRig {
 public:
     void start(int units)
     {
-        sim = std::make_unique<SimProcess>(std::vector<std::string>{"--units", std::to_string(units)});
-        folder.linkPort(1, sim->path());
-        comm = std::make_unique<StdCommClient>();
-        comm->setLinePaced(false); // the simulator writes each reply at once
-        comm->setPort("COM1");
-        comm->setBaudRate("19200");
-        ASSERT_TRUE(comm->PortOpen());
-        comm->setEventsCheck(true);
-        state.conditions.UnitCount = static_cast<int16_t>(units);
+        startSimLine(folder, {"--units", std::to_string(units)}, sim, comm);
+        openForMonitoring(*comm, state, units);
+        if (::testing::Test::HasFatalFailure())
+            return;
         Datainitial(state);
-        state.PortOpened = true;
-        state.CommMode = CommModeValue::Monitoring;
         commands = std::make_unique<DeviceCommands>(state, *comm, fake.host);
         cycle = std::make_unique<PollingCycle>(*commands);
         transfer = std::make_unique<SettingsTransfer>(*commands, transferDialog, copyDialog);

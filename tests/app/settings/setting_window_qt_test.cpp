@@ -8,6 +8,7 @@
 #include "device/std_comm_client.h"
 #include "fakes/fake_host.h"
 #include "fakes/qt_app.h"
+#include "fakes/sim_line.h"
 #include "monitor/polling_cycle.h"
 #include "settings/keypad.h"
 #include "settings/setting_window_model.h"
@@ -324,14 +325,11 @@ class SettingWindowOnSim : public ::testing::Test {
 protected:
     void start(std::vector<std::string> simArgs)
     {
-        sim = std::make_unique<test::SimProcess>(std::move(simArgs));
-        folder.linkPort(1, sim->path());
+        test::startSimLine(folder, std::move(simArgs), sim, comm);
         state.conditions.UnitCount = 2;
         state.conditions.ReadSettingsIndex = 1;
         state.names[1].unit = "Kiln";
         Datainitial(state);
-        comm = std::make_unique<StdCommClient>();
-        comm->setLinePaced(false); // the simulator writes each reply at once
         commands = std::make_unique<DeviceCommands>(state, *comm, fake.host);
         polling = std::make_unique<PollingCycle>(*commands);
         ConnectAtStartup(state, *comm, *commands, fake.host);

@@ -9,6 +9,7 @@
 #include "device/std_comm_client.h"
 #include "fakes/fake_host.h"
 #include "fakes/fake_link.h"
+#include "fakes/sim_line.h"
 #include "monitor/polling_cycle.h"
 #include "settings/setting_copy.h"
 #include "settings/unit_copy_job.h"
@@ -201,18 +202,11 @@ class TransferOnTheLine : public ::testing::Test {
 protected:
     void start(int units)
     {
-        sim = std::make_unique<SimProcess>(std::vector<std::string>{"--units", std::to_string(units)});
-        folder.linkPort(1, sim->path());
-        comm = std::make_unique<StdCommClient>();
-        comm->setLinePaced(false); // the simulator writes each reply at once
-        comm->setPort("COM1");
-        comm->setBaudRate("19200");
-        ASSERT_TRUE(comm->PortOpen());
-        comm->setEventsCheck(true);
-        state.conditions.UnitCount = static_cast<int16_t>(units);
+        startSimLine(folder, {"--units", std::to_string(units)}, sim, comm);
+        openForMonitoring(*comm, state, units);
+        if (HasFatalFailure())
+            return;
         Datainitial(state);
-        state.PortOpened = true;
-        state.CommMode = CommModeValue::Monitoring;
         commands = std::make_unique<DeviceCommands>(state, *comm, fake.host);
         cycle = std::make_unique<PollingCycle>(*commands);
         transfer = std::make_unique<SettingsTransfer>(*commands, dialog, copyDialog);

@@ -10,6 +10,8 @@
 #include "startup/communicate.h"
 #include "temp_folder.h"
 
+#include "file_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,20 +56,7 @@ protected:
         for (int i = 0; i < passes * kUnits * kMonitorItemCount; ++i)
             cycle.tick();
     }
-    std::string history() const
-    {
-        std::ifstream in(state.history.HistoryFileName, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    static int count(const std::string& text, const std::string& what)
-    {
-        int n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            ++n;
-        return n;
-    }
+    std::string history() const { return readBytes(state.history.HistoryFileName); }
 
     TempFolder folder{"line-sim"};
     ProgramState state;
@@ -90,7 +79,7 @@ TEST_F(LineOnSim, PollingResumesOnANewSimulatorBehindTheSameLink)
     queueWrite(state, 0, 0, SettingCode::TS5sel, 0, 1);
     ASSERT_TRUE(tickUntil([&] { return state.PendingJob == PendingJobValue::None; }));
     pollPasses(2);
-    ASSERT_EQ(count(history(), kStopOn), 1);
+    ASSERT_EQ(occurrences(history(), kStopOn), 1);
 
     first->stop();
     ASSERT_TRUE(tickUntil([&] { return state.line.Status == LineStatus::Lost; }));
@@ -121,9 +110,9 @@ TEST_F(LineOnSim, PollingResumesOnANewSimulatorBehindTheSameLink)
     // The new simulator's unit 0 has its time signals as outputs again: the
     // STOP signal went off once, and nothing was written while the line was down.
     const std::string text = history();
-    EXPECT_EQ(count(text, kStopOn), 1);
-    EXPECT_EQ(count(text, kStopOff), 1);
-    EXPECT_EQ(count(text, "was turned"), 2) << text;
+    EXPECT_EQ(occurrences(text, kStopOn), 1);
+    EXPECT_EQ(occurrences(text, kStopOff), 1);
+    EXPECT_EQ(occurrences(text, "was turned"), 2) << text;
 }
 
 TEST_F(LineOnSim, APortNotOpenedAtStartUpIsOpenedOnceTheSimulatorIsThere)
