@@ -88,6 +88,10 @@ int main(int argc, char** argv)
     const std::string programFolder = fromQt(QCoreApplication::applicationDirPath());
 
     QtPrompter prompter;
+    // No one answers a box in an unattended run, from the first one on.
+    std::unique_ptr<UnattendedBoxes> unattendedBoxes;
+    if (unattendedRun(QCoreApplication::arguments()))
+        unattendedBoxes = std::make_unique<UnattendedBoxes>();
     // A second copy in the same folder would log and record into the first
     // one's files: it says so and ends before it touches any of them.
     const FolderLock folderLock(programFolder);
@@ -285,7 +289,9 @@ int main(int argc, char** argv)
     QObject::connect(&lineTimer, &QTimer::timeout, [&] { reconnect.poll(sinceStart.elapsed()); });
     lineTimer.start();
     // An unattended run's scripted operator (--operator-script FILE).
-    const auto operatorRun = startOperatorScript(QCoreApplication::arguments(), state, prompter, transferDialog);
+    const auto operatorRun = unattendedBoxes ? startOperatorScript(QCoreApplication::arguments(), state, prompter,
+                                                                   transferDialog, *unattendedBoxes)
+                                             : nullptr;
 
     while (!endNow && !state.QuitRequested)
         app.processEvents(QEventLoop::WaitForMoreEvents);

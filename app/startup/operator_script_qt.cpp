@@ -19,10 +19,35 @@ constexpr int kStepMs = 250;
 
 } // namespace
 
-OperatorRun::OperatorRun(ProgramState& state, Prompter& prompter, TransferDialog& transferDialog,
-                         std::vector<ScriptLine> lines, std::string reportPath)
-    : m_state(state), m_script(state, prompter, transferDialog, std::move(lines)), m_reportPath(std::move(reportPath))
+UnattendedBoxes::UnattendedBoxes()
 {
+    m_timer.setInterval(kStepMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { check(); });
+    m_timer.start();
+}
+
+void UnattendedBoxes::check()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    const auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!modal || (!box && !m_anyModal))
+        return;
+    std::string text = box ? box->text().toStdString() : modal->objectName().toStdString();
+    for (char& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    m_closed.push_back(text);
+    modal->close();
+}
+
+bool unattendedRun(const QStringList& arguments) { return arguments.contains("--operator-script"); }
+
+OperatorRun::OperatorRun(ProgramState& state, Prompter& prompter, TransferDialog& transferDialog,
+                         std::vector<ScriptLine> lines, std::string reportPath, UnattendedBoxes& boxes)
+    : m_state(state), m_script(state, prompter, transferDialog, std::move(lines)), m_reportPath(std::move(reportPath)),
+      m_boxes(boxes)
+{
+    m_boxes.closeAnyModal();
     m_sinceStart.start();
     m_watch.setInterval(kWatchMs);
     m_watch.start(); // its events bound the idle time between two events
@@ -46,16 +71,6 @@ bool OperatorRun::eventFilter(QObject*, QEvent*)
 
 void OperatorRun::step()
 {
-    // A message box waits for an answer no one gives: note it and close it.
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        const auto* box = qobject_cast<QMessageBox*>(modal);
-        std::string text = box ? box->text().toStdString() : modal->objectName().toStdString();
-        for (char& c : text)
-            if (c == '\r' || c == '\n')
-                c = ' ';
-        m_closedBoxes.push_back(text);
-        modal->close();
-    }
     for (std::size_t u = 0; u < kMaxUnits; ++u)
         m_commFailedSeen[u] = m_commFailedSeen[u] || m_state.devices[u].CommFailed;
     m_script.tick(static_cast<double>(m_sinceStart.elapsed()) / 1000.0);
@@ -78,7 +93,7 @@ OperatorRun::~OperatorRun()
     };
     out << "comm_failed_units: " << units([this](std::size_t u) { return m_state.devices[u].CommFailed; }) << "\n";
     out << "comm_failed_seen_units: " << units([this](std::size_t u) { return m_commFailedSeen[u]; }) << "\n";
-    for (const auto& text : m_closedBoxes)
+    for (const auto& text : m_boxes.closed())
         out << "closed_box: " << text << "\n";
     for (const auto& entry : m_script.journal())
         out << "journal: " << entry << "\n";
@@ -86,7 +101,7 @@ OperatorRun::~OperatorRun()
 }
 
 std::unique_ptr<OperatorRun> startOperatorScript(const QStringList& arguments, ProgramState& state, Prompter& prompter,
-                                                 TransferDialog& transferDialog)
+                                                 TransferDialog& transferDialog, UnattendedBoxes& boxes)
 {
     const qsizetype at = arguments.indexOf("--operator-script");
     if (at < 0)
@@ -107,7 +122,8 @@ std::unique_ptr<OperatorRun> startOperatorScript(const QStringList& arguments, P
         std::fprintf(stderr, "Vantrel: %s: %s\n", path.c_str(), parsed.error.c_str());
         return nullptr;
     }
-    return std::make_unique<OperatorRun>(state, prompter, transferDialog, std::move(parsed.lines), path + ".report");
+    return std::make_unique<OperatorRun>(state, prompter, transferDialog, std::move(parsed.lines), path + ".report",
+                                         boxes);
 }
 
 } // namespace vantrel

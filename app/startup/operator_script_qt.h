@@ -21,10 +21,30 @@
 
 namespace vantrel {
 
+// No one answers a message box in an unattended run: from the program's start
+// each one is noted and closed (a question so closed is answered No). Once the
+// script runs, any other modal window is closed too.
+class UnattendedBoxes final : public QObject {
+public:
+    UnattendedBoxes();
+    void closeAnyModal() { m_anyModal = true; }
+    const std::vector<std::string>& closed() const { return m_closed; }
+
+private:
+    void check();
+
+    QTimer m_timer;
+    bool m_anyModal = false;
+    std::vector<std::string> m_closed;
+};
+
+// Whether `arguments` ask for an unattended run (--operator-script).
+bool unattendedRun(const QStringList& arguments);
+
 class OperatorRun final : public QObject {
 public:
     OperatorRun(ProgramState& state, Prompter& prompter, TransferDialog& transferDialog, std::vector<ScriptLine> lines,
-                std::string reportPath);
+                std::string reportPath, UnattendedBoxes& boxes);
     ~OperatorRun() override; // writes the report
 
 protected:
@@ -42,13 +62,13 @@ private:
     QTimer m_step;
     qint64 m_longestBlockMs = 0;
     double m_longestBlockAt = 0;
-    std::vector<std::string> m_closedBoxes;
+    UnattendedBoxes& m_boxes;
     std::array<bool, kMaxUnits> m_commFailedSeen{};
 };
 
 // The run for `--operator-script FILE` among `arguments`; nullptr without the
 // option, or when the file cannot be read or understood (said on stderr).
 std::unique_ptr<OperatorRun> startOperatorScript(const QStringList& arguments, ProgramState& state, Prompter& prompter,
-                                                 TransferDialog& transferDialog);
+                                                 TransferDialog& transferDialog, UnattendedBoxes& boxes);
 
 } // namespace vantrel

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
@@ -27,17 +28,18 @@ TEST(OperatorRunWindow, RunsTheScriptClosesUnansweredBoxesAndReportsAtTheEnd)
     state.conditions.UnitCount = 4;
     FakeHost host;
     TransferDialog dialog{state, &host.prompter};
+    UnattendedBoxes boxes;
 
-    EXPECT_EQ(startOperatorScript({"Vantrel"}, state, host.prompter, dialog), nullptr);
+    EXPECT_EQ(startOperatorScript({"Vantrel"}, state, host.prompter, dialog, boxes), nullptr);
     writeBytes((folder.path() / "bad.txt").string(), "at 0 fly\n");
     EXPECT_EQ(startOperatorScript(
                   {"Vantrel", "--operator-script", QString::fromStdString((folder.path() / "bad.txt").string())}, state,
-                  host.prompter, dialog),
+                  host.prompter, dialog, boxes),
               nullptr);
 
     {
         auto run = startOperatorScript({"Vantrel", "--operator-script", QString::fromStdString(script)}, state,
-                                       host.prompter, dialog);
+                                       host.prompter, dialog, boxes);
         ASSERT_NE(run, nullptr);
         state.devices[1].CommFailed = true;
         QMessageBox box(QMessageBox::Information, "Vantrel", "Nobody\r\nhome");
@@ -62,4 +64,30 @@ TEST(OperatorRunWindow, RunsTheScriptClosesUnansweredBoxesAndReportsAtTheEnd)
     EXPECT_NE(report.find("comm_failed_units: 3\ncomm_failed_seen_units: 1\n"), std::string::npos) << report;
     EXPECT_NE(report.find("closed_box: Nobody  home\n"), std::string::npos) << report;
     EXPECT_NE(report.find("at 0 save 2 " + saved + ": done\n"), std::string::npos) << report;
+}
+
+// Before the script runs (the start-up), only message boxes are closed: the
+// start-up's own dialogs stay for the program to handle.
+TEST(OperatorRunWindow, FromTheStartMessageBoxesAreClosedAndNoted)
+{
+    qtApp();
+    UnattendedBoxes boxes;
+    EXPECT_TRUE(unattendedRun({"Vantrel", "--operator-script", "x.txt"}));
+    EXPECT_FALSE(unattendedRun({"Vantrel", "--unpaced-line"}));
+
+    QMessageBox box(QMessageBox::Warning, "Vantrel", "The folder is read-only.");
+    EXPECT_EQ(box.exec(), QMessageBox::Ok); // closed: not held until someone answers
+    ASSERT_EQ(boxes.closed().size(), 1u);
+    EXPECT_EQ(boxes.closed()[0], "The folder is read-only.");
+
+    QDialog dialog;
+    dialog.setObjectName("startDialog");
+    bool stillOpen = false;
+    QTimer::singleShot(1000, [&] {
+        stillOpen = dialog.isVisible();
+        dialog.accept();
+    });
+    dialog.exec();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(boxes.closed().size(), 1u);
 }
