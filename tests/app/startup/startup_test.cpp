@@ -106,14 +106,18 @@ TEST_F(StartupTest, ExistingFilesAreLoadedWithoutMessages)
     EXPECT_EQ(state.log.LogInterval, 60);
 }
 
-TEST_F(StartupTest, DamagedConditionsFileIsReplacedByDefaults)
+TEST_F(StartupTest, DamagedConditionsFileIsKeptBesideAndReplacedByDefaults)
 {
     writeBytes(path("KV3INIT.DAT"), bytesOf({99, 0, 0, 0, 0, 0, 0, 0}));
     const StartupOutcome outcome = run(folder.path().string());
     EXPECT_EQ(outcome.defaultConditionsApplied, 1);
+    EXPECT_EQ(outcome.conditionsLoad, ConditionsLoadResult::Damaged);
     EXPECT_EQ(state.conditions.UnitCount, 1);
     EXPECT_EQ(readBytes(path("KV3INIT.DAT")), bytesOf({1, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(fake.prompter.messageTexts(), std::vector<std::string>{kDefaultConditionsMessage});
+    EXPECT_EQ(readBytes(path("KV3INIT.DAT.damaged")), bytesOf({99, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(fake.prompter.messageTexts(),
+              std::vector<std::string>{damagedConditionsMessage({path("KV3INIT.DAT.damaged"), true})});
+    EXPECT_EQ(events.front(), "Opuning");
 }
 
 // An error before KV3INIT.DAT is read is told; the user's conditions are
