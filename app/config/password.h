@@ -64,10 +64,11 @@ void CancelLogin(ProgramState& state);
 // the locked message), and the file is copied beside itself.
 bool PresentPasswordCheck(Prompter& prompter, const std::string& entered, const std::string& path = kPasswordFileName);
 
-// The registration dialog's second stage. Registered: written, LoginGranted =
-// -1, close (a damaged file is copied beside itself first). Mismatch: the "not correct" message. WriteFailed: the file
-// message (also for a password longer than the record), or the code-page message for a character Windows-1252 lacks;
-// the stored password is unchanged.
+// The registration dialog's second stage. Registered: written (a damaged file
+// is copied beside itself first), LoginGranted = -1, close. Mismatch: the "not
+// correct" message. WriteFailed: the file message (also for a password longer
+// than the record), or the code-page message for a character Windows-1252
+// lacks; the stored password is unchanged.
 enum class PasswordRegistration { Registered, Mismatch, WriteFailed };
 PasswordRegistration RegisterPassword(ProgramState& state, Prompter& prompter, const std::string& newPassword,
                                       const std::string& confirmation, const std::string& path = kPasswordFileName);

@@ -31,7 +31,7 @@ bool inRange(int32_t v, int32_t low, int32_t high) { return v >= low && v <= hig
 
 } // namespace
 
-void setChartDefaults(ProgramState& state)
+ChartSettings defaultChartSettings()
 {
     ChartSettings chart;
     for (std::size_t n = 0; n < kDefaultPvColors.size(); ++n) {
@@ -46,10 +46,15 @@ void setChartDefaults(ProgramState& state)
     chart.ChartRunning = false;
     chart.LastGoodHigh = 400;
     chart.LastGoodLow = 0;
-    state.chart = chart;
+    return chart;
+}
+
+void setChartDefaults(ProgramState& state)
+{
+    state.chart = defaultChartSettings();
     state.log.LoggingActive = false;
-    state.log.LogNameMode = 0;
-    state.log.LogInterval = 1;
+    state.log.LogNameMode = kDefaultLogNameMode;
+    state.log.LogInterval = kDefaultLogInterval;
 }
 
 std::string encodeChartRecord(const ProgramState& state, int record)
@@ -88,8 +93,8 @@ namespace {
 struct ChartValues {
     ChartSettings chart;
     bool logActive = false;
-    int16_t logNameMode = 0;
-    int16_t logInterval = 1;
+    int16_t logNameMode = kDefaultLogNameMode;
+    int16_t logInterval = kDefaultLogInterval;
     int reset = 0;
 };
 
@@ -99,6 +104,7 @@ ChartValues readChartValues(const std::string& bytes)
     auto get32 = [&](int record) { return *getInt32LE(bytes, at(record)); };
     auto get16 = [&](int record) { return *getInt16LE(bytes, at(record)); };
 
+    const ChartSettings d = defaultChartSettings();
     ChartValues v;
     ChartSettings& c = v.chart;
     // A value no control produces takes its default; the others stand.
@@ -111,12 +117,12 @@ ChartValues readChartValues(const std::string& bytes)
     for (int ch = 0; ch < kChartChannels; ++ch) {
         const auto colour = static_cast<uint32_t>(get32(kChartColorRecord + ch));
         const auto n = static_cast<std::size_t>(ch);
-        c.ChartColors[n] = colour <= 0xFFFFFFu ? colour : kDefaultPvColors[n % kDefaultPvColors.size()];
+        c.ChartColors[n] = colour <= 0xFFFFFFu ? colour : d.ChartColors[n];
         v.reset += colour <= 0xFFFFFFu ? 0 : 1;
-        c.ChartSelect[n] = checked(get16(kChartSelectRecord + ch), 0, 1, 0) != 0;
+        c.ChartSelect[n] = checked(get16(kChartSelectRecord + ch), 0, 1, d.ChartSelect[n]) != 0;
     }
-    c.ChartLongScale = checked(get32(kChartLongScaleRecord), 0, 1, 1);
-    c.ChartPeriodSec = checked(get32(kChartPeriodRecord), kChartMinPeriod, kChartMaxPeriod, 5);
+    c.ChartLongScale = checked(get32(kChartLongScaleRecord), 0, 1, d.ChartLongScale);
+    c.ChartPeriodSec = checked(get32(kChartPeriodRecord), kChartMinPeriod, kChartMaxPeriod, d.ChartPeriodSec);
     // The bounds only mean something as a pair: one bad bound resets both.
     const int32_t high = get32(kChartHighRecord);
     const int32_t low = get32(kChartLowRecord);
@@ -124,14 +130,15 @@ ChartValues readChartValues(const std::string& bytes)
         c.ChartHigh = high;
         c.ChartLow = low;
     } else {
-        c.ChartHigh = 400;
-        c.ChartLow = 0;
+        c.ChartHigh = d.ChartHigh;
+        c.ChartLow = d.ChartLow;
         ++v.reset;
     }
-    c.ChartRunning = checked(get16(kChartRunningRecord), 0, 1, 0) != 0;
+    c.ChartRunning = checked(get16(kChartRunningRecord), 0, 1, d.ChartRunning) != 0;
     v.logActive = checked(get16(kLogActiveRecord), 0, 1, 0) != 0;
-    v.logNameMode = static_cast<int16_t>(checked(get16(kLogNameModeRecord), 0, 1, 0));
-    v.logInterval = static_cast<int16_t>(checked(get16(kLogIntervalRecord), kLogMinInterval, kLogMaxInterval, 1));
+    v.logNameMode = static_cast<int16_t>(checked(get16(kLogNameModeRecord), 0, 1, kDefaultLogNameMode));
+    v.logInterval =
+        static_cast<int16_t>(checked(get16(kLogIntervalRecord), kLogMinInterval, kLogMaxInterval, kDefaultLogInterval));
     // Undo of an invalid bound change starts from the bounds loaded here.
     c.LastGoodHigh = static_cast<int16_t>(c.ChartHigh);
     c.LastGoodLow = static_cast<int16_t>(c.ChartLow);

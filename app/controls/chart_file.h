@@ -25,7 +25,13 @@ inline constexpr std::array<uint32_t, 32> kDefaultPvColors = {
     rgbColour(0, 0, 64),      rgbColour(64, 0, 64),   rgbColour(255, 128, 255), rgbColour(128, 128, 255), // 28..31
 };
 
-// Chart defaults (with LastGoodHigh/Low) and the logging records' 0, 0, 1.
+// The logging records' defaults: logging off (0), name chosen by the user, every second.
+constexpr int16_t kDefaultLogNameMode = 0;
+constexpr int16_t kDefaultLogInterval = 1;
+
+// The chart's defaults, with LastGoodHigh/Low.
+ChartSettings defaultChartSettings();
+// Chart defaults and the logging records' 0, 0, 1.
 void setChartDefaults(ProgramState& state);
 
 // The 4 bytes of one record (1..136) from the state.
