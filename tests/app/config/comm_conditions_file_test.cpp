@@ -229,6 +229,18 @@ TEST_F(CommConditionsTest, MainOkWarnsOnlyWhenMoreThanTheCountChanged)
     }
 }
 
+TEST_F(CommConditionsTest, MainOkKeepsADamagedFileBesideOnlyWhenItIsDamaged)
+{
+    state.conditions = conditions(4, 1, 1, 0);
+    writeBytes(kCommConditionsFileName, bytesOf({4, 0, 1}));
+    ASSERT_TRUE(MainCommOK(state, prompter, conditions(5, 1, 1, 0)).applied);
+    EXPECT_EQ(readBytes("KV3INIT.DAT.damaged"), bytesOf({4, 0, 1}));
+
+    ASSERT_TRUE(MainCommOK(state, prompter, conditions(6, 1, 1, 0)).applied);
+    EXPECT_EQ(readBytes("KV3INIT.DAT.damaged"), bytesOf({4, 0, 1})) << "a good file is replaced without a copy";
+    EXPECT_EQ(readBytes(kCommConditionsFileName), bytesOf({6, 0, 1, 0, 1, 0, 0, 0}));
+}
+
 TEST_F(CommConditionsTest, MainOkWriteFailureKeepsTheConditions)
 {
     state.conditions = conditions(4, 1, 1, 0);
