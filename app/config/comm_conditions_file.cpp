@@ -5,6 +5,18 @@
 
 namespace vantrel {
 
+namespace {
+
+// Both OK buttons replace the whole file: a damaged one is copied first.
+void keepIfDamaged(const std::string& path)
+{
+    const auto bytes = readWholeFile(path);
+    if (bytes && !decodeCommConditions(*bytes))
+        keepDamagedCopy(path, bytes);
+}
+
+} // namespace
+
 bool sameConditions(const CommConditions& a, const CommConditions& b)
 {
     return a.UnitCount == b.UnitCount && a.PortIndex == b.PortIndex && a.SpeedIndex == b.SpeedIndex &&
@@ -69,6 +81,42 @@ bool ApplyDefaultConditions(ProgramState& state, Prompter& prompter, const std::
     return written;
 }
 
+std::string damagedConditionsMessage(const DamagedCopy& copy)
+{
+    return damagedFileMessage(kCommConditionsFileName, copy) + "\n" + kDefaultConditionsMessage;
+}
+
+ConditionsLoadResult loadCommConditions(ProgramState& state, Prompter& prompter,
+                                        const std::function<void()>& showOpuning, const std::string& path)
+{
+    const auto bytes = readWholeFile(path);
+    if (bytes) {
+        if (const auto conditions = decodeCommConditions(*bytes)) {
+            state.conditions = *conditions;
+            if (showOpuning)
+                showOpuning();
+            return ConditionsLoadResult::Loaded;
+        }
+    } else if (!fileExists(path)) {
+        return ApplyDefaultConditions(state, prompter, showOpuning, path) ? ConditionsLoadResult::Created
+                                                                          : ConditionsLoadResult::WriteFailed;
+    }
+    // The file stays as it was until the user has been told: whoever ends the
+    // program at this message finds it untouched.
+    const DamagedCopy copy = keepDamagedCopy(path, bytes);
+    state.conditions = CommConditions{};
+    if (showOpuning)
+        showOpuning();
+    prompter.message(damagedConditionsMessage(copy));
+    if (!copy.kept)
+        return ConditionsLoadResult::Damaged;
+    if (!writeCommConditions(state.conditions, path)) {
+        prompter.message(kFileFailureText);
+        return ConditionsLoadResult::WriteFailed;
+    }
+    return ConditionsLoadResult::Damaged;
+}
+
 OpuningCommOkOutcome OpuningCommOK(ProgramState& state, Prompter& prompter, const CommConditions& shown,
                                    const std::string& path)
 {
@@ -76,6 +124,8 @@ OpuningCommOkOutcome OpuningCommOK(ProgramState& state, Prompter& prompter, cons
     const auto stored = readCommConditions(path);
     if (stored && sameConditions(*stored, shown))
         return OpuningCommOkOutcome::Unchanged;
+    if (isValidCommConditions(shown))
+        keepIfDamaged(path);
     if (!isValidCommConditions(shown) || !writeCommConditions(shown, path)) {
         prompter.message(kFileFailureText);
         return OpuningCommOkOutcome::FileError;
@@ -95,6 +145,8 @@ MainCommOkResult MainCommOK(ProgramState& state, Prompter& prompter, const CommC
         prompter.message(kRestartToApplyMessage);
         result.restartMessageShown = true;
     }
+    if (isValidCommConditions(shown))
+        keepIfDamaged(path);
     if (!isValidCommConditions(shown) || !writeCommConditions(shown, path)) {
         prompter.message(kFileFailureText);
         return result;

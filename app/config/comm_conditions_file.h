@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/program_state.h"
+#include "platform/damaged_copy.h"
 #include "platform/host.h"
 
 #include <array>
@@ -48,6 +49,20 @@ bool writeCommConditions(const CommConditions& conditions, const std::string& pa
 // Returns whether the file was written.
 bool ApplyDefaultConditions(ProgramState& state, Prompter& prompter, const std::function<void()>& showOpuning,
                             const std::string& path = kCommConditionsFileName);
+
+// A damaged file's message: what happened to the file, then the default-conditions text.
+std::string damagedConditionsMessage(const DamagedCopy& copy);
+
+// Start-up's read of the file; showOpuning runs in every case.
+// Loaded: the file's conditions are in state.conditions.
+// Created: there was no file; ApplyDefaultConditions wrote the defaults.
+// Damaged: the defaults are in use; the file was copied beside itself, the user
+// told, and only then replaced by the defaults (left alone when the copy failed).
+// WriteFailed: the defaults are in use; the file message was shown as well.
+enum class ConditionsLoadResult { Loaded, Created, Damaged, WriteFailed };
+ConditionsLoadResult loadCommConditions(ProgramState& state, Prompter& prompter,
+                                        const std::function<void()>& showOpuning,
+                                        const std::string& path = kCommConditionsFileName);
 
 // Opuning's OK. Unchanged: disable the controls and hide the button.
 // EndProgram: the restart message was shown; close the port and end.

@@ -2,6 +2,7 @@
 
 #include "platform/binary_file.h"
 #include "platform/codepage.h"
+#include "platform/damaged_copy.h"
 #include "platform/file_messages.h"
 
 namespace vantrel {
@@ -72,34 +73,102 @@ std::optional<std::string> encodeUnitNames(const UnitNameTable& table)
     return bytes;
 }
 
+namespace {
+
+// Unit `unit`'s record, or nullopt when it is cut off or a length is negative,
+// above 12 or beyond the record.
+std::optional<UnitNames> decodeNameRecord(const std::string& bytes, std::size_t unit)
+{
+    const std::size_t recordStart = unit * kNameRecordSize;
+    const std::size_t recordEnd = recordStart + kNameRecordSize;
+    if (bytes.size() < recordEnd)
+        return std::nullopt;
+    UnitNames names;
+    std::size_t at = recordStart;
+    auto take = [&](std::string& out) {
+        const auto length = getInt16LE(bytes, at);
+        if (!length || *length < 0 || *length > kMaxNameLength)
+            return false;
+        const auto n = static_cast<std::size_t>(*length);
+        if (at + 2 + n > recordEnd)
+            return false;
+        out = fromCp1252(std::string_view(bytes).substr(at + 2, n));
+        at += 2 + n;
+        return true;
+    };
+    if (!take(names.unit))
+        return std::nullopt;
+    for (std::string& ts : names.timeSignal) {
+        if (!take(ts))
+            return std::nullopt;
+    }
+    return names;
+}
+
+// "3, 5 to 9, 12": runs of three or more units as a range.
+std::string unitList(const std::vector<int>& units)
+{
+    std::string text;
+    for (std::size_t i = 0; i < units.size();) {
+        std::size_t last = i;
+        while (last + 1 < units.size() && units[last + 1] == units[last] + 1)
+            ++last;
+        if (!text.empty())
+            text += ", ";
+        text += std::to_string(units[i]);
+        if (last >= i + 2) {
+            text += " to " + std::to_string(units[last]);
+        } else if (last == i + 1) {
+            text += ", " + std::to_string(units[last]);
+        }
+        i = last + 1;
+    }
+    return text;
+}
+
+// A replaced file that does not read is kept beside itself first.
+NameSaveResult replaceTable(const ProgramState& state, Prompter& prompter, const std::string& path)
+{
+    const auto old = readWholeFile(path);
+    if (old && !decodeUnitNames(*old))
+        keepDamagedCopy(path, old);
+    return writeTable(state, prompter, path);
+}
+
+} // namespace
+
 std::optional<UnitNameTable> decodeUnitNames(const std::string& bytes)
 {
     if (bytes.size() < static_cast<std::size_t>(kNameFileSize))
         return std::nullopt;
     UnitNameTable table{};
     for (std::size_t unit = 0; unit < table.size(); ++unit) {
-        const std::size_t recordStart = unit * kNameRecordSize;
-        const std::size_t recordEnd = recordStart + kNameRecordSize;
-        std::size_t at = recordStart;
-        auto take = [&](std::string& out) {
-            const auto length = getInt16LE(bytes, at);
-            if (!length || *length < 0 || *length > kMaxNameLength)
-                return false;
-            const auto n = static_cast<std::size_t>(*length);
-            if (at + 2 + n > recordEnd)
-                return false;
-            out = fromCp1252(std::string_view(bytes).substr(at + 2, n));
-            at += 2 + n;
-            return true;
-        };
-        if (!take(table[unit].unit))
+        auto names = decodeNameRecord(bytes, unit);
+        if (!names)
             return std::nullopt;
-        for (std::string& ts : table[unit].timeSignal) {
-            if (!take(ts))
-                return std::nullopt;
-        }
+        table[unit] = std::move(*names);
     }
     return table;
+}
+
+SalvagedNames salvageUnitNames(const std::string& bytes)
+{
+    SalvagedNames salvaged{defaultUnitNames(), {}};
+    for (std::size_t unit = 0; unit < salvaged.table.size(); ++unit) {
+        if (auto names = decodeNameRecord(bytes, unit))
+            salvaged.table[unit] = std::move(*names);
+        else
+            salvaged.badUnits.push_back(static_cast<int>(unit));
+    }
+    return salvaged;
+}
+
+std::string salvagedNamesSentence(const std::vector<int>& badUnits)
+{
+    if (badUnits.empty() || badUnits.size() >= static_cast<std::size_t>(kMaxUnits))
+        return {};
+    return "Only " + std::string(badUnits.size() == 1 ? "unit " : "units ") + unitList(badUnits) +
+           (badUnits.size() == 1 ? " gets them" : " get them") + "; the other units keep their names.";
 }
 
 NameLoadResult NameLoad(ProgramState& state, Prompter& prompter, const std::string& path)
@@ -110,14 +179,20 @@ NameLoadResult NameLoad(ProgramState& state, Prompter& prompter, const std::stri
             state.names = *table;
             return NameLoadResult::Loaded;
         }
+    } else if (!fileExists(path)) {
+        state.names = defaultUnitNames();
+        return writeTable(state, prompter, path) == NameSaveResult::Saved ? NameLoadResult::Created
+                                                                          : NameLoadResult::WriteFailed;
     }
-    const bool missing = !bytes && !fileExists(path);
-    if (!missing)
-        prompter.message(damagedFileMessage(kNameFileName));
-    state.names = defaultUnitNames();
+    const SalvagedNames salvaged = bytes ? salvageUnitNames(*bytes) : SalvagedNames{defaultUnitNames(), {}};
+    const DamagedCopy copy = keepDamagedCopy(path, bytes);
+    state.names = salvaged.table;
+    prompter.message(damagedFileMessage(kNameFileName, copy, salvagedNamesSentence(salvaged.badUnits)));
+    if (!copy.kept)
+        return NameLoadResult::Damaged;
     if (writeTable(state, prompter, path) != NameSaveResult::Saved)
         return NameLoadResult::WriteFailed;
-    return missing ? NameLoadResult::Created : NameLoadResult::Damaged;
+    return NameLoadResult::Damaged;
 }
 
 NameSaveResult SaveChannelNames(ProgramState& state, Prompter& prompter,
@@ -129,7 +204,7 @@ NameSaveResult SaveChannelNames(ProgramState& state, Prompter& prompter,
     }
     for (std::size_t unit = 0; unit < entered.size(); ++unit)
         state.names[unit].unit = entered[unit];
-    return writeTable(state, prompter, path);
+    return replaceTable(state, prompter, path);
 }
 
 NameSaveResult SaveTimeSignalNames(ProgramState& state, Prompter& prompter, int unit,
@@ -142,7 +217,7 @@ NameSaveResult SaveTimeSignalNames(ProgramState& state, Prompter& prompter, int 
             return NameSaveResult::Refused;
     }
     state.names[static_cast<std::size_t>(unit)].timeSignal = entered;
-    return writeTable(state, prompter, path);
+    return replaceTable(state, prompter, path);
 }
 
 } // namespace vantrel

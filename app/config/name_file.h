@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -30,9 +31,25 @@ std::optional<std::string> encodeUnitNames(const UnitNameTable& table);
 // nullopt when the bytes are short or a length is negative, above 12 or beyond its record.
 std::optional<UnitNameTable> decodeUnitNames(const std::string& bytes);
 
+// Record by record: a record whose nine names all read cleanly is taken as it
+// is, any other record (bad length, cut off by the end of the file) gets its
+// unit's defaults. badUnits lists those units in order.
+struct SalvagedNames {
+    UnitNameTable table;
+    std::vector<int> badUnits;
+};
+SalvagedNames salvageUnitNames(const std::string& bytes);
+
+// The sentence a partly read file adds to the damaged-file message: which
+// units got their default names ("Only units 3, 16 to 31 get them; ...").
+// Empty when no unit or every unit did.
+std::string salvagedNamesSentence(const std::vector<int>& badUnits);
+
 // Loaded: the table holds the file. Created: there was no file; the defaults
-// were written. Damaged: a damaged file was replaced by the defaults (message shown).
-// WriteFailed: the defaults are in memory but could not be written (message shown).
+// were written. Damaged: the file was copied beside itself, the message shown,
+// and the file replaced by what could be read, the rest defaulted (left alone
+// when the copy failed). WriteFailed: the names are in memory but could not be
+// written (message shown).
 enum class NameLoadResult { Loaded, Created, Damaged, WriteFailed };
 NameLoadResult NameLoad(ProgramState& state, Prompter& prompter, const std::string& path = kNameFileName);
 

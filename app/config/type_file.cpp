@@ -2,6 +2,7 @@
 
 #include "core/setting_defaults.h"
 #include "platform/binary_file.h"
+#include "platform/damaged_copy.h"
 #include "platform/file_messages.h"
 
 namespace vantrel {
@@ -70,7 +71,8 @@ TypeLoadResult TypeLoad(ProgramState& state, Prompter& prompter, const std::stri
     state.types.fill(TypeRecord{});
     if (!bytes && !fileExists(path))
         return TypeLoadResult::Missing;
-    prompter.message(damagedFileMessage(kTypeFileName));
+    // The unit type dialog replaces the file when the user registers: keep it now.
+    prompter.message(damagedFileMessage(kTypeFileName, keepDamagedCopy(path, bytes)));
     return TypeLoadResult::Damaged;
 }
 
@@ -86,6 +88,11 @@ TypeRegistration RegisterTypes(ProgramState& state, Prompter& prompter, const st
     bool valid = true;
     for (const TypeRecord& r : state.types)
         valid = valid && isValidTypeRecord(r);
+    if (valid) {
+        const auto old = readWholeFile(path);
+        if (old && !decodeTypeTable(*old))
+            keepDamagedCopy(path, old);
+    }
     if (!valid || !writeFileAtomically(path, encodeTypeTable(state.types))) {
         prompter.message(kFileFailureText);
         return TypeRegistration::WriteFailed;

@@ -36,13 +36,15 @@ std::string encodeTypeTable(const TypeTable& table);
 std::optional<TypeTable> decodeTypeTable(const std::string& bytes);
 
 // Loaded: the table holds the file. Missing / Damaged: the table holds the
-// defaults and the unit type dialog must be opened (Damaged also showed a message).
+// defaults and the unit type dialog must be opened (Damaged also copied the
+// file beside itself and showed a message; the file itself is left alone).
 enum class TypeLoadResult { Loaded, Missing, Damaged };
 TypeLoadResult TypeLoad(ProgramState& state, Prompter& prompter, const std::string& path = kTypeFileName);
 
 // The dialog's OK. When the file exists the user is asked first (Declined: the
 // refusal message was shown, nothing written; close the dialog). Otherwise
-// storePanels (SpcGet) runs, all 32 records are written and Datainitial re-initialises
+// storePanels (SpcGet) runs, all 32 records are written (a damaged file is
+// copied beside itself first) and Datainitial re-initialises
 // the device state (Written: close the dialog and refresh the setting window).
 // WriteFailed: the file message was shown; keep the dialog open.
 enum class TypeRegistration { Declined, Written, WriteFailed };

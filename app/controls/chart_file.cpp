@@ -1,6 +1,7 @@
 #include "controls/chart_file.h"
 
 #include "platform/binary_file.h"
+#include "platform/damaged_copy.h"
 #include "platform/file_messages.h"
 #include "platform/record_file.h"
 
@@ -30,7 +31,7 @@ bool inRange(int32_t v, int32_t low, int32_t high) { return v >= low && v <= hig
 
 } // namespace
 
-void setChartDefaults(ProgramState& state)
+ChartSettings defaultChartSettings()
 {
     ChartSettings chart;
     for (std::size_t n = 0; n < kDefaultPvColors.size(); ++n) {
@@ -45,10 +46,15 @@ void setChartDefaults(ProgramState& state)
     chart.ChartRunning = false;
     chart.LastGoodHigh = 400;
     chart.LastGoodLow = 0;
-    state.chart = chart;
+    return chart;
+}
+
+void setChartDefaults(ProgramState& state)
+{
+    state.chart = defaultChartSettings();
     state.log.LoggingActive = false;
-    state.log.LogNameMode = 0;
-    state.log.LogInterval = 1;
+    state.log.LogNameMode = kDefaultLogNameMode;
+    state.log.LogInterval = kDefaultLogInterval;
 }
 
 std::string encodeChartRecord(const ProgramState& state, int record)
@@ -80,45 +86,106 @@ std::string encodeChartFile(const ProgramState& state)
     return bytes;
 }
 
-bool decodeChartFile(const std::string& bytes, ProgramState& state)
+namespace {
+
+// The file's values with each one out of range replaced by its default, and
+// how many were. Bytes must hold the whole file.
+struct ChartValues {
+    ChartSettings chart;
+    bool logActive = false;
+    int16_t logNameMode = kDefaultLogNameMode;
+    int16_t logInterval = kDefaultLogInterval;
+    int reset = 0;
+};
+
+ChartValues readChartValues(const std::string& bytes)
 {
-    if (bytes.size() < static_cast<std::size_t>(kChartFileSize))
-        return false;
     auto at = [](int record) { return static_cast<std::size_t>(record - 1) * kChartRecordLength; };
     auto get32 = [&](int record) { return *getInt32LE(bytes, at(record)); };
     auto get16 = [&](int record) { return *getInt16LE(bytes, at(record)); };
 
-    ChartSettings c;
+    const ChartSettings d = defaultChartSettings();
+    ChartValues v;
+    ChartSettings& c = v.chart;
+    // A value no control produces takes its default; the others stand.
+    auto checked = [&v](int32_t value, int32_t low, int32_t high, int32_t fallback) {
+        if (inRange(value, low, high))
+            return value;
+        ++v.reset;
+        return fallback;
+    };
     for (int ch = 0; ch < kChartChannels; ++ch) {
         const auto colour = static_cast<uint32_t>(get32(kChartColorRecord + ch));
-        const int16_t select = get16(kChartSelectRecord + ch);
-        if (colour > 0xFFFFFFu || (select != 0 && select != 1))
-            return false;
-        c.ChartColors[static_cast<std::size_t>(ch)] = colour;
-        c.ChartSelect[static_cast<std::size_t>(ch)] = select != 0;
+        const auto n = static_cast<std::size_t>(ch);
+        c.ChartColors[n] = colour <= 0xFFFFFFu ? colour : d.ChartColors[n];
+        v.reset += colour <= 0xFFFFFFu ? 0 : 1;
+        c.ChartSelect[n] = checked(get16(kChartSelectRecord + ch), 0, 1, d.ChartSelect[n]) != 0;
     }
-    c.ChartLongScale = get32(kChartLongScaleRecord);
-    c.ChartPeriodSec = get32(kChartPeriodRecord);
-    c.ChartHigh = get32(kChartHighRecord);
-    c.ChartLow = get32(kChartLowRecord);
-    const int16_t running = get16(kChartRunningRecord);
-    const int16_t logActive = get16(kLogActiveRecord);
-    const int16_t logNameMode = get16(kLogNameModeRecord);
-    const int16_t logInterval = get16(kLogIntervalRecord);
-    if (!inRange(c.ChartLongScale, 0, 1) || !inRange(c.ChartPeriodSec, kChartMinPeriod, kChartMaxPeriod) ||
-        !inRange(c.ChartHigh, kChartMinBound, kChartMaxBound) || !inRange(c.ChartLow, kChartMinBound, kChartMaxBound) ||
-        c.ChartHigh <= c.ChartLow || !inRange(running, 0, 1) || !inRange(logActive, 0, 1) ||
-        !inRange(logNameMode, 0, 1) || !inRange(logInterval, kLogMinInterval, kLogMaxInterval))
-        return false;
+    c.ChartLongScale = checked(get32(kChartLongScaleRecord), 0, 1, d.ChartLongScale);
+    c.ChartPeriodSec = checked(get32(kChartPeriodRecord), kChartMinPeriod, kChartMaxPeriod, d.ChartPeriodSec);
+    // The bounds only mean something as a pair: one bad bound resets both.
+    const int32_t high = get32(kChartHighRecord);
+    const int32_t low = get32(kChartLowRecord);
+    if (inRange(high, kChartMinBound, kChartMaxBound) && inRange(low, kChartMinBound, kChartMaxBound) && high > low) {
+        c.ChartHigh = high;
+        c.ChartLow = low;
+    } else {
+        c.ChartHigh = d.ChartHigh;
+        c.ChartLow = d.ChartLow;
+        ++v.reset;
+    }
+    c.ChartRunning = checked(get16(kChartRunningRecord), 0, 1, d.ChartRunning) != 0;
+    v.logActive = checked(get16(kLogActiveRecord), 0, 1, 0) != 0;
+    v.logNameMode = static_cast<int16_t>(checked(get16(kLogNameModeRecord), 0, 1, kDefaultLogNameMode));
+    v.logInterval =
+        static_cast<int16_t>(checked(get16(kLogIntervalRecord), kLogMinInterval, kLogMaxInterval, kDefaultLogInterval));
     // Undo of an invalid bound change starts from the bounds loaded here.
     c.LastGoodHigh = static_cast<int16_t>(c.ChartHigh);
     c.LastGoodLow = static_cast<int16_t>(c.ChartLow);
-    c.ChartRunning = running != 0;
-    state.chart = c;
-    state.log.LoggingActive = logActive != 0;
-    state.log.LogNameMode = logNameMode;
-    state.log.LogInterval = logInterval;
+    return v;
+}
+
+void applyChartValues(const ChartValues& v, ProgramState& state)
+{
+    state.chart = v.chart;
+    state.log.LoggingActive = v.logActive;
+    state.log.LogNameMode = v.logNameMode;
+    state.log.LogInterval = v.logInterval;
+}
+
+} // namespace
+
+bool decodeChartFile(const std::string& bytes, ProgramState& state)
+{
+    if (bytes.size() < static_cast<std::size_t>(kChartFileSize))
+        return false;
+    const ChartValues v = readChartValues(bytes);
+    if (v.reset != 0)
+        return false;
+    applyChartValues(v, state);
     return true;
+}
+
+int salvageChartFile(const std::string& bytes, ProgramState& state)
+{
+    if (bytes.size() < static_cast<std::size_t>(kChartFileSize))
+        return -1;
+    // Zeros read as black traces and no channels; the program never writes
+    // them (its period and interval are at least 1): the file was lost, not edited.
+    if (bytes.find_first_not_of('\0') == std::string::npos)
+        return -1;
+    const ChartValues v = readChartValues(bytes);
+    if (v.reset > kMaxChartValuesReset)
+        return -1;
+    applyChartValues(v, state);
+    return v.reset;
+}
+
+std::string salvagedChartSentence(int reset)
+{
+    if (reset <= 0)
+        return {};
+    return "Only the values that were out of range get them; the other settings were read.";
 }
 
 ChartLoadResult loadChartSettings(ProgramState& state, Prompter& prompter, const std::string& path)
@@ -126,15 +193,26 @@ ChartLoadResult loadChartSettings(ProgramState& state, Prompter& prompter, const
     const auto bytes = readWholeFile(path);
     if (bytes && decodeChartFile(*bytes, state))
         return ChartLoadResult::Loaded;
-    const bool missing = !bytes && !fileExists(path);
-    if (!missing)
-        prompter.message(damagedFileMessage(kChartFileName));
-    setChartDefaults(state);
+    if (!bytes && !fileExists(path)) {
+        setChartDefaults(state);
+        if (!writeFileAtomically(path, encodeChartFile(state))) {
+            prompter.message(kFileFailureText);
+            return ChartLoadResult::WriteFailed;
+        }
+        return ChartLoadResult::Created;
+    }
+    const int reset = bytes ? salvageChartFile(*bytes, state) : -1;
+    if (reset < 0)
+        setChartDefaults(state);
+    const DamagedCopy copy = keepDamagedCopy(path, bytes);
+    prompter.message(damagedFileMessage(kChartFileName, copy, salvagedChartSentence(reset)));
+    if (!copy.kept)
+        return ChartLoadResult::Damaged;
     if (!writeFileAtomically(path, encodeChartFile(state))) {
         prompter.message(kFileFailureText);
         return ChartLoadResult::WriteFailed;
     }
-    return missing ? ChartLoadResult::Created : ChartLoadResult::Damaged;
+    return ChartLoadResult::Damaged;
 }
 
 bool writeChartRecords(const ProgramState& state, Prompter& prompter, int first, int last, const std::string& path)
@@ -147,6 +225,8 @@ bool writeChartRecords(const ProgramState& state, Prompter& prompter, int first,
     const auto size = std::filesystem::file_size(path, error);
     bool ok;
     if (error || size < static_cast<std::uintmax_t>(kChartFileSize)) {
+        if (!error)
+            keepDamagedCopy(path, readWholeFile(path));
         ok = writeFileAtomically(path, encodeChartFile(state));
     } else {
         ok = true;

@@ -25,7 +25,13 @@ inline constexpr std::array<uint32_t, 32> kDefaultPvColors = {
     rgbColour(0, 0, 64),      rgbColour(64, 0, 64),   rgbColour(255, 128, 255), rgbColour(128, 128, 255), // 28..31
 };
 
-// Chart defaults (with LastGoodHigh/Low) and the logging records' 0, 0, 1.
+// The logging records' defaults: logging off (0), name chosen by the user, every second.
+constexpr int16_t kDefaultLogNameMode = 0;
+constexpr int16_t kDefaultLogInterval = 1;
+
+// The chart's defaults, with LastGoodHigh/Low.
+ChartSettings defaultChartSettings();
+// Chart defaults and the logging records' 0, 0, 1.
 void setChartDefaults(ProgramState& state);
 
 // The 4 bytes of one record (1..136) from the state.
@@ -36,15 +42,28 @@ std::string encodeChartFile(const ProgramState& state);
 // a value no control produces (including an upper bound not above the lower).
 bool decodeChartFile(const std::string& bytes, ProgramState& state);
 
+// A damaged file's values, as far as they can be trusted: when the file has its
+// full length, is not all zeros and holds at most kMaxChartValuesReset values
+// out of range, each such value takes its default (the two Y bounds together,
+// as a pair) and the rest is put into the state as read. Returns how many values
+// were reset, or -1, leaving the state alone, when the file is beyond that.
+constexpr int kMaxChartValuesReset = 8;
+int salvageChartFile(const std::string& bytes, ProgramState& state);
+// The sentence a partly read file adds to the damaged-file message; empty for none.
+std::string salvagedChartSentence(int reset);
+
 // Loaded: the state holds the file. Created: no file; the defaults were written.
-// Damaged: a damaged file was replaced by the defaults (message shown).
+// Damaged: the file was copied beside itself, the message shown, and the file
+// replaced by what salvageChartFile read or else the defaults (left alone when
+// the copy failed).
 // WriteFailed: the defaults are in memory but could not be written (message shown).
 enum class ChartLoadResult { Loaded, Created, Damaged, WriteFailed };
 ChartLoadResult loadChartSettings(ProgramState& state, Prompter& prompter, const std::string& path = kChartFileName);
 
 // Writes records first..last from the state, each one open, write, close. When the
 // file is missing or short the whole file is rewritten from the state instead,
-// so no record is left as a hole. false after the file message.
+// so no record is left as a hole (a short file is copied beside itself first).
+// false after the file message.
 bool writeChartRecords(const ProgramState& state, Prompter& prompter, int first, int last,
                        const std::string& path = kChartFileName);
 

@@ -56,10 +56,6 @@ StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string
     if (error)
         folder = programFolder;
     const std::string initPath = (folder / kCommConditionsFileName).string();
-    auto applyDefaults = [&] {
-        ApplyDefaultConditions(state, prompter, hooks.showOpuning, initPath);
-        ++outcome.defaultConditionsApplied;
-    };
 
     // These steps come before KV3INIT.DAT is read: an error here is told and
     // must not write the defaults over conditions nobody has looked at yet.
@@ -87,13 +83,9 @@ StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string
         report(historyFileFailedMessage(state.history.HistoryFileName));
     makeFolder("Setdata");
 
-    if (const auto conditions = readCommConditions(initPath)) {
-        state.conditions = *conditions;
-        if (hooks.showOpuning)
-            hooks.showOpuning();
-    } else {
-        applyDefaults();
-    }
+    outcome.conditionsLoad = loadCommConditions(state, prompter, hooks.showOpuning, initPath);
+    if (outcome.conditionsLoad != ConditionsLoadResult::Loaded)
+        ++outcome.defaultConditionsApplied;
 
     state.CommMode = CommModeValue::NotConnected;
 

@@ -4,6 +4,7 @@
 // its windows and enters the main loop after.
 #pragma once
 
+#include "config/comm_conditions_file.h"
 #include "config/type_file.h"
 #include "controls/chart_file.h"
 #include "core/program_state.h"
@@ -29,6 +30,7 @@ struct StartupOutcome {
     int defaultConditionsApplied = 0;
     // Folders or files that could not be made (each told to the user).
     int errorsReported = 0;
+    ConditionsLoadResult conditionsLoad = ConditionsLoadResult::Created;
     TypeLoadResult typeLoad = TypeLoadResult::Missing;
     ChartLoadResult chartLoad = ChartLoadResult::Created;
 };
@@ -41,7 +43,8 @@ std::string historyFileFailedMessage(const std::string& path);
 // file and Setdata, reads KV3INIT.DAT (or applies the default conditions), sets
 // CommMode 0, loads KV3TYPE.DAT, runs Datainitial and loads KV3CHART.DAT.
 // A folder or file that cannot be made is reported and start-up goes on with
-// the next step; the conditions file is only written when missing or damaged.
+// the next step; the conditions file is only written when missing or damaged
+// (a damaged one after it was copied beside itself and the user was told).
 StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string& programFolder,
                               const StartupHooks& hooks = {});
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
+
 namespace vantrel {
 namespace {
 
@@ -14,6 +17,22 @@ using test::bytesOf;
 using test::readBytes;
 using test::ScriptedPrompter;
 using test::writeBytes;
+
+// Remembers, with every box, what the conditions file held while it was shown.
+class FileWatchingPrompter final : public Prompter {
+public:
+    std::vector<std::string> texts;
+    std::vector<std::string> fileWhileShown;
+
+    void message(const std::string& text, const std::string&) override
+    {
+        texts.push_back(text);
+        fileWhileShown.push_back(readBytes(kCommConditionsFileName));
+    }
+    bool askYesNo(const std::string&, const std::string&, QuestionIcon) override { return false; }
+    std::optional<std::string> saveFileName(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<std::string> openFileName(const FileDialogRequest&) override { return std::nullopt; }
+};
 
 class CommConditionsTest : public ::testing::Test {
 protected:
@@ -74,6 +93,79 @@ TEST_F(CommConditionsTest, ShortOrOutOfRangeRecordsReadAsMissing)
     EXPECT_FALSE(readCommConditions("no-such-file"));
 }
 
+TEST_F(CommConditionsTest, DamagedFileIsKeptAndToldBeforeTheDefaultsReplaceIt)
+{
+    std::mt19937 random(12);
+    std::string noise;
+    for (int i = 0; i < 8; ++i)
+        noise.push_back(static_cast<char>(random() & 0xFF));
+    ASSERT_FALSE(decodeCommConditions(noise));
+    const std::string copyPath = (folder.path() / "KV3INIT.DAT.damaged").string();
+    const std::pair<const char*, std::string> cases[] = {
+        {"4 bytes", bytesOf({5, 0, 1, 0})},
+        {"random bytes", noise},
+        {"99 units", bytesOf({99, 0, 2, 0, 1, 0, 0, 0})},
+        {"empty", ""},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        writeBytes(kCommConditionsFileName, bytes);
+        writeBytes(copyPath, "an older copy");
+        ProgramState fresh;
+        fresh.conditions = conditions(7, 3, 2, 1);
+        FileWatchingPrompter boxes;
+        int opuningShown = 0;
+        auto showOpuning = [&] {
+            EXPECT_TRUE(boxes.texts.empty()) << "Opuning comes before the message";
+            ++opuningShown;
+        };
+
+        EXPECT_EQ(loadCommConditions(fresh, boxes, showOpuning), ConditionsLoadResult::Damaged);
+
+        EXPECT_EQ(opuningShown, 1);
+        EXPECT_EQ(readBytes(copyPath), bytes);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], "The file KV3INIT.DAT is damaged. Its default settings are used. The damaged file "
+                                  "was kept as " +
+                                      copyPath + ".\n" + kDefaultConditionsMessage);
+        EXPECT_EQ(boxes.fileWhileShown[0], bytes) << "not replaced before the user was told";
+        EXPECT_EQ(readBytes(kCommConditionsFileName), bytesOf({1, 0, 0, 0, 0, 0, 0, 0}));
+        EXPECT_TRUE(sameConditions(fresh.conditions, CommConditions{}));
+    }
+}
+
+TEST_F(CommConditionsTest, MissingOrGoodFileMakesNoCopy)
+{
+    FileWatchingPrompter boxes;
+    EXPECT_EQ(loadCommConditions(state, boxes, {}), ConditionsLoadResult::Created);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{kDefaultConditionsMessage});
+    EXPECT_EQ(boxes.fileWhileShown[0], bytesOf({1, 0, 0, 0, 0, 0, 0, 0}));
+
+    ASSERT_TRUE(writeCommConditions(conditions(9, 1, 2, 1)));
+    EXPECT_EQ(loadCommConditions(state, boxes, {}), ConditionsLoadResult::Loaded);
+    EXPECT_TRUE(sameConditions(state.conditions, conditions(9, 1, 2, 1)));
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists("KV3INIT.DAT.damaged"));
+}
+
+TEST_F(CommConditionsTest, DamagedFileThatCannotBeCopiedIsLeftAsItIs)
+{
+    const std::string damaged = bytesOf({99, 0, 0, 0, 0, 0, 0, 0});
+    writeBytes(kCommConditionsFileName, damaged);
+    std::filesystem::create_directory("KV3INIT.DAT.damaged"); // the copy cannot take this name
+    FileWatchingPrompter boxes;
+
+    EXPECT_EQ(loadCommConditions(state, boxes, {}), ConditionsLoadResult::Damaged);
+
+    const std::string copyPath = (folder.path() / "KV3INIT.DAT.damaged").string();
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{damagedConditionsMessage({copyPath, false})});
+    EXPECT_NE(
+        boxes.texts[0].find("A copy could not be made as " + copyPath + ", so the damaged file is left as it is."),
+        std::string::npos);
+    EXPECT_EQ(readBytes(kCommConditionsFileName), damaged);
+    EXPECT_TRUE(sameConditions(state.conditions, CommConditions{}));
+}
+
 TEST_F(CommConditionsTest, OpuningOkEndsTheProgramOnAnyChange)
 {
     state.conditions = conditions(4, 1, 1, 0);
@@ -95,10 +187,11 @@ TEST_F(CommConditionsTest, OpuningOkComparesWithTheFileNotWithMemory)
     EXPECT_EQ(OpuningCommOK(state, prompter, conditions(4, 1, 1, 0)), OpuningCommOkOutcome::EndProgram);
     EXPECT_EQ(readBytes(kCommConditionsFileName), bytesOf({4, 0, 1, 0, 1, 0, 0, 0}));
 
-    // A damaged file never holds the shown values: they are stored.
+    // A damaged file never holds the shown values: they are stored, the file kept beside.
     writeBytes(kCommConditionsFileName, bytesOf({99, 0}));
     EXPECT_EQ(OpuningCommOK(state, prompter, conditions(4, 1, 1, 0)), OpuningCommOkOutcome::EndProgram);
     EXPECT_EQ(readBytes(kCommConditionsFileName), bytesOf({4, 0, 1, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(readBytes("KV3INIT.DAT.damaged"), bytesOf({99, 0}));
 }
 
 TEST_F(CommConditionsTest, OpuningOkWriteFailureChangesNothing)
@@ -134,6 +227,18 @@ TEST_F(CommConditionsTest, MainOkWarnsOnlyWhenMoreThanTheCountChanged)
         EXPECT_TRUE(sameConditions(state.conditions, c.shown));
         EXPECT_EQ(readBytes(kCommConditionsFileName), encodeCommConditions(c.shown));
     }
+}
+
+TEST_F(CommConditionsTest, MainOkKeepsADamagedFileBesideOnlyWhenItIsDamaged)
+{
+    state.conditions = conditions(4, 1, 1, 0);
+    writeBytes(kCommConditionsFileName, bytesOf({4, 0, 1}));
+    ASSERT_TRUE(MainCommOK(state, prompter, conditions(5, 1, 1, 0)).applied);
+    EXPECT_EQ(readBytes("KV3INIT.DAT.damaged"), bytesOf({4, 0, 1}));
+
+    ASSERT_TRUE(MainCommOK(state, prompter, conditions(6, 1, 1, 0)).applied);
+    EXPECT_EQ(readBytes("KV3INIT.DAT.damaged"), bytesOf({4, 0, 1})) << "a good file is replaced without a copy";
+    EXPECT_EQ(readBytes(kCommConditionsFileName), bytesOf({6, 0, 1, 0, 1, 0, 0, 0}));
 }
 
 TEST_F(CommConditionsTest, MainOkWriteFailureKeepsTheConditions)

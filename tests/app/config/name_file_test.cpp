@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <numeric>
+#include <random>
+
 namespace vantrel {
 namespace {
 
@@ -146,13 +150,27 @@ TEST_F(NameFileTest, WriteFailureKeepsNewNamesInMemory)
     EXPECT_EQ(state.names[9].unit, "Unit 9");
 }
 
-TEST_F(NameFileTest, DamagedFilesAreReplacedByDefaultsWithMessage)
+// A file of the user's own names, so that a unit given its defaults shows.
+UnitNameTable userNames()
 {
-    const std::string valid = *encodeUnitNames(defaultUnitNames());
-    auto withLength = [&](std::size_t offset, int16_t length) {
+    UnitNameTable table{};
+    for (int unit = 0; unit < kMaxUnits; ++unit) {
+        table[unit].unit = "Kiln " + std::to_string(unit);
+        for (int ts = 0; ts < 8; ++ts)
+            table[unit].timeSignal[ts] = "Step " + std::to_string(ts + 1);
+    }
+    return table;
+}
+
+TEST_F(NameFileTest, DamagedFileIsKeptBesideAndOnlyItsBadRecordsAreDefaulted)
+{
+    const std::string valid = *encodeUnitNames(userNames());
+    auto withLengths = [&](std::vector<std::pair<std::size_t, int16_t>> lengths) {
         std::string image = valid;
-        image[offset] = static_cast<char>(length & 0xFF);
-        image[offset + 1] = static_cast<char>((length >> 8) & 0xFF);
+        for (const auto& [offset, length] : lengths) {
+            image[offset] = static_cast<char>(length & 0xFF);
+            image[offset + 1] = static_cast<char>((length >> 8) & 0xFF);
+        }
         return image;
     };
     auto withRecord = [&](int unit, const std::string& record) {
@@ -160,24 +178,106 @@ TEST_F(NameFileTest, DamagedFilesAreReplacedByDefaultsWithMessage)
         image.replace(static_cast<std::size_t>(unit) * kNameRecordSize, kNameRecordSize, record);
         return image;
     };
-    const std::pair<const char*, std::string> cases[] = {
-        {"short file", valid.substr(0, 4095)},
-        {"unit name length 200", withLength(128 * 5, 200)},
-        {"unit name length -1", withLength(128 * 31, -1)},
-        {"last time-signal length 200", withLength(128 * 2 + 11 + 5 * 7, 200)},
-        {"well-formed 13-character name",
-         withRecord(6, recordOf({"Thirteen-char", "TS1", "TS2", "TS3", "TS4", "TS5", "TS6", "TS7", "TS8"}))},
+    std::mt19937 random(7);
+    std::string noise;
+    for (int i = 0; i < kNameFileSize; ++i)
+        noise.push_back(static_cast<char>(random() & 0xFF));
+    std::vector<int> everyUnit(kMaxUnits);
+    std::iota(everyUnit.begin(), everyUnit.end(), 0);
+    // Where field 0 (unit name) .. 8 (TS8) of a unit's record starts.
+    auto field = [](int unit, int index) {
+        std::size_t at = static_cast<std::size_t>(unit) * kNameRecordSize;
+        const UnitNames names = userNames()[unit];
+        for (int f = 0; f < index; ++f)
+            at += 2 + (f == 0 ? names.unit : names.timeSignal[f - 1]).size();
+        return at;
     };
-    for (const auto& [what, image] : cases) {
-        SCOPED_TRACE(what);
-        writeBytes(kNameFileName, image);
+
+    struct Case {
+        const char* what;
+        std::string image;
+        std::vector<int> defaulted;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {"two bad lengths after record 15",
+         withLengths({{field(16, 0), 500}, {field(20, 1), -3}}),
+         {16, 20},
+         "Only units 16, 20 get them; the other units keep their names."},
+        {"a run of records",
+         withLengths({{field(3, 8), 13}, {field(4, 0), 200}, {field(5, 4), -1}, {field(9, 0), 99}}),
+         {3, 4, 5, 9},
+         "Only units 3 to 5, 9 get them; the other units keep their names."},
+        {"last time-signal length -3",
+         withLengths({{field(31, 8), -3}}),
+         {31},
+         "Only unit 31 gets them; the other units keep their names."},
+        {"well-formed 13-character name",
+         withRecord(6, recordOf({"Thirteen-char", "TS1", "TS2", "TS3", "TS4", "TS5", "TS6", "TS7", "TS8"})),
+         {6},
+         "Only unit 6 gets them; the other units keep their names."},
+        {"short file",
+         valid.substr(0, 128 * 30 + 60),
+         {30, 31},
+         "Only units 30, 31 get them; the other units keep their names."},
+        {"random bytes", noise, everyUnit, ""},
+        {"empty", "", everyUnit, ""},
+    };
+    const std::string copyPath = (folder.path() / "KV3NAME.DAT.damaged").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(kNameFileName, c.image);
+        writeBytes(copyPath, "an older copy");
         ProgramState fresh;
         ScriptedPrompter boxes;
+
         EXPECT_EQ(NameLoad(fresh, boxes), NameLoadResult::Damaged);
-        EXPECT_EQ(boxes.messageTexts(), std::vector<std::string>{damagedFileMessage(kNameFileName)});
-        EXPECT_EQ(fresh.names[5].unit, "Channel 5");
-        EXPECT_EQ(readBytes(kNameFileName), valid);
+
+        UnitNameTable expected = userNames();
+        for (int unit : c.defaulted)
+            expected[unit] = defaultUnitNames()[unit];
+        EXPECT_EQ(readBytes(copyPath), c.image);
+        EXPECT_EQ(boxes.messageTexts(),
+                  std::vector<std::string>{"The file KV3NAME.DAT is damaged. Its default settings are used. " +
+                                           (c.sentence.empty() ? "" : c.sentence + " ") +
+                                           "The damaged file was kept as " + copyPath + "."});
+        EXPECT_EQ(encodeUnitNames(fresh.names), encodeUnitNames(expected));
+        EXPECT_EQ(fresh.names[c.defaulted.back()].timeSignal[7], "TS8");
+        EXPECT_EQ(fresh.names[15].unit, c.defaulted.size() == kMaxUnits ? "Channel 15" : "Kiln 15");
+        EXPECT_EQ(readBytes(kNameFileName), *encodeUnitNames(expected));
     }
+}
+
+TEST_F(NameFileTest, DamagedFileThatCannotBeCopiedIsLeftAsItIs)
+{
+    std::string image = *encodeUnitNames(userNames());
+    image[128 * 2] = 50;
+    writeBytes(kNameFileName, image);
+    std::filesystem::create_directory("KV3NAME.DAT.damaged");
+
+    EXPECT_EQ(NameLoad(state, prompter), NameLoadResult::Damaged);
+
+    const DamagedCopy notKept{(folder.path() / "KV3NAME.DAT.damaged").string(), false};
+    EXPECT_EQ(prompter.messageTexts(),
+              std::vector<std::string>{damagedFileMessage(kNameFileName, notKept, salvagedNamesSentence({2}))});
+    EXPECT_EQ(readBytes(kNameFileName), image);
+    EXPECT_EQ(state.names[1].unit, "Kiln 1");
+    EXPECT_EQ(state.names[2].unit, "Channel 2");
+}
+
+TEST_F(NameFileTest, SavingOverADamagedFileKeepsItBeside)
+{
+    state.names = userNames();
+    const std::string damaged = bytesOf({0xFF, 0xFF, 'x'});
+    writeBytes(kNameFileName, damaged);
+    ASSERT_EQ(SaveTimeSignalNames(state, prompter, 0, state.names[0].timeSignal), NameSaveResult::Saved);
+    EXPECT_EQ(readBytes("KV3NAME.DAT.damaged"), damaged);
+    EXPECT_EQ(readBytes(kNameFileName), *encodeUnitNames(userNames()));
+
+    // A good file being replaced leaves the copy alone.
+    ASSERT_EQ(SaveTimeSignalNames(state, prompter, 1, state.names[1].timeSignal), NameSaveResult::Saved);
+    EXPECT_EQ(readBytes("KV3NAME.DAT.damaged"), damaged);
+    EXPECT_TRUE(prompter.messages.empty());
 }
 
 } // namespace

@@ -211,5 +211,51 @@ TEST_F(PasswordDialogsTest, EmptyNewPasswordThroughTheMenuEntryThenEmptyLogin)
     EXPECT_TRUE(prompter.messages.empty());
 }
 
+// What the user meets with a damaged file: the guard refuses even an empty
+// entry, the menu entry's dialog takes only the master password, and then the
+// new password opens the guard again.
+TEST_F(PasswordDialogsTest, DamagedFileIsUnlockedOnlyThroughTheMasterPassword)
+{
+    storePassword("old");
+    const std::string damaged = bytesOf({0xF4, 0x01}) + readBytes(kPasswordFileName).substr(2); // length 500
+    writeBytes(kPasswordFileName, damaged);
+    const std::string locked = passwordLockedMessage({(folder.path() / "KV3PW.DAT.damaged").string(), true});
+
+    onNextModal([](QDialog& dialog) {
+        for (const char* entered : {"", "old"}) {
+            enter(&dialog, "txtPassword", entered);
+            click(&dialog, "cmdOK");
+            EXPECT_TRUE(dialog.isVisible()) << entered;
+        }
+        click(&dialog, "cmdCancel");
+    });
+    EXPECT_FALSE(runLoginGuard(state, nullptr, prompter));
+    EXPECT_EQ(prompter.messageTexts(), (std::vector<std::string>{locked, locked}));
+    EXPECT_EQ(readBytes("KV3PW.DAT.damaged"), damaged);
+
+    prompter.messages.clear();
+    onNextModal([](QDialog& dialog) {
+        enter(&dialog, "txtPassword(0)", "old");
+        click(&dialog, "cmdOK");
+        EXPECT_FALSE(static_cast<SubDisp_Password&>(dialog).newPasswordStage());
+        enter(&dialog, "txtPassword(0)", "tolvik");
+        click(&dialog, "cmdOK");
+        EXPECT_TRUE(static_cast<SubDisp_Password&>(dialog).newPasswordStage());
+        enter(&dialog, "txtPassword(1)", "again");
+        enter(&dialog, "txtPassword(2)", "again");
+        click(&dialog, "cmdOK");
+    });
+    EXPECT_TRUE(runPasswordRegistration(state, nullptr, prompter));
+    EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{locked});
+
+    prompter.messages.clear();
+    onNextModal([](QDialog& dialog) {
+        enter(&dialog, "txtPassword", "again");
+        click(&dialog, "cmdOK");
+    });
+    EXPECT_TRUE(runLoginGuard(state, nullptr, prompter));
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
 } // namespace
 } // namespace vantrel

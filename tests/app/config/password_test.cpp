@@ -2,12 +2,16 @@
 
 #include "fakes/fake_host.h"
 #include "file_bytes.h"
+#include "platform/binary_file.h"
 #include "platform/file_messages.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel {
 namespace {
@@ -150,27 +154,94 @@ TEST_F(PasswordTest, WriteFailureShowsFileMessage)
     EXPECT_EQ(state.LoginGranted, false);
 }
 
-TEST_F(PasswordTest, ShortOrDamagedFilesReadAsTheEmptyPassword)
+TEST_F(PasswordTest, FilesTooShortForALengthReadAsTheEmptyPassword)
 {
-    struct Case {
-        const char* what;
-        std::string bytes;
-        bool damaged;
-    };
-    const Case cases[] = {
-        {"one byte", bytesOf({5}), false},
-        {"length 200", bytesOf({200, 0}) + std::string(126, 'x'), true},
-        {"length -1", bytesOf({0xFF, 0xFF}) + std::string(126, 'x'), true},
-        {"length beyond the file", bytesOf({10, 0, 'a', 'b', 'c'}), true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        writeBytes(kPasswordFileName, c.bytes);
-        prompter.messages.clear();
+    for (const std::string& bytes : {std::string(), bytesOf({5})}) {
+        SCOPED_TRACE(bytes.size());
+        writeBytes(kPasswordFileName, bytes);
         EXPECT_TRUE(login(""));
-        EXPECT_EQ(prompter.messageTexts(), c.damaged ? std::vector<std::string>{damagedFileMessage(kPasswordFileName)}
-                                                     : std::vector<std::string>{});
+        EXPECT_TRUE(prompter.messages.empty());
+        EXPECT_FALSE(std::filesystem::exists("KV3PW.DAT.damaged"));
     }
+}
+
+// A stored password, then the file damaged: nothing logs in, only the master
+// password opens the registration, and a new password ends the lock.
+TEST_F(PasswordTest, DamagedFileLocksUntilANewPasswordIsRegisteredWithTheMasterPassword)
+{
+    ASSERT_EQ(RegisterPassword(state, prompter, "Secret", "Secret"), PasswordRegistration::Registered);
+    const std::string stored = readBytes(kPasswordFileName);
+    auto withLength = [&](int16_t length) {
+        std::string bytes = stored;
+        putInt16LE(bytes, 0, length);
+        return bytes;
+    };
+    std::mt19937 random(11);
+    std::string noise;
+    for (int i = 0; i < kPasswordRecordSize; ++i)
+        noise.push_back(static_cast<char>(random() & 0xFF));
+    ASSERT_FALSE(decodePasswordFile(noise));
+    const std::pair<const char*, std::string> cases[] = {
+        {"length 500", withLength(500)},
+        {"length -3", withLength(-3)},
+        {"length 127, beyond the record", withLength(127)},
+        {"length beyond the file", bytesOf({10, 0, 'a', 'b', 'c'})},
+        {"random bytes", noise},
+    };
+    const std::string copyPath = (folder.path() / "KV3PW.DAT.damaged").string();
+    const std::string locked =
+        "The file KV3PW.DAT is damaged. No password is accepted until a new password is registered: choose "
+        "Password registration and enter the master password as the present password. The damaged file was "
+        "kept as " +
+        copyPath + ".";
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        writeBytes(kPasswordFileName, bytes);
+        writeBytes(copyPath, "an older copy");
+        ::chmod(copyPath.c_str(), 0644);
+        prompter.messages.clear();
+
+        for (const char* entered : {"", "Secret", "tolvik", "a"}) {
+            SCOPED_TRACE(entered);
+            state.LoginGranted = true;
+            EXPECT_FALSE(LoginCheck(state, prompter, entered));
+            EXPECT_FALSE(state.LoginGranted);
+            EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{locked});
+            prompter.messages.clear();
+        }
+        EXPECT_EQ(readBytes(copyPath), bytes);
+        EXPECT_EQ(modeOf(copyPath), 0600u);
+
+        for (const char* present : {"", "Secret", "Tolvik"}) {
+            SCOPED_TRACE(present);
+            EXPECT_FALSE(PresentPasswordCheck(prompter, present));
+            EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{locked});
+            prompter.messages.clear();
+        }
+        EXPECT_EQ(readBytes(kPasswordFileName), bytes) << "refusals leave the file alone";
+        EXPECT_TRUE(PresentPasswordCheck(prompter, kMasterPassword));
+        EXPECT_TRUE(prompter.messages.empty());
+
+        state.LoginGranted = false;
+        ASSERT_EQ(RegisterPassword(state, prompter, "Fresh", "Fresh"), PasswordRegistration::Registered);
+        EXPECT_TRUE(state.LoginGranted);
+        EXPECT_EQ(readBytes(copyPath), bytes);
+        EXPECT_FALSE(login(""));
+        expectOnlyWrongMessage();
+        EXPECT_TRUE(login("Fresh"));
+        EXPECT_TRUE(prompter.messages.empty());
+    }
+}
+
+TEST_F(PasswordTest, UnreadableFileLocksToo)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    writeBytes(kPasswordFileName, bytesOf({0, 0}));
+    ::chmod(kPasswordFileName, 0);
+    EXPECT_FALSE(login(""));
+    const DamagedCopy notKept{(folder.path() / "KV3PW.DAT.damaged").string(), false};
+    EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{passwordLockedMessage(notKept)});
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
+
 namespace vantrel {
 namespace {
 
@@ -147,18 +150,24 @@ TEST_F(TypeFileTest, CodesWithoutListEntryAreKept)
     EXPECT_EQ(state.types[0].InputType, 33);
 }
 
-TEST_F(TypeFileTest, DamagedFilesGiveDefaultsAndMessage)
+TEST_F(TypeFileTest, DamagedFilesGiveDefaultsAndAreKeptBeside)
 {
+    std::mt19937 random(3);
+    std::string noise;
+    for (int i = 0; i < kTypeFileSize; ++i)
+        noise.push_back(static_cast<char>(random() & 0xFF));
     struct Case {
         const char* what;
-        std::size_t offset; // field to overwrite in a valid image (SIZE_MAX: truncate)
+        std::size_t offset; // field to overwrite in a valid image (SIZE_MAX: truncate, NOISE: random bytes)
         int16_t value;
     };
+    constexpr std::size_t kNoise = SIZE_MAX - 1;
     const Case cases[] = {
         {"short file", SIZE_MAX, 0}, {"input type 34", 16 * 4 + 0, 34},    {"input type -1", 0, -1},
         {"alarm 1 type 14", 2, 14},  {"alarm 2 type 99", 16 * 31 + 4, 99}, {"LA flag 1", 6, 1},
-        {"Dx option 3", 8, 3},       {"model flag 2", 16 * 31 + 14, 2},
+        {"Dx option 3", 8, 3},       {"model flag 2", 16 * 31 + 14, 2},    {"random bytes", kNoise, 0},
     };
+    const std::string copyPath = (folder.path() / "KV3TYPE.DAT.damaged").string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ProgramState fresh;
@@ -169,15 +178,39 @@ TEST_F(TypeFileTest, DamagedFilesGiveDefaultsAndMessage)
         std::string image = encodeTypeTable(table);
         if (c.offset == SIZE_MAX) {
             image.resize(511);
+        } else if (c.offset == kNoise) {
+            image = noise;
         } else {
             image[c.offset] = static_cast<char>(c.value & 0xFF);
             image[c.offset + 1] = static_cast<char>((c.value >> 8) & 0xFF);
         }
         writeBytes(kTypeFileName, image);
+        writeBytes(copyPath, "an older copy");
         EXPECT_EQ(TypeLoad(fresh, boxes), TypeLoadResult::Damaged);
         EXPECT_EQ(fresh.types[1].InputType, 0);
-        EXPECT_EQ(boxes.messageTexts(), std::vector<std::string>{damagedFileMessage(kTypeFileName)});
+        EXPECT_EQ(boxes.messageTexts(),
+                  std::vector<std::string>{"The file KV3TYPE.DAT is damaged. Its default settings are used. The "
+                                           "damaged file was kept as " +
+                                           copyPath + "."});
+        EXPECT_EQ(readBytes(copyPath), image);
+        EXPECT_EQ(readBytes(kTypeFileName), image) << "the unit type dialog replaces it";
     }
+}
+
+TEST_F(TypeFileTest, RegistrationOverADamagedFileKeepsItBeside)
+{
+    const std::string damaged = bytesOf({1, 2, 3});
+    writeBytes(kTypeFileName, damaged);
+    prompter.yesNoAnswers = {true};
+    EXPECT_EQ(RegisterTypes(state, prompter, {}), TypeRegistration::Written);
+    EXPECT_EQ(readBytes("KV3TYPE.DAT.damaged"), damaged);
+    EXPECT_EQ(readBytes(kTypeFileName), encodeTypeTable(state.types));
+
+    // Replacing a good file makes no copy.
+    std::filesystem::remove("KV3TYPE.DAT.damaged");
+    prompter.yesNoAnswers = {true};
+    EXPECT_EQ(RegisterTypes(state, prompter, {}), TypeRegistration::Written);
+    EXPECT_FALSE(std::filesystem::exists("KV3TYPE.DAT.damaged"));
 }
 
 } // namespace

@@ -2,12 +2,15 @@
 
 #include "fakes/fake_host.h"
 #include "file_bytes.h"
+#include "platform/binary_file.h"
 #include "platform/file_messages.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <random>
 
 namespace vantrel {
 namespace {
@@ -158,6 +161,7 @@ TEST_F(ChartFileTest, SingleWriteWithoutWholeFileRewritesIt)
     writeBytes(kChartFileName, std::string(100, '\0'));
     ASSERT_TRUE(writeChartRunning(state, prompter));
     EXPECT_EQ(readBytes(kChartFileName), encodeChartFile(state));
+    EXPECT_EQ(readBytes("KV3CHART.DAT.damaged"), std::string(100, '\0')) << "the short file is kept beside";
 }
 
 TEST_F(ChartFileTest, WriteFailureShowsFileMessage)
@@ -167,44 +171,132 @@ TEST_F(ChartFileTest, WriteFailureShowsFileMessage)
     EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{kFileFailureText});
 }
 
-TEST_F(ChartFileTest, DamagedFilesAreReplacedByDefaultsWithMessage)
+// Settings a user made, none of them the default, so a value reset shows.
+ProgramState userChart()
 {
-    setChartDefaults(state);
-    const std::string valid = encodeChartFile(state);
+    ProgramState s;
+    setChartDefaults(s);
+    for (int ch = 0; ch < kChartChannels; ++ch) {
+        s.chart.ChartColors[static_cast<std::size_t>(ch)] = 0x00102030u + static_cast<uint32_t>(ch);
+        s.chart.ChartSelect[static_cast<std::size_t>(ch)] = ch % 3 == 0;
+    }
+    s.chart.ChartLongScale = 0;
+    s.chart.ChartPeriodSec = 10;
+    s.chart.ChartHigh = 800;
+    s.chart.ChartLow = -100;
+    s.chart.LastGoodHigh = 800;
+    s.chart.LastGoodLow = -100;
+    s.chart.ChartRunning = true;
+    s.log.LoggingActive = true;
+    s.log.LogNameMode = 1;
+    s.log.LogInterval = 60;
+    return s;
+}
+
+TEST_F(ChartFileTest, DamagedFileIsKeptBesideAndOnlyItsBadValuesAreDefaulted)
+{
+    const std::string valid = encodeChartFile(userChart());
+    using Values = std::vector<std::pair<int, int32_t>>; // record, value
+    auto with = [&](const Values& values) {
+        std::string image = valid;
+        for (const auto& [record, value] : values)
+            putInt32LE(image, static_cast<std::size_t>(4 * (record - 1)), value);
+        return image;
+    };
+    std::mt19937 random(5);
+    std::string noise;
+    for (int i = 0; i < kChartFileSize; ++i)
+        noise.push_back(static_cast<char>(random() & 0xFF));
+    Values nineColours, eightColours;
+    for (int ch = 0; ch < 9; ++ch)
+        nineColours.push_back({kChartColorRecord + ch * 7, 0x01000000});
+    eightColours.assign(nineColours.begin(), nineColours.begin() + 8);
+
+    auto allDefaults = [](ProgramState& s) { setChartDefaults(s); };
+    auto defaultBounds = [](ProgramState& s) {
+        s.chart.ChartHigh = s.chart.LastGoodHigh = 400;
+        s.chart.ChartLow = s.chart.LastGoodLow = 0;
+    };
     struct Case {
         const char* what;
-        int record; // 0: truncate
-        int32_t value;
+        std::string image;
+        std::function<void(ProgramState&)> reset; // applied to the user's settings
     };
     const Case cases[] = {
-        {"short file", 0, 0},         {"colour with top byte", 5, 0x01000000},
-        {"long scale 2", 65, 2},      {"period 0", 66, 0},
-        {"period 61", 66, 61},        {"high not above low", 67, 0},
-        {"high 2001", 67, 2001},      {"low -201", 68, -201},
-        {"selection 2", 100, 2},      {"running -1", 133, 0xFFFF},
-        {"logging active 5", 134, 5}, {"name mode 2", 135, 2},
-        {"log interval 0", 136, 0},   {"log interval 1801", 136, 1801},
+        {"short file", valid.substr(0, 543), allDefaults},
+        {"random bytes", noise, allDefaults},
+        {"all zeros", std::string(kChartFileSize, '\0'), allDefaults},
+        {"nine values out of range", with(nineColours), allDefaults},
+        {"colour with top byte", with({{kChartColorRecord + 37, 0x01000000}}),
+         [](ProgramState& s) { s.chart.ChartColors[37] = kDefaultPvColors[5]; }},
+        {"eight colours out of range", with(eightColours),
+         [](ProgramState& s) {
+             for (int ch = 0; ch < 8; ++ch)
+                 s.chart.ChartColors[static_cast<std::size_t>(ch * 7)] =
+                     kDefaultPvColors[static_cast<std::size_t>(ch * 7 % 32)];
+         }},
+        {"long scale 2", with({{kChartLongScaleRecord, 2}}), [](ProgramState& s) { s.chart.ChartLongScale = 1; }},
+        {"period 0 and log interval 0", with({{kChartPeriodRecord, 0}, {kLogIntervalRecord, 0}}),
+         [](ProgramState& s) {
+             s.chart.ChartPeriodSec = 5;
+             s.log.LogInterval = 1;
+         }},
+        {"period 61", with({{kChartPeriodRecord, 61}}), [](ProgramState& s) { s.chart.ChartPeriodSec = 5; }},
+        {"high not above low", with({{kChartHighRecord, -100}}), defaultBounds},
+        {"high 2001", with({{kChartHighRecord, 2001}}), defaultBounds},
+        {"low -201", with({{kChartLowRecord, -201}}), defaultBounds},
+        {"selection 2", with({{kChartSelectRecord + 63, 2}}), [](ProgramState& s) { s.chart.ChartSelect[63] = false; }},
+        {"running -1", with({{kChartRunningRecord, 0xFFFF}}), [](ProgramState& s) { s.chart.ChartRunning = false; }},
+        {"logging active 5", with({{kLogActiveRecord, 5}}), [](ProgramState& s) { s.log.LoggingActive = false; }},
+        {"name mode 2", with({{kLogNameModeRecord, 2}}), [](ProgramState& s) { s.log.LogNameMode = 0; }},
+        {"log interval 1801", with({{kLogIntervalRecord, 1801}}), [](ProgramState& s) { s.log.LogInterval = 1; }},
     };
+    const std::string copyPath = (folder.path() / "KV3CHART.DAT.damaged").string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string image = valid;
-        if (c.record == 0) {
-            image.resize(543);
-        } else {
-            for (int i = 0; i < 4; ++i)
-                image[4 * (c.record - 1) + i] = static_cast<char>((static_cast<uint32_t>(c.value) >> (8 * i)) & 0xFF);
-        }
-        writeBytes(kChartFileName, image);
+        writeBytes(kChartFileName, c.image);
+        writeBytes(copyPath, "an older copy");
         ProgramState fresh;
         fresh.chart.ChartPeriodSec = 9;
-        fresh.log.LogInterval = 9;
         ScriptedPrompter boxes;
+
         EXPECT_EQ(loadChartSettings(fresh, boxes), ChartLoadResult::Damaged);
-        EXPECT_EQ(boxes.messageTexts(), std::vector<std::string>{damagedFileMessage(kChartFileName)});
-        EXPECT_EQ(fresh.chart.ChartPeriodSec, 5);
-        EXPECT_EQ(fresh.log.LogInterval, 1);
-        EXPECT_EQ(readBytes(kChartFileName), valid);
+
+        ProgramState expected = userChart();
+        c.reset(expected);
+        ProgramState defaults;
+        setChartDefaults(defaults);
+        const bool partly = encodeChartFile(expected) != encodeChartFile(defaults);
+        EXPECT_EQ(readBytes(copyPath), c.image);
+        EXPECT_EQ(boxes.messageTexts(),
+                  std::vector<std::string>{
+                      "The file KV3CHART.DAT is damaged. Its default settings are used. " +
+                      std::string(partly ? "Only the values that were out of range get them; the other settings "
+                                           "were read. "
+                                         : "") +
+                      "The damaged file was kept as " + copyPath + "."});
+        EXPECT_EQ(encodeChartFile(fresh), encodeChartFile(expected));
+        EXPECT_EQ(fresh.chart.LastGoodHigh, expected.chart.ChartHigh);
+        EXPECT_EQ(fresh.chart.LastGoodLow, expected.chart.ChartLow);
+        EXPECT_EQ(readBytes(kChartFileName), encodeChartFile(expected));
     }
+}
+
+TEST_F(ChartFileTest, DamagedFileThatCannotBeCopiedIsLeftAsItIs)
+{
+    std::string image = encodeChartFile(userChart());
+    putInt32LE(image, 4 * (kChartPeriodRecord - 1), 99);
+    writeBytes(kChartFileName, image);
+    std::filesystem::create_directory("KV3CHART.DAT.damaged");
+
+    EXPECT_EQ(loadChartSettings(state, prompter), ChartLoadResult::Damaged);
+
+    const DamagedCopy notKept{(folder.path() / "KV3CHART.DAT.damaged").string(), false};
+    EXPECT_EQ(prompter.messageTexts(),
+              std::vector<std::string>{damagedFileMessage(kChartFileName, notKept, salvagedChartSentence(1))});
+    EXPECT_EQ(readBytes(kChartFileName), image);
+    EXPECT_EQ(state.chart.ChartPeriodSec, 5);
+    EXPECT_TRUE(state.log.LoggingActive);
 }
 
 } // namespace

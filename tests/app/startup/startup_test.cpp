@@ -106,14 +106,58 @@ TEST_F(StartupTest, ExistingFilesAreLoadedWithoutMessages)
     EXPECT_EQ(state.log.LogInterval, 60);
 }
 
-TEST_F(StartupTest, DamagedConditionsFileIsReplacedByDefaults)
+TEST_F(StartupTest, DamagedConditionsFileIsKeptBesideAndReplacedByDefaults)
 {
     writeBytes(path("KV3INIT.DAT"), bytesOf({99, 0, 0, 0, 0, 0, 0, 0}));
     const StartupOutcome outcome = run(folder.path().string());
     EXPECT_EQ(outcome.defaultConditionsApplied, 1);
+    EXPECT_EQ(outcome.conditionsLoad, ConditionsLoadResult::Damaged);
     EXPECT_EQ(state.conditions.UnitCount, 1);
     EXPECT_EQ(readBytes(path("KV3INIT.DAT")), bytesOf({1, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(fake.prompter.messageTexts(), std::vector<std::string>{kDefaultConditionsMessage});
+    EXPECT_EQ(readBytes(path("KV3INIT.DAT.damaged")), bytesOf({99, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(fake.prompter.messageTexts(),
+              std::vector<std::string>{damagedConditionsMessage({path("KV3INIT.DAT.damaged"), true})});
+    EXPECT_EQ(events.front(), "Opuning");
+}
+
+TEST_F(StartupTest, EveryDamagedFileIsKeptBesideWhatReplacesIt)
+{
+    const std::string init = bytesOf({3, 0, 1, 0});
+    const std::string types = std::string(512, '\x5A');
+    ProgramState chart;
+    setChartDefaults(chart);
+    chart.log.LoggingActive = true;
+    chart.log.LogInterval = 30;
+    chart.chart.ChartSelect[4] = true;
+    std::string chartImage = encodeChartFile(chart);
+    chartImage[4 * (kChartPeriodRecord - 1)] = 0; // period 0
+    writeBytes(path("KV3INIT.DAT"), init);
+    writeBytes(path("KV3TYPE.DAT"), types);
+    writeBytes(path("KV3CHART.DAT"), chartImage);
+
+    const StartupOutcome outcome = run(folder.path().string());
+
+    EXPECT_EQ(outcome.conditionsLoad, ConditionsLoadResult::Damaged);
+    EXPECT_EQ(outcome.typeLoad, TypeLoadResult::Damaged);
+    EXPECT_EQ(outcome.chartLoad, ChartLoadResult::Damaged);
+    EXPECT_EQ(readBytes(path("KV3INIT.DAT.damaged")), init);
+    EXPECT_EQ(readBytes(path("KV3TYPE.DAT.damaged")), types);
+    EXPECT_EQ(readBytes(path("KV3CHART.DAT.damaged")), chartImage);
+    const auto messages = fake.prompter.messageTexts();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_NE(messages[0].find("KV3INIT.DAT is damaged"), std::string::npos);
+    EXPECT_NE(messages[1].find("was kept as " + path("KV3TYPE.DAT.damaged") + "."), std::string::npos);
+    EXPECT_NE(messages[2].find("was kept as " + path("KV3CHART.DAT.damaged") + "."), std::string::npos);
+
+    EXPECT_EQ(readBytes(path("KV3INIT.DAT")), bytesOf({1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(readBytes(path("KV3TYPE.DAT")), types) << "left for the unit type dialog";
+    EXPECT_TRUE(outcome.unitTypeDialogNeeded);
+    // Only the chart's bad period is reset: logging resumes as it was.
+    EXPECT_EQ(state.chart.ChartPeriodSec, 5);
+    EXPECT_TRUE(state.log.LoggingActive);
+    EXPECT_EQ(state.log.LogInterval, 30);
+    EXPECT_TRUE(state.chart.ChartSelect[4]);
+    EXPECT_EQ(readBytes(path("KV3CHART.DAT")), encodeChartFile(state));
 }
 
 // An error before KV3INIT.DAT is read is told; the user's conditions are
