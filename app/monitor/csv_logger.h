@@ -56,6 +56,11 @@ public:
     void cmdLogitvOK_Click();           // store the shown interval
     void tmrLogitv_Timer();             // every 200 ms: write a line when one is due
 
+    // A line that cannot be written (a full disk) leaves logging on: each due
+    // line is tried again and logging goes on by itself once one is written.
+    // The fixed message goes to a box that does not wait, once per kind of
+    // failure until a line is written.
+
     const LogMenuState& menu() const { return m_menu; }
 
     // system_init, after KV3CHART.DAT was read into state.log: shows the
@@ -67,7 +72,8 @@ public:
     std::string chartFilePath() const;
 
 private:
-    bool startLogging();
+    void startLogging();
+    void writeLine(const std::string& line);
     bool writeLogRecord(int record, int16_t value);
     int shownInterval() const;
 
@@ -75,6 +81,7 @@ private:
     Host& m_host;
     std::string m_programFolder;
     LogMenuState m_menu;
+    int m_errorTold = 0; // the log file's failure last told (errno), 0 after a line that was written
 };
 
 } // namespace vantrel
