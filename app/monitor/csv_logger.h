@@ -2,6 +2,10 @@
 // interval: start/stop, file naming, the 200 ms interval check, resuming at
 // start-up. The logger holds the menu entries' state; the window shows menu()
 // after each call and calls tmrLogitv_Timer while menu().TimerOn.
+// A line that cannot be written (a full disk) leaves logging on: each due line
+// is tried again and logging goes on by itself once one is written. The fixed
+// message goes to a box that does not wait, once per kind of failure until a
+// line is written.
 #pragma once
 
 #include "core/chart_records.h"
@@ -55,11 +59,6 @@ public:
     void setShownInterval(int seconds); // updLogitv changed (clamped to 1..1800)
     void cmdLogitvOK_Click();           // store the shown interval
     void tmrLogitv_Timer();             // every 200 ms: write a line when one is due
-
-    // A line that cannot be written (a full disk) leaves logging on: each due
-    // line is tried again and logging goes on by itself once one is written.
-    // The fixed message goes to a box that does not wait, once per kind of
-    // failure until a line is written.
 
     const LogMenuState& menu() const { return m_menu; }
 
