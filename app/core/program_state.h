@@ -150,6 +150,8 @@ struct HistoryTable {
     std::array<std::array<std::string, 4>, kHistoryRows> rows{}; // date, time, unit, message
     int16_t HistoryRow = 1;                                      // 1..100: the row the next event fills
     std::string HistoryFileName;
+    std::string HeaderLines; // as start-up wrote them; they go first into a file that is still empty
+    int FileErrorTold = 0;   // errno of the failure last told, 0 after a write that worked
 };
 
 struct ChartSettings {

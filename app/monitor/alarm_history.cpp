@@ -81,11 +81,13 @@ bool History_Write(ProgramState& state, Host& host, const std::string& name, int
         history.rows[static_cast<size_t>(history.HistoryRow)] = {};
     history.HistoryRow = static_cast<int16_t>(history.HistoryRow >= kHistoryRows ? 1 : history.HistoryRow + 1);
 
-    if (!appendToFile(history.HistoryFileName, quotedCsvLine({time, unitName, message}))) {
-        host.prompter->message(kFileFailureText);
-        return false;
-    }
-    return true;
+    // A file start-up could not write gets its header with the first line.
+    const FileWrite written =
+        appendToFile(history.HistoryFileName, quotedCsvLine({time, unitName, message}), history.HeaderLines);
+    // Called inside the polling tick: a box that waited would stop polling.
+    if (failureToTell(history.FileErrorTold, written))
+        host.prompter->notify(kFileFailureText);
+    return static_cast<bool>(written);
 }
 
 std::string historyFileName(const LocalDateTime& when)
@@ -99,10 +101,13 @@ bool createHistoryFile(ProgramState& state, Host& host, const std::string& progr
     const LocalDateTime now = host.clock->now();
     state.history.HistoryRow = 1;
     state.history.HistoryFileName = programFolder + "/History/" + historyFileName(now);
-    // Appending keeps the history of an earlier start in the same minute.
-    const std::string header = quotedCsvLine({"KV-310 Alarm history", "    Data  : ", formatShortDate(now)}) +
-                               quotedCsvLine({"Time", "Channel", "Contain"});
-    return appendToFile(state.history.HistoryFileName, header);
+    state.history.HeaderLines = quotedCsvLine({"KV-310 Alarm history", "    Data  : ", formatShortDate(now)}) +
+                                quotedCsvLine({"Time", "Channel", "Contain"});
+    // An earlier start in the same minute keeps its history and its header.
+    const FileWrite written = appendToFile(state.history.HistoryFileName, {}, state.history.HeaderLines);
+    // Start-up tells this failure itself; History_Write does not tell it again.
+    state.history.FileErrorTold = written.error;
+    return static_cast<bool>(written);
 }
 
 } // namespace vantrel

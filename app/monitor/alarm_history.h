@@ -31,8 +31,10 @@ void AlarmChk(ProgramState& state, Host& host, int unit);
 
 // Records one event: the row HistoryRow of the ring (date, time, unit name,
 // message), blanks the row after it, advances HistoryRow (1..100, wrapping) and
-// appends the line to the history file. On a file failure the fixed message is
-// shown and false returned; the ring keeps the entry.
+// appends the line to the history file, whole or not at all (with the header
+// lines when the file is still empty). On a file failure false is returned and
+// the ring keeps the entry; the fixed message goes to a box that does not wait,
+// once per kind of failure until a write succeeds.
 bool History_Write(ProgramState& state, Host& host, const std::string& name, int unit, bool eventState);
 
 // "His_<y>_<m>_<d>_<h>_<min>.txt", numbers without leading zeros.
@@ -40,9 +42,10 @@ std::string historyFileName(const LocalDateTime& when);
 
 // Start-up: sets HistoryRow to 1 and HistoryFileName to
 // programFolder/History/<historyFileName(now)>, and writes the two header
-// lines. A file of that name (an earlier start in the same minute) is kept and
-// the header lines are appended to it. False when the file cannot be written;
-// no message is shown (start-up has its own error path).
+// lines. A file of that name (an earlier start in the same minute) is kept
+// with its lines and its header. False when the file cannot be written; no
+// message is shown (start-up has its own error path), and History_Write does
+// not tell the same failure again.
 bool createHistoryFile(ProgramState& state, Host& host, const std::string& programFolder);
 
 } // namespace vantrel

@@ -90,16 +90,14 @@ void CsvLogger::mnulogin_Click()
         menu.LognameEnabled = true;
         menu.LogitvEnabled = true;
         log.LoggingActive = false;
-    } else if (!startLogging()) {
-        // Nothing is logging: the entry must not show that it is.
-        menu.LoginChecked = false;
-        log.LoggingActive = false;
-        return;
+        m_errorTold = 0; // a new start tells a failure again
+    } else {
+        startLogging();
     }
     writeLogRecord(kLogActiveRecord, log.LoggingActive ? 1 : 0);
 }
 
-bool CsvLogger::startLogging()
+void CsvLogger::startLogging()
 {
     LogState& log = m_state.log;
     const LocalDateTime now = m_host.clock->now();
@@ -107,21 +105,9 @@ bool CsvLogger::startLogging()
         log.LogFileName = (std::filesystem::path(loggingFolder()) / defaultLogFileName(now)).string();
     log.LoggingActive = true;
 
-    const std::string header = csvHeaderLines(m_state);
-    const std::string line = csvDataLine(m_state, now);
-    bool written = false;
-    if (!m_menu.LognameDChecked && log.ReplaceChosenFile) {
-        written = replaceFile(log.LogFileName, header + line);
-        if (written)
-            log.ReplaceChosenFile = false; // the agreement covered one replacement
-    } else {
-        // A file of an earlier run (same minute, or the same chosen file) keeps its lines.
-        written = appendToFile(log.LogFileName, line, header);
-    }
-    if (!written) {
-        m_host.prompter->message(kFileFailureText);
-        return false;
-    }
+    // A line that cannot be written does not stop logging: the next due line
+    // is tried again, and the gap shows in the times.
+    writeLine(csvDataLine(m_state, now));
 
     const int second = now.secondOfDay();
     log.NextLogTime = second + shownInterval();
@@ -134,7 +120,6 @@ bool CsvLogger::startLogging()
     m_menu.TimerOn = true;
     m_menu.LognameEnabled = false;
     m_menu.LogitvEnabled = false;
-    return true;
 }
 
 void CsvLogger::tmrLogitv_Timer()
@@ -185,9 +170,28 @@ void CsvLogger::tmrLogitv_Timer()
     }
 
     log.LoggedThisSecond = true;
-    // The header goes first only if the file has gone missing meanwhile.
-    if (!appendToFile(log.LogFileName, csvDataLine(m_state, when), csvHeaderLines(m_state)))
-        m_host.prompter->message(kFileFailureText);
+    writeLine(csvDataLine(m_state, when));
+}
+
+void CsvLogger::writeLine(const std::string& line)
+{
+    LogState& log = m_state.log;
+    const std::string header = csvHeaderLines(m_state);
+    FileWrite written;
+    if (!m_menu.LognameDChecked && log.ReplaceChosenFile) {
+        // Until a replacement has worked the agreement still stands.
+        written = replaceFile(log.LogFileName, header + line);
+        if (written)
+            log.ReplaceChosenFile = false; // the agreement covered one replacement
+    } else {
+        // A file of an earlier run (same minute, or the same chosen file) keeps
+        // its lines; the header goes first into a new or empty file.
+        written = appendToFile(log.LogFileName, line, header);
+    }
+    // The logging timer must go on while the box is up, or no line would be
+    // written until it is answered.
+    if (failureToTell(m_errorTold, written))
+        m_host.prompter->notify(kFileFailureText);
 }
 
 void CsvLogger::mnuLognameD_Click()

@@ -2,6 +2,10 @@
 // interval: start/stop, file naming, the 200 ms interval check, resuming at
 // start-up. The logger holds the menu entries' state; the window shows menu()
 // after each call and calls tmrLogitv_Timer while menu().TimerOn.
+// A line that cannot be written (a full disk) leaves logging on: each due line
+// is tried again and logging goes on by itself once one is written. The fixed
+// message goes to a box that does not wait, once per kind of failure until a
+// line is written.
 #pragma once
 
 #include "core/chart_records.h"
@@ -67,7 +71,8 @@ public:
     std::string chartFilePath() const;
 
 private:
-    bool startLogging();
+    void startLogging();
+    void writeLine(const std::string& line);
     bool writeLogRecord(int record, int16_t value);
     int shownInterval() const;
 
@@ -75,6 +80,7 @@ private:
     Host& m_host;
     std::string m_programFolder;
     LogMenuState m_menu;
+    int m_errorTold = 0; // the log file's failure last told (errno), 0 after a line that was written
 };
 
 } // namespace vantrel

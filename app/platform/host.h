@@ -40,6 +40,10 @@ class Prompter {
 public:
     virtual ~Prompter() = default;
     virtual void message(const std::string& text, const std::string& title = {}) = 0; // OK only
+    // An OK box that does not wait for its answer: the caller and every timer
+    // go on at once (a failure found inside the polling tick must not hold
+    // the line). The default waits like message().
+    virtual void notify(const std::string& text, const std::string& title = {}) { message(text, title); }
     virtual bool askYesNo(const std::string& text, const std::string& title = {},
                           QuestionIcon icon = QuestionIcon::Question) = 0;
     virtual std::optional<std::string> saveFileName(const FileDialogRequest& request) = 0; // nullopt = cancel

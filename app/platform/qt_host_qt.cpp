@@ -55,6 +55,16 @@ void QtPrompter::message(const std::string& text, const std::string& title)
     box.exec();
 }
 
+void QtPrompter::notify(const std::string& text, const std::string& title)
+{
+    if (m_quitting)
+        return;
+    auto* box = new QMessageBox(QMessageBox::NoIcon, titleOr(title), messageText(text), QMessageBox::Ok, m_parent);
+    box->setObjectName("noticeBox");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 bool QtPrompter::askYesNo(const std::string& text, const std::string& title, QuestionIcon icon)
 {
     if (m_quitting)

@@ -21,6 +21,9 @@ public:
     // (messages are dropped, questions answered No, file dialogs cancelled).
     void setQuitting() { m_quitting = true; }
     void message(const std::string& text, const std::string& title = {}) override;
+    // A window-modal box opened without a nested event loop; it deletes
+    // itself when answered.
+    void notify(const std::string& text, const std::string& title = {}) override;
     bool askYesNo(const std::string& text, const std::string& title = {},
                   QuestionIcon icon = QuestionIcon::Question) override;
     std::optional<std::string> saveFileName(const FileDialogRequest& request) override;

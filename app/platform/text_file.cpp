@@ -12,48 +12,89 @@ namespace vantrel {
 
 namespace {
 
-bool writeAll(int fd, const std::string& bytes)
+// The errno of the write that failed, 0 when every byte went out.
+int writeAll(int fd, const std::string& bytes)
 {
     size_t put = 0;
     while (put < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + put, bytes.size() - put);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
         put += static_cast<size_t>(n);
     }
-    return true;
+    return 0;
 }
 
-bool writeAndClose(int fd, const std::string& bytes)
+void cutBack(int fd, off_t size)
 {
-    const bool written = writeAll(fd, bytes);
-    const bool closed = ::close(fd) == 0;
-    return written && closed;
+    while (::ftruncate(fd, size) != 0 && errno == EINTR) {
+    }
+}
+
+// A failed write was cut back already; a failed close after a whole write
+// leaves the line where it is.
+int closeFile(int fd, int error)
+{
+    if (::close(fd) != 0 && error == 0)
+        return errno;
+    return error;
 }
 
 } // namespace
 
-bool appendToFile(const std::string& path, const std::string& bytes, const std::string& ifEmpty)
+FileWrite appendToFile(const std::string& path, const std::string& bytes, const std::string& ifEmpty)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        ::close(fd);
-        return false;
+    // Knowing whether this call made the file lets a failure take it away
+    // again instead of leaving an empty log without its header.
+    bool created = true;
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     }
-    return writeAndClose(fd, info.st_size == 0 ? ifEmpty + bytes : bytes);
+    if (fd < 0)
+        return {errno};
+
+    struct stat info {};
+    int error = ::fstat(fd, &info) != 0 ? errno : 0;
+    if (error == 0) {
+        error = writeAll(fd, info.st_size == 0 ? ifEmpty + bytes : bytes);
+        // Half a line would have the next line glued onto it.
+        if (error != 0)
+            cutBack(fd, info.st_size);
+    }
+    const bool writeFailed = error != 0;
+    error = closeFile(fd, error);
+    if (writeFailed && created)
+        ::unlink(path.c_str());
+    return {error};
 }
 
-bool replaceFile(const std::string& path, const std::string& bytes)
+FileWrite replaceFile(const std::string& path, const std::string& bytes)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
+        return {errno};
+    const int error = writeAll(fd, bytes);
+    if (error != 0)
+        cutBack(fd, 0);
+    return {closeFile(fd, error)};
+}
+
+bool failureToTell(int& told, const FileWrite& write)
+{
+    if (write) {
+        told = 0;
         return false;
-    return writeAndClose(fd, bytes);
+    }
+    if (write.error == told)
+        return false;
+    told = write.error;
+    return true;
 }
 
 std::string quotedCsvLine(const std::vector<std::string>& fields)

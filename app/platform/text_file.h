@@ -1,5 +1,6 @@
 // Whole writes of text lines (already in the file's code page and line ends):
-// open, write, close. False on any failure, nothing thrown.
+// open, write, close. A write that fails leaves the file as it was before it,
+// so a log never holds half a line; nothing thrown.
 #pragma once
 
 #include <string>
@@ -10,12 +11,28 @@ namespace vantrel {
 // The program's one message for any file failure.
 inline constexpr const char* kFileFailureText = "Cannot write in the file. Check if the file is being opened.";
 
-// Appends `bytes`, creating the file when missing. `ifEmpty` goes first when
-// the file is new or empty (header lines of a log that must never be emptied).
-bool appendToFile(const std::string& path, const std::string& bytes, const std::string& ifEmpty = {});
+// The outcome of a write: the errno of the call that failed, 0 when every
+// byte is in the file.
+struct FileWrite {
+    int error = 0;
+    explicit operator bool() const { return error == 0; }
+};
 
-// Opens for writing from the start: an existing file is emptied.
-bool replaceFile(const std::string& path, const std::string& bytes);
+// Appends `bytes`, creating the file when missing. `ifEmpty` goes first, in
+// the same write, when the file is new or empty (header lines of a log). On a
+// failed or short write the file is cut back to its size before the call; a
+// file this call created is removed again, so no log is left without its
+// header.
+FileWrite appendToFile(const std::string& path, const std::string& bytes, const std::string& ifEmpty = {});
+
+// Opens for writing from the start: an existing file is emptied. A write that
+// fails leaves the file empty.
+FileWrite replaceFile(const std::string& path, const std::string& bytes);
+
+// One message per kind of failure: true when `write` failed with another
+// error than `told` (the one last told, 0 for none), which it then becomes.
+// A success clears `told`, so the next failure is told again.
+bool failureToTell(int& told, const FileWrite& write);
 
 // One line of UTF-8 fields, each in double quotes, separated by commas, ended
 // by CR LF, converted to Windows-1252 ("?" for a character it lacks). A quote

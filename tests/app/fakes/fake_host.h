@@ -72,6 +72,7 @@ public:
 
     // What was shown, in order.
     std::vector<Box> messages;  // OK boxes
+    std::vector<Box> notices;   // OK boxes nobody waits for
     std::vector<Box> questions; // Yes/No boxes
     std::vector<FileDialogRequest> saveDialogs;
     std::vector<FileDialogRequest> openDialogs;
@@ -85,6 +86,7 @@ public:
     int unanswered = 0;
 
     void message(const std::string& text, const std::string& title = {}) override { messages.push_back({text, title}); }
+    void notify(const std::string& text, const std::string& title = {}) override { notices.push_back({text, title}); }
     bool askYesNo(const std::string& text, const std::string& title = {},
                   QuestionIcon icon = QuestionIcon::Question) override
     {
@@ -102,15 +104,17 @@ public:
         return next(openAnswers, std::optional<std::string>{});
     }
 
-    std::vector<std::string> messageTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& box : messages)
-            texts.push_back(box.text);
-        return texts;
-    }
+    std::vector<std::string> messageTexts() const { return texts(messages); }
+    std::vector<std::string> noticeTexts() const { return texts(notices); }
 
 private:
+    static std::vector<std::string> texts(const std::vector<Box>& boxes)
+    {
+        std::vector<std::string> out;
+        for (const auto& box : boxes)
+            out.push_back(box.text);
+        return out;
+    }
     template <typename T> T next(std::deque<T>& queue, T fallback)
     {
         if (queue.empty()) {

@@ -2,6 +2,7 @@
 
 #include "fakes/fake_host.h"
 #include "file_bytes.h"
+#include "platform/text_file.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -77,17 +78,28 @@ TEST_F(AlarmHistoryTest, SecondStartInTheSameMinuteKeepsTheFirstRunsHistory)
     ASSERT_EQ(second.history.HistoryFileName, historyFile());
     History_Write(second, host.host, "Alarm1", 0, false);
 
+    // One header: the second start's lines follow the first one's.
     EXPECT_EQ(readBytes(historyFile()), std::string(kHeader) +
-                                            "\"9:7:5 AM\",\"Oven A\",\"Alarm 1(P.END) was turned on.\"\r\n" + kHeader +
+                                            "\"9:7:5 AM\",\"Oven A\",\"Alarm 1(P.END) was turned on.\"\r\n"
                                             "\"9:7:50 AM\",\"Oven A\",\"Alarm 1(P.END) was turned off.\"\r\n");
 }
 
-TEST_F(AlarmHistoryTest, StartUpReportsAFileItCannotWriteWithoutABox)
+TEST_F(AlarmHistoryTest, FileStartUpCouldNotWriteGetsItsHeaderWithTheFirstLine)
 {
     std::filesystem::remove("History");
     EXPECT_FALSE(createHistoryFile(state, host.host, folder.path().string()));
     EXPECT_FALSE(historyFile().empty());
+    // Start-up tells this failure in its own words; the same failure is not told twice.
+    History_Write(state, host.host, "Alarm1", 0, true);
     EXPECT_TRUE(host.prompter.messages.empty());
+    EXPECT_TRUE(host.prompter.notices.empty());
+    EXPECT_FALSE(std::filesystem::exists(historyFile()));
+
+    std::filesystem::create_directory("History");
+    host.clock.set(2026, 12, 13, 0, 0, 1); // the header keeps the start-up date
+    History_Write(state, host.host, "Alarm1", 0, false);
+    EXPECT_EQ(readBytes(historyFile()),
+              std::string(kHeader) + "\"12:0:1 AM\",\"Oven A\",\"Alarm 1(P.END) was turned off.\"\r\n");
 }
 
 struct BitCase {
@@ -212,7 +224,7 @@ TEST_F(AlarmHistoryTest, NamesAreWrittenInTheFileCodePage)
     EXPECT_EQ(row(3)[3], "");
 }
 
-TEST_F(AlarmHistoryTest, FileFailureShowsTheMessageAndDetectionGoesOn)
+TEST_F(AlarmHistoryTest, FileFailureIsToldOnceWithoutWaitingAndDetectionGoesOn)
 {
     ASSERT_TRUE(createHistoryFile(state, host.host, folder.path().string()));
     std::filesystem::remove(historyFile());
@@ -220,20 +232,31 @@ TEST_F(AlarmHistoryTest, FileFailureShowsTheMessageAndDetectionGoesOn)
 
     unit(0).AlarmBits = (1 << 2) | (1 << 3);
     AlarmChk(state, host.host, 0);
-    EXPECT_EQ(host.prompter.messageTexts(),
-              std::vector<std::string>(2, "Cannot write in the file. Check if the file is being opened."));
+    // Inside the polling tick nothing may wait for an answer.
+    EXPECT_TRUE(host.prompter.messages.empty());
+    EXPECT_EQ(host.prompter.noticeTexts(), std::vector<std::string>{kFileFailureText});
     EXPECT_EQ(row(2)[3], "Alarm 2(P.END) was turned on.");
     EXPECT_EQ(state.history.HistoryRow, 3);
 
     // The latches moved on: the same bits raise nothing at the next read.
     AlarmChk(state, host.host, 0);
-    EXPECT_EQ(host.prompter.messages.size(), 2u);
+    EXPECT_EQ(host.prompter.notices.size(), 1u);
 
+    // A write that works clears the failure; the file gets its header back.
     std::filesystem::remove(historyFile());
     unit(0).AlarmBits = 1 << 3;
     AlarmChk(state, host.host, 0);
-    EXPECT_EQ(host.prompter.messages.size(), 2u);
-    EXPECT_EQ(readBytes(historyFile()), "\"9:7:5 AM\",\"Oven A\",\"Alarm 1(P.END) was turned off.\"\r\n");
+    EXPECT_EQ(host.prompter.notices.size(), 1u);
+    EXPECT_EQ(readBytes(historyFile()),
+              std::string(kHeader) + "\"9:7:5 AM\",\"Oven A\",\"Alarm 1(P.END) was turned off.\"\r\n");
+
+    // So the next failure is told again.
+    std::filesystem::remove(historyFile());
+    std::filesystem::create_directory(historyFile());
+    unit(0).AlarmBits = 0;
+    AlarmChk(state, host.host, 0);
+    EXPECT_EQ(host.prompter.notices.size(), 2u);
+    EXPECT_TRUE(host.prompter.messages.empty());
 }
 
 TEST_F(AlarmHistoryTest, UnitOutsideTheTableIsIgnored)

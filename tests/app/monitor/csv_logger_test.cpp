@@ -340,34 +340,80 @@ TEST_F(CsvLoggerTest, NewChosenFileAsksNothingAndCancelDisablesStart)
     EXPECT_EQ(record(134), 0);
 }
 
-TEST_F(CsvLoggerTest, StartThatCannotWriteShowsTheMessageAndStaysOff)
+TEST_F(CsvLoggerTest, StartThatCannotWriteLogsOnOnceTheFileCanBeWritten)
 {
-    ASSERT_TRUE(writeChartRecord16("KV3CHART.DAT", 134, 1)); // as left by a run that was logging
+    host.clock.set(2026, 12, 12, 10, 0, 0);
     std::filesystem::remove("Logging");
     startDefault();
-    EXPECT_EQ(host.prompter.messageTexts(), std::vector<std::string>{kFileFailureText});
+    EXPECT_EQ(host.prompter.noticeTexts(), std::vector<std::string>{kFileFailureText});
+    EXPECT_TRUE(host.prompter.messages.empty());
+    // Still logging, and the stored state says so.
     const LogMenuState& menu = logger.menu();
-    EXPECT_FALSE(menu.LoginChecked || menu.TimerOn);
-    EXPECT_TRUE(menu.LognameEnabled && menu.LogitvEnabled);
-    EXPECT_EQ(state.log.LoggingActive, 0);
+    EXPECT_TRUE(menu.LoginChecked && menu.TimerOn);
+    EXPECT_FALSE(menu.LognameEnabled || menu.LogitvEnabled);
+    EXPECT_EQ(state.log.LoggingActive, 1);
     EXPECT_EQ(record(134), 1);
+    const std::string path = state.log.LogFileName;
+
+    runSeconds(2);
+    EXPECT_EQ(host.prompter.notices.size(), 1u);
+    std::filesystem::create_directory("Logging");
+    runSeconds(2);
+    EXPECT_EQ(host.prompter.notices.size(), 1u);
+    EXPECT_EQ(lines(readBytes(path)).at(0), "\"PV of KV-310 \"");
+    EXPECT_EQ(dataTimes(path), (std::vector<std::string>{"10:0:3 AM", "10:0:4 AM"}));
+
+    // Stopping clears what was told: a new start that fails says so again.
+    logger.mnulogin_Click();
+    std::filesystem::remove_all("Logging");
+    startDefault();
+    EXPECT_EQ(host.prompter.notices.size(), 2u);
 }
 
-TEST_F(CsvLoggerTest, LineThatCannotBeWrittenIsTriedAgainAtTheNextInterval)
+TEST_F(CsvLoggerTest, LineThatCannotBeWrittenIsToldOnceAndTriedAgainAtEachInterval)
 {
     host.clock.set(2026, 12, 12, 10, 0, 0);
     startDefault();
     const std::string path = state.log.LogFileName;
     std::filesystem::remove_all("Logging");
     runSeconds(2);
-    EXPECT_EQ(host.prompter.messageTexts(), std::vector<std::string>(2, kFileFailureText));
+    EXPECT_EQ(host.prompter.noticeTexts(), std::vector<std::string>{kFileFailureText});
     EXPECT_TRUE(logger.menu().TimerOn);
 
-    std::filesystem::create_directory("Logging");
+    // Another kind of failure is told too.
+    std::filesystem::create_directories(path); // the log's name taken by a folder
+    runSeconds(2);
+    EXPECT_EQ(host.prompter.notices.size(), 2u);
+
+    std::filesystem::remove(path);
     runSeconds(1);
-    EXPECT_EQ(host.prompter.messages.size(), 2u);
+    EXPECT_EQ(host.prompter.notices.size(), 2u);
     EXPECT_EQ(lines(readBytes(path)).size(), 3u);
-    EXPECT_EQ(dataTimes(path), std::vector<std::string>{"10:0:3 AM"});
+    EXPECT_EQ(dataTimes(path), std::vector<std::string>{"10:0:5 AM"});
+    EXPECT_TRUE(host.prompter.messages.empty());
+}
+
+TEST_F(CsvLoggerTest, ReplacementThatFailedIsTriedAgainNotTurnedIntoAnAppend)
+{
+    const std::string path = logPath("kept.csv");
+    std::ofstream(path, std::ios::binary) << "earlier run\r\n";
+    host.prompter.saveAnswers = {path};
+    host.prompter.yesNoAnswers = {true};
+    logger.mnuLognameS_Click();
+
+    std::filesystem::rename(path, logPath("aside.csv"));
+    std::filesystem::create_directory(path); // cannot be opened for the replacement
+    logger.mnulogin_Click();
+    EXPECT_EQ(host.prompter.notices.size(), 1u);
+
+    std::filesystem::remove(path);
+    std::filesystem::rename(logPath("aside.csv"), path);
+    runSeconds(1);
+    EXPECT_EQ(readBytes(path).find("earlier run"), std::string::npos);
+    EXPECT_EQ(dataLines(path).size(), 1u);
+    // Replaced once: the next line is appended.
+    runSeconds(1);
+    EXPECT_EQ(dataLines(path).size(), 2u);
 }
 
 TEST_F(CsvLoggerTest, ResumeFollowsTheStoredModeAndState)

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -84,4 +85,37 @@ TEST(QtPrompterQuestions, YesNoBoxWithTheIconAsked)
         EXPECT_EQ(title, "Vantrel");
         EXPECT_EQ(yes, c.answer == QMessageBox::Yes);
     }
+}
+
+TEST(QtPrompterNotices, BoxIsUpWhileTheCallerAndItsTimersGoOn)
+{
+    test::qtApp();
+    QWidget window;
+    window.show();
+    QtPrompter prompter(&window);
+    prompter.notify("Cannot write in the file. Check if the file is being opened.");
+
+    // Back at once, with the box up and nobody waiting for its answer.
+    QPointer<QMessageBox> box = test::child<QMessageBox>(&window, "noticeBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), "Cannot write in the file. Check if the file is being opened.");
+    EXPECT_EQ(box->windowTitle(), "Vantrel");
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(0);
+    while (ticks < 3)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(box->isVisible());
+
+    box->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(box.isNull());
+
+    prompter.setQuitting();
+    prompter.notify("dropped");
+    EXPECT_EQ(test::child<QMessageBox>(&window, "noticeBox"), nullptr);
 }
