@@ -6,16 +6,20 @@ cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
 cmake --preset dev
 cmake --build --preset dev
-# The soak (label soak, about 9 minutes) runs on its own: ctest --preset dev -L soak, or scripts/soak.sh.
-ctest --preset dev --timeout 300 --label-exclude soak
+# The test presets leave out the soak (label soak); it runs on its own below.
+ctest --preset dev --timeout 300
+
+# The short soak: the real program against 32 units on a faulty line for two
+# minutes, and one whole-unit send and receive (about 6 minutes in all).
+ctest --preset soak
 
 # The whole suite again under the address and undefined-behaviour sanitizers
 # (about 7 minutes to build and 2 to run on two cores without a compiler
-# cache). The soak is left out here too: under the sanitizers it measures the
+# cache). The soak is not run here: under the sanitizers it would measure the
 # sanitizers. Undefined behaviour fails the test that shows it.
 cmake --preset asan
 cmake --build --preset asan
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --preset asan --timeout 300 --label-exclude soak
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --preset asan --timeout 300
 
 # Short fuzzing of everything that parses bytes from the line.
 if command -v clang++ >/dev/null 2>&1 && [ -x fuzz/run.sh ]; then
