@@ -72,10 +72,10 @@ bool ApplyDefaultConditions(ProgramState& state, Prompter& prompter, const std::
                             const std::string& path)
 {
     state.conditions = CommConditions{};
-    const bool written = writeCommConditions(state.conditions, path);
+    const bool written = !state.ReadOnlyFolder && writeCommConditions(state.conditions, path);
     if (showOpuning)
         showOpuning();
-    if (!written)
+    if (!written && !state.ReadOnlyFolder)
         prompter.message(kFileFailureText);
     prompter.message(kDefaultConditionsMessage);
     return written;

@@ -181,6 +181,8 @@ NameLoadResult NameLoad(ProgramState& state, Prompter& prompter, const std::stri
         }
     } else if (!fileExists(path)) {
         state.names = defaultUnitNames();
+        if (state.ReadOnlyFolder)
+            return NameLoadResult::WriteFailed;
         return writeTable(state, prompter, path) == NameSaveResult::Saved ? NameLoadResult::Created
                                                                           : NameLoadResult::WriteFailed;
     }

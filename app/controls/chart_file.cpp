@@ -195,6 +195,8 @@ ChartLoadResult loadChartSettings(ProgramState& state, Prompter& prompter, const
         return ChartLoadResult::Loaded;
     if (!bytes && !fileExists(path)) {
         setChartDefaults(state);
+        if (state.ReadOnlyFolder)
+            return ChartLoadResult::WriteFailed;
         if (!writeFileAtomically(path, encodeChartFile(state))) {
             prompter.message(kFileFailureText);
             return ChartLoadResult::WriteFailed;
@@ -217,6 +219,9 @@ ChartLoadResult loadChartSettings(ProgramState& state, Prompter& prompter, const
 
 bool writeChartRecords(const ProgramState& state, Prompter& prompter, int first, int last, const std::string& path)
 {
+    // The chart works on; its settings are not kept (said at start).
+    if (state.ReadOnlyFolder)
+        return false;
     if (first < 1 || last > kChartRecordCount || first > last) {
         prompter.message(kFileFailureText);
         return false;

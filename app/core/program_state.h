@@ -238,6 +238,9 @@ struct ProgramState {
     bool QuitRequested = false;
     bool StartupReadDone = false;
     bool LoginGranted = false;
+    // Found at start: nothing is written in the program folder, and the
+    // writers that would have tried say nothing (the start-up said it once).
+    bool ReadOnlyFolder = false;
 };
 
 inline constexpr const char* kTransferRunningMessage =

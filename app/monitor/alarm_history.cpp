@@ -62,7 +62,7 @@ void AlarmChk(ProgramState& state, Host& host, int unit)
 
 bool History_Write(ProgramState& state, Host& host, const std::string& name, int unit, bool eventState)
 {
-    if (!validUnit(unit))
+    if (!validUnit(unit) || state.ReadOnlyFolder)
         return false;
     HistoryTable& history = state.history;
     if (history.HistoryRow < 1 || history.HistoryRow > kHistoryRows)

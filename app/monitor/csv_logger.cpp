@@ -66,6 +66,9 @@ int CsvLogger::shownInterval() const { return std::clamp<int>(m_menu.ShownInterv
 
 bool CsvLogger::writeLogRecord(int record, int16_t value)
 {
+    // A read-only program folder keeps none of the logging settings (said at start).
+    if (m_state.ReadOnlyFolder)
+        return true;
     if (writeChartRecord16(chartFilePath(), record, value))
         return true;
     m_host.prompter->message(kFileFailureText);
@@ -276,7 +279,9 @@ void CsvLogger::resumeLogging(const std::function<void()>& loadNames)
         mnulogin_Click();
     } else if (log.LogNameMode == 1) {
         mnuLognameD_Click();
-        if (log.LoggingActive) {
+        // The default name is in the read-only program folder: the user may
+        // start logging into a file chosen elsewhere.
+        if (log.LoggingActive && !m_state.ReadOnlyFolder) {
             if (loadNames)
                 loadNames();
             mnulogin_Click();

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -78,6 +79,22 @@ std::string alreadyRunningMessage(const std::string& folder, pid_t holder)
     if (holder > 0)
         text += " (process " + std::to_string(holder) + ")";
     return text + ". This copy ends without changing any of its files.";
+}
+
+bool folderReadOnly(const std::string& folder)
+{
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0)
+        return true;
+    return ::access(folder.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
+}
+
+std::string readOnlyFolderMessage(const std::string& folder)
+{
+    return "The program folder " + folder +
+           " is read-only. Vantrel runs with the settings it could read and writes nothing there: no alarm "
+           "history, no logging into its Logging folder, and changes to names, conditions and chart settings are "
+           "not kept.";
 }
 
 } // namespace vantrel

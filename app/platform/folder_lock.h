@@ -36,4 +36,10 @@ pid_t flockHolder(const std::string& lockTable, dev_t device, ino_t inode);
 // "Vantrel is already running in the folder ... (process N)."
 std::string alreadyRunningMessage(const std::string& folder, pid_t holder);
 
+// Whether nothing can be written in `folder`: a read-only mount, or no write
+// permission for this user.
+bool folderReadOnly(const std::string& folder);
+
+std::string readOnlyFolderMessage(const std::string& folder);
+
 } // namespace vantrel

@@ -3,6 +3,7 @@
 #include "config/comm_conditions_file.h"
 #include "core/setting_defaults.h"
 #include "monitor/alarm_history.h"
+#include "platform/folder_lock.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -76,12 +77,18 @@ StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string
     if (::chdir(folder.c_str()) != 0)
         report(programFolderFailedMessage(folder.string()));
 
-    makeFolder("Logging");
-    const bool historyFolder = makeFolder("History");
-    // Named even when it cannot be made: one message about the folder is enough.
-    if (!createHistoryFile(state, host, folder.string()) && historyFolder)
-        report(historyFileFailedMessage(state.history.HistoryFileName));
-    makeFolder("Setdata");
+    // A read-only folder is said once; what would have been written there is not tried.
+    state.ReadOnlyFolder = folderReadOnly(folder.string());
+    if (state.ReadOnlyFolder) {
+        report(readOnlyFolderMessage(folder.string()));
+    } else {
+        makeFolder("Logging");
+        const bool historyFolder = makeFolder("History");
+        // Named even when it cannot be made: one message about the folder is enough.
+        if (!createHistoryFile(state, host, folder.string()) && historyFolder)
+            report(historyFileFailedMessage(state.history.HistoryFileName));
+        makeFolder("Setdata");
+    }
 
     outcome.conditionsLoad = loadCommConditions(state, prompter, hooks.showOpuning, initPath);
     if (outcome.conditionsLoad != ConditionsLoadResult::Loaded)

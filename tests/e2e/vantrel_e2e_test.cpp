@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sched.h>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -83,6 +85,40 @@ pid_t startProgram(const fs::path& folder, const fs::path& errors = {})
         const std::string program = (folder / "Vantrel").string();
         // The simulator has no line speed: it writes each reply at once.
         execl(program.c_str(), program.c_str(), "--unpaced-line", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// Whether this process may make a mount namespace and mount in it (root in CI).
+bool canMountInANamespace()
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const bool ok = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                        mount("/tmp", "/tmp", nullptr, MS_BIND, nullptr) == 0;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The program in `folder`, which its own mount namespace shows read-only;
+// stderr to `errors`.
+pid_t startOnReadOnlyFolder(const fs::path& folder, const fs::path& errors, const std::string& script)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            _exit(124);
+        if (chdir(folder.c_str()) != 0 || !freopen(errors.c_str(), "w", stderr))
+            _exit(126);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        const std::string program = (folder / "Vantrel").string();
+        execl(program.c_str(), program.c_str(), "--unpaced-line", "--operator-script", script.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;
@@ -240,4 +276,48 @@ TEST(Vantrel, ASecondCopyInTheSameFolderEndsWithoutTouchingItsFiles)
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_EQ(folderImage(dir), before);
     close(held);
+}
+
+// A read-only program folder (a read-only mount): one message says so, the
+// program polls with what it read, and nothing in the folder changes, though
+// logging was on and an alarm comes on.
+TEST(Vantrel, AReadOnlyFolderIsNamedOnceAndNothingInItChanges)
+{
+    if (!canMountInANamespace())
+        GTEST_SKIP() << "no mount namespace can be made here (needs root)";
+    TempFolder folder("vantrel-read-only");
+    TempFolder elsewhere("vantrel-read-only-run");
+    const fs::path dir = folder.path();
+    SimProcess sim({"--units", "2"});
+    const size_t setupRequests = prepareProgramFolder(folder, sim);
+    ASSERT_FALSE(HasFailure());
+    patchBytes(dir / "KV3INIT.DAT", 6, std::string("\x01\x00", 2));
+    patchBytes(dir / "KV3CHART.DAT", 133 * 4, std::string("\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00", 10));
+    const auto before = folderImage(dir);
+
+    const std::string script = (elsewhere.path() / "operator.txt").string();
+    writeBytes(script, "# nothing to do: the boxes are closed and noted\n");
+    const pid_t pid = startOnReadOnlyFolder(dir, elsewhere.path() / "stderr.txt", script);
+    ASSERT_GT(pid, 0);
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < giveUp && sim.logLines().size() < setupRequests + 3 * 22)
+        std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(2s); // a log line or two would be due
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << readBytes(elsewhere.path() / "stderr.txt");
+    ASSERT_NE(WEXITSTATUS(status), 124) << "the read-only mount could not be made";
+
+    EXPECT_GE(sim.logLines().size(), setupRequests + 3 * 22) << "polled with what it read";
+    EXPECT_EQ(folderImage(dir), before);
+    const std::string report = readBytes(script + ".report");
+    std::vector<std::string> boxes;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("closed_box: ", 0) == 0)
+            boxes.push_back(line.substr(12));
+    ASSERT_EQ(boxes.size(), 1u) << report;
+    EXPECT_NE(boxes[0].find("read-only"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find(fs::canonical(dir).string()), std::string::npos) << boxes[0];
 }
