@@ -47,6 +47,7 @@
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 
 using namespace vantrel;
 
@@ -261,13 +262,19 @@ int main(int argc, char** argv)
         settingWindow->open(unit, shownPattern(d.Status, d.PatternStep, d.RunPattern));
     };
 
+    // The names are read once: for the header of a log resumed now, or below.
+    bool namesLoaded = false;
+    auto loadNames = [&] {
+        if (!std::exchange(namesLoaded, true))
+            NameLoad(state, prompter);
+    };
     logger.mainWindowLoaded();
-    logger.resumeLogging([&] { NameLoad(state, prompter); });
+    logger.resumeLogging(loadNames);
 
     // The main loop's first pass: connect, read, then hand the line to the timer.
     yieldToWindowSystem();
     if (!endNow && !state.QuitRequested) {
-        NameLoad(state, prompter);
+        loadNames();
         ConnectAtStartup(state, *comm, commands, host);
         mainDisp.NameSet();
         opuning.hide();

@@ -280,44 +280,59 @@ TEST(Vantrel, ASecondCopyInTheSameFolderEndsWithoutTouchingItsFiles)
 
 // A read-only program folder (a read-only mount): one message says so, the
 // program polls with what it read, and nothing in the folder changes, though
-// logging was on and an alarm comes on.
+// logging was on and an alarm comes on. A damaged file there is said once
+// more (it cannot be kept beside nor replaced).
 TEST(Vantrel, AReadOnlyFolderIsNamedOnceAndNothingInItChanges)
 {
     if (!canMountInANamespace())
         GTEST_SKIP() << "no mount namespace can be made here (needs root)";
-    TempFolder folder("vantrel-read-only");
-    TempFolder elsewhere("vantrel-read-only-run");
-    const fs::path dir = folder.path();
-    SimProcess sim({"--units", "2"});
-    const size_t setupRequests = prepareProgramFolder(folder, sim);
-    ASSERT_FALSE(HasFailure());
-    patchBytes(dir / "KV3INIT.DAT", 6, std::string("\x01\x00", 2));
-    patchBytes(dir / "KV3CHART.DAT", 133 * 4, std::string("\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00", 10));
-    const auto before = folderImage(dir);
+    struct Case {
+        const char* name;
+        bool damageNames;
+        std::vector<std::string> boxes; // texts the closed boxes hold, in order
+    } cases[] = {
+        {"every file sound", false, {"is read-only"}},
+        {"a damaged name file", true, {"is read-only", "The file KV3NAME.DAT is damaged."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder("vantrel-read-only");
+        TempFolder elsewhere("vantrel-read-only-run");
+        const fs::path dir = folder.path();
+        SimProcess sim({"--units", "2"});
+        const size_t setupRequests = prepareProgramFolder(folder, sim);
+        ASSERT_FALSE(HasFailure());
+        patchBytes(dir / "KV3INIT.DAT", 6, std::string("\x01\x00", 2));
+        patchBytes(dir / "KV3CHART.DAT", 133 * 4, std::string("\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00", 10));
+        if (c.damageNames)
+            patchBytes(dir / "KV3NAME.DAT", 0, std::string("\xF4\x01", 2)); // a name of 500 characters
+        const auto before = folderImage(dir);
 
-    const std::string script = (elsewhere.path() / "operator.txt").string();
-    writeBytes(script, "# nothing to do: the boxes are closed and noted\n");
-    const pid_t pid = startOnReadOnlyFolder(dir, elsewhere.path() / "stderr.txt", script);
-    ASSERT_GT(pid, 0);
-    const auto giveUp = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < giveUp && sim.logLines().size() < setupRequests + 3 * 22)
-        std::this_thread::sleep_for(100ms);
-    std::this_thread::sleep_for(2s); // a log line or two would be due
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << readBytes(elsewhere.path() / "stderr.txt");
-    ASSERT_NE(WEXITSTATUS(status), 124) << "the read-only mount could not be made";
+        const std::string script = (elsewhere.path() / "operator.txt").string();
+        writeBytes(script, "# nothing to do: the boxes are closed and noted\n");
+        const pid_t pid = startOnReadOnlyFolder(dir, elsewhere.path() / "stderr.txt", script);
+        ASSERT_GT(pid, 0);
+        const auto giveUp = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < giveUp && sim.logLines().size() < setupRequests + 3 * 22)
+            std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(2s); // a log line or two would be due
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << readBytes(elsewhere.path() / "stderr.txt");
+        ASSERT_NE(WEXITSTATUS(status), 124) << "the read-only mount could not be made";
 
-    EXPECT_GE(sim.logLines().size(), setupRequests + 3 * 22) << "polled with what it read";
-    EXPECT_EQ(folderImage(dir), before);
-    const std::string report = readBytes(script + ".report");
-    std::vector<std::string> boxes;
-    std::istringstream lines(report);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("closed_box: ", 0) == 0)
-            boxes.push_back(line.substr(12));
-    ASSERT_EQ(boxes.size(), 1u) << report;
-    EXPECT_NE(boxes[0].find("read-only"), std::string::npos) << boxes[0];
-    EXPECT_NE(boxes[0].find(fs::canonical(dir).string()), std::string::npos) << boxes[0];
+        EXPECT_GE(sim.logLines().size(), setupRequests + 3 * 22) << "polled with what it read";
+        EXPECT_EQ(folderImage(dir), before);
+        const std::string report = readBytes(script + ".report");
+        std::vector<std::string> boxes;
+        std::istringstream lines(report);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("closed_box: ", 0) == 0)
+                boxes.push_back(line.substr(12));
+        ASSERT_EQ(boxes.size(), c.boxes.size()) << report;
+        for (size_t i = 0; i < boxes.size(); ++i)
+            EXPECT_NE(boxes[i].find(c.boxes[i]), std::string::npos) << boxes[i];
+        EXPECT_NE(boxes[0].find(fs::canonical(dir).string()), std::string::npos) << boxes[0];
+    }
 }
