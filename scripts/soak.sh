@@ -10,7 +10,7 @@
 # stops answering from 30 % to 55 % of the run and comes back. Logging runs
 # every second and the chart is plotting. The operator runs and stops units,
 # receives unit 5, saves it, loads it back with one value changed, sends it,
-# receives it again and saves that (repeated every 5 minutes on longer runs;
+# receives it again and saves that (repeated every 10 minutes on longer runs;
 # runs under 5 minutes start from the store instead of a receive).
 #
 # Prints "name: value" lines and exits non-zero when a check fails:
@@ -51,11 +51,12 @@ printf '\x01\x00' | dd of=KV3INIT.DAT bs=1 seek=6 conv=notrunc status=none
 printf '\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00' | dd of=KV3CHART.DAT bs=1 seek=532 conv=notrunc status=none
 
 # The operator: unit operations every 20 s, and from 45 s on a receive, send
-# and receive cycle every 5 minutes. A whole-unit transfer takes 2 to 3 minutes
-# on this line (the monitor of all 32 units is read between its groups), and
-# the lines after it wait for it. A run shorter than 5 minutes makes one cycle
-# without the first receive: it sends the unit's store as the program started
-# with it, one value changed, and reads it back.
+# and receive cycle every 10 minutes. A whole-unit transfer takes 2 to 3
+# minutes on this line (the monitor of all 32 units is read between its
+# groups), so a cycle takes about 8, and the lines after it wait for it. A run
+# shorter than 10 minutes makes one cycle, and below 5 minutes without the
+# first receive: it sends the unit's store as the program started with it, one
+# value changed, and reads it back.
 mkdir -p Setdata
 {
     for ((t = 10; t < duration; t += 20)); do
@@ -68,7 +69,7 @@ mkdir -p Setdata
         # Unit 0 between fixed value (alarm 1 on) and program mode (off): alarm edges.
         echo "at $((t + 5)) op 0 fix"
     done
-    for ((t = 45, n = 0; t < duration || n == 0; t += 300, n++)); do
+    for ((t = 45, n = 0; t < duration || n == 0; t += 600, n++)); do
         [ "$duration" -ge 300 ] && echo "at $t receive $transferUnit"
         echo "at $t save $transferUnit $work/Setdata/before$n.dat"
         echo "at $t wait-file $work/Setdata/sent$n.dat"
