@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (bytes.size() >= 2) {
             const auto length = static_cast<std::size_t>(
                 static_cast<uint16_t>(static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8));
-            REQUIRE(stored == bytes.substr(2, length));
+            REQUIRE(length + 2 <= bytes.size() && stored == bytes.substr(2, length));
         } else {
             REQUIRE(stored.empty());
         }
