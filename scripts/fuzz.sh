@@ -13,7 +13,7 @@ seconds="${1:-600}"
 shift || true
 jobs="${FUZZ_JOBS:-1}"
 declare -A max_len
-while read -r name len; do
+while read -r name len _; do
   [[ -z "$name" || "$name" == \#* ]] && continue
   max_len[$name]=$len
 done <fuzz/targets
