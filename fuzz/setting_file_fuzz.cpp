@@ -58,7 +58,7 @@ void oneUnitFile(FuzzedDataProvider& in, const fuzz::ScratchFolder& folder)
     const std::string path = folder.path("unit.dat");
     fuzz::writeBytes(path, text);
     auto store = std::make_unique<SettingStore>();
-    store->unit[unit].other.Lock = 5; // something a load must overwrite or keep
+    store->unit[unit].other.Lock = 5; // a value of its own, which a refused load must keep
     store->UnitsReadMask = 0xF0F0;
     const auto before = std::make_unique<SettingStore>(*store);
 
