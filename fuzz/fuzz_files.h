@@ -27,7 +27,8 @@
 namespace vantrel::fuzz {
 
 // One folder per process, emptied before every input. The readers write
-// back and fsync, so it lives on tmpfs where there is one.
+// back and fsync, so it lives on tmpfs where there is one. A failed check
+// aborts and leaves it behind with the files of the input that broke it.
 class ScratchFolder {
 public:
     ScratchFolder()
