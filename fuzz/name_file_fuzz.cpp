@@ -31,6 +31,27 @@ void requireStorable(const UnitNameTable& table)
     }
 }
 
+// Every whole record of the input that decodes cleanly among default records
+// is the unit's names after a load that salvaged the file.
+void requireCleanRecordsKept(const std::string& bytes, const UnitNameTable& loaded)
+{
+    const auto defaults = encodeUnitNames(defaultUnitNames());
+    REQUIRE(defaults);
+    for (int unit = 0; unit < kMaxUnits; ++unit) {
+        const std::size_t at = static_cast<std::size_t>(unit) * kNameRecordSize;
+        if (bytes.size() < at + kNameRecordSize)
+            break;
+        std::string alone = *defaults;
+        alone.replace(at, kNameRecordSize, bytes, at, kNameRecordSize);
+        const auto decoded = decodeUnitNames(alone);
+        if (!decoded)
+            continue;
+        const UnitNames& kept = loaded[static_cast<std::size_t>(unit)];
+        const UnitNames& record = (*decoded)[static_cast<std::size_t>(unit)];
+        REQUIRE(kept.unit == record.unit && kept.timeSignal == record.timeSignal);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -64,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A file that was not taken as it stands is never replaced silently.
     REQUIRE(!prompter.messages.empty());
     fuzz::requireKeptCopyIsOriginal(path, bytes);
+    requireCleanRecordsKept(bytes, state->names);
     if (result == NameLoadResult::WriteFailed)
         return 0;
 

@@ -48,7 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         REQUIRE(logsIn(fromCp1252(stored), path));
         REQUIRE(!logsIn(fromCp1252(stored) + "x", path));
     } else {
+        // Damaged: locked. Nothing logs in, and only the master password opens
+        // the registration, so that a new password can be set.
         REQUIRE(stored.empty());
+        REQUIRE(!logsIn("", path));
+        fuzz::RecordingPrompter registration;
+        REQUIRE(!PresentPasswordCheck(registration, "", path));
+        REQUIRE(PresentPasswordCheck(registration, kMasterPassword, path));
     }
 
     // A new password from the input's bytes replaces whatever was there.
