@@ -86,7 +86,7 @@ bool History_Write(ProgramState& state, Host& host, const std::string& name, int
         appendToFile(history.HistoryFileName, quotedCsvLine({time, unitName, message}), history.HeaderLines);
     // Called inside the polling tick: a box that waited would stop polling.
     if (failureToTell(history.FileErrorTold, written))
-        host.prompter->notify(kFileFailureText);
+        host.prompter->notify(historyFileFailureNotice(history.HistoryFileName, written.error));
     return static_cast<bool>(written);
 }
 
@@ -108,6 +108,13 @@ bool createHistoryFile(ProgramState& state, Host& host, const std::string& progr
     // Start-up tells this failure itself; History_Write does not tell it again.
     state.history.FileErrorTold = written.error;
     return static_cast<bool>(written);
+}
+
+std::string historyFileFailureNotice(const std::string& path, int error)
+{
+    return fileFailureNotice(path, error,
+                             "Alarms are still shown in the history window; the file gets them again as soon as "
+                             "it can be written.");
 }
 
 } // namespace vantrel

@@ -37,6 +37,9 @@ void AlarmChk(ProgramState& state, Host& host, int unit);
 // once per kind of failure until a write succeeds.
 bool History_Write(ProgramState& state, Host& host, const std::string& name, int unit, bool eventState);
 
+// The box of a history line that could not be written (`error` an errno value).
+std::string historyFileFailureNotice(const std::string& path, int error);
+
 // "His_<y>_<m>_<d>_<h>_<min>.txt", numbers without leading zeros.
 std::string historyFileName(const LocalDateTime& when);
 

@@ -24,6 +24,12 @@ std::string defaultLogFileName(const LocalDateTime& when)
     return logFileDatePart(when) + logFileTimePart(when) + ".csv";
 }
 
+std::string logFileFailureNotice(const std::string& path, int error)
+{
+    return fileFailureNotice(path, error,
+                             "Logging goes on: the lines are written again as soon as the file can be written.");
+}
+
 std::string csvHeaderLines(const ProgramState& state)
 {
     std::vector<std::string> fields = {"Date", "Recording time"};
@@ -194,7 +200,7 @@ void CsvLogger::writeLine(const std::string& line)
     // The logging timer must go on while the box is up, or no line would be
     // written until it is answered.
     if (failureToTell(m_errorTold, written))
-        m_host.prompter->notify(kFileFailureText);
+        m_host.prompter->notify(logFileFailureNotice(log.LogFileName, written.error));
 }
 
 void CsvLogger::mnuLognameD_Click()

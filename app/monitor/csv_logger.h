@@ -31,6 +31,8 @@ std::string defaultLogFileName(const LocalDateTime& when);
 std::string csvHeaderLines(const ProgramState& state);
 // Formats every unit's SV and PV, remembers the texts in state.log.
 std::string csvDataLine(ProgramState& state, const LocalDateTime& when);
+// The box of a log line that could not be written (`error` an errno value).
+std::string logFileFailureNotice(const std::string& path, int error);
 
 // What the main window's logging menu entries and interval controls show.
 struct LogMenuState {

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QTimer>
 
 namespace vantrel {
 
@@ -55,10 +56,26 @@ void QtPrompter::message(const std::string& text, const std::string& title)
     box.exec();
 }
 
+void QtPrompter::setParent(QWidget* parent)
+{
+    m_parent = parent;
+    if (!parent || m_pendingNotices.empty())
+        return;
+    QTimer::singleShot(0, parent, [this, notices = std::move(m_pendingNotices)] {
+        for (const auto& [text, title] : notices)
+            notify(text, title);
+    });
+    m_pendingNotices.clear();
+}
+
 void QtPrompter::notify(const std::string& text, const std::string& title)
 {
     if (m_quitting)
         return;
+    if (!m_parent) {
+        m_pendingNotices.emplace_back(text, title);
+        return;
+    }
     auto* box = new QMessageBox(QMessageBox::NoIcon, titleOr(title), messageText(text), QMessageBox::Ok, m_parent);
     box->setObjectName("noticeBox");
     box->setAttribute(Qt::WA_DeleteOnClose);

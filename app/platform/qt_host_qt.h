@@ -6,6 +6,10 @@
 
 #include <QString>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 class QProgressBar;
 class QWidget;
 
@@ -16,7 +20,9 @@ inline const char* const kProgramTitle = "Vantrel";
 class QtPrompter final : public Prompter {
 public:
     explicit QtPrompter(QWidget* parent = nullptr) : m_parent(parent) {}
-    void setParent(QWidget* parent) { m_parent = parent; }
+    // Notices given while there was no parent (start-up) open now, once the
+    // event loop turns: a box opened before the main window would end up behind it.
+    void setParent(QWidget* parent);
     // The program is ending on a signal: no box waits for an answer any more
     // (messages are dropped, questions answered No, file dialogs cancelled).
     void setQuitting() { m_quitting = true; }
@@ -32,6 +38,7 @@ public:
 private:
     QWidget* m_parent;
     bool m_quitting = false;
+    std::vector<std::pair<std::string, std::string>> m_pendingNotices; // text, title
 };
 
 class LocalWallClock final : public WallClock {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace vantrel {
 
@@ -112,6 +113,11 @@ std::string quotedCsvLine(const std::vector<std::string>& fields)
         line += '"';
     }
     return toCp1252Lossy(line) + "\r\n";
+}
+
+std::string fileFailureNotice(const std::string& path, int error, const std::string& whatNext)
+{
+    return std::string(kFileFailureText) + "\r\n\r\n" + path + ": " + std::strerror(error) + ".\r\n" + whatNext;
 }
 
 } // namespace vantrel

@@ -34,6 +34,11 @@ FileWrite replaceFile(const std::string& path, const std::string& bytes);
 // A success clears `told`, so the next failure is told again.
 bool failureToTell(int& told, const FileWrite& write);
 
+// The program's failure text, then which file failed and the system's reason
+// (`error` an errno value), then `whatNext`: for the boxes of the files
+// written while monitoring, which must say what becomes of the lines.
+std::string fileFailureNotice(const std::string& path, int error, const std::string& whatNext);
+
 // One line of UTF-8 fields, each in double quotes, separated by commas, ended
 // by CR LF, converted to Windows-1252 ("?" for a character it lacks). A quote
 // inside a field is doubled so that the line still reads back as its fields.

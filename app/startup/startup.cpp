@@ -5,6 +5,7 @@
 #include "monitor/alarm_history.h"
 #include "platform/folder_lock.h"
 
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -40,9 +41,10 @@ std::string programFolderFailedMessage(const std::string& folder)
 
 std::string folderFailedMessage(const std::string& folder) { return "The folder " + folder + " cannot be created."; }
 
-std::string historyFileFailedMessage(const std::string& path)
+std::string historyFileFailedMessage(const std::string& path, int error)
 {
-    return "The alarm history file " + path + " cannot be written.";
+    return "The alarm history file " + path + " cannot be written: " + std::strerror(error) +
+           ".\nAlarms are shown in the history window, and written to the file again as soon as it can be written.";
 }
 
 StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string& programFolder,
@@ -85,8 +87,11 @@ StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string
         makeFolder("Logging");
         const bool historyFolder = makeFolder("History");
         // Named even when it cannot be made: one message about the folder is enough.
-        if (!createHistoryFile(state, host, folder.string()) && historyFolder)
-            report(historyFileFailedMessage(state.history.HistoryFileName));
+        // A box that does not wait: a full disk must not hold up the start.
+        if (!createHistoryFile(state, host, folder.string()) && historyFolder) {
+            prompter.notify(historyFileFailedMessage(state.history.HistoryFileName, state.history.FileErrorTold));
+            ++outcome.errorsReported;
+        }
         makeFolder("Setdata");
     }
 

@@ -37,7 +37,9 @@ struct StartupOutcome {
 
 std::string programFolderFailedMessage(const std::string& folder);
 std::string folderFailedMessage(const std::string& folder);
-std::string historyFileFailedMessage(const std::string& path);
+// With the system's reason (`error` an errno value), and that later alarms
+// go to the file once it can be written.
+std::string historyFileFailedMessage(const std::string& path, int error);
 
 // Makes programFolder current, creates Logging, History, this run's history
 // file and Setdata, reads KV3INIT.DAT (or applies the default conditions), sets

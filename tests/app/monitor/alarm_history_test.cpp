@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -234,7 +235,7 @@ TEST_F(AlarmHistoryTest, FileFailureIsToldOnceWithoutWaitingAndDetectionGoesOn)
     AlarmChk(state, host.host, 0);
     // Inside the polling tick nothing may wait for an answer.
     EXPECT_TRUE(host.prompter.messages.empty());
-    EXPECT_EQ(host.prompter.noticeTexts(), std::vector<std::string>{kFileFailureText});
+    EXPECT_EQ(host.prompter.noticeTexts(), std::vector<std::string>{historyFileFailureNotice(historyFile(), EISDIR)});
     EXPECT_EQ(row(2)[3], "Alarm 2(P.END) was turned on.");
     EXPECT_EQ(state.history.HistoryRow, 3);
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -345,7 +346,8 @@ TEST_F(CsvLoggerTest, StartThatCannotWriteLogsOnOnceTheFileCanBeWritten)
     host.clock.set(2026, 12, 12, 10, 0, 0);
     std::filesystem::remove("Logging");
     startDefault();
-    EXPECT_EQ(host.prompter.noticeTexts(), std::vector<std::string>{kFileFailureText});
+    EXPECT_EQ(host.prompter.noticeTexts(),
+              std::vector<std::string>{logFileFailureNotice(state.log.LogFileName, ENOENT)});
     EXPECT_TRUE(host.prompter.messages.empty());
     // Still logging, and the stored state says so.
     const LogMenuState& menu = logger.menu();
@@ -377,13 +379,14 @@ TEST_F(CsvLoggerTest, LineThatCannotBeWrittenIsToldOnceAndTriedAgainAtEachInterv
     const std::string path = state.log.LogFileName;
     std::filesystem::remove_all("Logging");
     runSeconds(2);
-    EXPECT_EQ(host.prompter.noticeTexts(), std::vector<std::string>{kFileFailureText});
+    EXPECT_EQ(host.prompter.noticeTexts(), std::vector<std::string>{logFileFailureNotice(path, ENOENT)});
     EXPECT_TRUE(logger.menu().TimerOn);
 
     // Another kind of failure is told too.
     std::filesystem::create_directories(path); // the log's name taken by a folder
     runSeconds(2);
-    EXPECT_EQ(host.prompter.notices.size(), 2u);
+    EXPECT_EQ(host.prompter.noticeTexts(),
+              (std::vector<std::string>{logFileFailureNotice(path, ENOENT), logFileFailureNotice(path, EISDIR)}));
 
     std::filesystem::remove(path);
     runSeconds(1);

@@ -11,8 +11,10 @@
 #include "platform/text_file.h"
 #include "small_disk.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
 #include <filesystem>
 #include <optional>
@@ -172,7 +174,9 @@ TEST_F(FullDisk, FillingUpLeavesWholeLinesWhilePollingGoesOnAndBothFilesResume)
     runSeconds(40); // long enough for each file's last page to run out
     // Polling went on through the failures, which were told once each without waiting.
     EXPECT_EQ(link.sent.size() - sentBefore, 40u * 5 * kUnits * kMonitorItemCount);
-    EXPECT_EQ(fake.prompter.noticeTexts(), std::vector<std::string>(2, kFileFailureText));
+    EXPECT_THAT(fake.prompter.noticeTexts(),
+                ::testing::UnorderedElementsAre(logFileFailureNotice(csvPath(), ENOSPC),
+                                                historyFileFailureNotice(historyPath(), ENOSPC)));
     EXPECT_TRUE(fake.prompter.messages.empty());
     EXPECT_TRUE(logger.menu().TimerOn);
     const auto timesWhileFull = checkedCsvTimes(csvPath());
@@ -199,7 +203,7 @@ TEST_F(FullDisk, StartedOnAFullDiskBothFilesBeginWithTheirHeaderOnceSpaceReturns
     const size_t sentBefore = link.sent.size();
     runSeconds(3);
     EXPECT_EQ(link.sent.size() - sentBefore, 3u * 5 * kUnits * kMonitorItemCount);
-    EXPECT_EQ(fake.prompter.noticeTexts(), std::vector<std::string>{kFileFailureText});
+    EXPECT_EQ(fake.prompter.noticeTexts(), std::vector<std::string>{logFileFailureNotice(csvPath(), ENOSPC)});
     EXPECT_TRUE(fake.prompter.messages.empty());
     // Logging is on, and stored as on; neither file was left empty without its header.
     EXPECT_TRUE(logger.menu().LoginChecked && logger.menu().TimerOn);

@@ -119,3 +119,30 @@ TEST(QtPrompterNotices, BoxIsUpWhileTheCallerAndItsTimersGoOn)
     prompter.notify("dropped");
     EXPECT_EQ(test::child<QMessageBox>(&window, "noticeBox"), nullptr);
 }
+
+// Start-up tells some failures before the main window exists: they open over
+// it once it is there, in the order told.
+TEST(QtPrompterNotices, NoticesWithoutAWindowOpenOnceTheWindowIsSet)
+{
+    test::qtApp();
+    QtPrompter prompter;
+    prompter.notify("first");
+    prompter.notify("second", "History");
+    QWidget window;
+    window.show();
+    prompter.setParent(&window);
+    EXPECT_EQ(test::child<QMessageBox>(&window, "noticeBox"), nullptr) << "opened before the window is up";
+
+    QCoreApplication::processEvents();
+    const QList<QMessageBox*> boxes = window.findChildren<QMessageBox*>("noticeBox");
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0]->text(), "first");
+    EXPECT_EQ(boxes[1]->text(), "second");
+    EXPECT_EQ(boxes[1]->windowTitle(), "History");
+    EXPECT_TRUE(boxes[1]->isVisible());
+
+    // Set again, nothing is told twice.
+    prompter.setParent(&window);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.findChildren<QMessageBox*>("noticeBox").size(), 2);
+}

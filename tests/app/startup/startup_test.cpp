@@ -3,10 +3,12 @@
 #include "config/comm_conditions_file.h"
 #include "fakes/fake_host.h"
 #include "file_bytes.h"
+#include "monitor/alarm_history.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <unistd.h>
 
@@ -188,19 +190,21 @@ TEST_F(StartupTest, UnusableHistoryFolderIsToldAndTheConditionsAreKept)
     EXPECT_EQ(state.settings.unit[0].fixed.FP, 25);
 }
 
-TEST_F(StartupTest, ReadOnlyHistoryFolderIsToldAndGoesOn)
+// A history file that cannot be made (here a folder holds its name; a full
+// disk alike) is told with the reason in a box that does not hold up the start.
+TEST_F(StartupTest, UnwritableHistoryFileIsToldWithoutWaitingAndGoesOn)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
-    fs::create_directory(folder.path() / "History");
-    fs::permissions(folder.path() / "History", fs::perms::owner_read | fs::perms::owner_exec);
+    const fs::path historyFile = folder.path() / "History" / historyFileName(fake.host.clock->now());
+    fs::create_directories(historyFile);
 
     const StartupOutcome outcome = run(folder.path().string());
 
-    fs::permissions(folder.path() / "History", fs::perms::owner_all);
-    // The history file fails and is told; the missing conditions file gets the defaults.
     EXPECT_EQ(outcome.errorsReported, 1);
-    EXPECT_EQ(fake.prompter.messageTexts().front(), historyFileFailedMessage(state.history.HistoryFileName));
+    ASSERT_EQ(fake.prompter.notices.size(), 1u);
+    EXPECT_EQ(fake.prompter.notices.front().text, historyFileFailedMessage(historyFile.string(), EISDIR));
+    EXPECT_NE(fake.prompter.notices.front().text.find("Is a directory"), std::string::npos);
+    // Only the missing conditions file waits for an answer; it gets the defaults.
+    EXPECT_EQ(events, (std::vector<std::string>{"Opuning", "dialog", "default message"}));
     EXPECT_EQ(outcome.defaultConditionsApplied, 1);
     EXPECT_EQ(readBytes(path("KV3INIT.DAT")), bytesOf({1, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(fs::is_directory(folder.path() / "Setdata"));
