@@ -105,24 +105,25 @@ std::optional<UnitNames> decodeNameRecord(const std::string& bytes, std::size_t 
     return names;
 }
 
-// "3, 5 to 9, 12": runs of three or more units as a range.
+// "3, 5 to 9 and 12": runs of three or more units as a range.
 std::string unitList(const std::vector<int>& units)
 {
-    std::string text;
+    std::vector<std::string> pieces;
     for (std::size_t i = 0; i < units.size();) {
         std::size_t last = i;
         while (last + 1 < units.size() && units[last + 1] == units[last] + 1)
             ++last;
-        if (!text.empty())
-            text += ", ";
-        text += std::to_string(units[i]);
         if (last >= i + 2) {
-            text += " to " + std::to_string(units[last]);
-        } else if (last == i + 1) {
-            text += ", " + std::to_string(units[last]);
+            pieces.push_back(std::to_string(units[i]) + " to " + std::to_string(units[last]));
+        } else {
+            for (std::size_t k = i; k <= last; ++k)
+                pieces.push_back(std::to_string(units[k]));
         }
         i = last + 1;
     }
+    std::string text;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == pieces.size() ? " and " : ", ") + pieces[i];
     return text;
 }
 
