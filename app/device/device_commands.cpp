@@ -4,6 +4,8 @@
 #include "core/unit_bits.h"
 #include "device/transfer_items.h"
 
+#include <filesystem>
+
 namespace vantrel {
 
 namespace {
@@ -70,6 +72,14 @@ void advance(ProgressSink* progress)
         progress->setValue(progress->value() + 1);
 }
 
+void describe(ProgressSink* progress, const ProgramState& state, int unit, const char* stage)
+{
+    if (!progress)
+        return;
+    const std::string& name = state.names[static_cast<size_t>(unit)].unit;
+    progress->setText("Reading unit " + std::to_string(unit) + (name.empty() ? "" : " (" + name + ")") + ": " + stage);
+}
+
 ReceiveResult receiveResult(const ReceiveTally& tally)
 {
     if (tally.cancelled)
@@ -112,6 +122,17 @@ std::string configuredPortName(const ProgramState& state)
     const int index =
         state.conditions.PortIndex >= 0 && state.conditions.PortIndex < 8 ? state.conditions.PortIndex : 0;
     return "COM" + std::to_string(index + 1);
+}
+
+std::string configuredPortPath(const ProgramState& state)
+{
+    const std::string name = configuredPortName(state);
+    const std::filesystem::path mapped = "ports/" + name;
+    std::error_code error;
+    if (!std::filesystem::is_symlink(mapped, error) && !std::filesystem::exists(mapped, error))
+        return "/dev/ttyS" + std::to_string(name.back() - '1');
+    const std::filesystem::path target = std::filesystem::read_symlink(mapped, error);
+    return error ? mapped.string() : mapped.string() + " -> " + target.string();
 }
 
 bool markLineDown(ProgramState& state, LineStatus status, const std::string& reason)
@@ -253,11 +274,14 @@ void DeviceCommands::ReadAllMonitorItems()
 {
     if (!m_state.PortOpened)
         return;
+    const bool startup = m_state.CommMode == CommModeValue::NotConnected;
     for (int u = 0; u < m_state.conditions.UnitCount && u < kMaxUnits; ++u) {
+        if (startup)
+            describe(m_host.startupProgress, m_state, u, "monitor values");
         for (int i = 0; i < kMonitorItemCount; ++i) {
+            yieldToWindows();
             if (m_state.QuitRequested)
                 return;
-            yieldToWindows();
             readMonitorItem(u, i);
             if (m_state.CommMode == CommModeValue::NotConnected)
                 advance(m_host.startupProgress);
@@ -398,7 +422,9 @@ void DeviceCommands::giveUpWrite(int unit, int code)
 
 bool DeviceCommands::receiveCancelled() const
 {
-    return m_state.PendingJob == PendingJobValue::Stop || m_state.settings.ReceiveCancelRequested;
+    // Ending the program stops a receive between two requests too.
+    return m_state.PendingJob == PendingJobValue::Stop || m_state.settings.ReceiveCancelRequested ||
+           m_state.QuitRequested;
 }
 
 template <class Passes>
@@ -471,13 +497,19 @@ ReceiveResult DeviceCommands::ReceiveUnit(int unit, ProgressSink* progress)
         if (m_state.CommMode != CommModeValue::NotConnected && !t.cancelled && !t.silent && !receiveCancelled())
             ReadAllMonitorItems();
     };
+    describe(progress, m_state, unit, "patterns");
     ReceiveTally tally = ReceivePatterns(unit, progress);
     refresh(tally);
+    describe(progress, m_state, unit, "PID, alarm and output blocks");
     tally = ReceiveBlocks(unit, progress, tally);
     refresh(tally);
+    describe(progress, m_state, unit, "other parameters");
     tally = ReceiveOtherSettings(unit, progress, tally);
     refresh(tally);
+    describe(progress, m_state, unit, "fixed-value settings");
     tally = ReceiveFixedSettings(unit, progress, tally);
+    if (progress)
+        progress->setText({});
     return receiveResult(tally);
 }
 

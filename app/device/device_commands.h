@@ -53,6 +53,10 @@ constexpr int32_t kLineLostError = 30020;
 std::string lineErrorReason(const std::string& description);
 // The program's name of the configured port, "COM1".."COM8".
 std::string configuredPortName(const ProgramState& state);
+// Where that port is opened, as the library finds it: "ports/COM1" in the
+// program folder when there is one (with the device it links to:
+// "ports/COM1 -> /dev/ttyUSB0"), else "/dev/ttyS0".."/dev/ttyS7".
+std::string configuredPortPath(const ProgramState& state);
 // Puts the line down: every connected unit is marked failed, no request is
 // sent until markLineUp, and a write still waiting is dropped (it would go out
 // long after the user gave it). True when the line was up before.

@@ -57,6 +57,8 @@ public:
     virtual void setMaximum(int maximum) = 0;
     virtual void setValue(int value) = 0;
     virtual int value() const = 0;
+    // What the work is at ("Reading unit 3 (Kiln): monitor values"); empty for none.
+    virtual void setText(const std::string& text) { (void)text; }
 };
 
 // The window side's hooks into long-running logic.

@@ -144,6 +144,14 @@ void ProgressBarSink::setValue(int value)
 
 int ProgressBarSink::value() const { return m_value; }
 
+void ProgressBarSink::setText(const std::string& text)
+{
+    if (!m_bar)
+        return;
+    m_bar->setFormat(text.empty() ? QStringLiteral("%p%") : toQt(text) + QStringLiteral("  %p%"));
+    m_bar->setTextVisible(!text.empty());
+}
+
 void yieldToWindowSystem() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 } // namespace vantrel

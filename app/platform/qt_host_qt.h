@@ -54,6 +54,7 @@ public:
     void setMaximum(int maximum) override;
     void setValue(int value) override;
     int value() const override;
+    void setText(const std::string& text) override;
 
 private:
     QProgressBar* m_bar;

@@ -41,7 +41,8 @@ SettingsTransfer::SettingsTransfer(DeviceCommands& commands, TransferDialog& tra
       m_copyProgress(copyDialog.progressValue(), copyDialog.progressMax())
 {}
 
-bool SettingsTransfer::stopped() const { return m_state.PendingJob == PendingJobValue::Stop; }
+// Ending the program stops a transfer between two requests too.
+bool SettingsTransfer::stopped() const { return m_state.PendingJob == PendingJobValue::Stop || m_state.QuitRequested; }
 
 ProgressSink* SettingsTransfer::runningProgress()
 {

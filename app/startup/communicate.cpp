@@ -45,7 +45,34 @@ bool openPort(const ProgramState& state, StdCommClient& comm, std::string& reaso
     return false;
 }
 
+// Item 0 of each of the first units. A line with nothing on it (wrong port or
+// speed, units off) would otherwise cost every request of the read two time-outs.
+bool anyUnitAnswers(ProgramState& state, DeviceCommands& commands, Host& host)
+{
+    if (host.startupProgress)
+        host.startupProgress->setText("Asking the first units");
+    for (int u = 0; u < kStartupProbeUnits && u < state.conditions.UnitCount && u < kMaxUnits; ++u) {
+        commands.yieldToWindows();
+        if (state.QuitRequested)
+            return true; // the read below ends at once too
+        if (commands.readMonitorItem(u, 0))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+std::string noUnitAnswersMessage(const ProgramState& state)
+{
+    const CommConditions& c = state.conditions;
+    const size_t speed = static_cast<size_t>(c.SpeedIndex) < kSpeedNames.size() ? c.SpeedIndex : 0;
+    return "No unit answers on " + configuredPortName(state) + " (" + configuredPortPath(state) +
+           ").\r\nCheck that the units are switched on and connected to this port, and that they communicate at " +
+           kSpeedNames[speed] +
+           " bit/s.\r\nVantrel goes on without the start-up read: every unit shows a communication error until it "
+           "answers.";
+}
 
 void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& commands, Host& host)
 {
@@ -66,6 +93,15 @@ void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& 
     if (!opened)
         return;
     if (state.conditions.ReadSettingsIndex == 0) {
+        if (!anyUnitAnswers(state, commands, host)) {
+            for (int u = 0; u < state.conditions.UnitCount && u < kMaxUnits; ++u)
+                state.devices[u].CommFailed = true;
+            if (host.startupProgress)
+                host.startupProgress->setText({});
+            if (host.prompter)
+                host.prompter->notify(noUnitAnswersMessage(state));
+            return;
+        }
         state.StartupReadDone = true;
         commands.ReadAllMonitorItems();
         commands.EnsureUnitSettings(0);

@@ -18,10 +18,19 @@ inline constexpr const char* kConnectionFailedMessage =
 // Port and speed from the conditions; 7 data bits, even parity, 1 stop bit, no flow control.
 void ConfigurePort(const ProgramState& state, StdCommClient& comm);
 
+// Units the start-up read asks first, one request each, before anything else.
+constexpr int kStartupProbeUnits = 4;
+
 // Opens the port (or says why not) and, when asked to, reads every unit's
-// monitor items and unit 0's settings under the start-up progress bar.
-// Leaves CommMode 0: the caller shows the main window, then calls startMonitoring.
+// monitor items and unit 0's settings under the start-up progress bar. When
+// none of the first units answers then, nothing is read: every unit is marked
+// failed and a box that does not wait says so (polling recovers the units
+// that answer later). Leaves CommMode 0: the caller shows the main window,
+// then calls startMonitoring.
 void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& commands, Host& host);
+
+// The box of a line where no unit answers: port, device, speed, what next.
+std::string noUnitAnswersMessage(const ProgramState& state);
 
 // Closes the port and opens it again with the same settings, as start-up
 // does; on failure `reason` holds the system's words.

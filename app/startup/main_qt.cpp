@@ -129,7 +129,12 @@ int main(int argc, char** argv)
     host.yield = yieldToWindowSystem;
     host.startupProgress = &startupProgress;
     host.waitProgress = &waitProgress;
-    host.quitProgram = [&] { endNow = true; };
+    // Ending stops a start-up read or a transfer between two requests.
+    auto endProgram = [&] {
+        endNow = true;
+        state.QuitRequested = true;
+    };
+    host.quitProgram = endProgram;
     // A message box or dialog waiting for an answer would hold the program open
     // after a termination signal: no one is there to answer, so close them.
     QTimer closeModals;
@@ -145,7 +150,7 @@ int main(int argc, char** argv)
     });
 
     Opuning opuning(state, prompter);
-    opuning.endProgram = [&] { endNow = true; };
+    opuning.endProgram = endProgram;
     startupProgress.setBar(opuning.progress());
     StartupHooks startupHooks;
     startupHooks.showOpuning = [&] {
@@ -276,6 +281,8 @@ int main(int argc, char** argv)
     if (!endNow && !state.QuitRequested) {
         loadNames();
         ConnectAtStartup(state, *comm, commands, host);
+    }
+    if (!endNow && !state.QuitRequested) {
         mainDisp.NameSet();
         opuning.hide();
         mainDisp.show();

@@ -15,11 +15,13 @@
 #include <map>
 #include <sched.h>
 #include <sstream>
+#include <string>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace vantrel::test;
@@ -73,7 +75,7 @@ size_t prepareProgramFolder(TempFolder& folder, SimProcess& sim)
     return sim.logLines().size();
 }
 
-pid_t startProgram(const fs::path& folder, const fs::path& errors = {})
+pid_t startProgram(const fs::path& folder, const fs::path& errors = {}, const std::vector<std::string>& extra = {})
 {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -84,7 +86,11 @@ pid_t startProgram(const fs::path& folder, const fs::path& errors = {})
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         const std::string program = (folder / "Vantrel").string();
         // The simulator has no line speed: it writes each reply at once.
-        execl(program.c_str(), program.c_str(), "--unpaced-line", static_cast<char*>(nullptr));
+        std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--unpaced-line")};
+        for (const std::string& arg : extra)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     return pid;
@@ -208,8 +214,9 @@ TEST(Vantrel, AnAlarmSeenByTheStartUpReadIsRecordedUnderItsName)
 
     const pid_t pid = startProgram(dir);
     ASSERT_GT(pid, 0);
-    // The start-up read: both units' monitor items and unit 0's settings; then one polling pass.
-    const size_t startupRead = 2 * 11 + 1843;
+    // The start-up read: a first request to unit 0, both units' monitor items
+    // and unit 0's settings; then one polling pass.
+    const size_t startupRead = 1 + 2 * 11 + 1843;
     const auto giveUp = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < giveUp && sim.logLines().size() < setupRequests + startupRead + 22)
         std::this_thread::sleep_for(100ms);
@@ -221,7 +228,7 @@ TEST(Vantrel, AnAlarmSeenByTheStartUpReadIsRecordedUnderItsName)
 
     const auto log = sim.logEntries();
     ASSERT_GE(log.size(), setupRequests + startupRead + 22);
-    EXPECT_EQ(log[setupRequests + 2 * 11].item, "1000") << "the settings receive follows the monitor read";
+    EXPECT_EQ(log[setupRequests + 1 + 2 * 11].item, "1000") << "the settings receive follows the monitor read";
 
     const auto histories = filesIn(dir / "History");
     ASSERT_EQ(histories.size(), 1u);
@@ -231,6 +238,88 @@ TEST(Vantrel, AnAlarmSeenByTheStartUpReadIsRecordedUnderItsName)
     EXPECT_NE(at, std::string::npos) << history;
     EXPECT_EQ(history.find(line, at + 1), std::string::npos) << "recorded once";
     EXPECT_EQ(history.find("\"\",\"Alarm"), std::string::npos) << "no line without a name:\n" << history;
+}
+
+// The texts of the boxes an unattended run closed, from its report.
+std::vector<std::string> closedBoxes(const fs::path& report)
+{
+    std::vector<std::string> boxes;
+    std::istringstream lines(readBytes(report));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("closed_box: ", 0) == 0)
+            boxes.push_back(line.substr(12));
+    return boxes;
+}
+
+// Nothing answers on the line: the start-up read gives up after one request
+// to each of the first four units, says where it asked, and the main window
+// polls (before, every request of the read took its two time-outs: minutes).
+TEST(Vantrel, ASilentLineEndsTheStartUpReadAndPollingBegins)
+{
+    TempFolder folder("vantrel-silent-line");
+    const fs::path dir = folder.path();
+    SimProcess sim({"--units", "8", "--silent", "0,1,2,3,4,5,6,7"});
+    fs::copy_file(VANTREL_BINARY, dir / "Vantrel");
+    fs::copy_file(VANTREL_LIBRARY, dir / "libKorrinComm10.so");
+    folder.linkPort(1, sim.path());
+    ASSERT_EQ(std::system(("cd '" + dir.string() + "' && '" VANTREL_SEED "' 8 > /dev/null").c_str()), 0);
+    const std::string script = (dir / "operator.txt").string();
+    writeBytes(script, "# nothing to do: the boxes are closed and noted\n");
+
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid = startProgram(dir, {}, {"--operator-script", script});
+    ASSERT_GT(pid, 0);
+    // 4 units x 2 tries, then polling from unit 0 on.
+    const auto giveUp = started + 30s;
+    while (std::chrono::steady_clock::now() < giveUp && sim.logLines().size() < 8 + 4)
+        std::this_thread::sleep_for(50ms);
+    const auto polling = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::printf("start to polling: %.1f s\n", std::chrono::duration<double>(polling - started).count());
+
+    const auto log = sim.logEntries();
+    ASSERT_GE(log.size(), 8u + 4u) << "polling did not begin";
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(log[i].unit, static_cast<int>(i / 2));
+        EXPECT_EQ(log[i].item, "0080");
+    }
+    EXPECT_EQ(log[8].unit, 0) << "polling starts again from unit 0";
+    const auto boxes = closedBoxes(script + ".report");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("No unit answers on COM1 (ports/COM1 -> " + sim.path() + ").", 0), 0u) << boxes[0];
+}
+
+// A termination signal during the start-up read ends the program between two
+// requests, not after the read (here about 20 s of it).
+TEST(Vantrel, EndingDuringTheStartUpReadEndsAtOnce)
+{
+    TempFolder folder("vantrel-end-startup");
+    const fs::path dir = folder.path();
+    SimProcess sim({"--units", "2", "--turnaround", "10"});
+    const size_t setupRequests = prepareProgramFolder(folder, sim);
+    ASSERT_FALSE(HasFailure());
+
+    const pid_t pid = startProgram(dir);
+    ASSERT_GT(pid, 0);
+    // Into unit 0's settings: the monitor read is 1 + 22 requests.
+    ASSERT_TRUE(sim.waitForLogLines(setupRequests + 100, 30s));
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    const size_t sentBefore = sim.logLines().size();
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::printf("signal to exit: %.2f s\n", took);
+    EXPECT_LT(took, 5.0);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_LE(sim.logLines().size(), sentBefore + 2) << "the request under way, and no more";
+    EXPECT_LT(sim.logLines().size(), setupRequests + 1 + 22 + 1843);
 }
 
 // Every file under the folder with its bytes and modification time.
@@ -324,13 +413,8 @@ TEST(Vantrel, AReadOnlyFolderIsNamedOnceAndNothingInItChanges)
 
         EXPECT_GE(sim.logLines().size(), setupRequests + 3 * 22) << "polled with what it read";
         EXPECT_EQ(folderImage(dir), before);
-        const std::string report = readBytes(script + ".report");
-        std::vector<std::string> boxes;
-        std::istringstream lines(report);
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind("closed_box: ", 0) == 0)
-                boxes.push_back(line.substr(12));
-        ASSERT_EQ(boxes.size(), c.boxes.size()) << report;
+        const auto boxes = closedBoxes(script + ".report");
+        ASSERT_EQ(boxes.size(), c.boxes.size()) << readBytes(script + ".report");
         for (size_t i = 0; i < boxes.size(); ++i)
             EXPECT_NE(boxes[i].find(c.boxes[i]), std::string::npos) << boxes[i];
         EXPECT_NE(boxes[0].find(fs::canonical(dir).string()), std::string::npos) << boxes[0];

@@ -15,9 +15,15 @@ namespace {
 class Bar final : public ProgressSink {
 public:
     int max = 0, val = 0;
+    std::vector<std::string> texts; // each change
     void setMaximum(int m) override { max = m; }
     void setValue(int v) override { val = v; }
     int value() const override { return val; }
+    void setText(const std::string& text) override
+    {
+        if (texts.empty() || texts.back() != text)
+            texts.push_back(text);
+    }
 };
 
 struct Connection {
@@ -43,6 +49,7 @@ TEST(ConnectAtStartup, ReadsTheMonitorAndUnitZerosSettings)
     Connection c(2, 0);
     SimProcess sim({"--units", "2"});
     c.folder.linkPort(1, sim.path());
+    c.state.names[1].unit = "Kiln";
     ConnectAtStartup(c.state, c.comm, c.commands, c.fake.host);
     EXPECT_TRUE(c.state.PortOpened);
     EXPECT_TRUE(c.state.StartupReadDone);
@@ -54,11 +61,19 @@ TEST(ConnectAtStartup, ReadsTheMonitorAndUnitZerosSettings)
     EXPECT_TRUE(c.fake.prompter.messages.empty());
     // Unit 0's defaults came back from the unit: P of block 0 is 2.5 %.
     EXPECT_EQ(c.state.settings.unit[0].block[0].P, 25);
+    // Unit 0 answers the first request; then the monitor of both units and unit 0's settings.
     const auto log = sim.logEntries();
-    ASSERT_EQ(log.size(), 22u + 1843u);
-    EXPECT_EQ(log[21].unit, 1);
-    EXPECT_EQ(log[22].item, "1000");
+    ASSERT_EQ(log.size(), 1u + 22u + 1843u);
+    EXPECT_EQ(log[1].item, log[0].item);
+    EXPECT_EQ(log[22].unit, 1);
+    EXPECT_EQ(log[23].item, "1000");
     EXPECT_EQ(log.back().item, "001F");
+    // The bar says which unit and which part it is at.
+    EXPECT_EQ(c.bar.texts,
+              (std::vector<std::string>{
+                  "Asking the first units", "Reading unit 0: monitor values", "Reading unit 1 (Kiln): monitor values",
+                  "Reading unit 0: patterns", "Reading unit 0: PID, alarm and output blocks",
+                  "Reading unit 0: other parameters", "Reading unit 0: fixed-value settings", ""}));
     startMonitoring(c.state, c.comm);
     EXPECT_EQ(c.state.CommMode, CommModeValue::Monitoring);
     EXPECT_TRUE(c.comm.eventsCheck());
@@ -117,4 +132,56 @@ TEST(ConnectAtStartup, ASilentUnitZeroIsGivenUpEarly)
             settingItems.push_back(e.item);
     EXPECT_EQ(settingItems, (std::vector<std::string>{"1000", "1000", "1001", "1001", "1002", "1002", "1003", "1003"}));
     EXPECT_EQ(c.bar.val, 2 * 11 + kSilentProbeItems);
+}
+
+// Nothing answers (wrong port or speed, units off): the read stops after one
+// request to each of the first units, says which device was opened, without
+// waiting, and every unit is marked failed.
+TEST(ConnectAtStartup, NoUnitAnsweringEndsTheReadAndSaysWhere)
+{
+    Connection c(8, 0);
+    SimProcess sim({"--units", "2", "--silent", "0,1"});
+    c.folder.linkPort(1, sim.path());
+    ConnectAtStartup(c.state, c.comm, c.commands, c.fake.host);
+
+    EXPECT_TRUE(c.state.PortOpened);
+    EXPECT_FALSE(c.state.StartupReadDone);
+    EXPECT_EQ(c.state.settings.UnitsVisitedMask, 0u) << "choosing a unit later reads it";
+    for (int u = 0; u < 8; ++u)
+        EXPECT_EQ(c.state.devices[u].CommFailed, 1) << u;
+    EXPECT_EQ(c.state.devices[8].CommFailed, 0);
+    // The first four units got one request each, tried twice (2 and 3 have no
+    // simulated unit: the log shows them as -1).
+    std::vector<int> asked;
+    for (const auto& e : sim.logEntries())
+        asked.push_back(e.unit);
+    EXPECT_EQ(asked, (std::vector<int>{0, 0, 1, 1, -1, -1, -1, -1}));
+    EXPECT_TRUE(c.fake.prompter.messages.empty()) << "nothing waits for an answer";
+    ASSERT_EQ(c.fake.prompter.notices.size(), 1u);
+    const std::string& text = c.fake.prompter.notices[0].text;
+    EXPECT_EQ(text, noUnitAnswersMessage(c.state));
+    EXPECT_NE(text.find("No unit answers on COM1 (ports/COM1 -> " + sim.path() + ")"), std::string::npos) << text;
+    EXPECT_NE(text.find("19200 bit/s"), std::string::npos) << text;
+    EXPECT_EQ(c.bar.texts.back(), "");
+}
+
+// Ending the program during the start-up read stops it at the next request.
+TEST(ConnectAtStartup, EndingTheProgramStopsTheReadBetweenTwoRequests)
+{
+    for (const int quitAtYield : {5, 40}) { // in the monitor read, in unit 0's settings
+        SCOPED_TRACE(quitAtYield);
+        Connection c(2, 0);
+        SimProcess sim({"--units", "2"});
+        c.folder.linkPort(1, sim.path());
+        int yields = 0;
+        c.fake.host.yield = [&] {
+            if (++yields == quitAtYield)
+                c.state.QuitRequested = true;
+        };
+        ConnectAtStartup(c.state, c.comm, c.commands, c.fake.host);
+        // A request follows each yield: the one that ended the program has none.
+        EXPECT_EQ(sim.logLines().size(), static_cast<size_t>(quitAtYield - 1));
+        EXPECT_EQ(c.state.settings.UnitsReadMask, 0u);
+        EXPECT_TRUE(c.fake.prompter.messages.empty()) << "no message about an ended read";
+    }
 }
