@@ -43,7 +43,9 @@ struct DeviceRow {
     int16_t RunPattern = 0;
 
     bool CommFailed = false;
-    bool NeverRead = false;    // the port never opened: the values above are not the unit's
+    // Not read since the start (the port never opened, or nothing answered the
+    // start-up read): the values above are not the unit's.
+    bool NeverRead = false;
     int16_t AutoTuneWatch = 0; // 0 idle, 1 running seen, 2 re-read due
     bool ManualMVSync = true;
     std::array<bool, 15> AlarmLatch{}; // Alarm 1-4, loop break, over, under, TS1-8

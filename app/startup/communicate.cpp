@@ -94,8 +94,11 @@ void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& 
         return;
     if (state.conditions.ReadSettingsIndex == 0) {
         if (!anyUnitAnswers(state, commands, host)) {
-            for (int u = 0; u < state.conditions.UnitCount && u < kMaxUnits; ++u)
+            // Their zeros would pass for readings: shown blank until they answer.
+            for (int u = 0; u < state.conditions.UnitCount && u < kMaxUnits; ++u) {
                 state.devices[u].CommFailed = true;
+                state.devices[u].NeverRead = true;
+            }
             if (host.startupProgress)
                 host.startupProgress->setText({});
             if (host.prompter)

@@ -147,8 +147,10 @@ TEST(ConnectAtStartup, NoUnitAnsweringEndsTheReadAndSaysWhere)
     EXPECT_TRUE(c.state.PortOpened);
     EXPECT_FALSE(c.state.StartupReadDone);
     EXPECT_EQ(c.state.settings.UnitsVisitedMask, 0u) << "choosing a unit later reads it";
-    for (int u = 0; u < 8; ++u)
+    for (int u = 0; u < 8; ++u) {
         EXPECT_EQ(c.state.devices[u].CommFailed, 1) << u;
+        EXPECT_TRUE(c.state.devices[u].NeverRead) << u << ": no zeros shown as readings";
+    }
     EXPECT_EQ(c.state.devices[8].CommFailed, 0);
     // The first four units got one request each, tried twice (2 and 3 have no
     // simulated unit: the log shows them as -1).
