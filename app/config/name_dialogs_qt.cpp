@@ -162,7 +162,7 @@ void SubDisp_Tsname::setUnit(int unit)
     if (!validUnit(unit))
         return;
     m_unit = unit;
-    setWindowTitle(QString("%1 - %2").arg(kTsnameCaption, toQt(unitTitle(m_state, unit))));
+    setWindowTitle(QString("%1 - %2").arg(toQt(unitTitle(m_state, unit)), kTsnameCaption));
     for (int ts = 0; ts < 8; ++ts)
         m_boxes[ts]->setText(toQt(m_state.names[unit].timeSignal[ts]));
 }

@@ -95,7 +95,8 @@ std::string keypadTitle(const ProgramState& state, int unit, int pattern, int co
     case SettingGroup::TimeSignalBlock: item += ", block " + std::to_string(index); break;
     default: break;
     }
-    return std::string(kKeypadCaption) + " - " + unitTitle(state, unit) + " - " + item;
+    // The unit and item first: a narrow window's title bar cuts the end off.
+    return unitTitle(state, unit) + " - " + item + " - " + std::string(kKeypadCaption);
 }
 
 } // namespace vantrel

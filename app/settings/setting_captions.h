@@ -21,7 +21,7 @@ std::string_view settingCaption(int code);
 std::string timeItemCaption(const ProgramState& state, int unit, int code, int timePart);
 
 // The keypad's window title for an item, e.g.
-// "Setting value change display - Furnace A (No. 3) - Step SV, pattern 2, step 5".
+// "Furnace A (No. 3) - Step SV, pattern 2, step 5 - Setting value change display".
 std::string keypadTitle(const ProgramState& state, int unit, int pattern, int code, int index, int timePart);
 
 } // namespace vantrel

@@ -178,9 +178,9 @@ TEST_F(NameDialogsTest, TimeSignalDialogTitleNamesTheUnit)
     state.names[7].unit = "";
     SubDisp_Tsname dialog(state, prompter);
     const std::pair<int, QString> cases[] = {
-        {6, "The time signal name registration - Kiln (No. 6)"},
-        {7, "The time signal name registration - No. 7"}, // no name: the number alone
-        {31, "The time signal name registration - Channel 31 (No. 31)"},
+        {6, "Kiln (No. 6) - The time signal name registration"},
+        {7, "No. 7 - The time signal name registration"}, // no name: the number alone
+        {31, "Channel 31 (No. 31) - The time signal name registration"},
     };
     for (const auto& [unit, title] : cases) {
         dialog.setUnit(unit);
@@ -199,7 +199,7 @@ TEST_F(NameDialogsTest, TimeSignalNamesOfOneUnitChangeOnlyItsRecord)
     dialog.setNamesSaved([&](int unit) { refreshedUnit = unit; });
     dialog.setUnit(4);
     dialog.show();
-    EXPECT_EQ(dialog.windowTitle(), "The time signal name registration - Channel 4 (No. 4)");
+    EXPECT_EQ(dialog.windowTitle(), "Channel 4 (No. 4) - The time signal name registration");
     EXPECT_EQ(box(&dialog, 0)->text(), "TS1");
     EXPECT_EQ(box(&dialog, 7)->text(), "TS8");
 

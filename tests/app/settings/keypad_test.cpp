@@ -174,7 +174,8 @@ TEST_F(KeypadTest, OpeningShowsTheCurrentValueAndRange)
 TEST_F(KeypadTest, TitleNamesTheUnitAndTheItem)
 {
     state.names[kUnit].unit = "Furnace A";
-    const std::string head = "Setting value change display - Furnace A (No. 3) - ";
+    const std::string unitName = "Furnace A (No. 3) - ";
+    const std::string caption = " - Setting value change display";
     struct Case {
         int code, index, part;
         int16_t stepTimeUnit; // Tmsel: 1 counts steps in minutes and seconds
@@ -194,17 +195,17 @@ TEST_F(KeypadTest, TitleNamesTheUnitAndTheItem)
     for (const Case& c : cases) {
         other().Tmsel = c.stepTimeUnit;
         ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, c.code, c.index, c.part)) << c.item;
-        EXPECT_EQ(keypad.texts().title, head + c.item);
+        EXPECT_EQ(keypad.texts().title, unitName + c.item + caption);
     }
     ASSERT_TRUE(keypad.openRunPattern(kUnit));
-    EXPECT_EQ(keypad.texts().title, head + "Pattern to run");
+    EXPECT_EQ(keypad.texts().title, unitName + "Pattern to run" + caption);
     ASSERT_TRUE(keypad.openManualOutput(kUnit));
-    EXPECT_EQ(keypad.texts().title, head + "Manual output [%]");
+    EXPECT_EQ(keypad.texts().title, unitName + "Manual output [%]" + caption);
 
     // A unit without a name is still told by its number.
     state.names[kUnit].unit.clear();
     ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::FSv, 0, 0));
-    EXPECT_EQ(keypad.texts().title, "Setting value change display - No. 3 - Main setting value");
+    EXPECT_EQ(keypad.texts().title, "No. 3 - Main setting value - Setting value change display");
 }
 
 TEST_F(KeypadTest, OnlyNumericLabelsOpenIt)
