@@ -66,12 +66,15 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) // "-3" is a bad count, not an option
+            return misuse("unknown option", arg);
+    }
     if (argc > 2)
         return misuse("one unit count at most, extra argument", argv[2]);
     if (argc == 2) {
         const char* arg = argv[1];
-        if (arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) // "-3" is a bad count, not an option
-            return misuse("unknown option", arg);
         units = unitCount(arg);
         if (units == 0)
             return misuse("the unit count must be a whole number from 1 to 32, not", arg);

@@ -83,6 +83,7 @@ TEST(DemoSeed, MisuseIsAnErrorThatWritesNothing)
         {{"-3"}, "from 1 to 32, not '-3'"},
         {{""}, "from 1 to 32, not ''"},
         {{"4", "5"}, "extra argument '5'"},
+        {{"4", "--bogus"}, "unknown option '--bogus'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.told);
