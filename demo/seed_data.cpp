@@ -1,5 +1,6 @@
-// Writes the program's data files for a demonstration chain of 8 units into
-// the current folder, leaving any file that already exists alone.
+// Writes the program's data files for a demonstration chain of units (8 unless
+// told) into the current folder, leaving any file that already exists alone.
+// Any misuse, --help included, writes nothing.
 #include "config/comm_conditions_file.h"
 #include "config/name_file.h"
 #include "config/password.h"
@@ -8,6 +9,7 @@
 #include "platform/binary_file.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using namespace vantrel;
@@ -25,11 +27,58 @@ bool writeIfMissing(const std::string& name, const std::string& bytes, mode_t mo
     return ok;
 }
 
+constexpr int kDefaultUnits = 8;
+
+const char* const kUsage = "Usage: vantrel-demo-seed [UNITS]\n"
+                           "Writes the program's data files for a demonstration chain of UNITS units\n"
+                           "(1 to 32, default 8) into the current folder: KV3INIT.DAT, KV3TYPE.DAT,\n"
+                           "KV3NAME.DAT, KV3CHART.DAT and KV3PW.DAT (empty password). A file that\n"
+                           "already exists is kept.\n"
+                           "\n"
+                           "  -h, --help  show this text and write nothing\n";
+
+// The unit count, or 0 when the text is not a whole number 1..32.
+int unitCount(const char* text)
+{
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || n < 1 || n > kMaxUnits)
+        return 0;
+    return static_cast<int>(n);
+}
+
+// Exit code 2, as for any misuse: nothing has been written yet.
+int misuse(const char* what, const char* arg)
+{
+    std::fprintf(stderr, "vantrel-demo-seed: %s '%s'\nTry 'vantrel-demo-seed --help'.\n", what, arg);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int units = argc > 1 ? std::atoi(argv[1]) : 8;
+    int units = kDefaultUnits;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) // "-3" is a bad count, not an option
+            return misuse("unknown option", arg);
+    }
+    if (argc > 2)
+        return misuse("one unit count at most, extra argument", argv[2]);
+    if (argc == 2) {
+        const char* arg = argv[1];
+        units = unitCount(arg);
+        if (units == 0)
+            return misuse("the unit count must be a whole number from 1 to 32, not", arg);
+    }
     bool ok = true;
 
     CommConditions c;

@@ -1,5 +1,6 @@
 #include "config/name_dialogs_qt.h"
 
+#include "core/format_value.h"
 #include "platform/qt_host_qt.h"
 
 #include <QGridLayout>
@@ -35,13 +36,16 @@ QPushButton* okButton(QWidget* parent)
     return ok;
 }
 
-QHBoxLayout* rightAligned(QWidget* widget)
+QHBoxLayout* rightAligned(std::initializer_list<QWidget*> widgets)
 {
     auto* row = new QHBoxLayout;
     row->addStretch();
-    row->addWidget(widget);
+    for (QWidget* w : widgets)
+        row->addWidget(w);
     return row;
 }
+
+constexpr const char* kTsnameCaption = "The time signal name registration";
 
 template <std::size_t N> std::array<std::string, N> textsOf(const std::array<QLineEdit*, N>& boxes)
 {
@@ -80,13 +84,19 @@ SubDisp_Name::SubDisp_Name(ProgramState& state, Prompter& prompter, QWidget* par
     }
 
     auto* ok = okButton(this);
+    // Nothing typed is kept: the next showing fills the boxes from the table again.
+    auto* cancel = new QPushButton("Cancel", this);
+    cancel->setObjectName("cmdCancel");
+    cancel->setAutoDefault(false);
+    cancel->setMinimumWidth(90);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(note);
     layout->addLayout(grid);
-    layout->addLayout(rightAligned(ok));
+    layout->addLayout(rightAligned({ok, cancel}));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(ok, &QPushButton::clicked, this, &SubDisp_Name::cmdOK_Click);
+    connect(cancel, &QPushButton::clicked, this, &SubDisp_Name::reject);
     loadNames();
 }
 
@@ -116,7 +126,7 @@ SubDisp_Tsname::SubDisp_Tsname(ProgramState& state, Prompter& prompter, QWidget*
     : QDialog(parent), m_state(state), m_prompter(prompter), m_path(std::move(nameFilePath))
 {
     setObjectName("SubDisp_Tsname");
-    setWindowTitle("The time signal name registration");
+    setWindowTitle(kTsnameCaption);
     setModal(true);
 
     auto* note = new QLabel(kTimeSignalNameLengthMessage, this);
@@ -140,7 +150,7 @@ SubDisp_Tsname::SubDisp_Tsname(ProgramState& state, Prompter& prompter, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(note);
     layout->addLayout(grid);
-    layout->addLayout(rightAligned(ok));
+    layout->addLayout(rightAligned({ok}));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(ok, &QPushButton::clicked, this, &SubDisp_Tsname::cmdOK_Click);
@@ -152,6 +162,7 @@ void SubDisp_Tsname::setUnit(int unit)
     if (!validUnit(unit))
         return;
     m_unit = unit;
+    setWindowTitle(QString("%1 - %2").arg(toQt(unitTitle(m_state, unit)), kTsnameCaption));
     for (int ts = 0; ts < 8; ++ts)
         m_boxes[ts]->setText(toQt(m_state.names[unit].timeSignal[ts]));
 }

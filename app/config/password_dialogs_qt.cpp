@@ -62,7 +62,12 @@ SubDisp_Login::SubDisp_Login(ProgramState& state, Prompter& prompter, QWidget* p
     auto* cancel = button("cmdCancel", "Cancel", this);
     ok->setDefault(true);
 
+    auto* label = new QLabel("&Password:", this);
+    label->setObjectName("lblPassword");
+    label->setBuddy(m_password);
+
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
     layout->addWidget(m_password);
     layout->addLayout(buttonRow(ok, cancel));
     layout->setSizeConstraint(QLayout::SetFixedSize);

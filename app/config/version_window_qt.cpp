@@ -36,6 +36,7 @@ SubDisp_Version::SubDisp_Version(QWidget* parent) : QDialog(parent)
     connect(ok, &QPushButton::clicked, this, &SubDisp_Version::accept);
 
     auto* versionRow = new QHBoxLayout;
+    versionRow->setSpacing(8);
     versionRow->addWidget(versionCaption);
     versionRow->addWidget(version);
     versionRow->addStretch();
@@ -43,11 +44,17 @@ SubDisp_Version::SubDisp_Version(QWidget* parent) : QDialog(parent)
     okRow->addStretch();
     okRow->addWidget(ok);
 
+    // Room around the texts, so the box does not look squeezed around its title.
+    constexpr int kMargin = 24, kMinTextWidth = 300;
+    description->setMinimumWidth(kMinTextWidth);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kMargin, kMargin - 4, kMargin, kMargin - 8);
+    layout->setSpacing(6);
     layout->addWidget(product);
+    layout->addSpacing(4);
     layout->addWidget(description);
     layout->addLayout(versionRow);
-    layout->addSpacing(8);
+    layout->addSpacing(20);
     layout->addLayout(okRow);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }

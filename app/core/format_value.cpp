@@ -159,4 +159,13 @@ ControlParameterTexts fixedParameterTexts(const ProgramState& state, int unit)
     return t;
 }
 
+std::string unitTitle(const ProgramState& state, int unit)
+{
+    const std::string number = "No. " + std::to_string(unit);
+    if (!validUnit(unit))
+        return number;
+    const std::string& name = state.names[static_cast<std::size_t>(unit)].unit;
+    return name.empty() ? number : name + " (" + number + ")";
+}
+
 } // namespace vantrel

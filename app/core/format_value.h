@@ -49,6 +49,9 @@ struct MonitorTexts {
 // buttons' captions.
 MonitorTexts monitorTexts(const ProgramState& state, int unit);
 
+// A unit as a window title names it: "Furnace A (No. 3)"; "No. 3" when it has no name.
+std::string unitTitle(const ProgramState& state, int unit);
+
 // Texts of the control and time-signal parameter frames for one step of one
 // pattern: the blocks the step selects, their values and the time-signal times.
 // A block number outside its range leaves that block's texts empty.

@@ -5,7 +5,10 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTextBrowser>
+
+#include <algorithm>
 
 namespace vantrel {
 
@@ -18,7 +21,7 @@ void showHelpViewer(QWidget* parent, const QString& path)
     auto* layout = new QHBoxLayout(dialog);
     auto* topics = new QListWidget;
     topics->setObjectName("helpTopics");
-    topics->setMaximumWidth(220);
+    topics->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* text = new QTextBrowser;
     text->setObjectName("helpText");
     text->setOpenExternalLinks(false);
@@ -39,6 +42,11 @@ void showHelpViewer(QWidget* parent, const QString& path)
             topics->addItem(item);
         }
     }
+    // As wide as the longest topic, with room for a vertical scroll bar on a short screen.
+    constexpr int kMinTopicsWidth = 160, kPadding = 8;
+    const int scrollBar = topics->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, topics);
+    topics->setFixedWidth(
+        std::max(kMinTopicsWidth, topics->sizeHintForColumn(0) + 2 * topics->frameWidth() + scrollBar + kPadding));
     QObject::connect(topics, &QListWidget::currentItemChanged, text, [text](QListWidgetItem* item) {
         if (item)
             text->scrollToAnchor(item->data(Qt::UserRole).toString());

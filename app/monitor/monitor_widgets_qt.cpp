@@ -94,7 +94,7 @@ QLabel* makeValueLabel(QWidget* parent, const QString& name, int width, int heig
     l->setAlignment(align | Qt::AlignVCenter);
     l->setFrameShape(QFrame::Panel);
     l->setFrameShadow(QFrame::Sunken);
-    l->setContentsMargins(2, 0, 3, 0);
+    l->setIndent(3); // a contents margin would move the frame inside the cell
     setColors(l, palette::kWhite);
     keepPlaceWhenHidden(l);
     return l;
@@ -136,10 +136,15 @@ void showLamp(QWidget* lamp, const Lamp& state)
 
 void showStepColours(QWidget* step, int16_t status)
 {
-    if (hasStatus(status, StatusBit::StepMark))
-        setColors(step, palette::kBlack, palette::kWhite);
-    else
-        setColors(step, palette::kWhite, palette::kBlack);
+    const bool inverted = hasStatus(status, StatusBit::StepMark);
+    const QColor background = inverted ? palette::kBlack : palette::kWhite;
+    setColors(step, background, inverted ? palette::kWhite : palette::kBlack);
+    // The sunken frame's highlight edge takes the cell's colour: white on black would show as a sliver.
+    QPalette p = step->palette();
+    if (p.color(QPalette::Light) != background) {
+        p.setColor(QPalette::Light, background);
+        step->setPalette(p);
+    }
 }
 
 void keepPlaceWhenHidden(QWidget* w)

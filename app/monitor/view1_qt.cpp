@@ -285,7 +285,7 @@ QWidget* OneChannelView::buildManual()
     m_manualValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_manualValue->setFrameShape(QFrame::Panel);
     m_manualValue->setFrameShadow(QFrame::Sunken);
-    m_manualValue->setContentsMargins(2, 0, 3, 0);
+    m_manualValue->setIndent(3);
     m_manualValue->setToolTip("Double-click to enter the manual output value");
     setColors(m_manualValue, palette::kWhite);
     h->addWidget(m_manualSpin);

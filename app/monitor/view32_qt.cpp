@@ -27,7 +27,7 @@ QLabel* valueLabel(QWidget* parent, const QString& name, int width, Qt::Alignmen
     l->setFrameShape(QFrame::Panel);
     l->setFrameShadow(QFrame::Sunken);
     l->setMargin(0);
-    l->setContentsMargins(2, 0, 3, 0);
+    l->setIndent(3); // a contents margin would move the frame inside the cell
     setColors(l, palette::kWhite);
     return l;
 }

@@ -256,7 +256,7 @@ void AllMon8View::buildFrame(int i, QWidget* parent)
     f.manualValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     f.manualValue->setFrameShape(QFrame::Panel);
     f.manualValue->setFrameShadow(QFrame::Sunken);
-    f.manualValue->setContentsMargins(2, 0, 3, 0);
+    f.manualValue->setIndent(3);
     f.manualValue->setToolTip("Double-click to enter the manual output value");
     setColors(f.manualValue, palette::kWhite);
     m->addWidget(new QLabel("ManualMV", f.manual));

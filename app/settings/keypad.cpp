@@ -2,6 +2,7 @@
 
 #include "core/format_value.h"
 #include "core/setting_codes.h"
+#include "settings/setting_captions.h"
 #include "settings/setting_limits.h"
 #include "settings/setting_window_model.h"
 
@@ -76,6 +77,7 @@ bool Keypad::open(int unit, int pattern, int code, int index, int timePart, int1
     m_texts = {};
     m_texts.lblNow = std::to_string(now);
     m_texts.lblLimit = std::move(limitText);
+    m_texts.title = keypadTitle(m_state, unit, pattern, code, index, timePart);
     setInput(std::nullopt);
     return true;
 }

@@ -20,6 +20,7 @@ struct KeypadTexts {
     std::string lblLimit;  // the item's range text
     std::string txtNewSet; // lblInput with the item's decimals
     std::string lblInput;  // the pending entry as a raw integer text, or empty
+    std::string title;     // the window title: the unit and the item being edited
 };
 
 enum class KeypadResult : uint8_t {

@@ -3,6 +3,7 @@
 #include "core/pattern_profile.h"
 #include "core/setting_codes.h"
 #include "platform/qt_host_qt.h"
+#include "settings/setting_captions.h"
 #include "settings/setting_window_model.h"
 #include "settings/tenkey_qt.h"
 
@@ -78,53 +79,10 @@ constexpr int kLabelHeight = 20;
 constexpr int kCaptionWidth = 190;  // row captions of the step and block grids
 constexpr int kChoiceContents = 24; // characters a drop-down shows before its list opens
 
-// Row captions of the numeric labels and drop-downs.
-// clang-format off
-const std::map<int, const char*> kCaptions{
-    {SC::StepSV, "Step SV"}, {SC::Pbk, "PID block No."}, {SC::Wbk, "Wait block No."},
-    {SC::Abk, "Alarm block No."}, {SC::Obk, "Output block No."},
-    {SC::Ts1, "TS1 block No."}, {SC::Ts2, "TS2 block No."}, {SC::Ts3, "TS3 block No."}, {SC::Ts4, "TS4 block No."},
-    {SC::Ts5, "TS5 block No."}, {SC::Ts6, "TS6 block No."}, {SC::Ts7, "TS7 block No."}, {SC::Ts8, "TS8 block No."},
-    {SC::Rep, "Repeat num."}, {SC::Chain, "Pattern link"},
-    {SC::P, "P  OUT1 prop. band [%]"}, {SC::I, "I  Integral time [sec]"}, {SC::D, "D  Derivative time [sec]"},
-    {SC::Arw, "ARW  Anti-reset windup [%]"}, {SC::PB, "OUT2 prop. band"},
-    {SC::A1, "A1 action point"}, {SC::A2, "A2 action point"}, {SC::A3, "A3 action point"},
-    {SC::A4, "A4 action point"},
-    {SC::Olh, "OUT1 high limit [%]"}, {SC::Oll, "OUT1 low limit [%]"}, {SC::Olhb, "OUT2 high limit [%]"},
-    {SC::Ollb, "OUT2 low limit [%]"}, {SC::Orat, "OUT1 rate limit [%]"},
-    {SC::Wait, "Wait value"},
-    {SC::Al3f, "A3 action"}, {SC::Al4f, "A4 action"},
-    {SC::A1hy, "A1 hysteresis"}, {SC::A2hy, "A2 hysteresis"}, {SC::A3hy, "A3 hysteresis"}, {SC::A4hy, "A4 hysteresis"},
-    {SC::A1dy, "A1 delay time"}, {SC::A2dy, "A2 delay time"}, {SC::A3dy, "A3 delay time"}, {SC::A4dy, "A4 delay time"},
-    {SC::Lpt, "Loop break alarm time"}, {SC::Lph, "Loop break alarm span"},
-    {SC::Stlh, "Scaling high limit"}, {SC::Stll, "Scaling low limit"}, {SC::Dp, "Decimal point place"},
-    {SC::Hosei, "Sensor correction"}, {SC::Filt, "PV filter time constant"},
-    {SC::Trselect, "Transmission output"}, {SC::Trsh, "Transmission high limit"},
-    {SC::Trsl, "Transmission low limit"},
-    {SC::Sh, "Main setting high limit"}, {SC::Sl, "Main setting low limit"},
-    {SC::ATmd, "Auto-tuning action"},
-    {SC::Lock, "Setting value lock"}, {SC::Stsv, "Start step SV"}, {SC::Stsel, "Program start"},
-    {SC::Rtyst, "After power failure"}, {SC::Tmsel, "Step time unit"}, {SC::Stptime, "Step time shown"},
-    {SC::Stptemp, "Step SV shown"}, {SC::Petm, "Pattern end output time"}, {SC::Svhold, "SV at program end"},
-    {SC::TS1sel, "TS1 output"}, {SC::TS2sel, "TS2 output"}, {SC::TS3sel, "TS3 output"}, {SC::TS4sel, "TS4 output"},
-    {SC::TS5sel, "TS5 output"},
-    {SC::Cyc, "OUT1 proportional cycle [sec]"}, {SC::Hys, "OUT1 ON/OFF hysteresis"},
-    {SC::Cycb, "OUT2 proportional cycle [sec]"}, {SC::Hysb, "OUT2 ON/OFF hysteresis"},
-    {SC::Cact, "OUT2 cooling action"}, {SC::Db, "Overlap band/Dead band"},
-    {SC::Pdb, "Open/Closed dead band"}, {SC::Otim, "Open output time [sec]"}, {SC::Ctim, "Closed output time [sec]"},
-    {SC::FSv, "Main setting value"}, {SC::FP, "P  OUT1 prop. band [%]"}, {SC::FI, "I  Integral time [sec]"},
-    {SC::FD, "D  Derivative time [sec]"}, {SC::FArw, "ARW  Anti-reset windup [%]"}, {SC::FPb, "OUT2 prop. band"},
-    {SC::Falm1, "A1 action point"}, {SC::Falm2, "A2 action point"}, {SC::Falm3, "A3 action point"},
-    {SC::Falm4, "A4 action point"},
-    {SC::FOlh, "OUT1 high limit [%]"}, {SC::FOll, "OUT1 low limit [%]"}, {SC::FOlhb, "OUT2 high limit [%]"},
-    {SC::FOllb, "OUT2 low limit [%]"}, {SC::FOrat, "OUT1 rate limit [%]"},
-};
-// clang-format on
-
 QString captionOf(int code)
 {
-    const auto it = kCaptions.find(code);
-    return it != kCaptions.end() ? QString::fromUtf8(it->second) : QString();
+    const std::string_view caption = settingCaption(code);
+    return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
 }
 
 QLabel* columnHeading(const QString& text, QWidget* parent)
@@ -459,15 +417,14 @@ QWidget* SubDisp_Set::buildBlockPage()
     // The time parts' own captions: first part hours, second part minutes.
     for (int code : {SC::Tson, SC::Tsoff}) {
         const SettingCodeInfo* info = settingCodeInfo(code);
-        const QString what = code == SC::Tson ? "ON time" : "OFF time";
         const auto& first = m_byBase[std::string(info->control)];
         const auto& second = m_byBase[std::string(info->control2)];
         for (QWidget* w : first)
             if (auto* l = qobject_cast<QLabel*>(w); l && !l->property("setting").toBool())
-                l->setText(what + " [h]");
+                l->setText(toQt(timeItemCaption(m_state, 0, code, 0)));
         for (QWidget* w : second)
             if (auto* l = qobject_cast<QLabel*>(w); l && !l->property("setting").toBool())
-                l->setText(what + " [min]");
+                l->setText(toQt(timeItemCaption(m_state, 0, code, 1)));
     }
     return page;
 }
@@ -578,11 +535,9 @@ void SubDisp_Set::unitChosen(int unit)
 
 void SubDisp_Set::updateTimeCaptions(int unit)
 {
-    // The step time's parts are h:min, or min:s when the unit counts in minutes.
-    const bool minutes = validUnit(unit) && m_state.settings.unit[unit].other.Tmsel == 1;
     if (m_timeCaptions.size() == 2) {
-        m_timeCaptions[0]->setText(minutes ? "Step time [min]" : "Step time [h]");
-        m_timeCaptions[1]->setText(minutes ? "Step time [sec]" : "Step time [min]");
+        m_timeCaptions[0]->setText(toQt(timeItemCaption(m_state, unit, SC::Tm, 0)));
+        m_timeCaptions[1]->setText(toQt(timeItemCaption(m_state, unit, SC::Tm, 1)));
     }
 }
 

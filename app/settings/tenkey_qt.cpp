@@ -1,6 +1,7 @@
 #include "settings/tenkey_qt.h"
 
 #include "platform/qt_host_qt.h"
+#include "settings/setting_captions.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -41,7 +42,7 @@ QLabel* valueBox(QWidget* parent, const char* name)
 SubDisp_Tenkey::SubDisp_Tenkey(Keypad& keypad, QWidget* parent) : QDialog(parent), m_keypad(keypad)
 {
     setObjectName("SubDisp_Tenkey");
-    setWindowTitle("Setting value change display");
+    setWindowTitle(toQt(std::string(kKeypadCaption)));
     setModal(false);
 
     auto* v = new QVBoxLayout(this);
@@ -139,6 +140,8 @@ void SubDisp_Tenkey::showTexts()
     m_limit->setText(toQt(t.lblLimit));
     m_entry->setText(toQt(t.txtNewSet));
     m_input->setText(toQt(t.lblInput));
+    if (!t.title.empty())
+        setWindowTitle(toQt(t.title));
 }
 
 void SubDisp_Tenkey::cmdOK_Click() { finish(m_keypad.pressOK()); }

@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,60 @@ TEST_F(NameDialogsTest, ReopeningShowsTheStoredNamesNotAbandonedEntries)
     EXPECT_EQ(box(&dialog, 6)->text(), "Loaded later");
 }
 
+TEST_F(NameDialogsTest, CancelStoresNothingAndTheNextShowingHasTheStoredNames)
+{
+    const std::string before = readBytes(kNameFileName);
+    SubDisp_Name dialog(state, prompter);
+    int refreshed = 0;
+    dialog.setNamesSaved([&] { ++refreshed; });
+    struct Way {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Way ways[] = {
+        {"Cancel button", [&] { child<QPushButton>(&dialog, "cmdCancel")->click(); }},
+        {"Escape", [&] { QTest::keyClick(box(&dialog, 2), Qt::Key_Escape); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        dialog.show();
+        box(&dialog, 2)->setText("Typed, not saved");
+        box(&dialog, 9)->clear();
+        way.leave();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(refreshed, 0);
+        EXPECT_TRUE(prompter.messages.empty());
+        EXPECT_EQ(readBytes(kNameFileName), before);
+        EXPECT_EQ(state.names[2].unit, "Channel 2");
+        EXPECT_EQ(state.names[9].unit, "Channel 9");
+
+        dialog.show();
+        EXPECT_EQ(box(&dialog, 2)->text(), "Channel 2");
+        EXPECT_EQ(box(&dialog, 9)->text(), "Channel 9");
+        dialog.hide();
+    }
+}
+
+TEST_F(NameDialogsTest, TimeSignalDialogTitleNamesTheUnit)
+{
+    state.names[6].unit = "Kiln";
+    state.names[7].unit = "";
+    SubDisp_Tsname dialog(state, prompter);
+    const std::pair<int, QString> cases[] = {
+        {6, "Kiln (No. 6) - The time signal name registration"},
+        {7, "No. 7 - The time signal name registration"}, // no name: the number alone
+        {31, "Channel 31 (No. 31) - The time signal name registration"},
+    };
+    for (const auto& [unit, title] : cases) {
+        dialog.setUnit(unit);
+        EXPECT_EQ(dialog.windowTitle(), title) << unit;
+    }
+    dialog.setUnit(kMaxUnits); // refused: the dialog still names the unit it edits
+    EXPECT_EQ(dialog.unit(), 31);
+    EXPECT_EQ(dialog.windowTitle(), cases[2].second);
+}
+
 TEST_F(NameDialogsTest, TimeSignalNamesOfOneUnitChangeOnlyItsRecord)
 {
     const std::string before = readBytes(kNameFileName);
@@ -144,7 +199,7 @@ TEST_F(NameDialogsTest, TimeSignalNamesOfOneUnitChangeOnlyItsRecord)
     dialog.setNamesSaved([&](int unit) { refreshedUnit = unit; });
     dialog.setUnit(4);
     dialog.show();
-    EXPECT_EQ(dialog.windowTitle(), "The time signal name registration");
+    EXPECT_EQ(dialog.windowTitle(), "Channel 4 (No. 4) - The time signal name registration");
     EXPECT_EQ(box(&dialog, 0)->text(), "TS1");
     EXPECT_EQ(box(&dialog, 7)->text(), "TS8");
 

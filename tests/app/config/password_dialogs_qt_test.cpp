@@ -6,6 +6,7 @@
 #include "file_bytes.h"
 #include "temp_folder.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -85,6 +86,9 @@ TEST_F(PasswordDialogsTest, LoginGuardGrantsOnlyForTheStoredPassword)
             auto* box = child<QLineEdit>(&dialog, "txtPassword");
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->echoMode(), QLineEdit::Password);
+            auto* label = child<QLabel>(&dialog, "lblPassword");
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->buddy(), box); // the field is named, and Alt+P reaches it
             for (qsizetype i = 0; i < c.attempts.size(); ++i) {
                 const bool right = c.granted && i == c.attempts.size() - 1;
                 enter(&dialog, "txtPassword", c.attempts[i]);

@@ -3,6 +3,8 @@
 
 #include <QDialog>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QTest>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
@@ -34,6 +36,17 @@ TEST(HelpViewer, TheShippedHelpOpensWithItsTopics)
                               "The 32-Channel monitor", "CSV logging", "Password"})
         EXPECT_TRUE(names.contains(topic)) << topic;
     EXPECT_TRUE(test::child<QTextBrowser>(dialog, "helpText")->toPlainText().contains("ttyUSB0"));
+
+    // Every topic fits the list: nothing clipped, nothing to scroll sideways.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(topics->horizontalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(topics->horizontalScrollBar()->isVisible());
+    for (int i = 0; i < topics->count(); ++i) {
+        const QRect item = topics->visualItemRect(topics->item(i));
+        EXPECT_LE(topics->fontMetrics().horizontalAdvance(topics->item(i)->text()) + item.left(),
+                  topics->viewport()->width())
+            << topics->item(i)->text().toStdString();
+    }
 }
 
 TEST(HelpViewer, AMissingFileIsSaidInTheViewer)

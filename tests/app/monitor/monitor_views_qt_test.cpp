@@ -241,6 +241,37 @@ TEST_F(MonitorViews, ButtonsAndLabelsShowTheStatusWord)
     EXPECT_EQ(background(w("lblSelstp")), white);
 }
 
+TEST_F(MonitorViews, AnInvertedStepCellHasNoLightEdge)
+{
+    // The sunken frame's highlight edge is white; on a black cell it showed as a sliver.
+    const int unit = 3;
+    state.devices[unit].Status = kProgram | kStepMark;
+    struct View {
+        std::function<void()> show;
+        std::string cell;
+    };
+    const View views[] = {
+        {[&] { show32(); }, "lblAM32stp(3)"},
+        {[&] { show8(); }, "lblAMrstp(3)"},
+        {[&] { show1(unit); }, "lblSelstp"},
+    };
+    for (const View& v : views) {
+        SCOPED_TRACE(v.cell);
+        v.show();
+        const QImage image = w(v.cell)->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        // The digit sits in the middle; the edges, a few pixels deep, are frame and background.
+        constexpr int kEdge = 5;
+        int light = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const bool edge = x < kEdge || x >= image.width() - kEdge || y == 0 || y == image.height() - 1;
+                light += edge && qGray(image.pixel(x, y)) > 160;
+            }
+        EXPECT_EQ(light, 0);
+    }
+}
+
 TEST_F(MonitorViews, LampsFollowTheirBits)
 {
     const QColor green(0, 255, 0), red(255, 0, 0), white(255, 255, 255);

@@ -171,6 +171,43 @@ TEST_F(KeypadTest, OpeningShowsTheCurrentValueAndRange)
     }
 }
 
+TEST_F(KeypadTest, TitleNamesTheUnitAndTheItem)
+{
+    state.names[kUnit].unit = "Furnace A";
+    const std::string unitName = "Furnace A (No. 3) - ";
+    const std::string caption = " - Setting value change display";
+    struct Case {
+        int code, index, part;
+        int16_t stepTimeUnit; // Tmsel: 1 counts steps in minutes and seconds
+        std::string item;
+    };
+    const std::vector<Case> cases{
+        {SettingCode::StepSV, 5, 0, 0, "Step SV, pattern 2, step 5"},
+        {SettingCode::Tm, 1, 0, 0, "Step time [h], pattern 2, step 1"},
+        {SettingCode::Tm, 1, 1, 0, "Step time [min], pattern 2, step 1"},
+        {SettingCode::Tm, 1, 1, 1, "Step time [sec], pattern 2, step 1"},
+        {SettingCode::Rep, 0, 0, 0, "Repeat num., pattern 2"},
+        {SettingCode::P, 7, 0, 0, "P  OUT1 prop. band [%], block 7"},
+        {SettingCode::Tson, 12, 1, 0, "ON time [min], block 12"},
+        {SettingCode::FSv, 0, 0, 0, "Main setting value"},
+        {SettingCode::Stlh, 0, 0, 0, "Scaling high limit"},
+    };
+    for (const Case& c : cases) {
+        other().Tmsel = c.stepTimeUnit;
+        ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, c.code, c.index, c.part)) << c.item;
+        EXPECT_EQ(keypad.texts().title, unitName + c.item + caption);
+    }
+    ASSERT_TRUE(keypad.openRunPattern(kUnit));
+    EXPECT_EQ(keypad.texts().title, unitName + "Pattern to run" + caption);
+    ASSERT_TRUE(keypad.openManualOutput(kUnit));
+    EXPECT_EQ(keypad.texts().title, unitName + "Manual output [%]" + caption);
+
+    // A unit without a name is still told by its number.
+    state.names[kUnit].unit.clear();
+    ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::FSv, 0, 0));
+    EXPECT_EQ(keypad.texts().title, "No. 3 - Main setting value - Setting value change display");
+}
+
 TEST_F(KeypadTest, OnlyNumericLabelsOpenIt)
 {
     EXPECT_FALSE(keypad.openSetting(kUnit, kPattern, SettingCode::Dp, 0, 0)); // a drop-down

@@ -26,6 +26,7 @@ protected:
         state.types[kUnit].InputType = 6; // one decimal
         Datainitial(state);
         state.devices[kUnit].RunPattern = 6;
+        state.names[kUnit].unit = "Dryer 1";
     }
 
     QString text(const char* name)
@@ -51,7 +52,7 @@ TEST_F(TenkeyWindow, ThePatternToRunIsSentWhenAccepted)
 {
     ASSERT_TRUE(window.openRunPattern(kUnit));
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(window.windowTitle(), "Setting value change display");
+    EXPECT_EQ(window.windowTitle(), "Dryer 1 (No. 2) - Pattern to run - Setting value change display");
     EXPECT_EQ(text("lblNow"), "6");
     EXPECT_EQ(text("lblLimit"), " 0 to 9 ");
     EXPECT_EQ(text("txtNewSet"), "");
@@ -120,6 +121,7 @@ TEST_F(TenkeyWindow, CancelAndTheCloseBoxStoreNothing)
 TEST_F(TenkeyWindow, ASettingEntryReportsTheLabelToUpdate)
 {
     ASSERT_TRUE(window.openSetting(kUnit, 1, SettingCode::StepSV, 3, 0));
+    EXPECT_EQ(window.windowTitle(), "Dryer 1 (No. 2) - Step SV, pattern 1, step 3 - Setting value change display");
     QSignalSpy finished(&window, &SubDisp_Tenkey::entryFinished);
     for (const char* key : {"Ten_key(2)", "Ten_key(5)", "Ten_key(0)"})
         click(key);
