@@ -10,6 +10,7 @@
 #include "monitor/view1_qt.h"
 #include "monitor/view32_qt.h"
 #include "monitor/view8_qt.h"
+#include "platform/program_folder.h"
 #include "platform/qt_host_qt.h"
 
 #include <QCloseEvent>
@@ -365,7 +366,7 @@ bool MainDisp::guarded() { return !loginGuard || loginGuard(); }
 
 void MainDisp::showHelp()
 {
-    const QString path = QDir(QString::fromStdString(m_ctx.programFolder)).filePath("Vantrel_US.HLP");
+    const QString path = QDir(QString::fromStdString(m_ctx.programFolder)).filePath(kHelpFileName);
     showHelpViewer(this, path);
 }
 

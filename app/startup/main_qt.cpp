@@ -17,6 +17,7 @@
 #include "monitor/view1_qt.h"
 #include "monitor/wait_disp_qt.h"
 #include "platform/folder_lock.h"
+#include "platform/program_folder.h"
 #include "platform/qt_host_qt.h"
 #include "settings/keypad.h"
 #include "settings/load_save_qt.h"
@@ -45,6 +46,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <unistd.h>
 #include <utility>
@@ -86,9 +88,23 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    const std::string programFolder = fromQt(QCoreApplication::applicationDirPath());
+    const std::string programDir = fromQt(QCoreApplication::applicationDirPath());
+    auto environment = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    const ProgramFolders folders = chooseProgramFolders(programDir, environment("XDG_DATA_HOME"), environment("HOME"));
+    const std::string& programFolder = folders.data;
 
     QtPrompter prompter;
+    if (folders.installed) {
+        const std::string failed = prepareUserFolder(programFolder, programDir);
+        if (!failed.empty()) {
+            std::fprintf(stderr, "Vantrel: %s\n", failed.c_str());
+            prompter.message(failed);
+            return 1;
+        }
+    }
     // No one answers a box in an unattended run, from the first one on.
     std::unique_ptr<UnattendedBoxes> unattendedBoxes;
     if (unattendedRun(QCoreApplication::arguments()))
