@@ -4,7 +4,12 @@
 #include "core/unit_bits.h"
 #include "device/transfer_items.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel {
 
@@ -124,15 +129,38 @@ std::string configuredPortName(const ProgramState& state)
     return "COM" + std::to_string(index + 1);
 }
 
-std::string configuredPortPath(const ProgramState& state)
+std::string configuredPortDevice(const ProgramState& state)
 {
     const std::string name = configuredPortName(state);
     const std::filesystem::path mapped = "ports/" + name;
     std::error_code error;
     if (!std::filesystem::is_symlink(mapped, error) && !std::filesystem::exists(mapped, error))
         return "/dev/ttyS" + std::to_string(name.back() - '1');
-    const std::filesystem::path target = std::filesystem::read_symlink(mapped, error);
-    return error ? mapped.string() : mapped.string() + " -> " + target.string();
+    return mapped.string();
+}
+
+std::string configuredPortPath(const ProgramState& state)
+{
+    const std::string device = configuredPortDevice(state);
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(device, error);
+    return error ? device : device + " -> " + target.string();
+}
+
+std::string portAccessProblem(const ProgramState& state)
+{
+    const std::string device = configuredPortDevice(state);
+    if (::access(device.c_str(), F_OK) != 0)
+        return std::strerror(errno);
+    if (::access(device.c_str(), R_OK | W_OK) == 0)
+        return {};
+    std::string text = std::strerror(errno);
+    struct stat st {};
+    if (::stat(device.c_str(), &st) == 0 && (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP)) {
+        if (const struct group* g = ::getgrgid(st.st_gid))
+            text += std::string(" (members of the group ") + g->gr_name + " may use it)";
+    }
+    return text;
 }
 
 bool markLineDown(ProgramState& state, LineStatus status, const std::string& reason)

@@ -57,6 +57,12 @@ std::string configuredPortName(const ProgramState& state);
 // program folder when there is one (with the device it links to:
 // "ports/COM1 -> /dev/ttyUSB0"), else "/dev/ttyS0".."/dev/ttyS7".
 std::string configuredPortPath(const ProgramState& state);
+// The path opened for that port: "ports/COM1" or "/dev/ttyS0".
+std::string configuredPortDevice(const ProgramState& state);
+// What a look at the device tells when it cannot be opened: missing, or not
+// readable and writable by this user ("Permission denied (members of the
+// group dialout may use it)"). Empty when it looks usable.
+std::string portAccessProblem(const ProgramState& state);
 // Puts the line down: every connected unit is marked failed, no request is
 // sent until markLineUp, and a write still waiting is dropped (it would go out
 // long after the user gave it). True when the line was up before.

@@ -42,6 +42,11 @@ bool openPort(const ProgramState& state, StdCommClient& comm, std::string& reaso
         else
             reason = kNotOpenedReason;
     }
+    // The library's own words may not say why: a look at the device can.
+    if (reason == kNotOpenedReason) {
+        if (const std::string problem = portAccessProblem(state); !problem.empty())
+            reason = problem;
+    }
     return false;
 }
 
@@ -62,6 +67,12 @@ bool anyUnitAnswers(ProgramState& state, DeviceCommands& commands, Host& host)
 }
 
 } // namespace
+
+std::string connectionFailedMessage(const ProgramState& state)
+{
+    return std::string(kConnectionFailedMessage) + "\r\n\r\n" + configuredPortName(state) + " (" +
+           configuredPortPath(state) + "): " + state.line.Reason + ".";
+}
 
 std::string noUnitAnswersMessage(const ProgramState& state)
 {
@@ -84,7 +95,7 @@ void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& 
     else
         markLineDown(state, LineStatus::NotOpened, reason);
     if (!opened && host.prompter)
-        host.prompter->message(kConnectionFailedMessage);
+        host.prompter->message(connectionFailedMessage(state));
 
     if (host.startupProgress) {
         host.startupProgress->setMaximum(kMonitorItemCount * state.conditions.UnitCount + kTransferProgressMax);

@@ -15,6 +15,9 @@ inline constexpr const char* kConnectionFailedMessage =
     "Check the communication connections.\r\n"
     "Check if communication cables are connected properly or communication condition is set correctly.";
 
+// The message with the port, its device and why it did not open.
+std::string connectionFailedMessage(const ProgramState& state);
+
 // Port and speed from the conditions; 7 data bits, even parity, 1 stop bit, no flow control.
 void ConfigurePort(const ProgramState& state, StdCommClient& comm);
 

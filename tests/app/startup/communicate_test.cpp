@@ -101,7 +101,12 @@ TEST(ConnectAtStartup, AMissingPortIsReportedAndNothingIsSent)
     ConnectAtStartup(c.state, c.comm, c.commands, c.fake.host);
     EXPECT_FALSE(c.state.PortOpened);
     ASSERT_EQ(c.fake.prompter.messages.size(), 1u);
-    EXPECT_EQ(c.fake.prompter.messageTexts()[0], kConnectionFailedMessage);
+    const std::string said = c.fake.prompter.messageTexts()[0];
+    EXPECT_EQ(said.rfind(kConnectionFailedMessage, 0), 0u) << said;
+    // Which device, and why: the link leads nowhere.
+    EXPECT_EQ(said, connectionFailedMessage(c.state));
+    const std::string target = (c.folder.path() / "nothing-here").string();
+    EXPECT_NE(said.find("COM1 (ports/COM1 -> " + target + "): No such file or directory."), std::string::npos) << said;
     // A receive asked for later does nothing on a line that never opened.
     c.commands.EnsureUnitSettings(3);
     c.commands.ReadAllMonitorItems();

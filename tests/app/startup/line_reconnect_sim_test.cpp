@@ -120,7 +120,7 @@ TEST_F(LineOnSim, APortNotOpenedAtStartUpIsOpenedOnceTheSimulatorIsThere)
     folder.linkPort(1, folder.path() / "no-simulator");
     connect();
     EXPECT_EQ(state.line.Status, LineStatus::NotOpened);
-    EXPECT_EQ(fake.prompter.messageTexts(), std::vector<std::string>{kConnectionFailedMessage});
+    EXPECT_EQ(fake.prompter.messageTexts(), std::vector<std::string>{connectionFailedMessage(state)});
     for (int u = 0; u < kUnits; ++u) {
         EXPECT_TRUE(state.devices[u].CommFailed);
         EXPECT_TRUE(state.devices[u].NeverRead);
