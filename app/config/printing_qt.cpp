@@ -23,6 +23,7 @@ namespace vantrel {
 namespace {
 
 constexpr const char* kPdfFileFilter = "PDF file|*.pdf";
+constexpr const char* kPrintStatusName = "lblPrintStatus";
 
 QStringList toQtList(const std::vector<std::string>& names)
 {
@@ -34,7 +35,7 @@ QStringList toQtList(const std::vector<std::string>& names)
 
 std::string pdfReplaceQuestion(const std::string& path)
 {
-    return "The file " + path + " exists. Would you like to replace it?";
+    return "The file " + path + " exists.\nWould you like to replace it?";
 }
 
 std::vector<std::string> stdNames(const QStringList& names)
@@ -242,8 +243,18 @@ bool WindowPrinter::print(QWidget* window)
 void WindowPrinter::report(QWidget* window, const std::string& text)
 {
     m_lastStatus = toQt(text);
-    if (auto* main = qobject_cast<QMainWindow*>(window ? window->window() : nullptr))
-        main->statusBar()->showMessage(m_lastStatus);
+    auto* main = qobject_cast<QMainWindow*>(window ? window->window() : nullptr);
+    if (!main)
+        return;
+    // A label of its own, not a temporary message: a menu's status tips would wipe that.
+    auto* label = main->statusBar()->findChild<QLabel*>(kPrintStatusName);
+    if (!label) {
+        label = new QLabel(main->statusBar());
+        label->setObjectName(kPrintStatusName);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        main->statusBar()->addWidget(label, 1);
+    }
+    label->setText(m_lastStatus);
 }
 
 } // namespace vantrel

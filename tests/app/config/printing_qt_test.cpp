@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace vantrel {
 namespace {
 
@@ -165,21 +167,26 @@ protected:
     QStringList printers;
     QString systemDefault;
     WindowPrinter printing{prompter, folder.path().string()};
-    QMainWindow window;
+    std::unique_ptr<QMainWindow> window; // made once the application exists
 
     void SetUp() override
     {
         PrintingTest::SetUp();
+        window = std::make_unique<QMainWindow>();
         printing.installedPrinters = [this] { return printers; };
         printing.defaultPrinter = [this] { return systemDefault; };
-        window.setWindowTitle("KV-310 Monitor");
-        auto* face = new QLabel("Monitor", &window);
+        window->setWindowTitle("KV-310 Monitor");
+        auto* face = new QLabel("Monitor", window.get());
         face->setStyleSheet("background: #2060c0; color: white;");
-        window.setCentralWidget(face);
-        window.resize(800, 600);
+        window->setCentralWidget(face);
+        window->resize(800, 600);
     }
 
-    QString status() const { return window.statusBar()->currentMessage(); }
+    QString status() const
+    {
+        auto* label = window->statusBar()->findChild<QLabel*>("lblPrintStatus");
+        return label ? label->text() : QString();
+    }
 
     // Runs the choice dialog, choosing `entry` (or cancelling when empty); returns what it showed.
     struct Shown {
@@ -202,7 +209,7 @@ protected:
             list->setCurrentText(entry);
             child<QPushButton>(&dialog, "prnOK")->click();
         });
-        const bool chosen = printing.choosePrinter(&window);
+        const bool chosen = printing.choosePrinter(window.get());
         EXPECT_EQ(chosen, !entry.isEmpty());
         return shown;
     }
@@ -219,7 +226,7 @@ TEST_F(WindowPrinterTest, WithoutPrintersThePrintOffersAPdfFileAndSaysWhereItWen
     const auto pdf = folder.path() / "monitor.pdf";
     prompter.yesNoAnswers = {true};
     prompter.saveAnswers = {pdf.string()};
-    EXPECT_TRUE(printing.print(&window));
+    EXPECT_TRUE(printing.print(window.get()));
     ASSERT_EQ(prompter.questions.size(), 1u);
     EXPECT_EQ(prompter.questions[0].text, "No printer is installed.\nDo you want to print to a PDF file instead?");
     ASSERT_EQ(prompter.saveDialogs.size(), 1u);
@@ -231,7 +238,7 @@ TEST_F(WindowPrinterTest, WithoutPrintersThePrintOffersAPdfFileAndSaysWhereItWen
 
     // No: nothing is asked or written, and the status says so.
     prompter.yesNoAnswers = {false};
-    EXPECT_FALSE(printing.print(&window));
+    EXPECT_FALSE(printing.print(window.get()));
     EXPECT_EQ(prompter.saveDialogs.size(), 1u);
     EXPECT_EQ(status(), "Not printed.");
     EXPECT_EQ(prompter.unanswered, 0);
@@ -251,7 +258,7 @@ TEST_F(WindowPrinterTest, ChoosingPdfFilePrintsThereAndProposesTheLastFileNextTi
     std::filesystem::create_directories(sub);
     const auto pdf = sub / "first.pdf";
     prompter.saveAnswers = {pdf.string()};
-    EXPECT_TRUE(printing.print(&window));
+    EXPECT_TRUE(printing.print(window.get()));
     EXPECT_TRUE(prompter.questions.empty()); // a printer exists, PDF was chosen: no question
     expectPdf(pdf);
     EXPECT_TRUE(status().endsWith("first.pdf."));
@@ -261,10 +268,10 @@ TEST_F(WindowPrinterTest, ChoosingPdfFilePrintsThereAndProposesTheLastFileNextTi
     std::filesystem::resize_file(pdf, 3);
     prompter.saveAnswers = {pdf.string(), pdf.string()};
     prompter.yesNoAnswers = {false, true};
-    EXPECT_FALSE(printing.print(&window));
+    EXPECT_FALSE(printing.print(window.get()));
     EXPECT_EQ(std::filesystem::file_size(pdf), 3u);
     EXPECT_EQ(status(), "Not printed.");
-    EXPECT_TRUE(printing.print(&window));
+    EXPECT_TRUE(printing.print(window.get()));
     EXPECT_GE(std::filesystem::file_size(pdf), size / 2);
     ASSERT_EQ(prompter.saveDialogs.size(), 3u);
     EXPECT_EQ(prompter.saveDialogs[1].folder, sub.string());
@@ -274,10 +281,10 @@ TEST_F(WindowPrinterTest, ChoosingPdfFilePrintsThereAndProposesTheLastFileNextTi
 
     // A file that cannot be written is told in the status text.
     prompter.saveAnswers = {(folder.path() / "missing" / "x.pdf").string()};
-    EXPECT_FALSE(printing.print(&window));
+    EXPECT_FALSE(printing.print(window.get()));
     EXPECT_TRUE(status().startsWith("Not printed: the PDF file ")) << status().toStdString();
     // Cancelling the save dialog prints nothing.
-    EXPECT_FALSE(printing.print(&window));
+    EXPECT_FALSE(printing.print(window.get()));
     EXPECT_EQ(status(), "Not printed.");
 }
 
@@ -294,7 +301,7 @@ TEST_F(WindowPrinterTest, TheListIsReadWhenTheDialogOpensAndCancelKeepsTheChoice
     EXPECT_EQ(shown.entries, QStringList({"Office", "Plotter", "PDF file"}));
     EXPECT_EQ(printing.selection().printerName, "Plotter");
     // The print goes to the newly chosen printer without a restart (whether it can start depends on the machine).
-    printing.print(&window);
+    printing.print(window.get());
     EXPECT_TRUE(status().contains("printer Plotter")) << status().toStdString();
     EXPECT_TRUE(prompter.saveDialogs.empty());
 
@@ -309,7 +316,7 @@ TEST_F(WindowPrinterTest, TheListIsReadWhenTheDialogOpensAndCancelKeepsTheChoice
     EXPECT_EQ(shown.current, "Plotter");
     EXPECT_EQ(shown.line, "Current printer: Plotter (not available now)");
     prompter.yesNoAnswers = {false};
-    EXPECT_FALSE(printing.print(&window));
+    EXPECT_FALSE(printing.print(window.get()));
     ASSERT_EQ(prompter.questions.size(), 1u);
     EXPECT_EQ(prompter.questions[0].text,
               "The printer Plotter is not available.\nDo you want to print to a PDF file instead?");
