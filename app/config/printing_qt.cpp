@@ -252,6 +252,7 @@ void WindowPrinter::report(QWidget* window, const std::string& text)
         label = new QLabel(main->statusBar());
         label->setObjectName(kPrintStatusName);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setContentsMargins(6, 0, 6, 0);
         main->statusBar()->addWidget(label, 1);
     }
     label->setText(m_lastStatus);
