@@ -242,7 +242,6 @@ bool WindowPrinter::print(QWidget* window)
 
 void WindowPrinter::report(QWidget* window, const std::string& text)
 {
-    m_lastStatus = toQt(text);
     auto* main = qobject_cast<QMainWindow*>(window ? window->window() : nullptr);
     if (!main)
         return;
@@ -255,7 +254,7 @@ void WindowPrinter::report(QWidget* window, const std::string& text)
         label->setContentsMargins(6, 0, 6, 0);
         main->statusBar()->addWidget(label, 1);
     }
-    label->setText(m_lastStatus);
+    label->setText(toQt(text));
 }
 
 } // namespace vantrel

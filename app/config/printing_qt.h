@@ -78,7 +78,6 @@ public:
     bool print(QWidget* window);
 
     const PrinterSelection& selection() const { return m_selection; }
-    const QString& lastStatus() const { return m_lastStatus; }
 
 private:
     std::optional<std::string> askPdfPath(QWidget* window);
@@ -87,7 +86,6 @@ private:
     Prompter& m_prompter;
     std::string m_pdfFolder;
     PrinterSelection m_selection;
-    QString m_lastStatus;
 };
 
 } // namespace vantrel
