@@ -1,12 +1,17 @@
 // Printing a window as a picture fitted to one page, and the printer choice.
 #pragma once
 
+#include "config/print_layout.h"
+#include "platform/host.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QRect>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <string>
 
 class QComboBox;
 class QPrinter;
@@ -26,14 +31,16 @@ std::optional<QRect> PrintImageFitted(QPrinter& printer, const QImage& picture);
 // The main and setting windows' print menu entry.
 bool printWindow(QWidget* window, QPrinter& printer);
 
-// "The printer choice": the installed printers' names in prnName.
+// "The printer choice": the entries (the installed printers' names and "PDF
+// file") in prnName, a line saying where prints go now.
 class SubDisp_Printer final : public QDialog {
     Q_OBJECT
 public:
-    SubDisp_Printer(const QStringList& printerNames, const QString& currentPrinter, QWidget* parent = nullptr);
+    SubDisp_Printer(const QStringList& choices, const QString& currentChoice, const QString& currentPrinterLine = {},
+                    QWidget* parent = nullptr);
 
-    // PrinterChoice: an index into the list, -1 for a name that is no
-    // printer's, -2 after Cancel or closing.
+    // PrinterChoice: an index into the entries, -1 for a name that is no
+    // entry's, -2 after Cancel or closing.
     int printerChoice() const { return m_choice; }
 
 public slots:
@@ -46,13 +53,39 @@ private:
     int m_choice;
 };
 
-// Shows the printer choice dialog until a listed printer is chosen (its
-// index) or the dialog is cancelled (nullopt).
-std::optional<int> runPrinterChoice(const QStringList& printerNames, const QString& currentPrinter,
-                                    QWidget* parent = nullptr);
+// Shows the printer choice dialog until a listed entry is chosen (its index)
+// or the dialog is cancelled (nullopt).
+std::optional<int> runPrinterChoice(const QStringList& choices, const QString& currentChoice,
+                                    const QString& currentPrinterLine = {}, QWidget* parent = nullptr);
 
-// The printer menu entry over the installed printers: makes the chosen one
-// `printer`'s printer. False after Cancel, the printer unchanged.
-bool choosePrinter(QPrinter& printer, QWidget* parent = nullptr);
+// The printer and print menu entries of the main and setting windows. The
+// chosen printer is kept by name and given to a fresh printer object for each
+// job, so a printer chosen now prints at once.
+class WindowPrinter {
+public:
+    explicit WindowPrinter(Prompter& prompter, std::string pdfFolder = {});
+
+    // The system's printers and its default one, read at each use (a printer
+    // added while the program runs is listed at once).
+    std::function<QStringList()> installedPrinters;
+    std::function<QString()> defaultPrinter;
+
+    // The printer choice dialog; false after Cancel, the choice unchanged.
+    bool choosePrinter(QWidget* parent = nullptr);
+    // Prints `window`'s picture where the choice says (asking for a PDF file
+    // when that is chosen or no printer is installed) and says in the
+    // window's status bar where it went. True when printed.
+    bool print(QWidget* window);
+
+    const PrinterSelection& selection() const { return m_selection; }
+
+private:
+    std::optional<std::string> askPdfPath(QWidget* window);
+    void report(QWidget* window, const std::string& text);
+
+    Prompter& m_prompter;
+    std::string m_pdfFolder;
+    PrinterSelection m_selection;
+};
 
 } // namespace vantrel

@@ -39,7 +39,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QPrinter>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -232,9 +231,9 @@ int main(int argc, char** argv)
     };
     SubDisp_Version version(&mainDisp);
     mainDisp.openVersion = [&] { version.open(); };
-    QPrinter printer; // the current printer
-    mainDisp.choosePrinter = [&] { choosePrinter(printer, &mainDisp); };
-    mainDisp.printWindow = [&] { printWindow(&mainDisp, printer); };
+    WindowPrinter printing(prompter, programFolder);
+    mainDisp.choosePrinter = [&] { printing.choosePrinter(&mainDisp); };
+    mainDisp.printWindow = [&] { printing.print(&mainDisp); };
 
     host.redrawSettings = [&] {
         if (settingWindow)
@@ -256,8 +255,8 @@ int main(int argc, char** argv)
                 if (polling)
                     mainDisp.startPolling();
             };
-            h.choosePrinter = [&] { choosePrinter(printer, settingWindow); };
-            h.printWindow = [&](QWidget* window) { printWindow(window, printer); };
+            h.choosePrinter = [&] { printing.choosePrinter(settingWindow); };
+            h.printWindow = [&](QWidget* window) { printing.print(window); };
             // A dialog's modal loop opened inside a running job's yield would hold the job up.
             auto whenIdle = [&](const std::function<void()>& open) {
                 return [&, open] {
