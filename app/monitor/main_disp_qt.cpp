@@ -284,8 +284,9 @@ void MainDisp::buildViews()
     central->installEventFilter(this);
 }
 
-// Above the logging frame's place in the bottom right corner, which every
-// view keeps clear of values.
+// Above the logging frame's place in the bottom right corner: the 32-channel
+// rows keep that room free and the 1 channel screen has no value there. The
+// 8-channel pages have no such room; there it covers the last frame's foot.
 void MainDisp::placeCommFrame()
 {
     QWidget* area = centralWidget();
