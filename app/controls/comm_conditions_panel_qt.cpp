@@ -48,8 +48,23 @@ CommConditionsPanel::CommConditionsPanel(const QString& title, QWidget* parent) 
     form->addRow("Setting value reading", m_read);
     m_ok = new QPushButton("OK");
     m_ok->setObjectName("cmdCommOK");
-    form->addRow(QString(), m_ok);
+    m_cancel = new QPushButton("Cancel");
+    m_cancel->setObjectName("cmdCommCancel");
+    m_cancel->setToolTip("Close without changing the communication conditions");
+    // Locked and unlocked panels take the same room, so nothing under the
+    // pointer moves when the buttons appear.
+    for (QPushButton* b : {m_ok, m_cancel}) {
+        QSizePolicy keep = b->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        b->setSizePolicy(keep);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    form->addRow(buttons);
     connect(m_ok, &QPushButton::clicked, this, &CommConditionsPanel::okClicked);
+    connect(m_cancel, &QPushButton::clicked, this, &CommConditionsPanel::cancelClicked);
 }
 
 void CommConditionsPanel::setConditions(const CommConditions& c)
@@ -76,6 +91,7 @@ void CommConditionsPanel::setEditable(bool on)
     for (QWidget* w : std::initializer_list<QWidget*>{m_count, m_spin, m_port, m_speed, m_read})
         w->setEnabled(on);
     m_ok->setVisible(on);
+    m_cancel->setVisible(on);
 }
 
 } // namespace vantrel

@@ -206,6 +206,8 @@ void MainDisp::buildMenus()
     connect(entry(user, "mnuComm", "Communication condition(&C)"), &QAction::triggered, this, [this] {
         m_commPanel->setConditions(m_ctx.state.conditions);
         m_commPanel->setEditable(true);
+        m_commPanel->resize(m_commPanel->sizeHint());
+        placeCommFrame();
         m_commPanel->show();
         m_commPanel->raise();
     });
@@ -260,8 +262,12 @@ void MainDisp::buildViews()
     m_commPanel->setObjectName("frmCommInit");
     m_commPanel->setAutoFillBackground(true);
     m_commPanel->hide();
-    m_commPanel->move(380, 60);
+    // Tight, so it fits the corner under the chart of the 1 channel screen.
+    m_commPanel->layout()->setContentsMargins(8, 4, 8, 4);
+    m_commPanel->layout()->setSpacing(3);
     m_commPanel->resize(m_commPanel->sizeHint());
+    // Nothing is stored before OK; the next opening loads the conditions again.
+    connect(m_commPanel, &CommConditionsPanel::cancelClicked, m_commPanel, &QWidget::hide);
     connect(m_commPanel, &CommConditionsPanel::okClicked, this, [this] {
         const MainCommOkResult r = MainCommOK(m_ctx.state, *m_ctx.host.prompter, m_commPanel->shown());
         if (r.applied) {
@@ -276,6 +282,25 @@ void MainDisp::buildViews()
     m_logFrame->hide();
     // The frame goes as soon as its interval is stored, not at the next timer check.
     connect(m_logFrame->ok, &QPushButton::clicked, this, [this] { refreshLogMenus(); });
+    central->installEventFilter(this);
+}
+
+// Above the logging frame's place in the bottom right corner: the 32-channel
+// rows keep that room free and the 1 channel screen has no value there. The
+// 8-channel pages have no such room; there it covers the last frame's foot.
+void MainDisp::placeCommFrame()
+{
+    QWidget* area = centralWidget();
+    const int logHeight = m_logFrame->isVisible() ? m_logFrame->height() : m_logFrame->sizeHint().height();
+    m_commPanel->move(area->width() - m_commPanel->width() - 12,
+                      area->height() - 12 - logHeight - 8 - m_commPanel->height());
+}
+
+bool MainDisp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == centralWidget() && event->type() == QEvent::Resize)
+        placeCommFrame();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainDisp::refreshLogMenus()

@@ -76,11 +76,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
     void buildViews();
     void refreshLogMenus();
+    void placeCommFrame();
     void endRequested();
     void showHelp();
     bool guarded();

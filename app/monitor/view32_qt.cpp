@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vantrel {
 
 namespace {
@@ -42,6 +44,13 @@ QLabel* heading(const QString& text, int width)
 
 constexpr int kNameWidth = 130, kPtnWidth = 40, kStpWidth = 40, kValueWidth = 70, kTimeWidth = 60, kStatusWidth = 60,
               kButtonWidth = 52;
+// The least widths of the columns, in row order (name ... status, RUN, STOP).
+constexpr std::array<int, 9> kBaseWidths = {kNameWidth, kPtnWidth,    kStpWidth,    kValueWidth, kValueWidth,
+                                            kTimeWidth, kStatusWidth, kButtonWidth, kButtonWidth};
+constexpr int kSpacing = 4;
+// The right-hand room where the frames of the main window open.
+constexpr int kFrameRoom = 320;
+constexpr int kTallestRow = 34;
 
 } // namespace
 
@@ -52,16 +61,17 @@ AllMon32View::AllMon32View(ProgramState& state, MonitorActions& actions, QWidget
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(6, 4, 6, 4);
     outer->setSpacing(1);
+    // Rows are sized from the room they are given (fitToWindow), so their
+    // current size must not hold the window at its size.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
 
     auto* head = new QHBoxLayout;
-    head->setSpacing(4);
-    head->addWidget(heading("Channel name", kNameWidth));
-    head->addWidget(heading("PTN", kPtnWidth));
-    head->addWidget(heading("STEP", kStpWidth));
-    head->addWidget(heading("PV", kValueWidth));
-    head->addWidget(heading("SV", kValueWidth));
-    head->addWidget(heading("TIME", kTimeWidth));
-    head->addWidget(heading("Status", kStatusWidth));
+    head->setSpacing(kSpacing);
+    const char* captions[] = {"Channel name", "PTN", "STEP", "PV", "SV", "TIME", "Status"};
+    for (size_t c = 0; c < m_headings.size(); ++c) {
+        m_headings[c] = heading(captions[c], kBaseWidths[c]);
+        head->addWidget(m_headings[c]);
+    }
     head->addStretch(1);
     outer->addLayout(head);
 
@@ -71,7 +81,7 @@ AllMon32View::AllMon32View(ProgramState& state, MonitorActions& actions, QWidget
         r.frame->setObjectName(indexedName("frmAM32", u));
         auto* h = new QHBoxLayout(r.frame);
         h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(4);
+        h->setSpacing(kSpacing);
         r.name = valueLabel(r.frame, indexedName("lblAM32ch", u), kNameWidth, Qt::AlignLeft);
         r.ptn = new ClickLabel(r.frame);
         r.ptn->setObjectName(indexedName("lblAM32ptn", u));
@@ -120,6 +130,56 @@ AllMon32View::AllMon32View(ProgramState& state, MonitorActions& actions, QWidget
     namesChanged();
 }
 
+// Columns widen with the window, clear of the frames' room on the right;
+// rows grow taller, with larger type, when fewer units share the height.
+void AllMon32View::fitToWindow()
+{
+    int base = 0;
+    for (int w : kBaseWidths)
+        base += w + kSpacing;
+    // A failed unit's error text follows its row and needs its room too.
+    const int room = width() - 12 - kFrameRoom - m_rows[0].comerr->sizeHint().width();
+    const double scale = std::clamp(double(room) / base, 1.0, 2.5);
+    const int units = std::max<int>(1, m_state.conditions.UnitCount);
+    const int free = height() - 8 - m_headings[0]->sizeHint().height() - 4;
+    const int rowHeight = std::clamp(free / units - 1, kRowHeight, kTallestRow);
+    if (scale == m_scale && rowHeight == m_rowHeight)
+        return;
+    m_scale = scale;
+    m_rowHeight = rowHeight;
+    auto widthOf = [scale](size_t column) { return int(kBaseWidths[column] * scale); };
+    for (size_t c = 0; c < m_headings.size(); ++c)
+        m_headings[c]->setFixedWidth(widthOf(c));
+    QFont valueFont = font();
+    valueFont.setPixelSize(std::max(13, rowHeight * 2 / 3));
+    QFont boldFont = valueFont;
+    boldFont.setBold(true);
+    for (Row& r : m_rows) {
+        const std::array<QWidget*, 9> cells = {r.name, r.ptn, r.stp, r.pv, r.sv, r.time, r.status, r.run, r.stop};
+        for (size_t c = 0; c < cells.size(); ++c) {
+            cells[c]->setFixedSize(widthOf(c), rowHeight);
+            cells[c]->setFont(valueFont);
+        }
+        r.pv->setFont(boldFont);
+        r.sv->setFont(boldFont);
+        r.comerr->setFixedHeight(rowHeight);
+    }
+}
+
+QSize AllMon32View::minimumSizeHint() const
+{
+    int base = 12;
+    for (int w : kBaseWidths)
+        base += w + kSpacing;
+    return {base, 8 + m_headings[0]->sizeHint().height() + 1 + kMaxUnits * (kRowHeight + 1)};
+}
+
+void AllMon32View::resizeEvent(QResizeEvent* event)
+{
+    MonitorView::resizeEvent(event);
+    fitToWindow();
+}
+
 void AllMon32View::namesChanged()
 {
     for (int u = 0; u < kMaxUnits; ++u)
@@ -128,6 +188,7 @@ void AllMon32View::namesChanged()
 
 void AllMon32View::refresh()
 {
+    fitToWindow();
     for (int u = 0; u < kMaxUnits; ++u) {
         Row& r = m_rows[u];
         const bool connected = u < m_state.conditions.UnitCount;

@@ -16,8 +16,13 @@ public:
     AllMon32View(ProgramState& state, MonitorActions& actions, QWidget* parent = nullptr);
     void refresh() override;
     void namesChanged() override;
+    QSize minimumSizeHint() const override; // 32 rows at their least height
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitToWindow();
     struct Row {
         QFrame* frame = nullptr;
         QLabel* name = nullptr;
@@ -27,6 +32,9 @@ private:
         QLabel* comerr = nullptr;
     };
     std::array<Row, kMaxUnits> m_rows;
+    std::array<QLabel*, 7> m_headings{};
+    double m_scale = 0;
+    int m_rowHeight = 0;
 };
 
 } // namespace vantrel

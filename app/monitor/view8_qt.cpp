@@ -287,12 +287,23 @@ void AllMon8View::buildFrame(int i, QWidget* parent)
 
 void AllMon8View::namesChanged()
 {
+    enablePages();
     for (int i = 0; i < kFrames; ++i)
         m_frames[i].box->setTitle(toQt(m_state.names[unitOfFrame(i)].unit));
 }
 
+void AllMon8View::enablePages()
+{
+    for (int p = 0; p < kPages; ++p) {
+        const bool any = p * kFrames < m_state.conditions.UnitCount;
+        m_pages->setTabEnabled(p, any);
+        m_pages->setTabToolTip(p, any ? QString() : QString("No unit is connected in this range"));
+    }
+}
+
 void AllMon8View::refresh()
 {
+    enablePages();
     for (int i = 0; i < kFrames; ++i) {
         Frame& f = m_frames[i];
         const int unit = unitOfFrame(i);

@@ -52,6 +52,9 @@ private:
     };
     void buildFrame(int index, QWidget* parent);
     void showUnit(Frame& f, int unit);
+    // Pages holding no connected unit cannot be chosen; a larger count
+    // enables them again.
+    void enablePages();
 
     QTabBar* m_pages = nullptr; // TabStrip1
     std::array<Frame, kFrames> m_frames;

@@ -61,6 +61,10 @@ Opuning::Opuning(ProgramState& state, Prompter& prompter, QWidget* parent)
         case OpuningCommOkOutcome::FileError: break;
         }
     });
+    connect(m_panel, &CommConditionsPanel::cancelClicked, this, [this] {
+        m_panel->setConditions(m_state.conditions);
+        m_panel->setEditable(false);
+    });
     load();
 }
 

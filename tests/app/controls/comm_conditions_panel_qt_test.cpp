@@ -23,12 +23,22 @@ TEST(CommConditionsPanel, ShowsLocksAndReturnsWhatTheUserSet)
     EXPECT_EQ(test::child<QComboBox>(&panel, "cmbSpeed")->currentText(), "9600");
     EXPECT_EQ(test::child<QComboBox>(&panel, "cmbRead")->currentText(), "No");
 
+    auto* cancel = test::child<QPushButton>(&panel, "cmdCommCancel");
+    ASSERT_NE(cancel, nullptr);
     panel.setEditable(false);
     EXPECT_FALSE(arrows->isEnabled());
     EXPECT_TRUE(ok->isHidden());
+    EXPECT_TRUE(cancel->isHidden());
+    const QSize locked = panel.sizeHint();
     panel.setEditable(true);
     EXPECT_TRUE(arrows->isEnabled());
     EXPECT_FALSE(ok->isHidden());
+    EXPECT_FALSE(cancel->isHidden());
+    EXPECT_EQ(panel.sizeHint(), locked); // the buttons' room is kept while they are hidden
+    int cancels = 0;
+    QObject::connect(&panel, &CommConditionsPanel::cancelClicked, [&] { ++cancels; });
+    cancel->click();
+    EXPECT_EQ(cancels, 1);
 
     // The arrows change the shown count within 1..32.
     arrows->stepBy(3);

@@ -36,6 +36,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 using namespace vantrel;
@@ -434,11 +435,14 @@ TEST_F(MonitorViews, ALineNeverOpenedShowsItsStateAndNoValuesAsIfRead)
 
 TEST_F(MonitorViews, PagesShowOnlyConnectedUnits)
 {
+    show8(1); // "8 to 15", then the count falls: its page goes, the first one shows
     state.conditions.UnitCount = 5;
     disp->NameSet();
-    show8(1); // "8 to 15"
+    disp->CRTAllMon();
+    EXPECT_EQ(child<QTabBar>(disp.get(), "TabStrip1")->currentIndex(), 0);
+    EXPECT_EQ(child<QGroupBox>(disp.get(), "frmAllMon(0)")->title(), "Unit 0");
     for (int i = 0; i < 8; ++i)
-        EXPECT_FALSE(shown("frmAllMon(" + std::to_string(i) + ")")) << i;
+        EXPECT_EQ(shown("frmAllMon(" + std::to_string(i) + ")"), i < 5) << i;
     show8(0);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(shown("frmAllMon(" + std::to_string(i) + ")"), i < 5) << i;
@@ -446,6 +450,149 @@ TEST_F(MonitorViews, PagesShowOnlyConnectedUnits)
     EXPECT_TRUE(shown("frmAM32(4)"));
     EXPECT_FALSE(shown("frmAM32(5)"));
     EXPECT_EQ(child<QComboBox>(disp.get(), "cmbName")->count(), 5);
+}
+
+// A page beyond the unit count cannot be chosen; a larger count gives it back.
+TEST_F(MonitorViews, PagesBeyondTheUnitCountAreDisabled)
+{
+    const struct {
+        int16_t units;
+        std::array<bool, 4> enabled;
+    } cases[] = {
+        {1, {true, false, false, false}}, {8, {true, false, false, false}}, {9, {true, true, false, false}},
+        {16, {true, true, false, false}}, {17, {true, true, true, false}},  {24, {true, true, true, false}},
+        {25, {true, true, true, true}},   {32, {true, true, true, true}},   {5, {true, false, false, false}},
+    };
+    auto* pages = child<QTabBar>(disp.get(), "TabStrip1");
+    show8(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.units);
+        state.conditions.UnitCount = c.units;
+        disp->NameSet();
+        disp->CRTAllMon();
+        for (int p = 0; p < 4; ++p) {
+            EXPECT_EQ(pages->isTabEnabled(p), c.enabled[p]) << "page " << p;
+            EXPECT_EQ(pages->tabToolTip(p).isEmpty(), c.enabled[p]) << "page " << p;
+        }
+    }
+
+    // A click on a disabled page leaves the shown page, and its frames, as they were.
+    state.conditions.UnitCount = 5;
+    disp->NameSet();
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(2).center());
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(child<QGroupBox>(disp.get(), "frmAllMon(0)")->title(), "Unit 0");
+
+    // Grown while another view is in front: the page can be chosen at once.
+    show32();
+    state.conditions.UnitCount = 20;
+    disp->NameSet();
+    EXPECT_TRUE(pages->isTabEnabled(2));
+    show8(2);
+    EXPECT_EQ(pages->currentIndex(), 2);
+    EXPECT_TRUE(shown("frmAllMon(3)"));
+    EXPECT_FALSE(shown("frmAllMon(4)"));
+}
+
+// The frame opens where it hides no value, on the views the user may be looking at.
+TEST_F(MonitorViews, TheConditionFrameCoversNoValue)
+{
+    state.conditions.UnitCount = 32;
+    state.devices[0].Status = kProgram | kRunning; // the time-signal frame of the 1 channel screen in view
+    disp->NameSet();
+    auto* frame = child<QGroupBox>(disp.get(), "frmCommInit");
+    ASSERT_NE(frame, nullptr);
+    const struct {
+        const char* view;
+        std::function<void()> show;
+        QSize window;
+    } cases[] = {
+        {"32 channels", [this] { show32(); }, {1300, 700}},
+        {"32 channels, least window", [this] { show32(); }, {0, 0}},
+        {"1 channel", [this] { show1(0); }, {1300, 700}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view);
+        disp->resize(c.window.expandedTo(disp->minimumSizeHint()));
+        c.show();
+        disp->findChild<QAction*>("mnuComm")->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(frame->isVisible());
+        const QRect onWindow(frame->mapTo(disp.get(), QPoint(0, 0)), frame->size());
+        EXPECT_TRUE(disp->rect().contains(onWindow));
+        int checked = 0;
+        for (QLabel* l : disp->findChildren<QLabel*>()) {
+            // What a scrolled list holds out of view is not covered either.
+            const QRect seen = l->visibleRegion().boundingRect();
+            if (!l->isVisible() || seen.isEmpty() || l->objectName().isEmpty() || frame->isAncestorOf(l))
+                continue;
+            ++checked;
+            EXPECT_FALSE(onWindow.intersects(seen.translated(l->mapTo(disp.get(), QPoint(0, 0)))))
+                << l->objectName().toStdString();
+        }
+        EXPECT_GT(checked, 100); // the view's values were in front
+        QTest::mouseClick(child<QPushButton>(frame, "cmdCommCancel"), Qt::LeftButton);
+    }
+}
+
+// Cancel closes the frame and keeps the conditions; the next opening shows them again.
+TEST_F(MonitorViews, TheConditionFrameCancelsWithoutAChange)
+{
+    state.conditions = {6, 1, 0, 1};
+    show32();
+    auto* frame = child<QGroupBox>(disp.get(), "frmCommInit");
+    disp->findChild<QAction*>("mnuComm")->trigger();
+    ASSERT_TRUE(frame->isVisible());
+    child<UpDown>(frame, "updConectDev")->stepBy(10);
+    child<QComboBox>(frame, "cmbPort")->setCurrentIndex(4);
+    child<QComboBox>(frame, "cmbSpeed")->setCurrentIndex(3);
+    child<QComboBox>(frame, "cmbRead")->setCurrentIndex(0);
+    QTest::mouseClick(child<QPushButton>(frame, "cmdCommCancel"), Qt::LeftButton);
+
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(state.conditions.UnitCount, 6);
+    EXPECT_EQ(state.conditions.PortIndex, 1);
+    EXPECT_EQ(state.conditions.SpeedIndex, 0);
+    EXPECT_EQ(state.conditions.ReadSettingsIndex, 1);
+    EXPECT_TRUE(fake.prompter.messages.empty());
+    EXPECT_FALSE(shown("frmAM32(6)"));
+
+    disp->findChild<QAction*>("mnuComm")->trigger();
+    EXPECT_EQ(child<QLabel>(frame, "lblConectDev")->text(), "6");
+    EXPECT_EQ(child<QComboBox>(frame, "cmbPort")->currentIndex(), 1);
+    EXPECT_EQ(child<QComboBox>(frame, "cmbSpeed")->currentIndex(), 0);
+    EXPECT_EQ(child<QComboBox>(frame, "cmbRead")->currentIndex(), 1);
+}
+
+// The rows spread over the width the window gives them, and fewer units get taller rows.
+TEST_F(MonitorViews, TheThirtyTwoChannelRowsUseTheWindow)
+{
+    show32();
+    auto rowWidth = [this] { return child<QWidget>(disp.get(), "frmAM32(0)")->childrenRect().width(); };
+    auto pvHeight = [this] { return w("lblAM32pv(0)")->height(); };
+    const struct {
+        QSize window;
+        int16_t units;
+    } cases[] = {{{1300, 700}, 32}, {{1800, 700}, 32}, {{1300, 700}, 8}};
+    std::vector<int> widths, heights;
+    for (const auto& c : cases) {
+        state.conditions.UnitCount = c.units;
+        disp->resize(c.window.expandedTo(disp->minimumSizeHint()));
+        disp->CRTAllMon();
+        QCoreApplication::processEvents();
+        widths.push_back(rowWidth());
+        heights.push_back(pvHeight());
+        // PV stays under its heading at every size.
+        const QWidget* pv = w("lblAM32pv(0)");
+        EXPECT_TRUE(shown("frmAM32(" + std::to_string(c.units - 1) + ")"));
+        EXPECT_LE(w("frmAM32(" + std::to_string(c.units - 1) + ")")->geometry().bottom(), w("AllMon32View")->height());
+        EXPECT_GT(pv->width(), 0);
+    }
+    EXPECT_GE(widths[0], 1300 * 3 / 5);
+    EXPECT_GT(widths[1], widths[0] + 300) << "a wider window widens the columns";
+    EXPECT_EQ(heights[0], heights[1]) << "32 rows keep their height";
+    EXPECT_GE(heights[2], heights[0] * 3 / 2) << "8 rows are taller";
+    EXPECT_GT(w("lblAM32pv(0)")->font().pixelSize(), 13);
 }
 
 TEST_F(MonitorViews, APageShowsItsUnitsNamesAndValuesAtOnce)
