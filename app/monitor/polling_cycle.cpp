@@ -62,12 +62,25 @@ void PollingCycle::advanceCycle()
         return;
     }
     p.PollItem = 0;
+    Host& host = m_commands.host();
     if (p.PollUnit >= m_state.conditions.UnitCount - 1) {
         p.PollUnit = 0;
-        if (m_commands.host().redrawMonitor)
-            m_commands.host().redrawMonitor();
+        if (host.redrawMonitor)
+            host.redrawMonitor();
+        if (host.clock)
+            m_lastRedraw = host.clock->now();
     } else {
         ++p.PollUnit;
+        // A cycle slowed by time-outs still shows what it has read, once a second.
+        if (host.clock && host.redrawMonitor) {
+            const LocalDateTime now = host.clock->now();
+            if (!m_lastRedraw) {
+                m_lastRedraw = now;
+            } else if (now.secondOfDay() != m_lastRedraw->secondOfDay() || now.day != m_lastRedraw->day) {
+                host.redrawMonitor();
+                m_lastRedraw = now;
+            }
+        }
     }
 }
 

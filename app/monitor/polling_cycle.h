@@ -6,6 +6,7 @@
 #include "device/device_commands.h"
 
 #include <functional>
+#include <optional>
 
 namespace vantrel {
 
@@ -34,6 +35,7 @@ private:
     DeviceCommands& m_commands;
     ProgramState& m_state;
     bool m_inTick = false;
+    std::optional<LocalDateTime> m_lastRedraw; // the second of the last monitor redraw
 };
 
 } // namespace vantrel

@@ -70,6 +70,28 @@ TEST_F(PollingOnTheLine, OnePassOverThreeUnitsWithASilentOne)
     }
 }
 
+// A cycle held up by silent units (here one that takes 4.4 s of time-outs)
+// still shows what it has read: after each unit, at most once a second.
+TEST_F(PollingOnTheLine, ASlowCycleRedrawsAfterAUnitOnceASecond)
+{
+    start({"--units", "3", "--silent", "1"}, 3);
+    std::vector<int> redrawnAfterUnit;
+    host.redrawMonitor = [&] { redrawnAfterUnit.push_back(state.poll.PollUnit); };
+    for (int i = 0; i < 33; ++i) {
+        cycle->tick();
+        if (i == 10 || i == 21)
+            fake.clock.advanceSeconds(1); // units 0 and 1 each took over a second
+    }
+    // The first unit sets the mark; unit 1 ended in a new second, unit 2 ended the cycle.
+    EXPECT_EQ(redrawnAfterUnit, (std::vector<int>{2, 0}));
+
+    // Within the same second only the cycle's end redraws.
+    redrawnAfterUnit.clear();
+    for (int i = 0; i < 11; ++i)
+        cycle->tick(); // unit 0 again
+    EXPECT_TRUE(redrawnAfterUnit.empty());
+}
+
 TEST_F(PollingOnTheLine, AQueuedWriteGoesOnTheNextTickAndIsRepeatedAfterATimeOut)
 {
     start({"--units", "2", "--silent", "1"}, 2);
