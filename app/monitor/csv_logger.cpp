@@ -32,7 +32,7 @@ std::string logFileFailureNotice(const std::string& path, int error)
 
 std::string logStatusText(const LogStatus& status)
 {
-    const std::string file = std::filesystem::path(status.fileName).filename().string();
+    const std::string file = std::filesystem::path(status.runFile).filename().string();
     const std::string lines = std::to_string(status.linesWritten) + (status.linesWritten == 1 ? " line" : " lines");
     if (status.running) {
         std::string text =
@@ -102,6 +102,7 @@ LogStatus CsvLogger::status() const
     s.running = m_menu.LoginChecked;
     s.stoppedAfterRun = m_ran && !m_menu.LoginChecked;
     s.fileName = m_state.log.LogFileName;
+    s.runFile = m_runFile;
     s.intervalSec = shownInterval();
     s.linesWritten = m_linesWritten;
     s.writeFailing = m_lastWriteFailed;
@@ -154,6 +155,7 @@ void CsvLogger::startLogging()
         log.LogFileName = (std::filesystem::path(loggingFolder()) / defaultLogFileName(now)).string();
     log.LoggingActive = true;
     m_ran = true;
+    m_runFile = log.LogFileName;
     m_linesWritten = 0;
     m_lastWriteFailed = false;
 

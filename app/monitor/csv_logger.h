@@ -51,7 +51,8 @@ struct LogMenuState {
 struct LogStatus {
     bool running = false;
     bool stoppedAfterRun = false; // logging ran since the program started and was stopped
-    std::string fileName;         // full path
+    std::string fileName;         // full path of the file chosen now
+    std::string runFile;          // full path of the current or last run's file
     int intervalSec = 1;
     long linesWritten = 0; // data lines of the current (or last) run
     bool writeFailing = false;
@@ -103,6 +104,7 @@ private:
     long m_linesWritten = 0;
     bool m_lastWriteFailed = false;
     bool m_ran = false;
+    std::string m_runFile;
 };
 
 } // namespace vantrel

@@ -51,13 +51,15 @@ TEST(LogStatusText, SaysFileIntervalAndLinesWhileRunningAndThatItStopped)
         const char* text;
     };
     const Case cases[] = {
-        {{true, false, "/p/Logging/261212_0907.csv", 1, 1, false},
+        {{true, false, "", "/p/Logging/261212_0907.csv", 1, 1, false},
          "Logging to 261212_0907.csv every 1 s: 1 line written"},
-        {{true, false, "/p/Logging/a.csv", 1800, 42, false}, "Logging to a.csv every 1800 s: 42 lines written"},
-        {{true, false, "/p/Logging/a.csv", 5, 0, true},
+        {{true, false, "", "/p/Logging/a.csv", 1800, 42, false}, "Logging to a.csv every 1800 s: 42 lines written"},
+        {{true, false, "", "/p/Logging/a.csv", 5, 0, true},
          "Logging to a.csv every 5 s: 0 lines written (the last line could not be written; trying again)"},
-        {{false, true, "/p/Logging/a.csv", 5, 7, false}, "Logging stopped: 7 lines written to a.csv"},
-        {{false, false, "/p/Logging/a.csv", 5, 0, false}, ""},
+        // The run's file, not the one chosen (or cleared) since.
+        {{false, true, "", "/p/Logging/a.csv", 5, 7, false}, "Logging stopped: 7 lines written to a.csv"},
+        {{false, true, "/p/b.csv", "/p/Logging/a.csv", 5, 7, false}, "Logging stopped: 7 lines written to a.csv"},
+        {{false, false, "/p/Logging/a.csv", "", 5, 0, false}, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(logStatusText(c.status), c.text);
@@ -446,7 +448,7 @@ TEST_F(CsvLoggerTest, StatusCountsTheLinesOfARunAndItsFailures)
     startDefault();
     const std::string path = state.log.LogFileName;
     EXPECT_TRUE(logger.status().running);
-    EXPECT_EQ(logger.status().fileName, path);
+    EXPECT_EQ(logger.status().runFile, path);
     EXPECT_EQ(logger.status().intervalSec, 1);
     EXPECT_EQ(logger.status().linesWritten, 1);
     runSeconds(3);
@@ -468,11 +470,17 @@ TEST_F(CsvLoggerTest, StatusCountsTheLinesOfARunAndItsFailures)
     EXPECT_EQ(logger.status().linesWritten, 5);
     runSeconds(2);
     EXPECT_EQ(logger.status().linesWritten, 5);
+    host.prompter.saveAnswers = {std::nullopt}; // a file dialog cancelled after the run
+    logger.mnuLognameS_Click();
+    EXPECT_EQ(logger.status().runFile, path);
+    EXPECT_TRUE(logger.status().fileName.empty());
+    logger.mnuLognameD_Click();
 
     host.clock.set(2026, 12, 12, 10, 5, 0);
     logger.mnulogin_Click(); // a new run counts from its own first line
     EXPECT_EQ(logger.status().linesWritten, 1);
-    EXPECT_NE(logger.status().fileName, path);
+    EXPECT_NE(logger.status().runFile, path);
+    EXPECT_EQ(logger.status().runFile, state.log.LogFileName);
 }
 
 TEST_F(CsvLoggerTest, ReplacementThatFailedIsTriedAgainNotTurnedIntoAnAppend)
