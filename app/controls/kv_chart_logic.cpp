@@ -1,6 +1,8 @@
 #include "controls/kv_chart_logic.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 
 namespace vantrel {
 
@@ -9,6 +11,25 @@ namespace {
 bool validChannel(int channel) { return channel >= 0 && channel < kChartChannels; }
 
 } // namespace
+
+std::optional<int> typedStepValue(const std::string& text, int minimum, int maximum)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::nullopt;
+    const auto last = text.find_last_not_of(" \t") + 1;
+    const char* begin = text.data() + first;
+    const char* end = text.data() + last;
+    if (*begin == '+' && end - begin > 1 && begin[1] != '-')
+        ++begin;
+    long long value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (stop != end || error == std::errc::invalid_argument)
+        return std::nullopt;
+    if (error == std::errc::result_out_of_range)
+        value = *begin == '-' ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
+    return static_cast<int>(std::clamp<long long>(value, minimum, maximum));
+}
 
 ChartYScale makeYScale(int16_t scaleHi, int16_t scaleLo)
 {
@@ -76,6 +97,12 @@ void KVChartLogic::setStatCaption(int unit, int16_t status)
 {
     if (validUnit(unit))
         m_statWords[static_cast<std::size_t>(unit)] = status;
+}
+
+void KVChartLogic::setUnitFailed(int unit, bool failed)
+{
+    if (validUnit(unit))
+        m_view.unitFailed[static_cast<std::size_t>(unit)] = failed;
 }
 
 const std::string& KVChartLogic::pvCaption(int unit) const
@@ -343,6 +370,33 @@ void KVChartLogic::lowStepped(int value)
     c.LastGoodLow = roundToInt16(textNumber(m_view.lowText));
     c.ChartLow = c.LastGoodLow;
     writeChartLow(m_state, m_prompter, m_chartFile);
+}
+
+bool KVChartLogic::periodTyped(const std::string& text)
+{
+    const auto value = typedStepValue(text, kChartMinPeriod, kChartMaxPeriod);
+    if (!value || !m_view.settingsEnabled)
+        return false;
+    periodStepped(*value);
+    return true;
+}
+
+bool KVChartLogic::highTyped(const std::string& text)
+{
+    const auto value = typedStepValue(text, kChartMinBound, kChartMaxBound);
+    if (!value || !m_view.settingsEnabled)
+        return false;
+    highStepped(*value);
+    return true;
+}
+
+bool KVChartLogic::lowTyped(const std::string& text)
+{
+    const auto value = typedStepValue(text, kChartMinBound, kChartMaxBound);
+    if (!value || !m_view.settingsEnabled)
+        return false;
+    lowStepped(*value);
+    return true;
 }
 
 void KVChartLogic::plotValue(int channel, const std::string& text)

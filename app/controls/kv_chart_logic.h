@@ -51,6 +51,10 @@ std::array<int32_t, kXLabelCount> xScaleLabels(bool shortScale, int32_t interval
 // Top, middle (half the span, truncated, above the bottom) and bottom.
 std::array<int32_t, kYLabelCount> yScaleLabels(int16_t scaleHi, int16_t scaleLo);
 
+// A value typed into the record period or a bound box: a whole number, brought
+// into [minimum, maximum] as the arrows would; nullopt when it is no number.
+std::optional<int> typedStepValue(const std::string& text, int minimum, int maximum);
+
 inline bool svPaused(int16_t status) { return hasStatus(status, StatusBit::StepMark); } // no SV dot in that tick
 
 struct ChartDot {
@@ -64,6 +68,7 @@ struct KVChartView {
     std::array<std::string, kMaxUnits> pvText, svText; // lblPv(n), lblSV(n)
     std::array<std::string, kMaxUnits> unitName;       // lblName(n), cmdDev(n), cmdDev(n + 32)
     std::array<bool, kMaxUnits> unitVisible{};         // those five controls
+    std::array<bool, kMaxUnits> unitFailed{};          // no reply: the texts are the last ones received
     std::array<uint32_t, kMaxUnits> pvTextColour{}, svTextColour{};
     std::array<std::optional<uint32_t>, kChartChannels> buttonColour{}; // nullopt: button face
 
@@ -100,6 +105,7 @@ public:
     void setPvCaption(int unit, std::string text);
     void setSvCaption(int unit, std::string text);
     void setStatCaption(int unit, int16_t status);
+    void setUnitFailed(int unit, bool failed);
     const std::string& pvCaption(int unit) const;
     const std::string& svCaption(int unit) const;
     int16_t statCaption(int unit) const;
@@ -128,7 +134,12 @@ public:
     void periodStepped(int value);       // updChartitv
     void highStepped(int value);         // updSH
     void lowStepped(int value);          // updSL
-    void sample();                       // timChart
+    // Typed into lblChartitv, lblSH, lblSL: the arrows' step with the typed
+    // value; false (nothing changed) when the text is no number.
+    bool periodTyped(const std::string& text);
+    bool highTyped(const std::string& text);
+    bool lowTyped(const std::string& text);
+    void sample(); // timChart
 
     int16_t plotX() const { return m_plotX; }
     int16_t colorTarget() const { return m_colorTarget; }

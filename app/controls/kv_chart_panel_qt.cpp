@@ -9,13 +9,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <initializer_list>
 #include <utility>
 
@@ -25,17 +26,17 @@ namespace {
 
 QRect wrapTextRect(const QRect& r) { return r.adjusted(6, 3, -6, -3); }
 
-QLabel* valueBox(const QString& name, QWidget* parent)
+// The record period and bound boxes take typed values; the text is checked
+// when editing ends (Enter or leaving the box), as the arrows would check it.
+QLineEdit* valueBox(const QString& name, QWidget* parent)
 {
-    auto* label = named(new QLabel(parent), name);
-    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setAutoFillBackground(true);
-    QPalette p = label->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    label->setPalette(p);
-    label->setFixedSize(label->fontMetrics().horizontalAdvance("-2000") + 10, 22);
-    return label;
+    auto* edit = named(new QLineEdit(parent), name);
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Signs and digits only; the range is the logic's, so a value out of it
+    // still ends the edit and is brought into range rather than stuck.
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(R"(\s*[-+]?\d{0,6}\s*)"), edit));
+    edit->setFixedSize(edit->fontMetrics().horizontalAdvance("-2000") + 14, 22);
+    return edit;
 }
 
 UpDown* upDown(const QString& name, int minimum, int maximum, int step, QWidget* parent)
@@ -46,27 +47,13 @@ UpDown* upDown(const QString& name, int minimum, int maximum, int step, QWidget*
     return control;
 }
 
-// Relative luminance of a colour as screens show it (0 black .. 1 white).
-double luminance(const QColor& c)
-{
-    auto linear = [](int v) {
-        const double x = v / 255.0;
-        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
-}
-
-// A light trace colour (yellow, cyan, lime) cannot be read on the window's
-// grey: such a value gets a dark ground, the others the window's own. Past a
-// luminance of 0.25 the dark ground gives the better contrast.
+// Every value sits on the plot's own white, so an entry reads as its trace
+// does and no entry is set apart by its ground.
 void setTextColour(QLabel* label, uint32_t colour)
 {
-    const QColor c = chartColour(colour);
-    const bool light = luminance(c) > 0.25;
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::Window, light ? QColor(64, 64, 64) : QApplication::palette().color(QPalette::Window));
-    label->setAutoFillBackground(light);
+    p.setColor(QPalette::WindowText, chartColour(colour));
+    p.setColor(QPalette::Window, kLegendGround);
     label->setPalette(p);
 }
 
@@ -103,41 +90,64 @@ KVChartLegend::KVChartLegend(QWidget* parent) : QScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
-    auto* rows = new QWidget(this);
-    auto* grid = new QGridLayout(rows);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(1);
+    m_rows = new QWidget(this);
+    m_grid = new QGridLayout(m_rows);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(4);
+    m_grid->setVerticalSpacing(1);
     const QFont chartFont = parent ? parent->font() : font();
     QFont bold = chartFont;
     bold.setBold(true);
-    const int valueWidth = QFontMetrics(bold).horizontalAdvance("-1999.9") + 2;
-    auto* pvHead = new QLabel("PV", rows);
-    auto* svHead = new QLabel("SV", rows);
-    for (QLabel* head : {pvHead, svHead})
-        head->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(pvHead, 0, 1);
-    grid->addWidget(svHead, 0, 2);
+    const int valueWidth = QFontMetrics(bold).horizontalAdvance("-1999.9") + 4;
     const int nameWidth = QFontMetrics(chartFont).horizontalAdvance("Channel 31") + 4;
+    for (int group = 0; group < kLegendGroups; ++group) {
+        const int column = group * kLegendColumns;
+        for (int i = 0; i < 2; ++i) {
+            auto* head = new QLabel(i == 0 ? "PV" : "SV", m_rows);
+            head->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_grid->addWidget(head, 0, column + 2 + i);
+            m_heads[std::size_t(group * 2 + i)] = head;
+        }
+    }
     for (int n = 0; n < kMaxUnits; ++n) {
         const auto u = std::size_t(n);
-        m_names[u] = named(new QLabel(rows), indexedName("lblName", n));
+        const int row = n % kLegendRowsPerGroup + 1;
+        const int column = n / kLegendRowsPerGroup * kLegendColumns;
+        m_marks[u] = named(new QLabel(m_rows), indexedName("lblFail", n));
+        m_marks[u]->setFont(bold);
+        m_marks[u]->setFixedWidth(QFontMetrics(bold).horizontalAdvance(kLegendFailedMark) + 2);
+        QPalette red = m_marks[u]->palette();
+        red.setColor(QPalette::WindowText, QColor(200, 0, 0));
+        m_marks[u]->setPalette(red);
+        m_names[u] = named(new QLabel(m_rows), indexedName("lblName", n));
         m_names[u]->setMinimumWidth(nameWidth);
-        m_pv[u] = named(new QLabel(rows), indexedName("lblPv", n));
-        m_sv[u] = named(new QLabel(rows), indexedName("lblSV", n));
+        m_pv[u] = named(new QLabel(m_rows), indexedName("lblPv", n));
+        m_sv[u] = named(new QLabel(m_rows), indexedName("lblSV", n));
         for (QLabel* value : {m_pv[u], m_sv[u]}) {
             value->setFont(bold);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             value->setMinimumWidth(valueWidth);
+            value->setAutoFillBackground(true);
+            value->setContentsMargins(0, 0, 2, 0);
         }
-        grid->addWidget(m_names[u], n + 1, 0);
-        grid->addWidget(m_pv[u], n + 1, 1);
-        grid->addWidget(m_sv[u], n + 1, 2);
+        m_grid->addWidget(m_marks[u], row, column);
+        m_grid->addWidget(m_names[u], row, column + 1);
+        m_grid->addWidget(m_pv[u], row, column + 2);
+        m_grid->addWidget(m_sv[u], row, column + 3);
     }
-    grid->setRowStretch(kMaxUnits + 1, 1);
-    grid->setColumnStretch(0, 1);
-    setWidget(rows);
-    setFixedWidth(rows->sizeHint().width() + verticalScrollBar()->sizeHint().width() + 2);
+    m_grid->setRowStretch(kLegendRowsPerGroup + 1, 1);
+    setWidget(m_rows);
+    fitToRows();
+}
+
+// The legend takes the room its visible rows need: no row is ever scrolled or
+// cut off, and the plot gets the rest of the width.
+void KVChartLegend::fitToRows()
+{
+    m_grid->invalidate();
+    const QSize need = m_grid->sizeHint();
+    setFixedWidth(need.width() + 2);
+    setMinimumHeight(need.height());
 }
 
 void KVChartLegend::showTexts(const KVChartView& view, int unit)
@@ -145,6 +155,18 @@ void KVChartLegend::showTexts(const KVChartView& view, int unit)
     const auto u = std::size_t(unit);
     m_pv[u]->setText(toQt(view.pvText[u]));
     m_sv[u]->setText(toQt(view.svText[u]));
+    const bool failed = view.unitFailed[u];
+    if (m_marks[u]->text().isEmpty() == failed) {
+        m_marks[u]->setText(failed ? kLegendFailedMark : "");
+        const QString tip = failed ? kLegendFailedTip : QString();
+        for (QLabel* label : {m_marks[u], m_names[u], m_pv[u], m_sv[u]})
+            label->setToolTip(tip);
+        for (QLabel* value : {m_pv[u], m_sv[u]}) {
+            QFont f = value->font();
+            f.setItalic(failed);
+            value->setFont(f);
+        }
+    }
 }
 
 void KVChartLegend::showColours(const KVChartView& view)
@@ -157,11 +179,17 @@ void KVChartLegend::showColours(const KVChartView& view)
 
 void KVChartLegend::showRows(const KVChartView& view)
 {
+    bool secondGroup = false;
     for (std::size_t u = 0; u < kMaxUnits; ++u) {
-        for (QLabel* label : {m_names[u], m_pv[u], m_sv[u]})
+        for (QLabel* label : {m_marks[u], m_names[u], m_pv[u], m_sv[u]})
             label->setVisible(view.unitVisible[u]);
         m_names[u]->setText(toQt(view.unitName[u]));
+        secondGroup = secondGroup || (view.unitVisible[u] && u >= std::size_t(kLegendRowsPerGroup));
     }
+    m_heads[2]->setVisible(secondGroup);
+    m_heads[3]->setVisible(secondGroup);
+    m_grid->setColumnMinimumWidth(kLegendColumns - 1, secondGroup ? 10 : 0); // the gap between the groups
+    fitToRows();
 }
 
 KVChartControls::KVChartControls(KVChartLogic& logic, std::function<void()> changed, QWidget* parent)
@@ -250,6 +278,19 @@ KVChartControls::KVChartControls(KVChartLogic& logic, std::function<void()> chan
         m_logic.chooseShortScale();
         m_changed();
     });
+    // A refused text goes back to the value in force when the view is shown again.
+    auto typed = [this](QLineEdit* edit, bool (KVChartLogic::*apply)(const std::string&)) {
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit, apply] {
+            if (!edit->isModified())
+                return;
+            edit->setModified(false);
+            (m_logic.*apply)(fromQt(edit->text()));
+            m_changed();
+        });
+    };
+    typed(m_period, &KVChartLogic::periodTyped);
+    typed(m_high, &KVChartLogic::highTyped);
+    typed(m_low, &KVChartLogic::lowTyped);
     connect(m_periodUpDown, &UpDown::stepped, this, [this](int v) {
         m_logic.periodStepped(v);
         m_changed();

@@ -5,6 +5,7 @@
 
 #include "controls/kv_chart_logic.h"
 
+#include <QColor>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QWidget>
@@ -12,8 +13,10 @@
 #include <array>
 #include <functional>
 
+class QGridLayout;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QRadioButton;
 
 namespace vantrel {
@@ -36,8 +39,17 @@ private:
     int m_preferredWidth;
 };
 
-// "legend": lblName(n), lblPv(n) and lblSV(n) of the 32 units. Sized from the
-// chart's font, which the parent passes on.
+// "legend": lblName(n), lblPv(n) and lblSV(n) of the 32 units, with lblFail(n)
+// marking a unit that does not answer. Sized from the chart's font, which the
+// parent passes on. Units 16..31 stand in a second group beside the first, so
+// 32 rows fit beside a plot on a 768-pixel screen.
+constexpr int kLegendRowsPerGroup = 16;
+constexpr int kLegendGroups = kMaxUnits / kLegendRowsPerGroup;
+constexpr int kLegendColumns = 5; // mark, name, PV, SV, gap
+inline constexpr const char* kLegendFailedMark = "!";
+inline constexpr const char* kLegendFailedTip = "No reply from this unit: the values are the last ones received.";
+inline const QColor kLegendGround{Qt::white};
+
 class KVChartLegend final : public QScrollArea {
 public:
     explicit KVChartLegend(QWidget* parent);
@@ -48,7 +60,12 @@ public:
     void showRows(const KVChartView& view);
 
 private:
-    std::array<QLabel*, kMaxUnits> m_names{}, m_pv{}, m_sv{};
+    void fitToRows();
+
+    QWidget* m_rows = nullptr;
+    QGridLayout* m_grid = nullptr;
+    std::array<QLabel*, 2 * kLegendGroups> m_heads{};
+    std::array<QLabel*, kMaxUnits> m_marks{}, m_names{}, m_pv{}, m_sv{};
 };
 
 // The strip under the plot. Its controls' events go to the logic; `changed`
@@ -71,13 +88,13 @@ private:
     QRadioButton* m_short = nullptr;
     QLabel* m_speedCaption = nullptr;
     QLabel* m_secCaption = nullptr;
-    QLabel* m_period = nullptr;
+    QLineEdit* m_period = nullptr;
     UpDown* m_periodUpDown = nullptr;
     QGroupBox* m_yFrame = nullptr;
     QLabel* m_hiCaption = nullptr;
     QLabel* m_loCaption = nullptr;
-    QLabel* m_high = nullptr;
-    QLabel* m_low = nullptr;
+    QLineEdit* m_high = nullptr;
+    QLineEdit* m_low = nullptr;
     UpDown* m_highUpDown = nullptr;
     UpDown* m_lowUpDown = nullptr;
 };

@@ -92,12 +92,26 @@ void KVChartPlot::relayout()
 
     const QRect inner = m_canvas->inner().translated(m_canvas->pos());
     const int labelTop = m_canvas->geometry().bottom() + kTickLength + 1;
+    // Long labels on a narrow plot (a long period beside a 32-unit legend) would
+    // run into each other: then only every 2nd or 5th division is labelled,
+    // always keeping the first and the last.
+    int widest = 0;
+    for (int i = 0; i < kXLabelCount; ++i)
+        widest = std::max(widest, fm.horizontalAdvance(m_xLabels[std::size_t(i)]->text()) + 4);
+    const int division = m_canvas->columnOf(kPlotDivision) - m_canvas->columnOf(0);
+    int every = 1;
+    for (const int step : {1, 2, 5, 10}) {
+        every = step;
+        if (step * division >= widest + 4)
+            break;
+    }
     int lastRight = 0;
     for (int i = 0; i < kXLabelCount; ++i) {
         QLabel* label = m_xLabels[std::size_t(i)];
         const int w = fm.horizontalAdvance(label->text()) + 4;
         const int centre = inner.left() + m_canvas->columnOf(i * kPlotDivision) + 1;
         label->setGeometry(centre - w / 2, labelTop, w, lineHeight);
+        label->setVisible(i % every == 0);
         lastRight = centre - w / 2 + w;
     }
     QLabel* min = m_xLabels[kXLabelCount];

@@ -202,6 +202,13 @@ void KVChart::setSvCaption(int unit, const QString& text)
 }
 
 void KVChart::setStatCaption(int unit, int16_t status) { m_logic.setStatCaption(unit, status); }
+
+void KVChart::setUnitFailed(int unit, bool failed)
+{
+    m_logic.setUnitFailed(unit, failed);
+    if (validUnit(unit))
+        m_legend->showTexts(m_logic.view(), unit);
+}
 QString KVChart::pvCaption(int unit) const { return toQt(m_logic.pvCaption(unit)); }
 QString KVChart::svCaption(int unit) const { return toQt(m_logic.svCaption(unit)); }
 int16_t KVChart::statCaption(int unit) const { return m_logic.statCaption(unit); }

@@ -49,6 +49,8 @@ public:
     void setPvCaption(int unit, const QString& text);
     void setSvCaption(int unit, const QString& text);
     void setStatCaption(int unit, int16_t status);
+    // A unit that does not answer: its legend row is marked, its texts stale.
+    void setUnitFailed(int unit, bool failed);
     QString pvCaption(int unit) const;
     QString svCaption(int unit) const;
     int16_t statCaption(int unit) const;

@@ -30,6 +30,34 @@ std::string logFileFailureNotice(const std::string& path, int error)
                              "Logging goes on: the lines are written again as soon as the file can be written.");
 }
 
+std::string logStatusText(const LogStatus& status)
+{
+    const std::string file = std::filesystem::path(status.runFile).filename().string();
+    const std::string lines = std::to_string(status.linesWritten) + (status.linesWritten == 1 ? " line" : " lines");
+    if (status.running) {
+        std::string text =
+            "Logging to " + file + " every " + std::to_string(status.intervalSec) + " s: " + lines + " written";
+        if (status.writeFailing)
+            text += " (the last line could not be written; trying again)";
+        return text;
+    }
+    if (status.stoppedAfterRun)
+        return "Logging stopped: " + lines + " written to " + file;
+    return {};
+}
+
+std::string logStartHint(const LogMenuState& menu, const LogStatus& status)
+{
+    if (menu.LoginChecked)
+        return "Stops logging.";
+    if (!menu.LoginEnabled)
+        return "Choose a file name first: User > Logging > File name > Select file or Default.";
+    const std::string every = " every " + std::to_string(status.intervalSec) + " s.";
+    if (menu.LognameDChecked)
+        return "Starts logging to a new file named by the date and time," + every;
+    return "Starts logging to " + std::filesystem::path(status.fileName).filename().string() + every;
+}
+
 std::string csvHeaderLines(const ProgramState& state)
 {
     std::vector<std::string> fields = {"Date", "Recording time"};
@@ -66,6 +94,19 @@ std::string CsvLogger::loggingFolder() const { return (std::filesystem::path(m_p
 std::string CsvLogger::chartFilePath() const
 {
     return (std::filesystem::path(m_programFolder) / "KV3CHART.DAT").string();
+}
+
+LogStatus CsvLogger::status() const
+{
+    LogStatus s;
+    s.running = m_menu.LoginChecked;
+    s.stoppedAfterRun = m_ran && !m_menu.LoginChecked;
+    s.fileName = m_state.log.LogFileName;
+    s.runFile = m_runFile;
+    s.intervalSec = shownInterval();
+    s.linesWritten = m_linesWritten;
+    s.writeFailing = m_lastWriteFailed;
+    return s;
 }
 
 int CsvLogger::shownInterval() const { return std::clamp<int>(m_menu.ShownInterval, kLogMinInterval, kLogMaxInterval); }
@@ -113,6 +154,10 @@ void CsvLogger::startLogging()
     if (m_menu.LognameDChecked)
         log.LogFileName = (std::filesystem::path(loggingFolder()) / defaultLogFileName(now)).string();
     log.LoggingActive = true;
+    m_ran = true;
+    m_runFile = log.LogFileName;
+    m_linesWritten = 0;
+    m_lastWriteFailed = false;
 
     // A line that cannot be written does not stop logging: the next due line
     // is tried again, and the gap shows in the times.
@@ -197,6 +242,9 @@ void CsvLogger::writeLine(const std::string& line)
         // its lines; the header goes first into a new or empty file.
         written = appendToFile(log.LogFileName, line, header);
     }
+    m_lastWriteFailed = !written;
+    if (written)
+        ++m_linesWritten;
     // The logging timer must go on while the box is up, or no line would be
     // written until it is answered.
     if (failureToTell(m_errorTold, written))

@@ -47,6 +47,23 @@ struct LogMenuState {
     bool TimerOn = false;              // tmrLogitv
 };
 
+// What the main window's logging status line is made from.
+struct LogStatus {
+    bool running = false;
+    bool stoppedAfterRun = false; // logging ran since the program started and was stopped
+    std::string fileName;         // full path of the file chosen now
+    std::string runFile;          // full path of the current or last run's file
+    int intervalSec = 1;
+    long linesWritten = 0; // data lines of the current (or last) run
+    bool writeFailing = false;
+};
+// The status line: file, interval and lines while logging runs; a stopped
+// note after a run; empty before any.
+std::string logStatusText(const LogStatus& status);
+// The Start entry's hint: what must be done first while it is disabled,
+// otherwise what it will do.
+std::string logStartHint(const LogMenuState& menu, const LogStatus& status);
+
 class CsvLogger {
 public:
     // Log files default to programFolder/Logging; the settings file is
@@ -63,6 +80,7 @@ public:
     void tmrLogitv_Timer();             // every 200 ms: write a line when one is due
 
     const LogMenuState& menu() const { return m_menu; }
+    LogStatus status() const;
 
     // system_init, after KV3CHART.DAT was read into state.log: shows the
     // interval and resumes logging that was running at exit. `loadNames`
@@ -83,6 +101,10 @@ private:
     std::string m_programFolder;
     LogMenuState m_menu;
     int m_errorTold = 0; // the log file's failure last told (errno), 0 after a line that was written
+    long m_linesWritten = 0;
+    bool m_lastWriteFailed = false;
+    bool m_ran = false;
+    std::string m_runFile;
 };
 
 } // namespace vantrel

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -122,6 +123,7 @@ MainDisp::MainDisp(MainDispContext context, QWidget* parent) : QMainWindow(paren
         refreshLogMenus();
     });
     m_tmrLogitv->start();
+    refreshLogMenus();
     // Fits a 1366 x 768 screen with its window frame and task bar.
     resize(QSize(1300, 700).expandedTo(minimumSizeHint()));
 }
@@ -166,6 +168,7 @@ void MainDisp::buildMenus()
     user->setObjectName("mnuUSE");
     QMenu* log = user->addMenu("Logging(&L)");
     log->setObjectName("mnuLog");
+    log->setToolTipsVisible(true); // the Start entry says what it needs first
     m_logStart = entry(log, "mnulogin", "Start(&S)");
     m_logStart->setCheckable(true);
     connect(m_logStart, &QAction::triggered, this, [this] {
@@ -247,6 +250,12 @@ void MainDisp::buildViews()
     layout->addWidget(m_lineState);
     layout->addWidget(m_tab1);
     setCentralWidget(central);
+    // Logging runs unseen otherwise: the file, interval and lines written stay
+    // on the status bar (menu status tips take its left part while hovered).
+    m_logState = new QLabel(this);
+    m_logState->setObjectName("lblLogState");
+    statusBar()->addPermanentWidget(m_logState);
+    m_logState->hide();
     connect(m_tab1, &QTabWidget::currentChanged, this, [this] { CRTAllMon(); });
     connect(m_tab2, &QTabWidget::currentChanged, this, [this] { CRTAllMon(); });
     connect(m_view8, &AllMon8View::manualEntryRequested, this, [this](int unit) { chooseManualValue(unit); });
@@ -312,6 +321,18 @@ void MainDisp::refreshLogMenus()
     m_logNameS->setChecked(m.LognameSChecked);
     m_logNameD->setChecked(m.LognameDChecked);
     m_logItv->setEnabled(m.LogitvEnabled);
+    const LogStatus status = m_ctx.logger.status();
+    const QString hint = toQt(logStartHint(m, status));
+    if (m_logStart->toolTip() != hint) {
+        m_logStart->setToolTip(hint);
+        m_logStart->setStatusTip(hint);
+    }
+    const QString text = toQt(logStatusText(status));
+    if (m_logState->text() != text) {
+        m_logState->setText(text);
+        m_logState->setToolTip(toQt(status.fileName));
+        m_logState->setVisible(!text.isEmpty());
+    }
     if (m_logFrame->isVisible() != m.IntervalFrameVisible) {
         if (m.IntervalFrameVisible)
             m_logFrame->open(m.ShownInterval);

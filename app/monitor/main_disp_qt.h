@@ -92,6 +92,7 @@ private:
     MainDispContext m_ctx;
     QTabWidget* m_tab1 = nullptr;  // SSTab1
     QLabel* m_lineState = nullptr; // lblLineState
+    QLabel* m_logState = nullptr;  // lblLogState: logging's file, interval and lines
     QTabWidget* m_tab2 = nullptr;  // SSTab2
     QList<MonitorView*> m_views;
     AllMon32View* m_view32 = nullptr;

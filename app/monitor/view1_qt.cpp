@@ -459,6 +459,7 @@ void OneChannelView::feedChart()
         const bool frozen = lineDown(m_state) && m_state.devices[u].CommFailed;
         m_chart->setChannelTexts(u, frozen ? QString() : toQt(t.pv), frozen ? QString() : toQt(t.sv),
                                  m_state.devices[u].Status);
+        m_chart->setUnitFailed(u, m_state.devices[u].CommFailed);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace vantrel {
 namespace {
@@ -109,6 +110,34 @@ TEST(ChartScaleLabels, MiddleYLabelIsHalfTheSpanTruncatedAboveTheBottom)
 }
 
 // A control on a fresh folder whose KV3CHART.DAT holds the defaults.
+TEST(ChartTypedValue, WholeNumbersAreTakenIntoRangeOtherTextIsRefused)
+{
+    struct Case {
+        const char* text;
+        std::optional<int> value;
+    };
+    const Case cases[] = {
+        {"450", 450},
+        {" -150 ", -150},
+        {"+20", 20},
+        {"2000", 2000},
+        {"2001", 2000},
+        {"-201", -200},
+        {"99999999999999999999", 2000},
+        {"-99999999999999999999", -200},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"abc", std::nullopt},
+        {"12a", std::nullopt},
+        {"1.5", std::nullopt},
+        {"-", std::nullopt},
+        {"+-3", std::nullopt},
+        {"4 5", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(typedStepValue(c.text, kChartMinBound, kChartMaxBound), c.value) << '"' << c.text << '"';
+}
+
 class ChartLogicTest : public ::testing::Test {
 protected:
     test::TempFolder folder{"chart-logic"};
@@ -425,6 +454,43 @@ TEST_F(ChartLogicTest, UndoGoesBackToTheLastAcceptedBoundNotTheLoadedOne)
     chart().highStepped(0);
     EXPECT_EQ(chart().view().highText, "600");
     EXPECT_EQ(state.chart.LastGoodHigh, 600);
+}
+
+// Typing goes through the arrows' checks: the range, the undo of a bound that
+// meets the other one, the record write and the scale preview.
+TEST_F(ChartLogicTest, TypedValuesTakeTheArrowsPath)
+{
+    EXPECT_TRUE(chart().periodTyped("75"));
+    EXPECT_EQ(chart().view().periodText, "60");
+    EXPECT_EQ(chart().view().periodStep, 60);
+    EXPECT_EQ(fileRecord(kChartPeriodRecord), 60);
+    EXPECT_EQ(chart().view().xLabels[10], "9000");
+
+    EXPECT_TRUE(chart().highTyped("1234"));
+    EXPECT_EQ(chart().view().highText, "1234");
+    EXPECT_EQ(fileRecord(kChartHighRecord), 1234);
+    EXPECT_EQ(chart().view().yLabels[0], "1234");
+
+    EXPECT_TRUE(chart().lowTyped("1500")); // above the upper bound: undone
+    EXPECT_EQ(chart().view().lowText, "0");
+    EXPECT_EQ(fileRecord(kChartLowRecord), 0);
+    EXPECT_TRUE(chart().lowTyped("-5000"));
+    EXPECT_EQ(chart().view().lowText, "-200");
+    EXPECT_TRUE(chart().highTyped("-200")); // meets the lower bound: undone
+    EXPECT_EQ(chart().view().highText, "1234");
+
+    EXPECT_FALSE(chart().highTyped("x"));
+    EXPECT_FALSE(chart().periodTyped(""));
+    EXPECT_EQ(chart().view().highText, "1234");
+    EXPECT_EQ(chart().view().periodText, "60");
+
+    // While the chart runs the boxes are locked as the arrows are.
+    select({0});
+    chart().start();
+    EXPECT_FALSE(chart().highTyped("500"));
+    EXPECT_EQ(chart().view().highText, "1234");
+    EXPECT_EQ(fileRecord(kChartHighRecord), 1234);
+    EXPECT_TRUE(prompter.messages.empty());
 }
 
 TEST_F(ChartLogicTest, ChannelButtonsToggleColourAndTheColourButton)

@@ -63,5 +63,40 @@ TEST(KVChartPlot, ScaleLabelsAndTicksSitAtTheirDivisions)
     }
 }
 
+// Four-digit minutes on a narrow plot: the labels shown never run into each
+// other, the first and last stay, and a wide plot shows them all.
+TEST(KVChartPlot, CrowdedXLabelsAreThinnedNotOverlapped)
+{
+    test::qtApp();
+    ProgramState state;
+    test::ScriptedPrompter prompter;
+    setChartDefaults(state);
+    KVChartLogic logic(state, prompter);
+    logic.applyChartSettings();
+    logic.periodStepped(kChartMaxPeriod); // labels up to 9000
+    KVChartPlot plot(logic, nullptr);
+    plot.show();
+    struct Case {
+        int width;
+        bool allShown;
+    };
+    for (const Case c : {Case{300, false}, Case{460, false}, Case{1000, true}}) {
+        plot.resize(c.width, 230);
+        plot.showView(logic.view());
+        int shown = 0, lastRight = -1;
+        for (int i = 0; i < kXLabelCount; ++i) {
+            QLabel* l = label(&plot, "lblXscal", i);
+            if (l->isHidden())
+                continue;
+            ++shown;
+            EXPECT_GT(l->geometry().left(), lastRight) << c.width << " label " << i;
+            lastRight = l->geometry().right();
+        }
+        EXPECT_FALSE(label(&plot, "lblXscal", 0)->isHidden()) << c.width;
+        EXPECT_FALSE(label(&plot, "lblXscal", kXLabelCount - 1)->isHidden()) << c.width;
+        EXPECT_EQ(shown == kXLabelCount, c.allShown) << c.width;
+    }
+}
+
 } // namespace
 } // namespace vantrel

@@ -12,13 +12,17 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace vantrel {
@@ -83,14 +87,17 @@ TEST_F(KVChartTest, ChildControlsCarryTheirNamesAndCaptions)
     };
     // clang-format off
     const Caption labels[] = {
-        {"lblMsg", "Chart stanby"}, {"lblChartitv", "5"},  {"lblSec", "(sec)"},  {"lblChartSpeed", "Record period"},
-        {"lblHi", "High"},          {"lblLo", "Low"},      {"lblSH", "400"},      {"lblSL", "0"},
+        {"lblMsg", "Chart stanby"}, {"lblSec", "(sec)"},  {"lblChartSpeed", "Record period"},
+        {"lblHi", "High"},          {"lblLo", "Low"},
         {"lblXscal(11)", "Min"},    {"lblXscal(10)", "750"}, {"lblYscal(1)", "200"}, {"lblPv(0)", "0"},
         {"lblSV(31)", "0"},
     };
     // clang-format on
     for (const Caption& c : labels)
         EXPECT_EQ(get<QLabel>(c.name)->text(), c.text) << c.name;
+    const Caption boxes[] = {{"lblChartitv", "5"}, {"lblSH", "400"}, {"lblSL", "0"}};
+    for (const Caption& c : boxes)
+        EXPECT_EQ(get<QLineEdit>(c.name)->text(), c.text) << c.name;
     const Caption buttons[] = {
         {"cmdRUN", "Start"},
         {"cmdStop", "Stop"},
@@ -207,7 +214,7 @@ TEST_F(KVChartTest, StartAndStopDriveTheTimerAndLockTheSettings)
 TEST_F(KVChartTest, ArrowsChangeTheLabelsAndWriteTheirRecords)
 {
     clickArrow("updChartitv", "up");
-    EXPECT_EQ(get<QLabel>("lblChartitv")->text(), "6");
+    EXPECT_EQ(get<QLineEdit>("lblChartitv")->text(), "6");
     EXPECT_EQ(fileRecord(kChartPeriodRecord), 6);
     EXPECT_EQ(get<QLabel>("lblXscal(10)")->text(), "900");
 
@@ -216,21 +223,117 @@ TEST_F(KVChartTest, ArrowsChangeTheLabelsAndWriteTheirRecords)
     EXPECT_EQ(get<QLabel>("lblXscal(10)")->text(), "60");
 
     clickArrow("updSL", "up");
-    EXPECT_EQ(get<QLabel>("lblSL")->text(), "50");
+    EXPECT_EQ(get<QLineEdit>("lblSL")->text(), "50");
     EXPECT_EQ(fileRecord(kChartLowRecord), 50);
 
     // Down to the lower bound: the last good upper bound comes back, arrows included.
     for (int i = 0; i < 7; ++i)
         clickArrow("updSH", "down");
-    EXPECT_EQ(get<QLabel>("lblSH")->text(), "100");
+    EXPECT_EQ(get<QLineEdit>("lblSH")->text(), "100");
     clickArrow("updSH", "down");
-    EXPECT_EQ(get<QLabel>("lblSH")->text(), "100");
+    EXPECT_EQ(get<QLineEdit>("lblSH")->text(), "100");
     EXPECT_EQ(get<UpDown>("updSH")->value(), 100);
     EXPECT_EQ(fileRecord(kChartHighRecord), 100);
     EXPECT_EQ(get<QLabel>("lblYscal(0)")->text(), "100");
     clickArrow("updSH", "up");
-    EXPECT_EQ(get<QLabel>("lblSH")->text(), "150");
+    EXPECT_EQ(get<QLineEdit>("lblSH")->text(), "150");
     EXPECT_TRUE(prompter.messages.empty());
+}
+
+// The three boxes take typed values through the arrows' checks; the arrows
+// then step on from the typed value.
+TEST_F(KVChartTest, TypedValuesAreCheckedAsTheArrowsCheckThem)
+{
+    struct Case {
+        const char* box;
+        const char* typed;
+        const char* shown; // after Enter
+        const char* upDown;
+        int record;
+    };
+    const Case cases[] = {
+        {"lblSH", "1234", "1234", "updSH", kChartHighRecord},
+        {"lblSH", "5000", "2000", "updSH", kChartHighRecord}, // clamped as the up arrow stops
+        {"lblSL", "2000", "0", "updSL", kChartLowRecord},     // meets the upper bound: undone
+        {"lblSL", "-999", "-200", "updSL", kChartLowRecord},
+        {"lblSH", "", "2000", "updSH", kChartHighRecord}, // no number: refused
+        {"lblSH", "-", "2000", "updSH", kChartHighRecord},
+        {"lblChartitv", "0", "1", "updChartitv", kChartPeriodRecord},
+        {"lblChartitv", "45", "45", "updChartitv", kChartPeriodRecord},
+    };
+    for (const Case& c : cases) {
+        auto* box = get<QLineEdit>(c.box);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, c.typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(box->text(), c.shown) << c.box << " " << c.typed;
+        EXPECT_EQ(get<UpDown>(c.upDown)->value(), std::atoi(c.shown)) << c.box << " " << c.typed;
+        EXPECT_EQ(fileRecord(c.record), std::atoi(c.shown)) << c.box << " " << c.typed;
+    }
+    EXPECT_EQ(get<QLabel>("lblYscal(0)")->text(), "2000"); // the empty plot shows the typed scale
+    EXPECT_EQ(get<QLabel>("lblYscal(2)")->text(), "-200");
+    EXPECT_EQ(get<QLabel>("lblXscal(10)")->text(), "6750");
+    clickArrow("updSH", "down");
+    EXPECT_EQ(get<QLineEdit>("lblSH")->text(), "1950");
+
+    // Leaving the box ends the edit as Enter does.
+    chart().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chart()));
+    auto* low = get<QLineEdit>("lblSL");
+    low->setFocus();
+    low->selectAll();
+    QTest::keyClicks(low, "100");
+    get<QLineEdit>("lblSH")->setFocus();
+    EXPECT_EQ(low->text(), "100");
+    EXPECT_EQ(fileRecord(kChartLowRecord), 100);
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+// A full chain: all 32 rows stand inside the legend at the size the chart has on
+// the main window, every value on the same ground, a silent unit marked.
+TEST_F(KVChartTest, LegendFitsAllUnitsOnOneGroundAndMarksSilentUnits)
+{
+    chart().setChartMaxCh(kMaxUnits);
+    const QSize roomOnMainWindow(815, 410);
+    EXPECT_LE(chart().minimumSizeHint().height(), roomOnMainWindow.height());
+    chart().resize(roomOnMainWindow);
+    QApplication::processEvents();
+    auto* legend = get<QScrollArea>("legend");
+    const QRect seen = legend->viewport()->rect();
+    for (int n = 0; n < kMaxUnits; ++n)
+        for (const char* name : {"lblName", "lblPv", "lblSV"}) {
+            const QString child = QStringLiteral("%1(%2)").arg(name).arg(n);
+            auto* label = test::child<QLabel>(&chart(), child.toUtf8().constData());
+            ASSERT_NE(label, nullptr) << child.toStdString();
+            const QRect at(label->mapTo(legend->viewport(), QPoint(0, 0)), label->size());
+            EXPECT_TRUE(seen.contains(at)) << child.toStdString();
+            EXPECT_TRUE(label->isVisible()) << child.toStdString();
+        }
+
+    // Light and dark trace colours alike sit on one ground.
+    QColor ground;
+    for (int n = 0; n < kMaxUnits; ++n)
+        for (const char* name : {"lblPv", "lblSV"}) {
+            const QString child = QStringLiteral("%1(%2)").arg(name).arg(n);
+            const QColor at =
+                test::child<QLabel>(&chart(), child.toUtf8().constData())->grab().toImage().pixelColor(0, 0);
+            if (!ground.isValid())
+                ground = at;
+            EXPECT_EQ(at, ground) << child.toStdString();
+        }
+
+    chart().setChannelTexts(5, "123.4", "150.0", 0);
+    chart().setUnitFailed(5, true);
+    EXPECT_FALSE(get<QLabel>("lblFail(5)")->text().isEmpty());
+    EXPECT_FALSE(get<QLabel>("lblFail(5)")->toolTip().isEmpty());
+    EXPECT_TRUE(get<QLabel>("lblFail(4)")->text().isEmpty());
+    EXPECT_EQ(get<QLabel>("lblPv(5)")->text(), "123.4"); // the last value stays, marked
+    EXPECT_TRUE(get<QLabel>("lblPv(5)")->font().italic());
+    EXPECT_FALSE(get<QLabel>("lblPv(4)")->font().italic());
+    chart().setUnitFailed(5, false);
+    EXPECT_TRUE(get<QLabel>("lblFail(5)")->text().isEmpty());
+    EXPECT_FALSE(get<QLabel>("lblPv(5)")->font().italic());
 }
 
 TEST_F(KVChartTest, FeedingShowsConnectedUnitsAndTheirTexts)

@@ -44,6 +44,51 @@ std::vector<std::string> fields(const std::string& line)
     return out;
 }
 
+TEST(LogStatusText, SaysFileIntervalAndLinesWhileRunningAndThatItStopped)
+{
+    struct Case {
+        LogStatus status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{true, false, "", "/p/Logging/261212_0907.csv", 1, 1, false},
+         "Logging to 261212_0907.csv every 1 s: 1 line written"},
+        {{true, false, "", "/p/Logging/a.csv", 1800, 42, false}, "Logging to a.csv every 1800 s: 42 lines written"},
+        {{true, false, "", "/p/Logging/a.csv", 5, 0, true},
+         "Logging to a.csv every 5 s: 0 lines written (the last line could not be written; trying again)"},
+        // The run's file, not the one chosen (or cleared) since.
+        {{false, true, "", "/p/Logging/a.csv", 5, 7, false}, "Logging stopped: 7 lines written to a.csv"},
+        {{false, true, "/p/b.csv", "/p/Logging/a.csv", 5, 7, false}, "Logging stopped: 7 lines written to a.csv"},
+        {{false, false, "/p/Logging/a.csv", "", 5, 0, false}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(logStatusText(c.status), c.text);
+}
+
+TEST(LogStartHint, DisabledStartSaysWhereToChooseTheFileName)
+{
+    struct Case {
+        bool checked, enabled, defaultName;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, false, false, "Choose a file name first: User > Logging > File name > Select file or Default."},
+        {false, true, true, "Starts logging to a new file named by the date and time, every 3 s."},
+        {false, true, false, "Starts logging to run.csv every 3 s."},
+        {true, true, false, "Stops logging."},
+    };
+    LogStatus status;
+    status.fileName = "/p/Logging/run.csv";
+    status.intervalSec = 3;
+    for (const Case& c : cases) {
+        LogMenuState menu;
+        menu.LoginChecked = c.checked;
+        menu.LoginEnabled = c.enabled;
+        menu.LognameDChecked = c.defaultName;
+        EXPECT_EQ(logStartHint(menu, status), c.text);
+    }
+}
+
 class CsvLoggerTest : public ::testing::Test {
 protected:
     CsvLoggerTest()
@@ -394,6 +439,48 @@ TEST_F(CsvLoggerTest, LineThatCannotBeWrittenIsToldOnceAndTriedAgainAtEachInterv
     EXPECT_EQ(lines(readBytes(path)).size(), 3u);
     EXPECT_EQ(dataTimes(path), std::vector<std::string>{"10:0:5 AM"});
     EXPECT_TRUE(host.prompter.messages.empty());
+}
+
+TEST_F(CsvLoggerTest, StatusCountsTheLinesOfARunAndItsFailures)
+{
+    EXPECT_FALSE(logger.status().running || logger.status().stoppedAfterRun);
+    host.clock.set(2026, 12, 12, 10, 0, 0);
+    startDefault();
+    const std::string path = state.log.LogFileName;
+    EXPECT_TRUE(logger.status().running);
+    EXPECT_EQ(logger.status().runFile, path);
+    EXPECT_EQ(logger.status().intervalSec, 1);
+    EXPECT_EQ(logger.status().linesWritten, 1);
+    runSeconds(3);
+    EXPECT_EQ(logger.status().linesWritten, 4);
+
+    std::filesystem::remove_all("Logging");
+    runSeconds(2);
+    EXPECT_TRUE(logger.status().writeFailing);
+    EXPECT_EQ(logger.status().linesWritten, 4);
+    std::filesystem::create_directory("Logging");
+    runSeconds(1);
+    EXPECT_FALSE(logger.status().writeFailing);
+    EXPECT_EQ(logger.status().linesWritten, 5);
+    EXPECT_EQ(static_cast<long>(dataLines(path).size()), 1L); // the earlier lines went with the folder
+
+    logger.mnulogin_Click();
+    EXPECT_FALSE(logger.status().running);
+    EXPECT_TRUE(logger.status().stoppedAfterRun);
+    EXPECT_EQ(logger.status().linesWritten, 5);
+    runSeconds(2);
+    EXPECT_EQ(logger.status().linesWritten, 5);
+    host.prompter.saveAnswers = {std::nullopt}; // a file dialog cancelled after the run
+    logger.mnuLognameS_Click();
+    EXPECT_EQ(logger.status().runFile, path);
+    EXPECT_TRUE(logger.status().fileName.empty());
+    logger.mnuLognameD_Click();
+
+    host.clock.set(2026, 12, 12, 10, 5, 0);
+    logger.mnulogin_Click(); // a new run counts from its own first line
+    EXPECT_EQ(logger.status().linesWritten, 1);
+    EXPECT_NE(logger.status().runFile, path);
+    EXPECT_EQ(logger.status().runFile, state.log.LogFileName);
 }
 
 TEST_F(CsvLoggerTest, ReplacementThatFailedIsTriedAgainNotTurnedIntoAnAppend)

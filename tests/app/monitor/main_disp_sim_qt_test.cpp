@@ -16,6 +16,7 @@
 #include "temp_folder.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTabBar>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 
 using namespace vantrel;
@@ -148,6 +150,34 @@ protected:
 };
 
 } // namespace
+
+// Logging is seen on the window: a disabled Start says what it needs first, the
+// status line says where and how often logging runs, and that it stopped.
+TEST_F(MainDispOnSim, LoggingShowsItsHintAndItsStatusLine)
+{
+    start({"--units", "3"});
+    std::filesystem::create_directory(folder.path() / "Logging");
+    auto* login = disp->findChild<QAction*>("mnulogin");
+    ASSERT_NE(login, nullptr);
+    EXPECT_FALSE(login->isEnabled());
+    EXPECT_EQ(login->toolTip(), "Choose a file name first: User > Logging > File name > Select file or Default.");
+    EXPECT_EQ(login->statusTip(), login->toolTip());
+    EXPECT_FALSE(shown("lblLogState"));
+
+    disp->findChild<QAction*>("mnuLognameD")->trigger();
+    EXPECT_TRUE(login->isEnabled());
+    EXPECT_EQ(login->toolTip(), "Starts logging to a new file named by the date and time, every 1 s.");
+
+    login->trigger();
+    const QString file = QString::fromStdString(std::filesystem::path(state.log.LogFileName).filename().string());
+    EXPECT_TRUE(shown("lblLogState"));
+    EXPECT_EQ(text("lblLogState"), "Logging to " + file + " every 1 s: 1 line written");
+    EXPECT_EQ(login->toolTip(), "Stops logging.");
+
+    login->trigger();
+    EXPECT_TRUE(shown("lblLogState"));
+    EXPECT_EQ(text("lblLogState"), "Logging stopped: 1 line written to " + file);
+}
 
 TEST_F(MainDispOnSim, StartUpShowsLiveValuesAndTheSilentUnitsError)
 {
