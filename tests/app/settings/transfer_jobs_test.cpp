@@ -490,6 +490,32 @@ TEST_F(TransferOnAFakeLine, SilentUnitIsMarkedFailed)
                   "The setting values of Press 1 could not be received. The values shown are not the unit's."});
 }
 
+// Ending the program during a send or a receive stops it between two
+// requests: nothing more goes out and nothing is told.
+TEST_F(TransferOnAFakeLine, EndingTheProgramStopsAJobBetweenTwoRequests)
+{
+    link.responder = ackFor;
+    for (auto press : {&TransferDialog::cmdTRsend, &TransferDialog::cmdTRecive}) {
+        link.sent.clear();
+        state.QuitRequested = false;
+        int yields = 0;
+        size_t sentAtQuit = 0;
+        fake.host.yield = [&] {
+            if (++yields == 40) {
+                state.QuitRequested = true;
+                sentAtQuit = link.sent.size();
+            }
+        };
+        dialog.open();
+        (dialog.*press)();
+        cycle.tick();
+        ASSERT_GT(sentAtQuit, 0u);
+        EXPECT_LE(link.sent.size(), sentAtQuit + 1) << "the request under way at most";
+        EXPECT_TRUE(fake.prompter.messages.empty());
+    }
+    EXPECT_EQ(state.settings.UnitsReadMask, 0u);
+}
+
 // The transfer dialog's receive: only a receive that got every value labels
 // the unit as read and the store as no longer the file's.
 TEST_F(TransferOnAFakeLine, ReceiveMarksTheUnitOnlyWhenEveryValueCame)
