@@ -279,18 +279,18 @@ KVChartControls::KVChartControls(KVChartLogic& logic, std::function<void()> chan
         m_changed();
     });
     // A refused text goes back to the value in force when the view is shown again.
-    auto typed = [this](QLineEdit* edit, bool (KVChartLogic::*apply)(const std::string&)) {
-        connect(edit, &QLineEdit::editingFinished, this, [this, edit, apply] {
+    auto typed = [this](QLineEdit* edit, std::function<void(const std::string&)> apply) {
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit, apply = std::move(apply)] {
             if (!edit->isModified())
                 return;
             edit->setModified(false);
-            (m_logic.*apply)(fromQt(edit->text()));
+            apply(fromQt(edit->text()));
             m_changed();
         });
     };
-    typed(m_period, &KVChartLogic::periodTyped);
-    typed(m_high, &KVChartLogic::highTyped);
-    typed(m_low, &KVChartLogic::lowTyped);
+    typed(m_period, [this](const std::string& text) { m_logic.periodTyped(text); });
+    typed(m_high, [this](const std::string& text) { m_logic.highTyped(text); });
+    typed(m_low, [this](const std::string& text) { m_logic.lowTyped(text); });
     connect(m_periodUpDown, &UpDown::stepped, this, [this](int v) {
         m_logic.periodStepped(v);
         m_changed();
