@@ -142,8 +142,16 @@ user_entry 3; xdotool key Right Return; sleep 2; shot setting-dialog-load-save-o
 user_entry 3; xdotool key Right Down Return; sleep 2; shot setting-dialog-load-save-all-units; esc
 user_entry 2; xdotool key Return; sleep 2; shot setting-dialog-copy-on-screen; esc
 user_entry 5; xdotool key Return; sleep 2; shot setting-dialog-unit-types; esc
-user_entry 1; xdotool key Return; sleep 2; shot setting-dialog-unit-copy
-sleep 2
+user_entry 1; xdotool key Return; sleep 2; shot setting-dialog-unit-copy; esc
+menu 28; xdotool key Down Down Down Return; sleep 2
+
+# Last, as choosing unit 1 starts reading its settings (cancelled here): unit 1
+# has time signals, so the 1 channel screen shows their frame, whose Name
+# button opens the login and then the time signal names.
+click 92 61; sleep 1; xdotool key Down Return; sleep 2
+click 766 340; sleep 3; shot view-1-channel-time-signals
+click 976 653; sleep 2; xdotool key Return; sleep 2; shot dialog-time-signal-names; esc
+sleep 1
 kill -TERM $app; wait $app
 SHOTS
 xvfb-run -a -s '-screen 0 1366x768x24' bash run-shots.sh
