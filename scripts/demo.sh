@@ -90,6 +90,8 @@ pick 216 Down Right; shot menu-user-logging; esc; esc
 
 # File: the printer choice.
 pick 28 Down Return; shot dialog-printer-choice; esc
+# File > Print: with no printer it asks first (No).
+pick 28 Down Down Return; shot dialog-print-question; esc
 # Setting > Channel name: the login first (empty password), then the names.
 pick 90 Down Return; shot dialog-login
 xdotool key Return; sleep 2; shot dialog-channel-names; esc
@@ -151,7 +153,8 @@ menu 28; xdotool key Down Down Down Return; sleep 2
 click 92 61; sleep 1; xdotool key Down Return; sleep 2
 click 766 340; sleep 3; shot view-1-channel-time-signals
 click 976 653; sleep 2; xdotool key Return; sleep 2; shot dialog-time-signal-names; esc
-sleep 1
+# File > End: the closing question (No).
+pick 28 Down Down Down Return; shot dialog-end-question; esc
 kill -TERM $app; wait $app
 SHOTS
 xvfb-run -a -s '-screen 0 1366x768x24' bash run-shots.sh
