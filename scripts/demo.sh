@@ -90,8 +90,6 @@ pick 216 Down Right; shot menu-user-logging; esc; esc
 
 # File: the printer choice.
 pick 28 Down Return; shot dialog-printer-choice; esc
-# File > Print: with no printer it asks first (No).
-pick 28 Down Down Return; shot dialog-print-question; esc
 # Setting > Channel name: the login first (empty password), then the names.
 pick 90 Down Return; shot dialog-login
 xdotool key Return; sleep 2; shot dialog-channel-names; esc
@@ -145,6 +143,7 @@ user_entry 3; xdotool key Right Down Return; sleep 2; shot setting-dialog-load-s
 user_entry 2; xdotool key Return; sleep 2; shot setting-dialog-copy-on-screen; esc
 user_entry 5; xdotool key Return; sleep 2; shot setting-dialog-unit-types; esc
 user_entry 1; xdotool key Return; sleep 2; shot setting-dialog-unit-copy; esc
+# File > End of the setting screen: back to the main window.
 menu 28; xdotool key Down Down Down Return; sleep 2
 
 # Last, as choosing unit 1 starts reading its settings (cancelled here): unit 1
@@ -153,6 +152,9 @@ menu 28; xdotool key Down Down Down Return; sleep 2
 click 92 61; sleep 1; xdotool key Down Return; sleep 2
 click 766 340; sleep 3; shot view-1-channel-time-signals
 click 976 653; sleep 2; xdotool key Return; sleep 2; shot dialog-time-signal-names; esc
+# File > Print: with no printer it asks first (No; its "Not printed." would
+# stay on the status bar of the other shots, hence last).
+pick 28 Down Down Return; shot dialog-print-question; esc
 # File > End: the closing question (No).
 pick 28 Down Down Down Return; shot dialog-end-question; esc
 kill -TERM $app; wait $app
