@@ -4,7 +4,7 @@
 #include "controls/up_down_qt.h"
 
 #include <QComboBox>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -13,7 +13,7 @@ namespace vantrel {
 
 CommConditionsPanel::CommConditionsPanel(const QString& title, QWidget* parent) : QGroupBox(title, parent)
 {
-    auto* form = new QFormLayout(this);
+    m_grid = new QGridLayout(this);
     m_count = new QLabel("1");
     m_count->setObjectName("lblConectDev");
     m_count->setFrameShape(QFrame::Panel);
@@ -25,27 +25,29 @@ CommConditionsPanel::CommConditionsPanel(const QString& title, QWidget* parent) 
     m_spin->setObjectName("updConectDev");
     m_spin->setRange(1, kMaxUnits);
     connect(m_spin, &UpDown::stepped, m_count, [this](int v) { m_count->setText(QString::number(v)); });
-    auto* countRow = new QHBoxLayout;
+    m_countBox = new QWidget(this);
+    auto* countRow = new QHBoxLayout(m_countBox);
+    countRow->setContentsMargins(0, 0, 0, 0);
     countRow->addWidget(m_count);
     countRow->addWidget(m_spin);
     countRow->addStretch(1);
-    form->addRow("Max connections", countRow);
 
     m_port = new QComboBox;
     m_port->setObjectName("cmbPort");
     for (const char* p : kPortNames)
         m_port->addItem(p);
-    form->addRow("Communication port", m_port);
     m_speed = new QComboBox;
     m_speed->setObjectName("cmbSpeed");
     for (const char* s : kSpeedNames)
         m_speed->addItem(s);
-    form->addRow("Communication speed", m_speed);
     m_read = new QComboBox;
     m_read->setObjectName("cmbRead");
     for (const char* r : kReadSettingsNames)
         m_read->addItem(r);
-    form->addRow("Setting value reading", m_read);
+    const char* captions[] = {"Max connections", "Communication port", "Communication speed", "Setting value reading"};
+    for (size_t i = 0; i < m_captions.size(); ++i)
+        m_captions[i] = new QLabel(captions[i], this);
+
     m_ok = new QPushButton("OK");
     m_ok->setObjectName("cmdCommOK");
     m_cancel = new QPushButton("Cancel");
@@ -58,13 +60,54 @@ CommConditionsPanel::CommConditionsPanel(const QString& title, QWidget* parent) 
         keep.setRetainSizeWhenHidden(true);
         b->setSizePolicy(keep);
     }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    form->addRow(buttons);
+    m_buttonBox = new QWidget(this);
+    m_buttonRow = new QHBoxLayout(m_buttonBox);
+    m_buttonRow->setContentsMargins(0, 0, 0, 0);
+    m_buttonRow->addStretch(1);
+    m_buttonRow->addWidget(m_ok);
+    m_buttonRow->addWidget(m_cancel);
+    arrange();
     connect(m_ok, &QPushButton::clicked, this, &CommConditionsPanel::okClicked);
     connect(m_cancel, &QPushButton::clicked, this, &CommConditionsPanel::cancelClicked);
+}
+
+void CommConditionsPanel::setCompact(bool on)
+{
+    if (on == m_compact)
+        return;
+    m_compact = on;
+    arrange();
+}
+
+// The same widgets in either arrangement, so what is shown and typed stays.
+void CommConditionsPanel::arrange()
+{
+    while (QLayoutItem* item = m_grid->takeAt(0))
+        delete item; // the wrapper only; the widget stays a child of the panel
+    for (int c = 0; c < 5; ++c)
+        m_grid->setColumnStretch(c, 0);
+    const std::array<QWidget*, 4> fields{m_countBox, m_port, m_speed, m_read};
+    if (m_compact) {
+        for (int i = 0; i < 4; ++i) {
+            m_grid->addWidget(m_captions[i], i / 2, (i % 2) * 2);
+            m_grid->addWidget(fields[i], i / 2, (i % 2) * 2 + 1);
+        }
+        // Room between the pairs, so a caption is not read as the field's before it.
+        for (QLabel* right : {m_captions[1], m_captions[3]})
+            right->setContentsMargins(10, 0, 0, 0);
+        m_buttonRow->setDirection(QBoxLayout::TopToBottom);
+        m_grid->addWidget(m_buttonBox, 0, 4, 2, 1);
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            m_grid->addWidget(m_captions[i], i, 0);
+            m_grid->addWidget(fields[i], i, 1);
+            m_captions[i]->setContentsMargins(0, 0, 0, 0);
+        }
+        m_buttonRow->setDirection(QBoxLayout::LeftToRight);
+        m_grid->addWidget(m_buttonBox, 4, 0, 1, 2);
+    }
+    m_grid->invalidate();
+    resize(sizeHint());
 }
 
 void CommConditionsPanel::setConditions(const CommConditions& c)

@@ -5,7 +5,11 @@
 
 #include <QGroupBox>
 
+#include <array>
+
+class QBoxLayout;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 
@@ -22,12 +26,23 @@ public:
     // Enables the controls and shows cmdCommOK and cmdCommCancel, or locks
     // them and hides the buttons (their room stays).
     void setEditable(bool on);
+    // Two label-and-field pairs a row with the buttons at the side, for a
+    // place that is wide but low; otherwise one pair a row.
+    void setCompact(bool on);
+    bool compact() const { return m_compact; }
 
 signals:
     void okClicked();
     void cancelClicked(); // the shown conditions are to be dropped
 
 private:
+    void arrange();
+
+    QGridLayout* m_grid;
+    QBoxLayout* m_buttonRow;
+    QWidget *m_countBox, *m_buttonBox;
+    std::array<QLabel*, 4> m_captions{};
+    bool m_compact = false;
     QLabel* m_count;
     UpDown* m_spin;
     QComboBox *m_port, *m_speed, *m_read;

@@ -75,28 +75,15 @@ public:
             label->setText(QString::number(v));
         });
         connect(ok, &QPushButton::clicked, this, [&logger] { logger.cmdLogitvOK_Click(); });
-        parent->installEventFilter(this);
     }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == parentWidget() && event->type() == QEvent::Resize)
-            place();
-        return false;
-    }
+    // Placed by the main window, which knows what the current view leaves free.
     void open(int interval)
     {
         updown->setValue(interval);
         label->setText(QString::number(interval));
         resize(sizeHint());
-        place();
         setVisible(true);
         raise();
-    }
-    // The bottom right corner of the window is clear of controls on every view.
-    void place()
-    {
-        if (auto* p = parentWidget())
-            move(p->width() - width() - 12, p->height() - height() - 12);
     }
     UpDown* updown;
     QLabel* label;
@@ -210,7 +197,7 @@ void MainDisp::buildMenus()
         m_commPanel->setConditions(m_ctx.state.conditions);
         m_commPanel->setEditable(true);
         m_commPanel->resize(m_commPanel->sizeHint());
-        placeCommFrame();
+        placeFrames();
         m_commPanel->show();
         m_commPanel->raise();
     });
@@ -256,8 +243,11 @@ void MainDisp::buildViews()
     m_logState->setObjectName("lblLogState");
     statusBar()->addPermanentWidget(m_logState);
     m_logState->hide();
-    connect(m_tab1, &QTabWidget::currentChanged, this, [this] { CRTAllMon(); });
-    connect(m_tab2, &QTabWidget::currentChanged, this, [this] { CRTAllMon(); });
+    for (QTabWidget* tabs : {m_tab1, m_tab2})
+        connect(tabs, &QTabWidget::currentChanged, this, [this] {
+            placeFrames();
+            CRTAllMon();
+        });
     connect(m_view8, &AllMon8View::manualEntryRequested, this, [this](int unit) { chooseManualValue(unit); });
     connect(m_view1, &OneChannelView::manualEntryRequested, this, [this](int unit) { chooseManualValue(unit); });
     connect(m_view1, &OneChannelView::unitChosen, this, [this](int unit) { unitChosen(unit); });
@@ -294,21 +284,33 @@ void MainDisp::buildViews()
     central->installEventFilter(this);
 }
 
-// Above the logging frame's place in the bottom right corner: the 32-channel
-// rows keep that room free and the 1 channel screen has no value there. The
-// 8-channel pages have no such room; there it covers the last frame's foot.
-void MainDisp::placeCommFrame()
+// Where the frames over the views cover no value. The 32-channel rows and the
+// 1 channel screen keep the bottom right corner free: the logging frame goes
+// there and the condition frame above it. The 8-channel pages fill their
+// height, but their tabs leave the strip beside the tab rows free: there the
+// frames sit side by side, the condition frame in its low arrangement.
+void MainDisp::placeFrames()
 {
     QWidget* area = centralWidget();
-    const int logHeight = m_logFrame->isVisible() ? m_logFrame->height() : m_logFrame->sizeHint().height();
-    m_commPanel->move(area->width() - m_commPanel->width() - 12,
-                      area->height() - 12 - logHeight - 8 - m_commPanel->height());
+    const bool eightChannels = m_tab1->currentWidget() == m_tab2 && m_tab2->currentWidget() == m_view8;
+    m_commPanel->setCompact(eightChannels);
+    const QSize log = m_logFrame->isVisible() ? m_logFrame->size() : m_logFrame->sizeHint();
+    const QSize comm = m_commPanel->size();
+    const int right = area->width() - 12;
+    if (eightChannels) {
+        const int top = m_tab1->geometry().top();
+        m_logFrame->move(right - log.width(), top);
+        m_commPanel->move(right - log.width() - 8 - comm.width(), top);
+    } else {
+        m_logFrame->move(right - log.width(), area->height() - 12 - log.height());
+        m_commPanel->move(right - comm.width(), area->height() - 12 - log.height() - 8 - comm.height());
+    }
 }
 
 bool MainDisp::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == centralWidget() && event->type() == QEvent::Resize)
-        placeCommFrame();
+        placeFrames();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -334,9 +336,10 @@ void MainDisp::refreshLogMenus()
         m_logState->setVisible(!text.isEmpty());
     }
     if (m_logFrame->isVisible() != m.IntervalFrameVisible) {
-        if (m.IntervalFrameVisible)
+        if (m.IntervalFrameVisible) {
             m_logFrame->open(m.ShownInterval);
-        else
+            placeFrames();
+        } else
             m_logFrame->hide();
     }
 }
@@ -345,7 +348,13 @@ void MainDisp::CRTAllMon()
 {
     const std::string lineText = lineStateText(m_ctx.state.line);
     m_lineState->setText(toQt(lineText));
-    m_lineState->setVisible(!lineText.empty());
+    const bool lineDown = !lineText.empty();
+    if (m_lineState->isHidden() == lineDown) {
+        // The state line moves the views down; the frames over them follow.
+        m_lineState->setVisible(lineDown);
+        centralWidget()->layout()->activate();
+        placeFrames();
+    }
     for (MonitorView* v : m_views)
         if (v->isVisible())
             v->refresh();

@@ -82,7 +82,7 @@ private:
     void buildMenus();
     void buildViews();
     void refreshLogMenus();
-    void placeCommFrame();
+    void placeFrames();
     void endRequested();
     void showHelp();
     bool guarded();

@@ -58,6 +58,9 @@ AllMon8View::AllMon8View(ProgramState& state, MonitorActions& actions, QWidget* 
     m_pages = new QTabBar(this);
     m_pages->setObjectName("TabStrip1");
     m_pages->setDrawBase(false);
+    // Tabs at their text's width leave the strip beside them to the frames
+    // the main window opens over this view.
+    m_pages->setExpanding(false);
     for (const char* caption : {"0 to 7", "8 to 15", "16 to 23", "24 to 31"})
         m_pages->addTab(caption);
     outer->addWidget(m_pages);

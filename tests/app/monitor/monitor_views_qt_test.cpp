@@ -494,44 +494,72 @@ TEST_F(MonitorViews, PagesBeyondTheUnitCountAreDisabled)
     EXPECT_FALSE(shown("frmAllMon(4)"));
 }
 
-// The frame opens where it hides no value, on the views the user may be looking at.
-TEST_F(MonitorViews, TheConditionFrameCoversNoValue)
+// The frames open where they hide no value, on every view the user may be
+// looking at, with the line's state shown above the views or not.
+TEST_F(MonitorViews, TheFramesCoverNoValue)
 {
     state.conditions.UnitCount = 32;
     state.devices[0].Status = kProgram | kRunning; // the time-signal frame of the 1 channel screen in view
     disp->NameSet();
-    auto* frame = child<QGroupBox>(disp.get(), "frmCommInit");
-    ASSERT_NE(frame, nullptr);
+    auto* comm = child<QGroupBox>(disp.get(), "frmCommInit");
+    auto* log = child<QGroupBox>(disp.get(), "frmLogitv");
+    ASSERT_NE(comm, nullptr);
+    ASSERT_NE(log, nullptr);
     const struct {
         const char* view;
         std::function<void()> show;
         QSize window;
+        bool lineDown;
     } cases[] = {
-        {"32 channels", [this] { show32(); }, {1300, 700}},
-        {"32 channels, least window", [this] { show32(); }, {0, 0}},
-        {"1 channel", [this] { show1(0); }, {1300, 700}},
+        {"32 channels", [this] { show32(); }, {1300, 700}, false},
+        {"32 channels, least window", [this] { show32(); }, {0, 0}, false},
+        {"8 channels", [this] { show8(); }, {1300, 700}, false},
+        {"8 channels, line down", [this] { show8(); }, {1300, 700}, true},
+        {"8 channels, least window", [this] { show8(); }, {0, 0}, false},
+        {"1 channel", [this] { show1(0); }, {1300, 700}, false},
+    };
+    auto onWindow = [this](const QWidget* w, const QRect& r) {
+        return r.translated(w->mapTo(disp.get(), QPoint(0, 0)));
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.view);
+        state.line = c.lineDown ? LineState{LineStatus::Lost, "COM1", "device disconnected"} : LineState{};
         disp->resize(c.window.expandedTo(disp->minimumSizeHint()));
         c.show();
+        disp->findChild<QAction*>("mnuLogitv")->trigger();
         disp->findChild<QAction*>("mnuComm")->trigger();
         QCoreApplication::processEvents();
-        ASSERT_TRUE(frame->isVisible());
-        const QRect onWindow(frame->mapTo(disp.get(), QPoint(0, 0)), frame->size());
-        EXPECT_TRUE(disp->rect().contains(onWindow));
-        int checked = 0;
-        for (QLabel* l : disp->findChildren<QLabel*>()) {
+        ASSERT_TRUE(comm->isVisible());
+        ASSERT_TRUE(log->isVisible());
+        const QRect commRect = onWindow(comm, comm->rect());
+        const QRect logRect = onWindow(log, log->rect());
+        EXPECT_FALSE(commRect.intersects(logRect));
+        // Values, captions, lamps, buttons and the 8-channel frames with their names.
+        std::vector<std::pair<std::string, QRect>> shownItems;
+        for (QWidget* w : disp->findChildren<QWidget*>()) {
+            const bool item = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                              w->objectName().startsWith("frmAllMon");
             // What a scrolled list holds out of view is not covered either.
-            const QRect seen = l->visibleRegion().boundingRect();
-            if (!l->isVisible() || seen.isEmpty() || l->objectName().isEmpty() || frame->isAncestorOf(l))
+            const QRect seen = w->visibleRegion().boundingRect();
+            if (!item || !w->isVisible() || seen.isEmpty() || w->objectName().isEmpty() || comm->isAncestorOf(w) ||
+                log->isAncestorOf(w) || w == comm || w == log)
                 continue;
-            ++checked;
-            EXPECT_FALSE(onWindow.intersects(seen.translated(l->mapTo(disp.get(), QPoint(0, 0)))))
-                << l->objectName().toStdString();
+            shownItems.emplace_back(w->objectName().toStdString(), onWindow(w, seen));
         }
-        EXPECT_GT(checked, 100); // the view's values were in front
-        QTest::mouseClick(child<QPushButton>(frame, "cmdCommCancel"), Qt::LeftButton);
+        for (QTabBar* bar : disp->findChildren<QTabBar*>())
+            for (int t = 0; bar->isVisible() && t < bar->count(); ++t)
+                shownItems.emplace_back("tab " + bar->tabText(t).toStdString(), onWindow(bar, bar->tabRect(t)));
+        EXPECT_GT(shownItems.size(), 100u); // the view's values were in front
+        EXPECT_EQ(shown("lblLineState"), c.lineDown);
+        EXPECT_TRUE(disp->rect().contains(commRect));
+        EXPECT_TRUE(disp->rect().contains(logRect));
+        for (const auto& [name, rect] : shownItems) {
+            EXPECT_FALSE(commRect.intersects(rect)) << "condition frame over " << name;
+            EXPECT_FALSE(logRect.intersects(rect)) << "logging frame over " << name;
+        }
+        QTest::mouseClick(child<QPushButton>(comm, "cmdCommCancel"), Qt::LeftButton);
+        ASSERT_FALSE(comm->isVisible());
+        // The logging frame stays open and follows the next view.
     }
 }
 
