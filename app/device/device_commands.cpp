@@ -147,6 +147,20 @@ std::string configuredPortPath(const ProgramState& state)
     return error ? device : device + " -> " + target.string();
 }
 
+std::string portMappingHint(const ProgramState& state)
+{
+    const std::string name = configuredPortName(state);
+    const std::string device = configuredPortDevice(state);
+    if (device.rfind("ports/", 0) == 0)
+        return {};
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return name + " is " + device + " while " + (folder / "ports" / name).string() +
+           " does not exist. For another device, such as a USB adapter, make it a link to that device (ln -s "
+           "/dev/ttyUSB0 ports/" +
+           name + " in that folder) and start Vantrel again.";
+}
+
 std::string portAccessProblem(const ProgramState& state)
 {
     const std::string device = configuredPortDevice(state);

@@ -66,23 +66,34 @@ bool anyUnitAnswers(ProgramState& state, DeviceCommands& commands, Host& host)
     return false;
 }
 
+// A message about the port, with how to choose another device while the
+// built-in default is in use.
+std::string withMappingHint(std::string text, const ProgramState& state)
+{
+    const std::string hint = portMappingHint(state);
+    return hint.empty() ? text : text + "\r\n" + hint;
+}
+
 } // namespace
 
 std::string connectionFailedMessage(const ProgramState& state)
 {
-    return std::string(kConnectionFailedMessage) + "\r\n\r\n" + configuredPortName(state) + " (" +
-           configuredPortPath(state) + "): " + state.line.Reason + ".";
+    return withMappingHint(std::string(kConnectionFailedMessage) + "\r\n\r\n" + configuredPortName(state) + " (" +
+                               configuredPortPath(state) + "): " + state.line.Reason + ".",
+                           state);
 }
 
 std::string noUnitAnswersMessage(const ProgramState& state)
 {
     const CommConditions& c = state.conditions;
     const size_t speed = static_cast<size_t>(c.SpeedIndex) < kSpeedNames.size() ? c.SpeedIndex : 0;
-    return "No unit answers on " + configuredPortName(state) + " (" + configuredPortPath(state) +
-           ").\r\nCheck that the units are switched on and connected to this port, and that they communicate at " +
-           kSpeedNames[speed] +
-           " bit/s.\r\nVantrel goes on without the start-up read: every unit shows a communication error until it "
-           "answers.";
+    return withMappingHint(
+        "No unit answers on " + configuredPortName(state) + " (" + configuredPortPath(state) +
+            ").\r\nCheck that the units are switched on and connected to this port, and that they communicate at " +
+            kSpeedNames[speed] +
+            " bit/s.\r\nVantrel goes on without the start-up read: every unit shows a communication error until it "
+            "answers.",
+        state);
 }
 
 void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& commands, Host& host)

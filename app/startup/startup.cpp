@@ -93,6 +93,8 @@ StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string
             ++outcome.errorsReported;
         }
         makeFolder("Setdata");
+        // Where a port is linked to its device (ports/COM1 -> /dev/ttyUSB0).
+        makeFolder("ports");
     }
 
     outcome.conditionsLoad = loadCommConditions(state, prompter, hooks.showOpuning, initPath);

@@ -172,6 +172,40 @@ TEST(ConnectAtStartup, NoUnitAnsweringEndsTheReadAndSaysWhere)
     EXPECT_EQ(c.bar.texts.back(), "");
 }
 
+// While a port is the built-in default device, the messages about it say how
+// to choose another; once ports/COMn names one, they do not.
+TEST(ConnectAtStartup, TheDefaultDeviceIsToldWithTheWayToChooseAnother)
+{
+    const struct {
+        int16_t portIndex;
+        bool linked;
+        const char* hint; // empty: none
+    } cases[] = {
+        {0, false,
+         "COM1 is /dev/ttyS0 while {}/ports/COM1 does not exist. For another device, such as a USB adapter, "
+         "make it a link to that device (ln -s /dev/ttyUSB0 ports/COM1 in that folder) and start Vantrel "
+         "again."},
+        {2, false, "COM3 is /dev/ttyS2 while {}/ports/COM3 does not exist."},
+        {0, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.portIndex) + (c.linked ? " linked" : ""));
+        Connection conn(2, 0);
+        conn.state.conditions.PortIndex = c.portIndex;
+        if (c.linked)
+            conn.folder.linkPort(c.portIndex + 1, conn.folder.path() / "adapter");
+        std::string hint = c.hint;
+        if (const size_t at = hint.find("{}"); at != std::string::npos)
+            hint.replace(at, 2, std::filesystem::current_path().string());
+        for (const std::string& text : {noUnitAnswersMessage(conn.state), connectionFailedMessage(conn.state)}) {
+            if (hint.empty())
+                EXPECT_EQ(text.find("ln -s"), std::string::npos) << text;
+            else
+                EXPECT_NE(text.find("\r\n" + hint), std::string::npos) << text;
+        }
+    }
+}
+
 // Ending the program during the start-up read stops it at the next request.
 TEST(ConnectAtStartup, EndingTheProgramStopsTheReadBetweenTwoRequests)
 {
