@@ -155,10 +155,11 @@ std::string portMappingHint(const ProgramState& state)
         return {};
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::current_path(error);
-    return name + " is " + device + " while " + (folder / "ports" / name).string() +
-           " does not exist. For another device, such as a USB adapter, make it a link to that device (ln -s "
-           "/dev/ttyUSB0 ports/" +
-           name + " in that folder) and start Vantrel again.";
+    const std::string link = (folder / "ports" / name).string();
+    return name + " is " + device + " while " + link +
+           " does not exist. For another device, such as a USB adapter, make that a link to it and start Vantrel "
+           "again:\r\nln -s /dev/ttyUSB0 " +
+           link;
 }
 
 std::string portAccessProblem(const ProgramState& state)

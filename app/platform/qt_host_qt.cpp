@@ -39,6 +39,9 @@ QString dialogFilter(const std::string& filter)
     return out.join(";;");
 }
 
+// Paths and commands in a box can be copied out of it.
+constexpr Qt::TextInteractionFlags kCopyableText = Qt::TextSelectableByMouse;
+
 void prepareFileDialog(QFileDialog& dialog)
 {
     // The pattern is part of the description already.
@@ -53,6 +56,7 @@ void QtPrompter::message(const std::string& text, const std::string& title)
         return;
     QMessageBox box(QMessageBox::NoIcon, titleOr(title), messageText(text), QMessageBox::Ok, m_parent);
     box.setObjectName("messageBox");
+    box.setTextInteractionFlags(kCopyableText);
     box.exec();
 }
 
@@ -78,6 +82,7 @@ void QtPrompter::notify(const std::string& text, const std::string& title)
     }
     auto* box = new QMessageBox(QMessageBox::NoIcon, titleOr(title), messageText(text), QMessageBox::Ok, m_parent);
     box->setObjectName("noticeBox");
+    box->setTextInteractionFlags(kCopyableText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

@@ -183,8 +183,7 @@ TEST(ConnectAtStartup, TheDefaultDeviceIsToldWithTheWayToChooseAnother)
     } cases[] = {
         {0, false,
          "COM1 is /dev/ttyS0 while {}/ports/COM1 does not exist. For another device, such as a USB adapter, "
-         "make it a link to that device (ln -s /dev/ttyUSB0 ports/COM1 in that folder) and start Vantrel "
-         "again."},
+         "make that a link to it and start Vantrel again:\r\nln -s /dev/ttyUSB0 {}/ports/COM1"},
         {2, false, "COM3 is /dev/ttyS2 while {}/ports/COM3 does not exist."},
         {0, true, ""},
     };
@@ -195,7 +194,7 @@ TEST(ConnectAtStartup, TheDefaultDeviceIsToldWithTheWayToChooseAnother)
         if (c.linked)
             conn.folder.linkPort(c.portIndex + 1, conn.folder.path() / "adapter");
         std::string hint = c.hint;
-        if (const size_t at = hint.find("{}"); at != std::string::npos)
+        for (size_t at; (at = hint.find("{}")) != std::string::npos;)
             hint.replace(at, 2, std::filesystem::current_path().string());
         for (const std::string& text : {noUnitAnswersMessage(conn.state), connectionFailedMessage(conn.state)}) {
             if (hint.empty())
