@@ -147,7 +147,7 @@ std::string configuredPortPath(const ProgramState& state)
     return error ? device : device + " -> " + target.string();
 }
 
-std::string portMappingHint(const ProgramState& state)
+std::string portMappingHint(const ProgramState& state, bool triedAgain)
 {
     const std::string name = configuredPortName(state);
     const std::string device = configuredPortDevice(state);
@@ -157,9 +157,10 @@ std::string portMappingHint(const ProgramState& state)
     const std::filesystem::path folder = std::filesystem::current_path(error);
     const std::string link = (folder / "ports" / name).string();
     return name + " is " + device + " while " + link +
-           " does not exist. For another device, such as a USB adapter, make that a link to it and start Vantrel "
-           "again:\r\nln -s /dev/ttyUSB0 " +
-           link;
+           " does not exist. For another device, such as a USB adapter, make that a link to it" +
+           (triedAgain ? "; Vantrel tries the port again every " + std::to_string(kLineRetrySeconds) + " s"
+                       : std::string(" and start Vantrel again")) +
+           ":\r\nln -s /dev/ttyUSB0 " + link;
 }
 
 std::string portAccessProblem(const ProgramState& state)

@@ -60,8 +60,9 @@ std::string configuredPortPath(const ProgramState& state);
 // The path opened for that port: "ports/COM1" or "/dev/ttyS0".
 std::string configuredPortDevice(const ProgramState& state);
 // How to choose another device, while the port is the built-in default (no
-// ports/COM1 in the program folder); empty once it is mapped.
-std::string portMappingHint(const ProgramState& state);
+// ports/COM1 in the program folder); empty once it is mapped. A port that did
+// not open is tried again by itself, an open one only at the next start.
+std::string portMappingHint(const ProgramState& state, bool triedAgain);
 // What a look at the device tells when it cannot be opened: missing, or not
 // readable and writable by this user ("Permission denied (members of the
 // group dialout may use it)"). Empty when it looks usable.

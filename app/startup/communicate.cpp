@@ -68,9 +68,9 @@ bool anyUnitAnswers(ProgramState& state, DeviceCommands& commands, Host& host)
 
 // A message about the port, with how to choose another device while the
 // built-in default is in use.
-std::string withMappingHint(std::string text, const ProgramState& state)
+std::string withMappingHint(std::string text, const ProgramState& state, bool triedAgain)
 {
-    const std::string hint = portMappingHint(state);
+    const std::string hint = portMappingHint(state, triedAgain);
     return hint.empty() ? text : text + "\r\n" + hint;
 }
 
@@ -80,7 +80,7 @@ std::string connectionFailedMessage(const ProgramState& state)
 {
     return withMappingHint(std::string(kConnectionFailedMessage) + "\r\n\r\n" + configuredPortName(state) + " (" +
                                configuredPortPath(state) + "): " + state.line.Reason + ".",
-                           state);
+                           state, true);
 }
 
 std::string noUnitAnswersMessage(const ProgramState& state)
@@ -93,7 +93,7 @@ std::string noUnitAnswersMessage(const ProgramState& state)
             kSpeedNames[speed] +
             " bit/s.\r\nVantrel goes on without the start-up read: every unit shows a communication error until it "
             "answers.",
-        state);
+        state, false);
 }
 
 void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& commands, Host& host)

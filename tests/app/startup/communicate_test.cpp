@@ -173,22 +173,31 @@ TEST(ConnectAtStartup, NoUnitAnsweringEndsTheReadAndSaysWhere)
 }
 
 // While a port is the built-in default device, the messages about it say how
-// to choose another; once ports/COMn names one, they do not.
+// to choose another, and whether the program will try it by itself (a port
+// that did not open is tried again; an open one is kept until the next start).
+// Once ports/COMn names a device, they do not.
 TEST(ConnectAtStartup, TheDefaultDeviceIsToldWithTheWayToChooseAnother)
 {
+    const std::string noAnswer =
+        "COM1 is /dev/ttyS0 while {}/ports/COM1 does not exist. For another device, such as a USB adapter, make that a "
+        "link to it and start Vantrel again:\r\nln -s /dev/ttyUSB0 {}/ports/COM1";
+    const std::string notOpened =
+        "COM1 is /dev/ttyS0 while {}/ports/COM1 does not exist. For another device, such as a USB adapter, make that a "
+        "link to it; Vantrel tries the port again every 3 s:\r\nln -s /dev/ttyUSB0 {}/ports/COM1";
     const struct {
         int16_t portIndex;
         bool linked;
-        const char* hint; // empty: none
+        std::string (*message)(const ProgramState&);
+        std::string hint; // empty: none
     } cases[] = {
-        {0, false,
-         "COM1 is /dev/ttyS0 while {}/ports/COM1 does not exist. For another device, such as a USB adapter, "
-         "make that a link to it and start Vantrel again:\r\nln -s /dev/ttyUSB0 {}/ports/COM1"},
-        {2, false, "COM3 is /dev/ttyS2 while {}/ports/COM3 does not exist."},
-        {0, true, ""},
+        {0, false, noUnitAnswersMessage, noAnswer},
+        {0, false, connectionFailedMessage, notOpened},
+        {2, false, noUnitAnswersMessage, "COM3 is /dev/ttyS2 while {}/ports/COM3 does not exist."},
+        {0, true, noUnitAnswersMessage, ""},
+        {0, true, connectionFailedMessage, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.portIndex) + (c.linked ? " linked" : ""));
+        SCOPED_TRACE(c.hint);
         Connection conn(2, 0);
         conn.state.conditions.PortIndex = c.portIndex;
         if (c.linked)
@@ -196,12 +205,11 @@ TEST(ConnectAtStartup, TheDefaultDeviceIsToldWithTheWayToChooseAnother)
         std::string hint = c.hint;
         for (size_t at; (at = hint.find("{}")) != std::string::npos;)
             hint.replace(at, 2, std::filesystem::current_path().string());
-        for (const std::string& text : {noUnitAnswersMessage(conn.state), connectionFailedMessage(conn.state)}) {
-            if (hint.empty())
-                EXPECT_EQ(text.find("ln -s"), std::string::npos) << text;
-            else
-                EXPECT_NE(text.find("\r\n" + hint), std::string::npos) << text;
-        }
+        const std::string text = c.message(conn.state);
+        if (hint.empty())
+            EXPECT_EQ(text.find("ln -s"), std::string::npos) << text;
+        else
+            EXPECT_NE(text.find("\r\n" + hint), std::string::npos) << text;
     }
 }
 
