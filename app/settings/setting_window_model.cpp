@@ -274,6 +274,16 @@ std::string_view StatusText(const ProgramState& state, int unit)
     return kStatusDefaults;
 }
 
+std::string_view StatusHint(std::string_view status)
+{
+    if (status == kStatusFromFile)
+        return "The values were loaded from a file; the unit may hold others until they are sent.";
+    if (status == kStatusFromUnit)
+        return "The values were received from the unit.";
+    return "These are not the unit's settings: nothing was received from it yet. Receive them with User > Sending "
+           "and receiving of the setting value.";
+}
+
 SettingDisplay BuildSettingDisplay(ProgramState& state, int unit, int pattern, const ProfileGeometry& geometry)
 {
     SettingDisplay d;

@@ -82,6 +82,8 @@ std::vector<std::string_view> EditingControls();
 
 // lblStatus: where the shown values came from.
 std::string_view StatusText(const ProgramState& state, int unit);
+// What that origin means for the values shown, and how to get the unit's own.
+std::string_view StatusHint(std::string_view status);
 
 // Everything SetDispUpDate puts on the window.
 struct SettingDisplay {

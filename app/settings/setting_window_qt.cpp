@@ -566,6 +566,8 @@ void SubDisp_Set::SetDispUpDate()
     applyEditing(d.controls.editingEnabled);
     updateTimeCaptions(d.unit);
     m_lblStatus->setText(QString::fromUtf8(d.status.data(), static_cast<int>(d.status.size())));
+    const std::string_view hint = StatusHint(d.status);
+    m_lblStatus->setToolTip(QString::fromUtf8(hint.data(), static_cast<int>(hint.size())));
     m_picSprog->show(d.unit, d.pattern);
     refreshCommError();
 }

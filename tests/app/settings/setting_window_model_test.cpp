@@ -321,6 +321,11 @@ TEST(StatusText, OriginOfTheShownValues)
         state.StartupReadDone = c.startupRead;
         state.settings.UnitsReadMask = c.readMask;
         EXPECT_EQ(StatusText(state, c.unit), c.text) << c.what;
+        // Only values that are not the unit's point to where its own come from.
+        EXPECT_EQ(StatusHint(StatusText(state, c.unit)).find("Receive them with User > Sending and receiving") !=
+                      std::string_view::npos,
+                  c.text == "Default when startup")
+            << c.what;
     }
 }
 
