@@ -1,9 +1,9 @@
-#!/ usr / bin / env bash
-#Builds Vantrel, prepares a program folder with a simulated chain of 8 units
-#on ports / COM1 and starts the program.Without a display it runs on a virtual
-#one and saves screenshots of the start window, each main view, every menu of
-#the main and setting windows opened, the dialogs, frames and windows they
-#open, the keypads, and the setting window's pages.
+#!/usr/bin/env bash
+# Builds Vantrel, prepares a program folder with a simulated chain of 8 units
+# on ports/COM1 and starts the program. Without a display it runs on a virtual
+# one and saves screenshots of the start window, each main view, every menu of
+# the main and setting windows opened, the dialogs, frames and windows they
+# open, the keypads, and the setting window's pages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -11,11 +11,11 @@ root=$(pwd)
 scripts/setup-deps.sh
 demo_packages=(imagemagick xdotool fonts-noto-cjk)
 missing=()
-for p in "${demo_packages[@]}";
-do
-    dpkg - query - W - f = '${Status}' "$p" 2 > / dev / null | grep - q "install ok installed" || missing +=
-        ("$p")done if[$ { #missing[@] } - gt 0];
-then sudo = ""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
+for p in "${demo_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
@@ -30,246 +30,139 @@ cp build/release/bin/Vantrel build/release/bin/libKorrinComm10.so build/release/
 cd "$folder"
 "$root/build/release/bin/vantrel-demo-seed" 8
 
-#The simulated units get the input types the seeded type records name.
-#-- baud paces the replies as a cable does : the program's default (paced) line.
+# The simulated units get the input types the seeded type records name.
+# --baud paces the replies as a cable does: the program's default (paced) line.
 ./kv310-sim --units 8 --link ports/COM1 --baud 19200 --accel 20 \
   --input-type 1=6 --input-type 2=12 --input-type 3=1 --input-type 4=22 --input-type 5=15 \
   --input-type 6=13 --input-type 7=2 --log sim.log > sim.out 2>&1 &
 sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT
-for _ in $(seq 50);
-do
-    [-e ports / COM1] && break;
-sleep 0.1;
+for _ in $(seq 50); do [ -e ports/COM1 ] && break; sleep 0.1; done
+
+if [ -n "${DISPLAY:-}" ]; then
+  echo "Program folder: $folder"
+  ./Vantrel
+  exit 0
+fi
+
+shots="$folder/screenshots"
+mkdir -p "$shots"
+cat > run-shots.sh <<'SHOTS'
+# No set -e: a step that misses leaves its screenshot wrong but the rest still runs.
+set -u
+win() { xdotool search --name "$1" 2>/dev/null | head -1; }
+shot() { import -window root "screenshots/$1.png"; }
+# The virtual display has no window manager: the main window sits at the top
+# left, so menus and tabs are where the layout puts them; keys go to the
+# window under focus, so a top-level window is focused before Escape.
+click() { xdotool mousemove "$1" "$2" click 1; }
+dclick() { xdotool mousemove "$1" "$2" click --repeat 2 --delay 80 1; }
+menu() { click "$1" 8; sleep 1; }                     # open a menu of the menu bar at x
+pick() { menu "$1"; shift; xdotool key "$@"; sleep 2; } # open a menu, then keys (Down.. Return)
+close_window() { # TITLE: Escape on that window, if open
+  local w; w=$(win "$1"); [ -n "$w" ] || return 0
+  xdotool windowfocus --sync "$w" 2>/dev/null; xdotool key Escape; sleep 1
+}
+esc() { xdotool key Escape; sleep 1; }
+
+./Vantrel > vantrel.out 2>&1 &
+app=$!
+# The start window during the start-up read (every unit's monitor values and unit 0's settings).
+sleep 2; shot start-window
+for _ in $(seq 600); do
+  [ "$(wc -l < sim.log)" -ge $((8 * 11 + 1843)) ] && break
+  sleep 0.1
 done
+sleep 3
+main=$(win "KV-310 Monitoring software")
+[ -n "$main" ] && xdotool windowactivate --sync "$main" 2>/dev/null
+sleep 2; shot view-32-channel
+click 215 60; sleep 3; shot view-8-channel
+# The logging and condition frames over an 8-channel page: beside the tab rows,
+# clear of the units; closed by the condition frame's Cancel and the logging OK.
+pick 216 Down Right Up Return; pick 216 Down Down Down Down Return; shot frames-8-channel
+click 939 83; sleep 1; click 1235 60; sleep 1
+click 90 60; sleep 1
 
-    if[-n "${DISPLAY:-}"];
-then echo "Program folder: $folder"./
-    Vantrel exit 0 fi
-
-        shots = "$folder/screenshots" mkdir - p "$shots" cat > run - shots.sh << 'SHOTS'
-#No set - e : a step that misses leaves its screenshot wrong but the rest still runs.
-                                                                                     set -
-                                                                                     u win()
-{
-    xdotool search-- name "$1" 2 > / dev / null | head - 1;
-}
-shot() { import - window root "screenshots/$1.png"; }
-#The virtual display has no window manager : the main window sits at the top
-#left, so menus and tabs are where the layout puts them; keys go to the
-#window under focus, so a top - level window is focused before Escape.
-click()
-{
-    xdotool mousemove "$1"
-                      "$2" click 1;
-}
-dclick()
-{
-    xdotool mousemove "$1"
-                      "$2" click-- repeat 2 --delay 80 1;
-}
-menu()
-{
-    click "$1" 8;
-    sleep 1;
-}
-#open a menu of the menu bar at x pick()
-{
-    menu "$1";
-    shift;
-    xdotool key "$@";
-    sleep 2;
-}
-#open a menu, then keys(Down..Return) close_window()
-{
-#TITLE : Escape on that window, if open local w;
-    w = $(win "$1");
-    [-n "$w"] || return 0 xdotool windowfocus-- sync "$w" 2 > / dev / null;
-    xdotool key Escape;
-    sleep 1
-}
-esc()
-{
-    xdotool key Escape;
-    sleep 1;
-}
-
-./ Vantrel > vantrel.out 2 > & 1 & app = $ !
-#The start window during the start - up read(every unit 's monitor values and unit 0' s settings).
-    sleep 2; shot start-window
-for _ in $(seq 600);
-do
-    ["$(wc -l < sim.log)" - ge $((8 * 11 + 1843))]&& break sleep 0.1 done sleep 3 main =
-        $(win "KV-310 Monitoring software")[-n "$main"] && xdotool windowactivate-- sync
-                                                               "$main" 2 > / dev / null sleep 2;
-shot view - 32 - channel click 215 60;
-sleep 3;
-shot view - 8 -
-    channel
-#The logging and condition frames over an 8 - channel page : beside the tab rows,
-#clear of the units; closed by the condition frame's Cancel and the logging OK.
-        pick 216 Down Right Up Return;
-pick 216 Down Down Down Down Return;
-shot frames - 8 - channel click 939 83;
-sleep 1;
-click 1235 60;
-sleep 1 click 90 60; sleep 1
-
-#The main window's menus (File, Setting, Disp, User with its Logging submenu, Help).
+# The main window's menus (File, Setting, Disp, User with its Logging submenu, Help).
 menu_x=(28 90 157 216 276)
 menu_names=(file setting disp user help)
-for i in 0 1 2 3 4;
-do
-    menu "${menu_x[$i]}";
-shot "menu-${menu_names[$i]}";
-esc done pick 216 Down Right;
-shot menu - user - logging;
-esc;
-esc
+for i in 0 1 2 3 4; do
+  menu "${menu_x[$i]}"; shot "menu-${menu_names[$i]}"; esc
+done
+pick 216 Down Right; shot menu-user-logging; esc; esc
 
-#File : the printer choice.
-    pick 28 Down Return;
-shot dialog - printer - choice;
-esc
-#Setting> Channel name : the login first(empty password), then the names.
-    pick 90 Down Return;
-shot dialog - login xdotool key Return;
-sleep 2;
-shot dialog - channel - names;
-esc
-#User> Logging> File name> Select file : the file choice; Time interval : the
-#logging frame, closed by its OK(the interval stays).
-    pick 216 Down Right Right Return;
-shot dialog - logging - file - name;
-esc pick 216 Down Right Up Return;
-shot frame - logging - interval click 1235 647;
-sleep 1
-#User> Alarm history : its own window over the menu bar, closed by its Return.
-    pick 216 Down Down Return;
-shot window - alarm - history click 813 387;
-sleep 1
-#User> Password registration : the present password, then the new one.
-    pick 216 Down Down Down Return;
-shot dialog - password - present xdotool key Return;
-sleep 2;
-shot dialog - password - registration;
-esc
-#User> Communication condition : a frame in the main window, closed by its Cancel.
-    pick 216 Down Down Down Down Return;
-shot frame - communication - condition click 1235 580;
-sleep 1
-#Help> Version information and Help> Help.
-    pick 276 Down Down Return;
-shot dialog - version;
-esc pick 276 Down Return;
-sleep 1;
-shot window - help;
-close_window "Vantrel help"
+# File: the printer choice.
+pick 28 Down Return; shot dialog-printer-choice; esc
+# Setting > Channel name: the login first (empty password), then the names.
+pick 90 Down Return; shot dialog-login
+xdotool key Return; sleep 2; shot dialog-channel-names; esc
+# User > Logging > File name > Select file: the file choice; Time interval: the
+# logging frame, closed by its OK (the interval stays).
+pick 216 Down Right Right Return; shot dialog-logging-file-name; esc
+pick 216 Down Right Up Return; shot frame-logging-interval
+click 1235 647; sleep 1
+# User > Alarm history: its own window over the menu bar, closed by its Return.
+pick 216 Down Down Return; shot window-alarm-history
+click 813 387; sleep 1
+# User > Password registration: the present password, then the new one.
+pick 216 Down Down Down Return; shot dialog-password-present
+xdotool key Return; sleep 2; shot dialog-password-registration; esc
+# User > Communication condition: a frame in the main window, closed by its Cancel.
+pick 216 Down Down Down Down Return; shot frame-communication-condition
+click 1235 580; sleep 1
+# Help > Version information and Help > Help.
+pick 276 Down Down Return; shot dialog-version; esc
+pick 276 Down Return; sleep 1; shot window-help; close_window "Vantrel help"
 
-#The 1 channel screen and the keypads it opens : the pattern to run(a stopped
-#unit) and the manual output(after AUTO / MANU, switched back afterwards).
-    click 284 34;
-sleep 4;
-shot view - 1 - channel dclick 104 204;
-sleep 2;
-shot keypad - pattern;
-esc click 155 323;
-sleep 3;
-dclick 150 406;
-sleep 2;
-shot keypad - manual - output;
-esc click 155 323;
-sleep 2
+# The 1 channel screen and the keypads it opens: the pattern to run (a stopped
+# unit) and the manual output (after AUTO/MANU, switched back afterwards).
+click 284 34; sleep 4; shot view-1-channel
+dclick 104 204; sleep 2; shot keypad-pattern; esc
+click 155 323; sleep 3; dclick 150 406; sleep 2; shot keypad-manual-output; esc
+click 155 323; sleep 2
 
-#The setting window : Setting> Setting operation, the(empty) password, its four pages.
-    pick 90 Down Down Return;
-xdotool key Return; sleep 4
+# The setting window: Setting > Setting operation, the (empty) password, its four pages.
+pick 90 Down Down Return; xdotool key Return; sleep 4
 tabs=(53 141 248 393)
 pages=(pattern block attached-function fixed-value)
-for i in 0 1 2 3;
-do
-    click "${tabs[$i]}" 71;
-sleep 1;
-shot "setting-${pages[$i]}" done
-#The keypad on step 3's SV of the first page.
-    click 53 71;
-sleep 1 dclick 420 140;
-sleep 2;
-shot setting - keypad; esc
-#The setting window's own menus.
+for i in 0 1 2 3; do
+  click "${tabs[$i]}" 71; sleep 1; shot "setting-${pages[$i]}"
+done
+# The keypad on step 3's SV of the first page.
+click 53 71; sleep 1
+dclick 420 140; sleep 2; shot setting-keypad; esc
+# The setting window's own menus.
 set_menu_x=(28 90 157)
 set_menu_names=(file screen user)
-for i in 0 1 2;
-do
-    menu "${set_menu_x[$i]}";
-shot "setting-menu-${set_menu_names[$i]}";
-esc done menu 157;
-xdotool key Down Down Down Right;
-sleep 1;
-shot setting - menu - user - save - load;
-esc;
-esc
-#The dialogs of the setting window's User menu (k-th entry; the third is the Save/Load submenu).
-user_entry()
-{
-    menu 157; for
-        _ in $(seq "$1");
-    do
-        xdotool key Down;
-    done;
-}
-user_entry 4;
-xdotool key Return;
-sleep 2;
-shot setting - dialog - transfer;
-esc user_entry 3;
-xdotool key Right Return;
-sleep 2;
-shot setting - dialog - load - save - one - unit;
-esc user_entry 3;
-xdotool key Right Down Return;
-sleep 2;
-shot setting - dialog - load - save - all - units;
-esc user_entry 2;
-xdotool key Return;
-sleep 2;
-shot setting - dialog - copy - on - screen;
-esc user_entry 5;
-xdotool key Return;
-sleep 2;
-shot setting - dialog - unit - types;
-esc user_entry 1;
-xdotool key Return;
-sleep 2;
-shot setting - dialog - unit - copy;
-esc
-#File> End of the setting screen : back to the main window.
-    menu 28;
-xdotool key Down Down Down Return;
-sleep 2
+for i in 0 1 2; do
+  menu "${set_menu_x[$i]}"; shot "setting-menu-${set_menu_names[$i]}"; esc
+done
+menu 157; xdotool key Down Down Down Right; sleep 1; shot setting-menu-user-save-load; esc; esc
+# The dialogs of the setting window's User menu (k-th entry; the third is the Save/Load submenu).
+user_entry() { menu 157; for _ in $(seq "$1"); do xdotool key Down; done; }
+user_entry 4; xdotool key Return; sleep 2; shot setting-dialog-transfer; esc
+user_entry 3; xdotool key Right Return; sleep 2; shot setting-dialog-load-save-one-unit; esc
+user_entry 3; xdotool key Right Down Return; sleep 2; shot setting-dialog-load-save-all-units; esc
+user_entry 2; xdotool key Return; sleep 2; shot setting-dialog-copy-on-screen; esc
+user_entry 5; xdotool key Return; sleep 2; shot setting-dialog-unit-types; esc
+user_entry 1; xdotool key Return; sleep 2; shot setting-dialog-unit-copy; esc
+# File > End of the setting screen: back to the main window.
+menu 28; xdotool key Down Down Down Return; sleep 2
 
-#Last, as choosing unit 1 starts reading its settings(cancelled here) : unit 1
-#has time signals, so the 1 channel screen shows their frame, whose Name
-#button opens the login and then the time signal names.
-    click 92 61;
-sleep 1;
-xdotool key Down Return;
-sleep 2 click 766 340;
-sleep 3;
-shot view - 1 - channel - time - signals click 976 653;
-sleep 2;
-xdotool key Return;
-sleep 2;
-shot dialog - time - signal - names;
-esc
-#File> Print : with no printer it asks first(No; its "Not printed." would
-#stay on the status bar of the other shots, hence last).
-    pick 28 Down Down Return;
-shot dialog - print - question;
-esc
-#File> End : the closing question(No).
-    pick 28 Down Down Down Return;
-shot dialog - end - question;
-esc kill - TERM $app;
-wait $app SHOTS xvfb - run - a - s '-screen 0 1366x768x24' bash run -
-    shots.sh echo "Screenshots of the windows, menus and dialogs are in $shots:" ls - 1 "$shots"
+# Last, as choosing unit 1 starts reading its settings (cancelled here): unit 1
+# has time signals, so the 1 channel screen shows their frame, whose Name
+# button opens the login and then the time signal names.
+click 92 61; sleep 1; xdotool key Down Return; sleep 2
+click 766 340; sleep 3; shot view-1-channel-time-signals
+click 976 653; sleep 2; xdotool key Return; sleep 2; shot dialog-time-signal-names; esc
+# File > Print: with no printer it asks first (No; its "Not printed." would
+# stay on the status bar of the other shots, hence last).
+pick 28 Down Down Return; shot dialog-print-question; esc
+# File > End: the closing question (No).
+pick 28 Down Down Down Return; shot dialog-end-question; esc
+kill -TERM $app; wait $app
+SHOTS
+xvfb-run -a -s '-screen 0 1366x768x24' bash run-shots.sh
+echo "Screenshots of the windows, menus and dialogs are in $shots:"
+ls -1 "$shots"
