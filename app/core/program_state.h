@@ -104,8 +104,6 @@ struct SettingStore {
     bool FileLoaded = false;
     uint32_t UnitsReadMask = 0;
     uint32_t UnitsVisitedMask = 0;
-    bool ReceiveInProgress = false;
-    bool ReceiveCancelRequested = false; // the wait window's Cancel: the on-demand receive ends at its next item
 };
 
 // The item the setting window and its keypad are editing: what they show.
@@ -120,8 +118,7 @@ struct EditContext {
     int16_t EditLow = 0;
 };
 
-// The single write the next polling tick sends (PendingJob Write): one slot,
-// a newer write replaces a waiting one.
+// The single write, as the line's owner holds it until the tick sends it.
 struct WriteRequest {
     int16_t Unit = 0;
     int16_t Pattern = 0;
@@ -187,10 +184,6 @@ struct PollState {
     int16_t PollItem = 0;
 };
 
-// Who owns the line: nobody yet (start-up), the monitor polling, or a transfer
-// or copy job queued through PendingJob.
-enum class CommModeValue : int16_t { NotConnected = 0, Monitoring = 1, Transfer = 7 };
-
 // The serial line as a whole: usable, never opened at start-up, or lost
 // while in use (adapter pulled, pseudo-terminal closed). While it is down no
 // request is sent, every unit is marked failed and the port is reopened on a timer.
@@ -213,15 +206,11 @@ inline std::string lineStateText(const LineState& line)
            " s";
 }
 
-// The job the next polling tick runs instead of a monitor read.
-enum class PendingJobValue : int16_t { None = 0, Write = 1, Send = 2, Receive = 3, Stop = 4, Copy = 5 };
-
 struct ProgramState {
     CommConditions conditions;
     std::array<DeviceRow, kMaxUnits> devices{};
     SettingStore settings;
     EditContext edit;
-    WriteRequest write;
     std::array<TypeRecord, kMaxUnits> types{};
     std::array<UnitNames, kMaxUnits> names{};
     HistoryTable history;
@@ -229,15 +218,7 @@ struct ProgramState {
     LogState log;
 
     PollState poll;
-    LineState line;
-    PendingJobValue PendingJob = PendingJobValue::None;
-    CommModeValue CommMode = CommModeValue::NotConnected;
-    // The tick is inside a send, receive or copy job. Kept here, not in either
-    // dialog: the transfer dialog's END drops a leftover STOP only when no job
-    // of either dialog is there to see it.
-    bool TransferJobRunning = false;
-    bool PortOpened = false;
-    bool QuitRequested = false;
+    LineState line; // written by the line's owner only
     bool StartupReadDone = false;
     bool LoginGranted = false;
     // Found at start: nothing is written in the program folder, and the
@@ -245,72 +226,6 @@ struct ProgramState {
     bool ReadOnlyFolder = false;
 };
 
-inline constexpr const char* kTransferRunningMessage =
-    "A transfer of setting values is running. Try again when it has ended.";
-inline constexpr const char* kWriteWaitingMessage =
-    "A setting value is still being written to a unit. Try again when it has ended.";
-
 inline bool lineDown(const ProgramState& state) { return state.line.Status != LineStatus::Up; }
-
-inline std::string lineDownRefusal(const ProgramState& state)
-{
-    return "The units cannot be reached. " + lineStateText(state.line) + ".";
-}
-
-// A single write shares PendingJob with the send, receive and copy jobs: while
-// one of them runs or waits for the tick, a write would take its slot.
-inline bool writeAllowed(const ProgramState& state)
-{
-    switch (state.PendingJob) {
-    case PendingJobValue::Send:
-    case PendingJobValue::Receive:
-    case PendingJobValue::Copy:
-    case PendingJobValue::Stop: return false;
-    default: return !state.TransferJobRunning;
-    }
-}
-
-// writeAllowed, telling the user when not.
-inline bool checkWriteAllowed(const ProgramState& state, Prompter& prompter)
-{
-    // Nothing can be written on a line that is down; the write would only wait.
-    if (lineDown(state)) {
-        prompter.message(lineDownRefusal(state));
-        return false;
-    }
-    if (writeAllowed(state))
-        return true;
-    prompter.message(kTransferRunningMessage);
-    return false;
-}
-
-// The other way round: a job queued now would drop a write still waiting for
-// its unit. On a closed port nothing waits: the write is never sent.
-inline bool transferAllowed(const ProgramState& state)
-{
-    return !(state.PendingJob == PendingJobValue::Write && state.PortOpened);
-}
-
-inline bool checkTransferAllowed(const ProgramState& state, Prompter& prompter)
-{
-    if (transferAllowed(state))
-        return true;
-    prompter.message(kWriteWaitingMessage);
-    return false;
-}
-
-// Fills the write slot and queues it for the next polling tick. Callers that
-// react to the user check writeAllowed first.
-inline void queueWrite(ProgramState& state, int unit, int pattern, int code, int index, int16_t value)
-{
-    WriteRequest& w = state.write;
-    w.Unit = static_cast<int16_t>(unit);
-    w.Pattern = static_cast<int16_t>(pattern);
-    w.Code = static_cast<int16_t>(code);
-    w.Index = static_cast<int16_t>(index);
-    w.Value = value;
-    w.Attempts = 0;
-    state.PendingJob = PendingJobValue::Write;
-}
 
 } // namespace vantrel

@@ -89,9 +89,48 @@ ReceiveResult receiveResult(const ReceiveTally& tally)
 {
     if (tally.cancelled)
         return ReceiveResult::Cancelled;
-    if (tally.silent || tally.asked == 0 || tally.acknowledged != tally.asked)
+    // A refused item is an answer: the unit lacks it and keeps nothing for it.
+    if (tally.silent || tally.asked == 0 || tally.answered != tally.asked)
         return ReceiveResult::Failed;
     return ReceiveResult::Complete;
+}
+
+ItemCounts itemCounts(const ReceiveTally& tally)
+{
+    return {tally.acknowledged, tally.refused, tally.asked - tally.answered};
+}
+
+TransferResult transferResult(ReceiveResult result)
+{
+    switch (result) {
+    case ReceiveResult::Complete: return TransferResult::Done;
+    case ReceiveResult::Cancelled: return TransferResult::Stopped;
+    default: return TransferResult::Incomplete;
+    }
+}
+
+JobProgress::JobProgress(LineOwner& owner, const LineJob& job, int maximum)
+    : m_owner(owner), m_job(job), m_maximum(maximum)
+{
+    m_owner.progress(m_job, 0, m_maximum, m_text);
+}
+
+void JobProgress::setMaximum(int maximum)
+{
+    m_maximum = maximum;
+    m_owner.progress(m_job, m_value, m_maximum, m_text);
+}
+
+void JobProgress::setValue(int value)
+{
+    m_value = value;
+    m_owner.progress(m_job, m_value, m_maximum, m_text);
+}
+
+void JobProgress::setText(const std::string& text)
+{
+    m_text = text;
+    m_owner.progress(m_job, m_value, m_maximum, m_text);
 }
 
 std::string unitName(const ProgramState& state, int unit)
@@ -179,42 +218,13 @@ std::string portAccessProblem(const ProgramState& state)
     return text;
 }
 
-bool markLineDown(ProgramState& state, LineStatus status, const std::string& reason)
-{
-    const bool wasUp = state.line.Status == LineStatus::Up;
-    state.line.Status = status;
-    state.line.Port = configuredPortName(state);
-    state.line.Reason = reason;
-    state.PortOpened = false;
-    for (int u = 0; u < state.conditions.UnitCount && u < kMaxUnits; ++u) {
-        state.devices[u].CommFailed = true;
-        if (status == LineStatus::NotOpened)
-            state.devices[u].NeverRead = true;
-    }
-    if (state.PendingJob == PendingJobValue::Write) {
-        state.PendingJob = PendingJobValue::None;
-        state.write.Attempts = 0;
-    }
-    return wasUp;
-}
-
-void markLineUp(ProgramState& state)
-{
-    state.line = LineState{};
-    state.PortOpened = true;
-    // The cycle starts again at a unit's first item, so the alarm check after
-    // its status word compares bits read on the line that is back, not ones
-    // from before it was lost.
-    state.poll.PollItem = 0;
-}
-
 std::string lineLostMessage(const ProgramState& state)
 {
     return "The communication line was lost. " + lineStateText(state.line) + ".";
 }
 
-DeviceCommands::DeviceCommands(ProgramState& state, CommLink& link, Host& host)
-    : m_state(state), m_link(link), m_host(host)
+DeviceCommands::DeviceCommands(ProgramState& state, LineOwner& owner, CommLink& link, Host& host)
+    : m_state(state), m_owner(owner), m_link(link), m_host(host)
 {}
 
 void DeviceCommands::yieldToWindows()
@@ -223,15 +233,21 @@ void DeviceCommands::yieldToWindows()
         m_host.yield();
 }
 
-std::string DeviceCommands::send(const std::string& cmdType, int item, const std::string& data, int unit, bool prepare)
+CommRequest DeviceCommands::makeRequest(int unit, const std::string& cmdType, int item, const std::string& data)
 {
-    CommRequest& r = m_lastRequest;
+    CommRequest r;
     r.Addr = unitAddress(unit);
     r.SubAddr = " ";
     r.CmdType = cmdType;
     r.Item = hex4(item);
     r.Data = data;
     r.Tries = kRequestTries;
+    return r;
+}
+
+std::string DeviceCommands::send(const std::string& cmdType, int item, const std::string& data, int unit, bool prepare)
+{
+    const CommRequest r = makeRequest(unit, cmdType, item, data);
     if (lineDown(m_state))
         return {}; // a dead line: no time-outs to wait through
     try {
@@ -252,15 +268,8 @@ std::string DeviceCommands::send(const std::string& cmdType, int item, const std
 
 void DeviceCommands::loseLine(const CommError& error)
 {
-    const bool entered = markLineDown(m_state, LineStatus::Lost, lineErrorReason(error.description));
-    if (!entered)
-        return;
-    if (m_host.showSetWait)
-        m_host.showSetWait(false);
-    if (m_host.redrawMonitor)
-        m_host.redrawMonitor();
-    if (m_host.prompter)
-        m_host.prompter->message(lineLostMessage(m_state));
+    // The owner tells it once, as the line goes down; the write waiting is dropped with it.
+    m_owner.lineDown(LineStatus::Lost, lineErrorReason(error.description));
 }
 
 std::string DeviceCommands::request(int unit, const std::string& cmdType, int item, const std::string& data)
@@ -282,8 +291,7 @@ void DeviceCommands::storeMonitorValue(int unit, int pollItem, int16_t value)
     case 7: d.TimeSignalBits = value; break;
     case kStatusPollItem: {
         d.Status = value;
-        if (statusRead)
-            statusRead(unit);
+        events().statusRead(unit);
         const bool tuning = hasStatus(value, StatusBit::AutoTuning);
         if (tuning && d.AutoTuneWatch == 0)
             d.AutoTuneWatch = 1;
@@ -293,7 +301,7 @@ void DeviceCommands::storeMonitorValue(int unit, int pollItem, int16_t value)
     }
     case kManualMVPollItem:
         // A value the user is adjusting is not overwritten by the device.
-        if (d.ManualMVSync && m_state.PendingJob == PendingJobValue::None)
+        if (d.ManualMVSync && m_owner.pendingJob() == PendingJobValue::None)
             d.ManualMV = value;
         break;
     case 10: d.RunPattern = value; break;
@@ -314,25 +322,21 @@ bool DeviceCommands::readMonitorItem(int unit, int pollItem)
     return true;
 }
 
-void DeviceCommands::ReadAllMonitorItems()
+void DeviceCommands::ReadAllMonitorItems(ProgressSink* progress)
 {
-    if (!m_state.PortOpened)
+    if (!m_owner.portOpened())
         return;
-    const bool startup = m_state.CommMode == CommModeValue::NotConnected;
     for (int u = 0; u < m_state.conditions.UnitCount && u < kMaxUnits; ++u) {
-        if (startup)
-            describe(m_host.startupProgress, m_state, u, "monitor values");
+        describe(progress, m_state, u, "monitor values");
         for (int i = 0; i < kMonitorItemCount; ++i) {
             yieldToWindows();
-            if (m_state.QuitRequested)
+            if (m_owner.quitRequested())
                 return;
             readMonitorItem(u, i);
-            if (m_state.CommMode == CommModeValue::NotConnected)
-                advance(m_host.startupProgress);
+            advance(progress);
         }
     }
-    if (m_host.redrawMonitor)
-        m_host.redrawMonitor();
+    events().monitorRead();
 }
 
 ReplyClass DeviceCommands::receiveRule(int unit, const std::string& reply, int16_t* field)
@@ -353,7 +357,7 @@ ReplyClass DeviceCommands::receiveRule(int unit, const std::string& reply, int16
 
 void DeviceCommands::ReReadTunedSettings(int unit)
 {
-    if (!m_state.PortOpened)
+    if (!m_owner.portOpened())
         return;
     FixedSettings& f = m_state.settings.unit[unit].fixed;
     int16_t* fixedFields[5] = {&f.FP, &f.FI, &f.FD, &f.FArw, &f.FPb};
@@ -373,11 +377,8 @@ void DeviceCommands::ReReadTunedSettings(int unit)
             receiveRule(unit, request(unit, " ", 0x2000 + b * 0x100 + k), fields[k]);
         }
     }
-    if (m_host.redrawMonitor)
-        m_host.redrawMonitor();
-    if (m_host.redrawSettings)
-        m_host.redrawSettings();
-    m_state.write.RefreshAfterWrite = true;
+    events().monitorRead();
+    events().settingsChanged(unit);
 }
 
 void DeviceCommands::PrepareOutputLimitWrite(int unit)
@@ -406,87 +407,67 @@ void DeviceCommands::PrepareOutputLimitWrite(int unit)
 
 void DeviceCommands::SendWriteRequest()
 {
-    WriteRequest& w = m_state.write;
+    WriteRequest* waiting = m_owner.pendingWrite();
+    if (!waiting)
+        return;
+    WriteRequest& w = *waiting;
     const int unit = w.Unit;
     const int code = w.Code;
-    if (m_state.PortOpened && validUnit(unit)) {
-        if (m_host.showSetWait)
-            m_host.showSetWait(true);
+    if (m_owner.portOpened() && validUnit(unit)) {
+        events().writeStarted(w);
         yieldToWindows();
         if (isOutputLimitCode(code))
             PrepareOutputLimitWrite(unit);
         const int item = ItemForCode(code, w.Pattern, w.Index);
         if (item < 0) {
             // Not a code any window offers: drop it rather than write item FFFF.
-            m_state.PendingJob = PendingJobValue::None;
-            if (m_host.showSetWait)
-                m_host.showSetWait(false);
+            m_owner.endWrite(WriteEnd::Dropped);
             return;
         }
         yieldToWindows();
         const ReplyClass answer = ClassifyReply(request(unit, "P", item, hex4(w.Value)));
-        if (answer == ReplyClass::Ack) {
-            m_state.PendingJob = PendingJobValue::None;
-            if (m_host.showSetWait)
-                m_host.showSetWait(false);
-            if (w.RefreshAfterWrite) {
-                if (m_host.redrawSettings)
-                    m_host.redrawSettings();
-                w.RefreshAfterWrite = false;
-            }
-        } else if (answer == ReplyClass::Nak) {
-            if (m_host.showSetWait)
-                m_host.showSetWait(false);
-            if (m_host.prompter)
-                m_host.prompter->message("The operation is invalid, or the setting is out of the range.\r\n"
-                                         "Is the setting mode now?");
-            m_state.PendingJob = PendingJobValue::None;
-        } else if (lineDown(m_state)) {
+        if (!m_owner.pendingWrite()) {
             // The line went down under the write: it was dropped with the line.
+        } else if (answer == ReplyClass::Ack) {
+            m_owner.endWrite(WriteEnd::Done);
+        } else if (answer == ReplyClass::Nak) {
+            m_owner.endWrite(WriteEnd::Refused);
         } else if (++w.Attempts >= kWriteAttempts) {
             // No reply, ESC or noise on a few ticks running: no unit is there
             // to take it, and the polling of the others waits meanwhile.
-            giveUpWrite(unit, code);
+            m_owner.endWrite(WriteEnd::GivenUp);
         }
-        // Otherwise PendingJob stays 1 and the next tick sends it again.
+        // Otherwise the write stays in its slot and the next tick sends it again.
     }
     if (code == SettingCode::ManualOutput && validUnit(unit))
         m_state.devices[unit].ManualMVSync = true;
 }
 
-void DeviceCommands::giveUpWrite(int unit, int code)
+bool DeviceCommands::jobStopped() const
 {
-    m_state.PendingJob = PendingJobValue::None;
-    m_state.write.Attempts = 0;
-    if (m_host.showSetWait)
-        m_host.showSetWait(false);
-    if (m_host.prompter)
-        m_host.prompter->message(writeGivenUpMessage(m_state, unit, code));
-}
-
-bool DeviceCommands::receiveCancelled() const
-{
-    // Ending the program stops a receive between two requests too.
-    return m_state.PendingJob == PendingJobValue::Stop || m_state.settings.ReceiveCancelRequested ||
-           m_state.QuitRequested;
+    // Ending the program stops a job between two requests too.
+    if (m_owner.quitRequested())
+        return true;
+    const LineJob* job = m_owner.heldJob();
+    return job && m_owner.stopRequested(*job);
 }
 
 template <class Passes>
 ReceiveTally DeviceCommands::receivePasses(int unit, Passes passes, ProgressSink* progress, bool refreshPerPattern,
                                            ReceiveTally tally)
 {
-    if (!m_state.PortOpened || !validUnit(unit) || tally.cancelled || tally.silent)
+    if (!m_owner.portOpened() || !validUnit(unit) || tally.cancelled || tally.silent)
         return tally;
     int lastPattern = -1;
     for (const TransferPass& pass : passes) {
         if (refreshPerPattern && pass.pattern != lastPattern) {
             lastPattern = pass.pattern;
-            if (m_state.CommMode != CommModeValue::NotConnected && !receiveCancelled())
+            if (m_owner.mode() != CommModeValue::NotConnected && !jobStopped())
                 ReadAllMonitorItems();
         }
         if (pass.field)
             yieldToWindows();
-        if (receiveCancelled()) {
+        if (jobStopped()) {
             tally.cancelled = true;
             return tally;
         }
@@ -495,6 +476,7 @@ ReceiveTally DeviceCommands::receivePasses(int unit, Passes passes, ProgressSink
             ++tally.asked;
             tally.answered += answer == ReplyClass::Ack || answer == ReplyClass::Nak;
             tally.acknowledged += answer == ReplyClass::Ack;
+            tally.refused += answer == ReplyClass::Nak;
             if (tally.answered == 0 && tally.asked >= kSilentProbeItems)
                 tally.silent = true;
         }
@@ -533,12 +515,12 @@ ReceiveTally DeviceCommands::ReceiveFixedSettings(int unit, ProgressSink* progre
     return receivePasses(unit, fixedPasses(m_state.settings.unit[unit]), progress, false, tally);
 }
 
-ReceiveResult DeviceCommands::ReceiveUnit(int unit, ProgressSink* progress)
+ReceiveTally DeviceCommands::ReceiveUnit(int unit, ProgressSink* progress)
 {
     // The monitor stays fresh between the groups, except at start-up (the
     // monitor is read right before) and once the receive has ended.
     auto refresh = [this](const ReceiveTally& t) {
-        if (m_state.CommMode != CommModeValue::NotConnected && !t.cancelled && !t.silent && !receiveCancelled())
+        if (m_owner.mode() != CommModeValue::NotConnected && !t.cancelled && !t.silent && !jobStopped())
             ReadAllMonitorItems();
     };
     describe(progress, m_state, unit, "patterns");
@@ -554,44 +536,47 @@ ReceiveResult DeviceCommands::ReceiveUnit(int unit, ProgressSink* progress)
     tally = ReceiveFixedSettings(unit, progress, tally);
     if (progress)
         progress->setText({});
-    return receiveResult(tally);
+    return tally;
+}
+
+ReceiveResult DeviceCommands::receiveUnitSettings(int unit, ProgressSink* progress, ReceiveTally* tallyOut)
+{
+    if (!validUnit(unit))
+        return ReceiveResult::Failed;
+    const ReceiveTally tally = ReceiveUnit(unit, progress);
+    const ReceiveResult result = receiveResult(tally);
+    // Only a complete receive makes the store the unit's; otherwise the next
+    // choice of the unit asks again.
+    if (result == ReceiveResult::Complete) {
+        const uint32_t bit = 1u << unit;
+        m_state.settings.UnitsVisitedMask |= bit;
+        m_state.settings.UnitsReadMask |= bit;
+    }
+    if (tally.acknowledged > 0)
+        events().settingsChanged(unit);
+    if (tallyOut)
+        *tallyOut = tally;
+    return result;
 }
 
 ReceiveResult DeviceCommands::EnsureUnitSettings(int unit)
 {
     if (!validUnit(unit))
         return ReceiveResult::Failed;
-    const uint32_t bit = 1u << unit;
-    SettingStore& s = m_state.settings;
-    if (s.UnitsVisitedMask & bit)
+    if (m_state.settings.UnitsVisitedMask & (1u << unit))
         return ReceiveResult::Complete;
-    s.ReceiveInProgress = true;
-    s.ReceiveCancelRequested = false;
-    // Start-up receives under its own progress bar; later receives get the wait window.
-    const bool startup = m_state.CommMode == CommModeValue::NotConnected;
-    ProgressSink* progress = startup ? m_host.startupProgress : m_host.waitProgress;
-    if (!startup) {
-        if (m_host.waitProgress) {
-            m_host.waitProgress->setMaximum(kTransferProgressMax);
-            m_host.waitProgress->setValue(0);
-        }
-        if (m_host.showWaitWindow)
-            m_host.showWaitWindow(true);
-    }
-    const ReceiveResult result = ReceiveUnit(unit, progress);
-    if (!startup && m_host.showWaitWindow)
-        m_host.showWaitWindow(false);
-    // Only a complete receive makes the store the unit's; otherwise the next
-    // choice of the unit asks again.
-    if (result == ReceiveResult::Complete) {
-        s.UnitsVisitedMask |= bit;
-        s.UnitsReadMask |= bit;
-    }
-    s.ReceiveInProgress = false;
-    s.ReceiveCancelRequested = false;
-    // A receive cut short by a lost line: the line's own message has said it.
-    if (result == ReceiveResult::Failed && m_host.prompter && !lineDown(m_state))
-        m_host.prompter->message(receiveFailedMessage(m_state, unit));
+    if (m_owner.submit(PendingJobValue::SettingsRead, unit) == 0)
+        return ReceiveResult::Busy;
+    const LineJob job = *m_owner.heldJob();
+    m_owner.start(job);
+    JobProgress progress(m_owner, job, kTransferProgressMax);
+    ReceiveTally tally;
+    const ReceiveResult result = receiveUnitSettings(unit, &progress, &tally);
+    JobOutcome outcome;
+    outcome.job = job;
+    outcome.result = transferResult(result);
+    outcome.received = itemCounts(tally);
+    m_owner.finish(outcome);
     return result;
 }
 

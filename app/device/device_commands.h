@@ -4,6 +4,7 @@
 
 #include "core/program_state.h"
 #include "device/comm_link.h"
+#include "device/line_owner.h"
 #include "platform/host.h"
 
 #include <cstdint>
@@ -67,30 +68,46 @@ std::string portMappingHint(const ProgramState& state, bool triedAgain);
 // readable and writable by this user ("Permission denied (members of the
 // group dialout may use it)"). Empty when it looks usable.
 std::string portAccessProblem(const ProgramState& state);
-// Puts the line down: every connected unit is marked failed, no request is
-// sent until markLineUp, and a write still waiting is dropped (it would go out
-// long after the user gave it). True when the line was up before.
-bool markLineDown(ProgramState& state, LineStatus status, const std::string& reason);
-// The port answers again: requests go out, the units' marks clear as they answer.
-void markLineUp(ProgramState& state);
 std::string lineLostMessage(const ProgramState& state);
 
-// How far a receive got. NAK counts as an answer: the unit is there.
+// How far a receive got. NAK counts as an answer: the unit is there and
+// refuses an item it lacks (an option not fitted); that item keeps its value.
 struct ReceiveTally {
     int asked = 0;
     int answered = 0;       // ACK or NAK
     int acknowledged = 0;   // ACK: the value is stored
+    int refused = 0;        // NAK
     bool cancelled = false; // STOP or the wait window's Cancel between two items
     bool silent = false;    // none of the first requests answered: given up
 };
 
 enum class ReceiveResult : int16_t {
-    Complete,  // every request acknowledged: the store holds the unit's values
-    Failed,    // something was not received (silent unit, refused items, closed port)
-    Cancelled, // the user ended it
+    Complete,  // every request answered: the store holds what the unit has
+    Failed,    // some request got no answer (silent unit, bad replies, closed port)
+    Cancelled, // the user ended it, or the program is ending
+    Busy,      // another job holds the line: nothing was asked
 };
 
 ReceiveResult receiveResult(const ReceiveTally& tally);
+ItemCounts itemCounts(const ReceiveTally& tally);
+TransferResult transferResult(ReceiveResult result);
+
+// A job's progress told through its owner's events.
+class JobProgress final : public ProgressSink {
+public:
+    JobProgress(LineOwner& owner, const LineJob& job, int maximum);
+    void setMaximum(int maximum) override;
+    void setValue(int value) override;
+    int value() const override { return m_value; }
+    void setText(const std::string& text) override;
+
+private:
+    LineOwner& m_owner;
+    LineJob m_job;
+    int m_value = 0;
+    int m_maximum = 0;
+    std::string m_text;
+};
 
 // The unit's channel name for messages.
 std::string unitName(const ProgramState& state, int unit);
@@ -99,17 +116,22 @@ std::string writeGivenUpMessage(const ProgramState& state, int unit, int code);
 
 class DeviceCommands {
 public:
-    DeviceCommands(ProgramState& state, CommLink& link, Host& host);
+    // `host` gives the event pump between requests; what happened goes to the owner's events.
+    DeviceCommands(ProgramState& state, LineOwner& owner, CommLink& link, Host& host);
 
     // One request with the usual preparation (time-out, both buffers cleared);
     // the reply, empty when none came or the port failed.
     std::string request(int unit, const std::string& cmdType, int item, const std::string& data = {});
+    // The request as it goes to the link.
+    static CommRequest makeRequest(int unit, const std::string& cmdType, int item, const std::string& data);
     // Reads one monitor item of a unit and stores it; true when acknowledged.
     bool readMonitorItem(int unit, int pollItem);
     void storeMonitorValue(int unit, int pollItem, int16_t value);
 
-    void ReadAllMonitorItems();
+    // Every unit's monitor items; `progress` (may be null) advances by one an item.
+    void ReadAllMonitorItems(ProgressSink* progress = nullptr);
     void ReReadTunedSettings(int unit);
+    // The owner's waiting write, once; it leaves the slot when answered, refused or given up.
     void SendWriteRequest();
     void PrepareOutputLimitWrite(int unit);
 
@@ -121,18 +143,20 @@ public:
     ReceiveTally ReceiveOtherSettings(int unit, ProgressSink* progress, ReceiveTally tally = {});
     ReceiveTally ReceiveFixedSettings(int unit, ProgressSink* progress, ReceiveTally tally = {});
     // The four groups in order, the monitor refreshed between them (not at start-up).
-    ReceiveResult ReceiveUnit(int unit, ProgressSink* progress);
-    // Receives the unit unless it was visited. Marks it visited and read only
-    // when complete; a failed receive is reported, a cancelled one is not.
+    ReceiveTally ReceiveUnit(int unit, ProgressSink* progress);
+    // Receives the unit unless it was visited, as a job of its own (refused
+    // while another job holds the line). Marks it visited and read only when
+    // complete; the job's end tells how it went.
     ReceiveResult EnsureUnitSettings(int unit);
+    // The same inside a job already started (the start-up read).
+    ReceiveResult receiveUnitSettings(int unit, ProgressSink* progress, ReceiveTally* tally = nullptr);
 
-    // The last request sent, as it went to the link.
-    const CommRequest& lastRequest() const { return m_lastRequest; }
-
-    // Called after each status word is stored (the alarm and event check).
-    std::function<void(int unit)> statusRead;
+    // The running job was cancelled, or the program is ending.
+    bool jobStopped() const;
 
     ProgramState& state() { return m_state; }
+    LineOwner& owner() { return m_owner; }
+    LineEvents& events() { return m_owner.events(); }
     Host& host() { return m_host; }
     CommLink& link() { return m_link; }
     void yieldToWindows();
@@ -140,19 +164,19 @@ public:
 private:
     std::string send(const std::string& cmdType, int item, const std::string& data, int unit, bool prepare);
     ReplyClass receiveRule(int unit, const std::string& reply, int16_t* field);
-    bool receiveCancelled() const;
     template <class Passes>
     ReceiveTally receivePasses(int unit, Passes passes, ProgressSink* progress, bool refreshPerPattern,
                                ReceiveTally tally);
-    void giveUpWrite(int unit, int code);
     void loseLine(const CommError& error);
 
     ProgramState& m_state;
+    LineOwner& m_owner;
     CommLink& m_link;
     Host& m_host;
-    CommRequest m_lastRequest;
 };
 
 void advance(ProgressSink* progress);
+// "Reading unit 3 (Kiln): <stage>" on the progress, when there is one.
+void describe(ProgressSink* progress, const ProgramState& state, int unit, const char* stage);
 
 } // namespace vantrel

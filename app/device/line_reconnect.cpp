@@ -6,8 +6,8 @@
 
 namespace vantrel {
 
-LineReconnect::LineReconnect(ProgramState& state, Host& host, ReopenPort reopen)
-    : m_state(state), m_host(host), m_reopen(std::move(reopen))
+LineReconnect::LineReconnect(LineOwner& owner, ProgramState& state, ReopenPort reopen)
+    : m_owner(owner), m_state(state), m_reopen(std::move(reopen))
 {}
 
 bool LineReconnect::poll(int64_t nowMs)
@@ -29,17 +29,12 @@ bool LineReconnect::poll(int64_t nowMs)
     if (!m_reopen || !m_reopen(reason)) {
         // A lost line keeps the reason it was lost for; a port that never
         // opened shows why the latest attempt failed.
-        if (m_state.line.Status == LineStatus::NotOpened && !reason.empty() && reason != m_state.line.Reason) {
-            m_state.line.Reason = reason;
-            if (m_host.redrawMonitor)
-                m_host.redrawMonitor();
-        }
+        if (m_state.line.Status == LineStatus::NotOpened)
+            m_owner.setLineReason(reason);
         return false;
     }
     m_waiting = false;
-    markLineUp(m_state);
-    if (m_host.redrawMonitor)
-        m_host.redrawMonitor();
+    m_owner.lineUp();
     return true;
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/program_state.h"
-#include "platform/host.h"
+#include "device/line_owner.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,7 +16,7 @@ using ReopenPort = std::function<bool(std::string& reason)>;
 
 class LineReconnect {
 public:
-    LineReconnect(ProgramState& state, Host& host, ReopenPort reopen);
+    LineReconnect(LineOwner& owner, ProgramState& state, ReopenPort reopen);
 
     // Call often (the window's timer); tries to reopen when the line is down
     // and an attempt is due. True when this call brought the line back.
@@ -25,8 +25,8 @@ public:
     static constexpr int64_t kRetryMs = kLineRetrySeconds * 1000;
 
 private:
+    LineOwner& m_owner;
     ProgramState& m_state;
-    Host& m_host;
     ReopenPort m_reopen;
     bool m_waiting = false; // an attempt is scheduled at m_dueMs
     int64_t m_dueMs = 0;

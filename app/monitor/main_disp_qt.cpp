@@ -394,11 +394,11 @@ void MainDisp::unitChosen(int unit)
     CRTAllMon();
 }
 
-void MainDisp::operation(int unit, Operation op) { requestOperation(m_ctx.state, *m_ctx.host.prompter, unit, op); }
+void MainDisp::operation(int unit, Operation op) { requestOperation(m_ctx.state, m_ctx.owner, *m_ctx.host.prompter, unit, op); }
 
 void MainDisp::manualValue(int unit, int16_t value)
 {
-    manualValueChanged(m_ctx.state, *m_ctx.host.prompter, unit, value);
+    manualValueChanged(m_ctx.state, m_ctx.owner, *m_ctx.host.prompter, unit, value);
 }
 
 // The keypad fills the write request only when a number is accepted, so a

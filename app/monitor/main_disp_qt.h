@@ -2,6 +2,7 @@
 #pragma once
 
 #include "monitor/monitor_view_qt.h"
+#include "device/line_owner.h"
 #include "platform/host.h"
 
 #include <QMainWindow>
@@ -29,6 +30,7 @@ class OneChannelView;
 struct MainDispContext {
     ProgramState& state;
     Host& host;
+    LineOwner& owner;
     PollingCycle& polling;
     CsvLogger& logger;
     std::string programFolder;

@@ -8,16 +8,20 @@ namespace vantrel {
 namespace {
 
 // Operation codes address no pattern or index.
-void queue(ProgramState& state, int unit, int code, int value)
+WriteRequest operationWrite(int unit, int code, int value)
 {
-    queueWrite(state, unit, 0, code, 0, static_cast<int16_t>(value));
+    WriteRequest write;
+    write.Unit = static_cast<int16_t>(unit);
+    write.Code = static_cast<int16_t>(code);
+    write.Value = static_cast<int16_t>(value);
+    return write;
 }
 
 } // namespace
 
-bool requestOperation(ProgramState& state, Prompter& prompter, int unit, Operation op)
+bool requestOperation(ProgramState& state, LineOwner& owner, Prompter& prompter, int unit, Operation op)
 {
-    if (!validUnit(unit) || !checkWriteAllowed(state, prompter))
+    if (!validUnit(unit) || !owner.checkWriteAllowed(prompter))
         return false;
     const int status = state.devices[unit].Status;
     const bool running = status & StatusBit::Running;
@@ -65,19 +69,18 @@ bool requestOperation(ProgramState& state, Prompter& prompter, int unit, Operati
         prompter.message(kOperationRefused);
         return false;
     }
-    queue(state, unit, code, value);
+    owner.submitWrite(operationWrite(unit, code, value));
     return true;
 }
 
-bool manualValueChanged(ProgramState& state, Prompter& prompter, int unit, int16_t value)
+bool manualValueChanged(ProgramState& state, LineOwner& owner, Prompter& prompter, int unit, int16_t value)
 {
     if (!validUnit(unit) || !(state.devices[unit].Status & StatusBit::Manual))
         return false;
-    if (!checkWriteAllowed(state, prompter))
+    if (!owner.submitWrite(operationWrite(unit, SettingCode::ManualOutput, value), prompter))
         return false;
     state.devices[unit].ManualMVSync = false;
     state.devices[unit].ManualMV = value;
-    queue(state, unit, SettingCode::ManualOutput, value);
     return true;
 }
 

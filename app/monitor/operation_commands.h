@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/program_state.h"
+#include "device/line_owner.h"
 #include "platform/host.h"
 
 namespace vantrel {
@@ -23,11 +24,11 @@ inline constexpr const char* kOperationRefused = "The operation is invalid, or t
 
 // Queues the write (PendingJob 1), or shows why not and leaves every queued
 // request as it was. Returns whether a write was queued.
-bool requestOperation(ProgramState& state, Prompter& prompter, int unit, Operation op);
+bool requestOperation(ProgramState& state, LineOwner& owner, Prompter& prompter, int unit, Operation op);
 
 // The manual-output spin control moved: only a unit in manual output takes it,
 // and not while a settings transfer runs (told through `prompter`).
-bool manualValueChanged(ProgramState& state, Prompter& prompter, int unit, int16_t value);
+bool manualValueChanged(ProgramState& state, LineOwner& owner, Prompter& prompter, int unit, int16_t value);
 
 // A pattern label was double-clicked: whether the unit lets its pattern be
 // chosen now (not running, not in manual output). On true the request is

@@ -4,14 +4,15 @@
 
 namespace vantrel {
 
-PollingCycle::PollingCycle(DeviceCommands& commands) : m_commands(commands), m_state(commands.state())
+PollingCycle::PollingCycle(DeviceCommands& commands)
+    : m_commands(commands), m_state(commands.state()), m_owner(commands.owner())
 {
-    // Every status read, the tick's own and those of start-up and the long
-    // jobs, is followed by the alarm and event check.
-    m_commands.statusRead = [this](int unit) { AlarmChk(m_state, m_commands.host(), unit); };
+    m_owner.listen(*this);
 }
 
-PollingCycle::~PollingCycle() { m_commands.statusRead = nullptr; }
+PollingCycle::~PollingCycle() { m_owner.unlisten(*this); }
+
+void PollingCycle::statusRead(int unit) { AlarmChk(m_state, m_commands.host(), unit); }
 
 void PollingCycle::tick()
 {
@@ -20,36 +21,13 @@ void PollingCycle::tick()
     if (m_inTick)
         return;
     m_inTick = true;
-    if (m_state.CommMode == CommModeValue::NotConnected) {
-        // not connected yet
-    } else if (m_state.CommMode != CommModeValue::Transfer) {
-        PollStep();
-    } else {
-        switch (m_state.PendingJob) {
-        case PendingJobValue::None:
-        // The copy dialog is not modal: a write queued while it is open goes
-        // out between its jobs.
-        case PendingJobValue::Write: PollStep(); break;
-        case PendingJobValue::Send:
-            if (jobs.send)
-                jobs.send();
-            break;
-        case PendingJobValue::Receive:
-            if (jobs.receive)
-                jobs.receive();
-            break;
-        case PendingJobValue::Stop:
-            // A STOP with no job running: give the line back to polling. A 4 left
-            // behind would cut short the next on-demand receive.
-            m_state.CommMode = CommModeValue::Monitoring;
-            m_state.PendingJob = PendingJobValue::None;
-            break;
-        case PendingJobValue::Copy:
-            if (jobs.copy)
-                jobs.copy();
-            break;
-        default: break;
-        }
+    switch (m_owner.next()) {
+    case TickWork::Nothing: break;
+    case TickWork::Poll: PollStep(); break;
+    case TickWork::Job:
+        if (runJob)
+            runJob(*m_owner.heldJob());
+        break;
     }
     m_inTick = false;
 }
@@ -65,19 +43,18 @@ void PollingCycle::advanceCycle()
     Host& host = m_commands.host();
     if (p.PollUnit >= m_state.conditions.UnitCount - 1) {
         p.PollUnit = 0;
-        if (host.redrawMonitor)
-            host.redrawMonitor();
+        m_commands.events().monitorRead();
         if (host.clock)
             m_lastRedraw = host.clock->now();
     } else {
         ++p.PollUnit;
         // A cycle slowed by time-outs still shows what it has read, once a second.
-        if (host.clock && host.redrawMonitor) {
+        if (host.clock) {
             const LocalDateTime now = host.clock->now();
             if (!m_lastRedraw) {
                 m_lastRedraw = now;
             } else if (now.secondOfDay() != m_lastRedraw->secondOfDay() || now.day != m_lastRedraw->day) {
-                host.redrawMonitor();
+                m_commands.events().monitorRead();
                 m_lastRedraw = now;
             }
         }
@@ -86,16 +63,14 @@ void PollingCycle::advanceCycle()
 
 void PollingCycle::PollStep()
 {
-    if (!m_state.PortOpened) {
+    if (!m_owner.portOpened()) {
         advanceCycle();
         return;
     }
-    if (m_state.PendingJob == PendingJobValue::Write) {
+    if (m_owner.pendingWrite()) {
         m_commands.SendWriteRequest();
         return;
     }
-    if (m_state.PendingJob == PendingJobValue::Send)
-        return;
     const int u = m_state.poll.PollUnit;
     if (u < 0 || u >= kMaxUnits) {
         m_state.poll.PollUnit = 0;
@@ -107,7 +82,7 @@ void PollingCycle::PollStep()
         d.AutoTuneWatch = 0;
         return;
     }
-    if (m_state.QuitRequested)
+    if (m_owner.quitRequested())
         return;
     m_commands.readMonitorItem(u, m_state.poll.PollItem);
     advanceCycle();

@@ -1,39 +1,40 @@
 // The polling timer's work: one request per tick, either the next monitor
-// read or the job another window queued through PendingJob.
+// read, the single write, or the job the line's owner holds.
 #pragma once
 
 #include "core/program_state.h"
 #include "device/device_commands.h"
+#include "device/line_events.h"
 
 #include <functional>
 #include <optional>
 
 namespace vantrel {
 
-// The transfer and copy jobs that run on the tick while a transfer owns the line.
-struct TransferJobs {
-    std::function<void()> send;    // SetTRsend, then the dialog's bookkeeping
-    std::function<void()> receive; // SetTRecive, then the dialog's bookkeeping
-    std::function<void()> copy;    // the unit-to-unit copy
-};
-
-class PollingCycle {
+class PollingCycle final : public LineEvents {
 public:
     explicit PollingCycle(DeviceCommands& commands);
-    ~PollingCycle();
+    ~PollingCycle() override;
     PollingCycle(const PollingCycle&) = delete;
     PollingCycle& operator=(const PollingCycle&) = delete;
 
     void tick(); // tmrComm_Timer, every 10 ms
     void PollStep();
 
-    TransferJobs jobs;
+    // Runs the owner's held send, receive or copy job to its end (the
+    // settings room's jobs; startup wires them in).
+    std::function<void(const LineJob& job)> runJob;
+
+    // Every status read, the tick's own and those of start-up and the long
+    // jobs, is followed by the alarm and event check.
+    void statusRead(int unit) override;
 
 private:
     void advanceCycle();
 
     DeviceCommands& m_commands;
     ProgramState& m_state;
+    LineOwner& m_owner;
     bool m_inTick = false;
     std::optional<LocalDateTime> m_lastRedraw; // the second of the last monitor redraw
 };

@@ -61,18 +61,12 @@ public:
     virtual void setText(const std::string& text) { (void)text; }
 };
 
-// The window side's hooks into long-running logic.
+// What the window system gives the program's logic: boxes and file dialogs,
+// the clock, and a turn of the event loop between two requests of a long job.
 struct Host {
     Prompter* prompter = nullptr;
     WallClock* clock = nullptr;
-    std::function<void()> yield;              // let the window system run pending events
-    std::function<void()> redrawMonitor;      // CRTAllMon
-    std::function<void()> redrawSettings;     // SetDispUpDate
-    std::function<void(bool)> showSetWait;    // txtSetWait visible
-    std::function<void(bool)> showWaitWindow; // WaitDisp shown / hidden
-    ProgressSink* startupProgress = nullptr;  // Opuning's PrgWait
-    ProgressSink* waitProgress = nullptr;     // WaitDisp's PrgWait
-    std::function<void()> quitProgram;        // end at once (after a fatal refusal)
+    std::function<void()> yield; // let the window system run pending events
 };
 
 } // namespace vantrel

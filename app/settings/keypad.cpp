@@ -26,7 +26,9 @@ int16_t toInt16(long long v)
 
 } // namespace
 
-Keypad::Keypad(ProgramState& state, Prompter& prompter) : m_state(state), m_prompter(prompter) {}
+Keypad::Keypad(ProgramState& state, LineOwner& owner, Prompter& prompter)
+    : m_state(state), m_owner(owner), m_prompter(prompter)
+{}
 
 bool Keypad::openSetting(int unit, int pattern, int code, int index, int timePart)
 {
@@ -206,12 +208,15 @@ KeypadOutcome Keypad::refusedTransfer()
 KeypadOutcome Keypad::acceptOperation(long long value)
 {
     // A command to the unit, not a stored setting: always sent.
-    if (!checkWriteAllowed(m_state, m_prompter))
-        return refusedTransfer();
     const int16_t v = toInt16(value);
+    WriteRequest write;
+    write.Unit = static_cast<int16_t>(m_unit);
+    write.Code = static_cast<int16_t>(m_code);
+    write.Value = v;
+    if (!m_owner.submitWrite(write, m_prompter))
+        return refusedTransfer();
     m_state.edit.EditUnit = static_cast<int16_t>(m_unit);
     SelectItem(m_state, m_code, 0, 0);
-    queueWrite(m_state, m_unit, 0, m_code, 0, v);
     DeviceRow& row = m_state.devices[m_unit];
     if (m_code == SettingCode::ManualOutput) {
         row.ManualMV = v;
@@ -245,34 +250,39 @@ KeypadOutcome Keypad::acceptSetting(long long value, int decimals)
         return out;
     }
     // The store keeps what the unit has: nothing is stored that cannot be written.
-    if (!checkWriteAllowed(m_state, m_prompter))
+    if (!m_owner.checkWriteAllowed(m_prompter))
         return refusedTransfer();
 
+    WriteRequest write;
+    write.Unit = static_cast<int16_t>(m_unit);
+    write.Pattern = static_cast<int16_t>(m_pattern);
+    write.Code = static_cast<int16_t>(m_code);
+    write.Index = static_cast<int16_t>(m_index);
+    write.Value = newValue;
     writeSetting(m_state.settings, m_unit, m_code, m_pattern, m_index, newValue);
-    EditContext& e = m_state.edit;
-    e.EditUnit = static_cast<int16_t>(m_unit);
-    e.EditPattern = static_cast<int16_t>(m_pattern);
-    SelectItem(m_state, m_code, m_index, m_timePart);
-    queueWrite(m_state, m_unit, m_pattern, m_code, m_index, newValue);
-    out.result = KeypadResult::WriteQueued;
-
     OtherSettings& other = m_state.settings.unit[m_unit].other;
     switch (m_code) {
     case SettingCode::Stlh:
         if (newValue < other.Sh) {
             other.Sh = newValue;
-            m_state.write.RefreshAfterWrite = true;
+            write.RefreshAfterWrite = true;
         }
         break;
     case SettingCode::Stll:
         if (newValue > other.Sl) {
             other.Sl = newValue;
-            m_state.write.RefreshAfterWrite = true;
+            write.RefreshAfterWrite = true;
         }
         break;
     case SettingCode::StepSV: out.redrawProfile = true; break;
     default: break;
     }
+    EditContext& e = m_state.edit;
+    e.EditUnit = static_cast<int16_t>(m_unit);
+    e.EditPattern = static_cast<int16_t>(m_pattern);
+    SelectItem(m_state, m_code, m_index, m_timePart);
+    m_owner.submitWrite(write);
+    out.result = KeypadResult::WriteQueued;
     return out;
 }
 

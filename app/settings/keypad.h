@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/program_state.h"
+#include "device/line_owner.h"
 #include "platform/host.h"
 
 #include <cstdint>
@@ -43,7 +44,7 @@ struct KeypadOutcome {
 
 class Keypad {
 public:
-    Keypad(ProgramState& state, Prompter& prompter);
+    Keypad(ProgramState& state, LineOwner& owner, Prompter& prompter);
 
     // A numeric label of the setting window (unit and pattern it shows). False,
     // and the keypad stays closed, for anything that is not a numeric label.
@@ -84,6 +85,7 @@ private:
     KeypadOutcome refusedTransfer();
 
     ProgramState& m_state;
+    LineOwner& m_owner;
     Prompter& m_prompter;
     bool m_open = false;
     int m_unit = 0;

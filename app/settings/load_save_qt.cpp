@@ -64,11 +64,11 @@ LoadSaveDialog::LoadSaveDialog(ProgramState& state, SettingFiles& files, Setting
     setMinimumWidth(380);
 }
 
-int LoadSaveDialog::openModal()
+int LoadSaveDialog::openModal(int shownUnit)
 {
     m_lastResult = SettingFileResult::Cancelled;
     if (m_names)
-        fillUnitList(m_names, m_state, m_state.conditions.UnitCount, m_state.edit.EditUnit);
+        fillUnitList(m_names, m_state, m_state.conditions.UnitCount, shownUnit);
     return exec();
 }
 

@@ -20,8 +20,8 @@ class LoadSaveDialog : public QDialog {
     Q_OBJECT
 public:
     // Refills the unit list (one-unit dialog) with the connected units'
-    // names, preset to the setting window's unit, and runs the dialog.
-    int openModal();
+    // names, preset to `shownUnit` (the setting window's unit), and runs the dialog.
+    int openModal(int shownUnit);
 
     SettingFileKind kind() const { return m_kind; }
     // What the last load or save came to (Cancelled before the first).

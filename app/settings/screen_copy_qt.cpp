@@ -128,9 +128,9 @@ SubDisp_File::SubDisp_File(ProgramState& state, ScreenCopyDialog& dialog, QWidge
     showView();
 }
 
-int SubDisp_File::openModal()
+int SubDisp_File::openModal(int shownUnit, int shownPattern)
 {
-    m_dialog.mnuSvCopy_Click();
+    m_dialog.mnuSvCopy_Click(shownUnit, shownPattern);
     const ScreenCopyDialogState& view = m_dialog.view();
     // The model holds what the lists show: a unit beyond the list is no choice.
     for (int i = 0; i < 4; ++i)

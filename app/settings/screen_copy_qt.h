@@ -23,8 +23,8 @@ public:
     SubDisp_File(ProgramState& state, ScreenCopyDialog& dialog, QWidget* parent = nullptr);
 
     // The menu's action: lists refilled and preset to the setting window's
-    // unit and pattern, both frames hidden; runs until cmdFileCan.
-    int openModal();
+    // unit and pattern (those given), both frames hidden; runs until cmdFileCan.
+    int openModal(int shownUnit, int shownPattern);
 
 public slots:
     void cmdFileall_Click();

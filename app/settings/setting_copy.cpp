@@ -61,7 +61,7 @@ bool copyPatternsInRange(int sourcePattern, int destinationPattern)
     return validPattern(sourcePattern) && validPattern(destinationPattern);
 }
 
-ScreenCopyDialog::ScreenCopyDialog(ProgramState& state, Host& host) : m_state(state), m_host(host) {}
+ScreenCopyDialog::ScreenCopyDialog(ProgramState& state, Prompter& prompter) : m_state(state), m_prompter(prompter) {}
 
 void ScreenCopyDialog::setNameIndex(int list, int16_t unit)
 {
@@ -75,12 +75,12 @@ void ScreenCopyDialog::setPtnIndex(int list, int16_t pattern)
         m_view.PtnIndex[list] = pattern;
 }
 
-void ScreenCopyDialog::mnuSvCopy_Click()
+void ScreenCopyDialog::mnuSvCopy_Click(int shownUnit, int shownPattern)
 {
     ScreenCopyDialogState& d = m_view;
     d.NameCount = listCount(m_state);
-    d.NameIndex.fill(m_state.edit.EditUnit);
-    d.PtnIndex.fill(m_state.edit.EditPattern);
+    d.NameIndex.fill(static_cast<int16_t>(shownUnit));
+    d.PtnIndex.fill(static_cast<int16_t>(shownPattern));
     closeFrames();
     d.FileallRunEnabled = true;
     d.FileselRunEnabled = true;
@@ -124,13 +124,13 @@ void ScreenCopyDialog::cmdFileallrun_Click(int index)
     const int source = d.NameIndex[0];
     const int destination = d.NameIndex[1];
     if (!copyUnitsInRange(source, destination)) {
-        m_host.prompter->message(kCopyRangeMessage);
+        m_prompter.message(kCopyRangeMessage);
         return;
     }
     d.FileallRunEnabled = false;
     CopyWholeUnit(m_state, source, destination);
-    if (m_host.redrawSettings)
-        m_host.redrawSettings();
+    if (storeChanged)
+        storeChanged();
     d.FileallRunEnabled = true;
     closeFrames();
 }
@@ -149,20 +149,26 @@ void ScreenCopyDialog::cmdFileselrun_Click(int index)
     const int sourcePattern = d.PtnIndex[0];
     const int destinationPattern = d.PtnIndex[1];
     if (!copyUnitsInRange(source, destination) || !copyPatternsInRange(sourcePattern, destinationPattern)) {
-        m_host.prompter->message(kCopyRangeMessage);
+        m_prompter.message(kCopyRangeMessage);
         return;
     }
     d.FileselRunEnabled = false;
     FilecopyallPRG(m_state.settings, source, destination, sourcePattern, destinationPattern);
-    if (m_host.redrawSettings)
-        m_host.redrawSettings();
+    if (storeChanged)
+        storeChanged();
     d.FileselRunEnabled = true;
     closeFrames();
 }
 
 void ScreenCopyDialog::cmdFileCan_Click() { m_view.Visible = false; }
 
-UnitCopyDialog::UnitCopyDialog(ProgramState& state, Host& host) : m_state(state), m_host(host) {}
+UnitCopyDialog::UnitCopyDialog(ProgramState& state, LineOwner& owner, Prompter& prompter)
+    : m_state(state), m_owner(owner), m_prompter(prompter)
+{
+    m_owner.listen(*this);
+}
+
+UnitCopyDialog::~UnitCopyDialog() { m_owner.unlisten(*this); }
 
 void UnitCopyDialog::setNameIndex(int list, int16_t unit)
 {
@@ -170,61 +176,86 @@ void UnitCopyDialog::setNameIndex(int list, int16_t unit)
         m_view.NameIndex[list] = unit;
 }
 
-void UnitCopyDialog::mnuDevCopy_Click()
+void UnitCopyDialog::mnuDevCopy_Click(int shownUnit)
 {
     UnitCopyDialogState& d = m_view;
     d.NameCount = listCount(m_state);
-    d.NameIndex.fill(m_state.edit.EditUnit);
+    d.NameIndex.fill(static_cast<int16_t>(shownUnit));
+    m_lastOutcome.reset();
     d.Visible = true;
 }
 
-void UnitCopyDialog::jobEnded(ProgressSink* progress)
+void UnitCopyDialog::setIdle(bool keepProgress)
 {
     UnitCopyDialogState& dialog = m_view;
     dialog.AnimationPlaying = false;
     dialog.RunEnabled.fill(true);
     dialog.NamesEnabled = true;
     dialog.Status.clear();
-    dialog.ProgressValue = 0;
-    if (progress)
-        progress->setValue(0);
+    if (!keepProgress)
+        dialog.ProgressValue = 0;
 }
 
 void UnitCopyDialog::cmdFileallrun_Click(int index)
 {
     UnitCopyDialogState& d = m_view;
     switch (index) {
-    case 0:
+    case 0: {
         // Checked before the job too: a copy that cannot land would still
         // receive the whole source unit first and leave the dialog locked.
         if (!copyUnitsInRange(d.NameIndex[0], d.NameIndex[1])) {
-            m_host.prompter->message(kCopyRangeMessage);
+            m_prompter.message(kCopyRangeMessage);
             return;
         }
-        // The job would take the slot of a write still waiting for its unit.
-        if (!checkTransferAllowed(m_state, *m_host.prompter))
+        const uint32_t id = m_owner.submit(PendingJobValue::Copy, d.NameIndex[0], d.NameIndex[1], m_prompter);
+        if (id == 0)
             return;
+        m_jobId = id;
+        m_lastOutcome.reset();
+        m_owner.setMode(CommModeValue::Transfer);
         d.RunEnabled[0] = false;
         d.RunEnabled[2] = false;
         d.NamesEnabled = false;
         d.Status = kCopyingText;
         d.AnimationPlaying = true;
-        m_state.CommMode = CommModeValue::Transfer;
-        m_state.PendingJob = PendingJobValue::Copy;
+        d.ProgressValue = 0;
         break;
+    }
     case 1:
-        jobEnded();
-        // A running receive or send returns at its next request.
-        m_state.CommMode = CommModeValue::Transfer;
-        m_state.PendingJob = PendingJobValue::Stop;
+        setIdle(false);
+        // A running receive or send returns at its next request; a write
+        // waiting for its unit is not this STOP's to end.
+        if (m_jobId != 0)
+            m_owner.cancel(m_jobId);
         break;
     case 2:
-        m_state.CommMode = CommModeValue::Monitoring;
+        m_owner.setMode(CommModeValue::Monitoring);
         d.AnimationPlaying = false;
         d.Visible = false;
         break;
     default: break;
     }
+}
+
+void UnitCopyDialog::jobProgress(const LineJob& job, int value, int maximum, const std::string&)
+{
+    if (job.id != m_jobId || m_jobId == 0)
+        return;
+    m_view.ProgressMax = maximum;
+    m_view.ProgressValue = value;
+    if (changed)
+        changed();
+}
+
+void UnitCopyDialog::jobEnded(const JobOutcome& outcome)
+{
+    if (outcome.job.id != m_jobId || m_jobId == 0)
+        return;
+    m_jobId = 0;
+    m_lastOutcome = outcome;
+    setIdle(false);
+    if (changed)
+        changed();
 }
 
 } // namespace vantrel

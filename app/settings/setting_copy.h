@@ -1,14 +1,18 @@
 // Copying settings inside the store: patterns, blocks and per-unit fields from
 // one unit to another, and the two copy dialogs' controls. The unit-to-unit
-// copy through the units runs as the polling tick's job (PendingJob 5); this
-// file only starts, stops and ends it from its dialog.
+// copy through the units is a job of the line's owner that the polling tick
+// runs; this file only submits, stops and ends it from its dialog.
 #pragma once
 
 #include "core/program_state.h"
+#include "device/line_events.h"
+#include "device/line_owner.h"
 #include "platform/host.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace vantrel {
@@ -51,31 +55,34 @@ struct ScreenCopyDialogState {
 // SubDisp_File: the copy inside the store; its controls show view().
 class ScreenCopyDialog {
 public:
-    ScreenCopyDialog(ProgramState& state, Host& host);
+    ScreenCopyDialog(ProgramState& state, Prompter& prompter);
 
     const ScreenCopyDialogState& view() const { return m_view; }
     // The lists' choices as the window writes them; checked when a copy runs.
     void setNameIndex(int list, int16_t unit);   // cmbName(0..3)
     void setPtnIndex(int list, int16_t pattern); // cmbPtn(0..1)
 
-    void mnuSvCopy_Click();              // open, preset to the setting window's unit and pattern
+    void mnuSvCopy_Click(int shownUnit, int shownPattern); // open, preset to the setting window's unit and pattern
     void cmdFileall_Click();             // whole-unit mode
     void cmdFilesel_Click();             // pattern mode
     void cmdFileallrun_Click(int index); // 0 run, 1 cancel
     void cmdFileselrun_Click(int index); // 0 run, 1 cancel
     void cmdFileCan_Click();             // close
 
+    // Called when a copy changed the store (the setting window shows it).
+    std::function<void()> storeChanged;
+
 private:
     void closeFrames();
 
     ProgramState& m_state;
-    Host& m_host;
+    Prompter& m_prompter;
     ScreenCopyDialogState m_view;
 };
 
-// SubDisp_Copy, the unit-to-unit copy through the units. The polling tick's
-// copy job (PendingJob 5) reads the source and destination from NameIndex
-// and fills the progress bar.
+// SubDisp_Copy, the unit-to-unit copy through the units. Its job carries the
+// source and destination chosen when OK was pressed; the job's progress fills
+// the bar.
 struct UnitCopyDialogState {
     bool Visible = false;
     int16_t NameCount = 0;                            // entries of cmbName(0..1)
@@ -89,33 +96,41 @@ struct UnitCopyDialogState {
 };
 
 // SubDisp_Copy: the unit-to-unit copy through the units; its controls show
-// view().
-class UnitCopyDialog {
+// view(). It hears the line's events and follows its own job only.
+class UnitCopyDialog final : public LineEvents {
 public:
-    UnitCopyDialog(ProgramState& state, Host& host);
-    // The copy job's progress bar refers into this dialog.
+    UnitCopyDialog(ProgramState& state, LineOwner& owner, Prompter& prompter);
+    ~UnitCopyDialog() override;
     UnitCopyDialog(const UnitCopyDialog&) = delete;
     UnitCopyDialog& operator=(const UnitCopyDialog&) = delete;
 
     const UnitCopyDialogState& view() const { return m_view; }
     void setNameIndex(int list, int16_t unit); // cmbName(0..1)'s choice, as the window writes it
 
-    void mnuDevCopy_Click(); // open (not modal), preset to the setting window's unit
-    // 0 "OK" starts the job (refused while a single write still waits for its
-    // unit), 1 "STOP", 2 "END".
+    void mnuDevCopy_Click(int shownUnit); // open (not modal), preset to the setting window's unit
+    // 0 "OK" submits the job (refused while a single write still waits for
+    // its unit or another job runs), 1 "STOP" ends this dialog's job only, 2 "END".
     void cmdFileallrun_Click(int index);
 
-    // The copy job's last step: animation stopped, label cleared, buttons and
-    // lists enabled, ProgressBar1 (and `progress`, when given) at 0.
-    void jobEnded(ProgressSink* progress = nullptr);
-    // ProgressBar1, which the copy job fills.
-    int32_t& progressValue() { return m_view.ProgressValue; }
-    int32_t& progressMax() { return m_view.ProgressMax; }
+    // The job this dialog started and that has not ended yet (0 for none).
+    uint32_t jobId() const { return m_jobId; }
+    const std::optional<JobOutcome>& lastOutcome() const { return m_lastOutcome; }
+
+    // Called when the line changed the dialog's controls.
+    std::function<void()> changed;
+
+    void jobProgress(const LineJob& job, int value, int maximum, const std::string& text) override;
+    void jobEnded(const JobOutcome& outcome) override;
 
 private:
+    void setIdle(bool keepProgress);
+
     ProgramState& m_state;
-    Host& m_host;
+    LineOwner& m_owner;
+    Prompter& m_prompter;
     UnitCopyDialogState m_view;
+    uint32_t m_jobId = 0;
+    std::optional<JobOutcome> m_lastOutcome;
 };
 
 } // namespace vantrel

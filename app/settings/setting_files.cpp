@@ -224,8 +224,8 @@ SettingFileResult SettingFiles::load(SettingFileKind kind, int unitListIndex)
     case SettingFileResult::Done:
         if (m_redrawProgramGraph)
             m_redrawProgramGraph();
-        if (m_host.redrawSettings)
-            m_host.redrawSettings();
+        if (redrawSettings)
+            redrawSettings();
         break;
     case SettingFileResult::WrongKind: m_host.prompter->message(kSettingFileKindMessage); break;
     default: m_host.prompter->message(kSettingFileFormMessage); break;
@@ -252,8 +252,8 @@ SettingFileResult SettingFiles::save(SettingFileKind kind, int unitListIndex)
         m_host.prompter->message(kSettingFileFormMessage);
         return SettingFileResult::WriteFailed;
     }
-    if (m_host.redrawSettings)
-        m_host.redrawSettings();
+    if (redrawSettings)
+        redrawSettings();
     return SettingFileResult::Done;
 }
 

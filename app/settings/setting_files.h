@@ -97,6 +97,9 @@ public:
 
     std::string settingFolder() const;
 
+    // Redraws the setting window after a load or save (may be empty).
+    std::function<void()> redrawSettings;
+
 private:
     FileDialogRequest dialogRequest() const;
 

@@ -340,7 +340,8 @@ SettingDisplay SetDispUpDate(ProgramState& state, int shownUnit, int shownPatter
     return d;
 }
 
-ChoiceChange ChangeChoice(ProgramState& state, Prompter& prompter, int unit, int pattern, int code, int newIndex)
+ChoiceChange ChangeChoice(ProgramState& state, LineOwner& owner, Prompter& prompter, int unit, int pattern, int code,
+                          int newIndex)
 {
     ChoiceChange change;
     const SettingCodeInfo* info = settingCodeInfo(code);
@@ -352,7 +353,7 @@ ChoiceChange ChangeChoice(ProgramState& state, Prompter& prompter, int unit, int
     const std::optional<int16_t> stored = readSetting(state.settings, unit, code, pattern, 0);
     if (!stored || *stored == newIndex)
         return change;
-    if (!checkWriteAllowed(state, prompter)) {
+    if (!owner.checkWriteAllowed(prompter)) {
         change.refused = true;
         change.storedIndex = *stored >= 0 && *stored < static_cast<int>(info->choices.size()) ? *stored : -1;
         return change;
@@ -365,14 +366,16 @@ ChoiceChange ChangeChoice(ProgramState& state, Prompter& prompter, int unit, int
     e.EditCode = static_cast<int16_t>(code);
     e.EditIndex = 0;
     e.EditTimePart = 0;
-    queueWrite(state, unit, pattern, code, 0, static_cast<int16_t>(newIndex));
+    WriteRequest write;
+    write.Unit = static_cast<int16_t>(unit);
+    write.Pattern = static_cast<int16_t>(pattern);
+    write.Code = static_cast<int16_t>(code);
+    write.Value = static_cast<int16_t>(newIndex);
+    // Every input-scaled caption changes once the unit has the new decimal point.
+    write.RefreshAfterWrite = code == SettingCode::Dp;
+    change.refreshAfterWrite = write.RefreshAfterWrite;
+    owner.submitWrite(write);
     change.writeQueued = true;
-
-    if (code == SettingCode::Dp) {
-        // Every input-scaled caption changes once the unit has the new decimal point.
-        state.write.RefreshAfterWrite = true;
-        change.refreshAfterWrite = true;
-    }
     change.visibilityChanged = code == SettingCode::Al3f || code == SettingCode::Al4f;
     return change;
 }

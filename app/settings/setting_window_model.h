@@ -7,6 +7,7 @@
 
 #include "core/pattern_profile.h"
 #include "core/program_state.h"
+#include "device/line_owner.h"
 #include "platform/host.h"
 
 #include <cstdint>
@@ -115,6 +116,7 @@ struct ChoiceChange {
 // A drop-down's new list index. Nothing happens when it equals the stored
 // value, is not an entry of the list, or the code is not a drop-down. While a
 // settings transfer runs the change is refused with a message through `prompter`.
-ChoiceChange ChangeChoice(ProgramState& state, Prompter& prompter, int unit, int pattern, int code, int newIndex);
+ChoiceChange ChangeChoice(ProgramState& state, LineOwner& owner, Prompter& prompter, int unit, int pattern, int code,
+                          int newIndex);
 
 } // namespace vantrel

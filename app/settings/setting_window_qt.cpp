@@ -112,8 +112,9 @@ QWidget* scrolled(QWidget* page)
 
 } // namespace
 
-SubDisp_Set::SubDisp_Set(ProgramState& state, Prompter& prompter, SubDisp_Tenkey& keypad, QWidget* parent)
-    : QMainWindow(parent), m_state(state), m_prompter(prompter), m_keypad(keypad)
+SubDisp_Set::SubDisp_Set(ProgramState& state, LineOwner& owner, Prompter& prompter, SubDisp_Tenkey& keypad,
+                         QWidget* parent)
+    : QMainWindow(parent), m_state(state), m_owner(owner), m_prompter(prompter), m_keypad(keypad)
 {
     setObjectName("SubDisp_Set");
     setWindowTitle("KV-310 The setting screen");
@@ -605,7 +606,7 @@ bool SubDisp_Set::openKeypadOn(const QString& objectName)
 
 void SubDisp_Set::choiceChanged(int code, int index)
 {
-    const ChoiceChange change = ChangeChoice(m_state, m_prompter, shownUnit(), shownPattern(), code, index);
+    const ChoiceChange change = ChangeChoice(m_state, m_owner, m_prompter, shownUnit(), shownPattern(), code, index);
     if (!change.writeQueued) {
         // Not written: the list shows the stored value again.
         const std::optional<int16_t> stored = readSetting(m_state.settings, shownUnit(), code, shownPattern(), 0);

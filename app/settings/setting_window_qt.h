@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/program_state.h"
+#include "device/line_owner.h"
 #include "platform/host.h"
 
 #include <QMainWindow>
@@ -42,7 +43,8 @@ struct SettingWindowHooks {
 class SubDisp_Set final : public QMainWindow {
     Q_OBJECT
 public:
-    SubDisp_Set(ProgramState& state, Prompter& prompter, SubDisp_Tenkey& keypad, QWidget* parent = nullptr);
+    SubDisp_Set(ProgramState& state, LineOwner& owner, Prompter& prompter, SubDisp_Tenkey& keypad,
+                QWidget* parent = nullptr);
     ~SubDisp_Set() override;
 
     SettingWindowHooks hooks;
@@ -86,6 +88,7 @@ private:
     void updateTimeCaptions(int unit);
 
     ProgramState& m_state;
+    LineOwner& m_owner;
     Prompter& m_prompter;
     SubDisp_Tenkey& m_keypad;
     QComboBox* m_cmbName = nullptr;

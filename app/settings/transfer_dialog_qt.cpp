@@ -22,8 +22,8 @@ const char* const kTransferHelp = "Choose the unit in the list.\n"
 
 } // namespace
 
-SubDisp_TRS::SubDisp_TRS(ProgramState& state, TransferDialog& dialog, SettingsTransfer& transfer, QWidget* parent)
-    : QDialog(parent), m_state(state), m_dialog(dialog), m_transfer(transfer)
+SubDisp_TRS::SubDisp_TRS(ProgramState& state, TransferDialog& dialog, LineOwner& owner, QWidget* parent)
+    : QDialog(parent), m_state(state), m_dialog(dialog), m_owner(owner)
 {
     setObjectName("SubDisp_TRS");
     setWindowTitle("The sending and receiving of the setting value");
@@ -74,21 +74,15 @@ SubDisp_TRS::SubDisp_TRS(ProgramState& state, TransferDialog& dialog, SettingsTr
     connect(m_stop, &QPushButton::clicked, this, &SubDisp_TRS::cmdTRcancel_Click);
     connect(m_end, &QPushButton::clicked, this, &SubDisp_TRS::cmdTRend_Click);
 
-    m_progressSink.setBar(m_progress);
-    m_transfer.transferProgress().view = &m_progressSink;
-    m_transfer.dialogChanged = [this] { jobEnded(); };
+    m_dialog.changed = [this] { dialogChanged(); };
     showView();
 }
 
-SubDisp_TRS::~SubDisp_TRS()
-{
-    m_transfer.transferProgress().view = nullptr;
-    m_transfer.dialogChanged = nullptr;
-}
+SubDisp_TRS::~SubDisp_TRS() { m_dialog.changed = nullptr; }
 
-int SubDisp_TRS::openModal()
+int SubDisp_TRS::openModal(int shownUnit)
 {
-    m_dialog.open();
+    m_dialog.open(shownUnit);
     m_activity = Activity::Idle;
     m_closeRefused = false;
     const TransferDialogState& view = m_dialog.view();
@@ -99,9 +93,9 @@ int SubDisp_TRS::openModal()
 
 void SubDisp_TRS::start(Activity activity)
 {
-    const int index = m_dialog.view().NameIndex;
-    m_jobUnit = std::max(index, 0); // the job takes no choice as the first unit
-    m_activity = activity;
+    // A refused job (a write still waiting, another job running) changes nothing.
+    if (m_dialog.jobId() != 0)
+        m_activity = activity;
     m_closeRefused = false;
     showView();
 }
@@ -121,8 +115,11 @@ void SubDisp_TRS::cmdTRecive_Click()
 void SubDisp_TRS::cmdTRcancel_Click()
 {
     m_dialog.cmdTRcancel();
-    if (m_activity == Activity::Sending || m_activity == Activity::Receiving)
-        m_activity = Activity::Stopped;
+    // A running job ends at its next request; its end says what it did.
+    if (m_dialog.jobId() != 0)
+        m_activity = Activity::Stopping;
+    else if (m_activity != Activity::Idle)
+        m_activity = m_dialog.lastOutcome() ? Activity::Ended : Activity::Idle;
     m_closeRefused = false;
     showView();
 }
@@ -144,29 +141,24 @@ void SubDisp_TRS::reject()
     cmdTRend_Click();
 }
 
-void SubDisp_TRS::jobEnded()
+void SubDisp_TRS::dialogChanged()
 {
-    if (m_activity == Activity::Sending || m_activity == Activity::Receiving) {
-        const bool answered = !validUnit(m_jobUnit) || !m_state.devices[m_jobUnit].CommFailed;
-        m_activity = !answered                         ? Activity::NoAnswer
-                     : m_activity == Activity::Sending ? Activity::Sent
-                                                       : Activity::Received;
+    if (m_dialog.jobId() == 0 && m_dialog.lastOutcome() && m_activity != Activity::Idle) {
+        m_activity = Activity::Ended;
+        m_closeRefused = false;
     }
-    m_closeRefused = false;
     showView();
 }
 
 QString SubDisp_TRS::activityText() const
 {
-    const QString unit = unitLabel(m_state, m_jobUnit);
+    const QString unit = unitLabel(m_state, m_dialog.jobUnit());
     switch (m_activity) {
     case Activity::Idle: return "Choose a unit, then send or receive.";
     case Activity::Sending: return QString("Sending the setting values to %1...").arg(unit);
     case Activity::Receiving: return QString("Receiving the setting values from %1...").arg(unit);
-    case Activity::Stopped: return "Stopped: only part of the setting values was transferred.";
-    case Activity::Sent: return QString("The setting values were sent to %1.").arg(unit);
-    case Activity::Received: return QString("The setting values were received from %1.").arg(unit);
-    case Activity::NoAnswer: return QString("%1 did not answer: check the line, then transfer again.").arg(unit);
+    case Activity::Stopping: return QString("Stopping at the next item of %1...").arg(unit);
+    case Activity::Ended: return m_dialog.lastOutcome() ? toQt(jobResultText(m_state, *m_dialog.lastOutcome())) : "";
     }
     return {};
 }
@@ -175,7 +167,7 @@ void SubDisp_TRS::showView()
 {
     const TransferDialogState& view = m_dialog.view();
     // A stopped job still holds the line until its next request: no new job before it has returned.
-    const bool lineFree = !m_state.TransferJobRunning;
+    const bool lineFree = m_owner.heldJob() == nullptr;
     m_names->setEnabled(view.NameEnabled && lineFree);
     if (m_names->currentIndex() != view.NameIndex) {
         const QSignalBlocker quiet(m_names);

@@ -20,18 +20,17 @@ namespace vantrel {
 class SubDisp_TRS final : public QDialog {
     Q_OBJECT
 public:
-    // Takes over the transfer's dialogChanged hook and its dialog progress
-    // bar's view for as long as the window lives.
-    SubDisp_TRS(ProgramState& state, TransferDialog& dialog, SettingsTransfer& transfer, QWidget* parent = nullptr);
+    // Takes over the dialog's changed hook for as long as the window lives.
+    SubDisp_TRS(ProgramState& state, TransferDialog& dialog, LineOwner& owner, QWidget* parent = nullptr);
     ~SubDisp_TRS() override;
 
     // The menu's action: the model opens (the line goes to the transfer, the
-    // list is preset to the setting window's unit), then the dialog runs
-    // modally until cmdTRend or the close box ends it.
-    int openModal();
+    // list is preset to `shownUnit`, the setting window's), then the dialog
+    // runs modally until cmdTRend or the close box ends it.
+    int openModal(int shownUnit);
 
-    // What lblTRstatus says.
-    enum class Activity { Idle, Sending, Receiving, Stopped, Sent, Received, NoAnswer };
+    // What lblTRstatus says: a job running, stopping, or how the last one ended.
+    enum class Activity { Idle, Sending, Receiving, Stopping, Ended };
     Activity activity() const { return m_activity; }
 
 public slots:
@@ -46,13 +45,13 @@ protected:
 
 private:
     void start(Activity activity);
-    void jobEnded();
+    void dialogChanged();
     void showView();
     QString activityText() const;
 
     ProgramState& m_state;
     TransferDialog& m_dialog;
-    SettingsTransfer& m_transfer;
+    LineOwner& m_owner;
     QComboBox* m_names = nullptr;       // cmbName
     QLabel* m_help = nullptr;           // txtSendall
     QPushButton* m_send = nullptr;      // cmdTRsend
@@ -61,9 +60,7 @@ private:
     QPushButton* m_end = nullptr;       // cmdTRend
     QProgressBar* m_progress = nullptr; // prgTRsend
     QLabel* m_status = nullptr;         // lblTRstatus
-    ProgressBarSink m_progressSink;
     Activity m_activity = Activity::Idle;
-    int m_jobUnit = 0;
     bool m_closeRefused = false;
 };
 

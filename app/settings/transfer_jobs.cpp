@@ -2,7 +2,6 @@
 
 #include "device/transfer_items.h"
 #include "settings/setting_copy.h"
-#include "settings/unit_copy_job.h"
 
 #include <algorithm>
 
@@ -19,88 +18,137 @@ void setDialogRunning(TransferDialogState& d)
     d.NameEnabled = d.SendEnabled = d.ReceiveEnabled = d.EndEnabled = false;
 }
 
+std::string items(int count) { return std::to_string(count) + (count == 1 ? " item" : " items"); }
+
+std::string refusedPart(const ItemCounts& counts)
+{
+    return counts.refused == 0 ? std::string() : ", " + std::to_string(counts.refused) + " refused by the unit";
+}
+
+std::string unansweredPart(const ItemCounts& counts)
+{
+    return std::to_string(counts.unanswered) + " of " + items(counts.total()) + " unanswered";
+}
+
+void count(ItemCounts* counts, ReplyClass answer)
+{
+    if (!counts)
+        return;
+    if (answer == ReplyClass::Ack)
+        ++counts->acknowledged;
+    else if (answer == ReplyClass::Nak)
+        ++counts->refused;
+    else
+        ++counts->unanswered;
+}
+
+std::string sendText(const std::string& unit, TransferResult result, const ItemCounts& sent)
+{
+    switch (result) {
+    case TransferResult::Done: return "Sent to " + unit + ": " + items(sent.total()) + refusedPart(sent) + ".";
+    case TransferResult::Incomplete:
+        if (sent.acknowledged + sent.refused == 0)
+            return unit + " did not answer: nothing was sent. Check the line, then transfer again.";
+        return "Not all sent to " + unit + ": " + unansweredPart(sent) + refusedPart(sent) +
+               ". Check the line, then transfer again.";
+    case TransferResult::Stopped:
+        return "Stopped after " + items(sent.total()) + ": only part of the setting values was sent to " + unit + ".";
+    case TransferResult::Shutdown:
+        return unit + " refused a pattern value: the sending ended after " + items(sent.total()) +
+               " and Vantrel is shut down.";
+    }
+    return {};
+}
+
+std::string receiveText(const std::string& unit, TransferResult result, const ItemCounts& received)
+{
+    switch (result) {
+    case TransferResult::Done:
+        return "Received from " + unit + ": " + items(received.total()) + refusedPart(received) +
+               (received.refused ? " (those keep the values shown before)." : ".");
+    case TransferResult::Incomplete:
+        if (received.acknowledged + received.refused == 0)
+            return unit + " did not answer: nothing was received. Check the line, then transfer again.";
+        return "Not all received from " + unit + ": " + unansweredPart(received) +
+               ". The values shown are not all the unit's.";
+    case TransferResult::Stopped:
+        return "Stopped after " + items(received.total()) +
+               ": only part of the setting values was received from " + unit + ".";
+    case TransferResult::Shutdown: return {};
+    }
+    return {};
+}
+
 } // namespace
 
-void DialogProgress::setMaximum(int maximum)
+std::string jobResultText(const ProgramState& state, const JobOutcome& outcome)
 {
-    m_maximum = maximum;
-    if (view)
-        view->setMaximum(maximum);
-}
-
-void DialogProgress::setValue(int value)
-{
-    m_value = value;
-    if (view)
-        view->setValue(value);
-}
-
-SettingsTransfer::SettingsTransfer(DeviceCommands& commands, TransferDialog& transferDialog, UnitCopyDialog& copyDialog)
-    : m_commands(commands), m_state(commands.state()), m_transferDialog(transferDialog), m_copyDialog(copyDialog),
-      m_transferProgress(transferDialog.progressValue(), transferDialog.progressMax()),
-      m_copyProgress(copyDialog.progressValue(), copyDialog.progressMax())
-{}
-
-// Ending the program stops a transfer between two requests too.
-bool SettingsTransfer::stopped() const { return m_state.PendingJob == PendingJobValue::Stop || m_state.QuitRequested; }
-
-ProgressSink* SettingsTransfer::runningProgress()
-{
-    switch (m_state.PendingJob) {
-    case PendingJobValue::Send:
-    case PendingJobValue::Receive: return &m_transferProgress;
-    case PendingJobValue::Copy: return &m_copyProgress;
-    default: return nullptr;
+    const LineJob& job = outcome.job;
+    const std::string unit = unitName(state, job.unit);
+    switch (job.kind) {
+    case PendingJobValue::Send: return sendText(unit, outcome.result, outcome.sent);
+    case PendingJobValue::Receive:
+    case PendingJobValue::SettingsRead: return receiveText(unit, outcome.result, outcome.received);
+    case PendingJobValue::Copy: {
+        const std::string destination = unitName(state, job.destination);
+        // The copy sends only once the source was received whole.
+        if (outcome.sent.total() == 0 && outcome.result != TransferResult::Done) {
+            if (outcome.result == TransferResult::Stopped)
+                return "Stopped while receiving " + unit + ": nothing was copied to " + destination + ".";
+            return receiveText(unit, outcome.result, outcome.received) + " Nothing was copied to " + destination +
+                   ".";
+        }
+        if (outcome.result == TransferResult::Done)
+            return "Copied " + unit + " to " + destination + ": " + items(outcome.received.total()) + " received" +
+                   refusedPart(outcome.received) + ", " + items(outcome.sent.total()) + " sent" +
+                   refusedPart(outcome.sent) + ".";
+        return sendText(destination, outcome.result, outcome.sent);
+    }
+    default: return {};
     }
 }
 
-int SettingsTransfer::jobUnit(bool source) const
-{
-    const int index = m_state.PendingJob == PendingJobValue::Copy ? m_copyDialog.view().NameIndex[source ? 0 : 1]
-                                                                  : m_transferDialog.view().NameIndex;
-    return index < 0 ? 0 : index; // no choice in the list means the first unit
-}
+SettingsTransfer::SettingsTransfer(DeviceCommands& commands)
+    : m_commands(commands), m_state(commands.state()), m_owner(commands.owner())
+{}
+
+bool SettingsTransfer::stopped() const { return m_commands.jobStopped(); }
 
 void SettingsTransfer::refreshMonitor()
 {
     // A stopped job ends where it stands; the polling tick refreshes the monitor again.
-    if (m_state.CommMode != CommModeValue::NotConnected && !stopped())
+    if (m_owner.mode() != CommModeValue::NotConnected && !stopped())
         m_commands.ReadAllMonitorItems();
 }
 
-template <class Passes> TransferResult SettingsTransfer::sendGroup(int unit, Passes passes, bool patternGroup)
+template <class Passes>
+TransferResult SettingsTransfer::sendGroup(int unit, Passes passes, bool patternGroup, ProgressSink* progress,
+                                           ItemCounts* counts)
 {
-    if (!m_state.PortOpened || !validUnit(unit))
+    if (!m_owner.portOpened() || !validUnit(unit))
         return TransferResult::Done;
-    ProgressSink* progress = runningProgress();
     int lastPattern = -1;
     for (const TransferPass& pass : passes) {
         if (patternGroup && pass.pattern != lastPattern) {
             lastPattern = pass.pattern;
             if (stopped())
                 return TransferResult::Stopped;
-            if (m_state.CommMode != CommModeValue::NotConnected)
+            if (m_owner.mode() != CommModeValue::NotConnected)
                 m_commands.ReadAllMonitorItems();
         }
         m_commands.yieldToWindows();
         if (stopped())
             return TransferResult::Stopped;
         if (pass.field) {
-            if (pass.prepareOutputLimit) {
-                m_state.edit.EditUnit = static_cast<int16_t>(unit);
+            if (pass.prepareOutputLimit)
                 m_commands.PrepareOutputLimitWrite(unit);
-            }
             const ReplyClass answer = ClassifyReply(m_commands.request(unit, "P", pass.item, hex4(*pass.field)));
+            count(counts, answer);
             if (answer == ReplyClass::Ack) {
                 m_state.devices[unit].CommFailed = false;
             } else if (answer == ReplyClass::None || answer == ReplyClass::Esc) {
                 m_state.devices[unit].CommFailed = true;
             } else if (answer == ReplyClass::Nak && patternGroup) {
-                Host& host = m_commands.host();
-                if (host.prompter)
-                    host.prompter->message(kPatternRefusedMessage);
-                if (host.quitProgram)
-                    host.quitProgram();
                 return TransferResult::Shutdown;
             }
             // NAK in the other groups and any other reply: go on with the next item.
@@ -110,154 +158,170 @@ template <class Passes> TransferResult SettingsTransfer::sendGroup(int unit, Pas
     return TransferResult::Done;
 }
 
-TransferResult SettingsTransfer::PtnSend(int unit)
+TransferResult SettingsTransfer::PtnSend(int unit, ProgressSink* progress, ItemCounts* counts)
 {
     if (!validUnit(unit))
         return TransferResult::Done;
-    return sendGroup(unit, patternPasses(m_state.settings.unit[unit]), true);
+    return sendGroup(unit, patternPasses(m_state.settings.unit[unit]), true, progress, counts);
 }
 
-TransferResult SettingsTransfer::BlkSend(int unit)
+TransferResult SettingsTransfer::BlkSend(int unit, ProgressSink* progress, ItemCounts* counts)
 {
     if (!validUnit(unit))
         return TransferResult::Done;
-    return sendGroup(unit, blockPasses(m_state.settings.unit[unit]), false);
+    return sendGroup(unit, blockPasses(m_state.settings.unit[unit]), false, progress, counts);
 }
 
-TransferResult SettingsTransfer::OTRSend(int unit)
+TransferResult SettingsTransfer::OTRSend(int unit, ProgressSink* progress, ItemCounts* counts)
 {
     if (!validUnit(unit))
         return TransferResult::Done;
-    return sendGroup(unit, otherPasses(m_state.settings.unit[unit]), false);
+    return sendGroup(unit, otherPasses(m_state.settings.unit[unit]), false, progress, counts);
 }
 
-TransferResult SettingsTransfer::FIXSend(int unit)
+TransferResult SettingsTransfer::FIXSend(int unit, ProgressSink* progress, ItemCounts* counts)
 {
     if (!validUnit(unit))
         return TransferResult::Done;
-    return sendGroup(unit, fixedPasses(m_state.settings.unit[unit]), false);
+    return sendGroup(unit, fixedPasses(m_state.settings.unit[unit]), false, progress, counts);
 }
 
-TransferResult SettingsTransfer::SetTRsend()
+TransferResult SettingsTransfer::SetTRsend(int unit, ProgressSink* progress, ItemCounts& counts)
 {
-    const bool copyJob = m_state.PendingJob == PendingJobValue::Copy;
-    const int unit = jobUnit(false);
-    if (!copyJob) {
-        m_transferProgress.setMaximum(kTransferProgressMax);
-        m_transferProgress.setValue(0);
-    }
-    TransferResult result = TransferResult::Done;
-    if (validUnit(unit)) {
-        result = PtnSend(unit);
-        if (result == TransferResult::Done) {
-            refreshMonitor();
-            result = BlkSend(unit);
-        }
-        if (result == TransferResult::Done) {
-            refreshMonitor();
-            result = OTRSend(unit);
-        }
-        if (result == TransferResult::Done) {
-            refreshMonitor();
-            result = FIXSend(unit);
-        }
-    }
-    m_state.PendingJob = PendingJobValue::None;
-    // After STOP the bars keep their value until the next job.
-    if (result != TransferResult::Stopped) {
-        m_transferProgress.setValue(0);
-        m_copyProgress.setValue(0);
-    }
-    return result;
-}
-
-TransferResult SettingsTransfer::SetTRecive()
-{
-    const bool copyJob = m_state.PendingJob == PendingJobValue::Copy;
-    const int unit = jobUnit(true);
-    DialogProgress& progress = copyJob ? m_copyProgress : m_transferProgress;
-    progress.setMaximum(copyJob ? kCopyProgressMax : kTransferProgressMax);
-    progress.setValue(0);
     if (!validUnit(unit))
         return TransferResult::Incomplete;
-
-    const ReceiveResult received = m_commands.ReceiveUnit(unit, &progress);
-    // Only values that all came from the unit are labelled as the unit's.
-    if (received == ReceiveResult::Complete)
-        m_state.settings.UnitsReadMask |= 1u << unit;
-    if (m_state.PendingJob == PendingJobValue::Receive)
-        m_state.PendingJob = PendingJobValue::None;
-    TransferResult result = TransferResult::Done;
-    if (received == ReceiveResult::Cancelled)
-        result = TransferResult::Stopped;
-    else if (received == ReceiveResult::Failed)
+    TransferResult result = PtnSend(unit, progress, &counts);
+    if (result == TransferResult::Done) {
+        refreshMonitor();
+        result = BlkSend(unit, progress, &counts);
+    }
+    if (result == TransferResult::Done) {
+        refreshMonitor();
+        result = OTRSend(unit, progress, &counts);
+    }
+    if (result == TransferResult::Done) {
+        refreshMonitor();
+        result = FIXSend(unit, progress, &counts);
+    }
+    // Every item went out, but not every one reached the unit.
+    if (result == TransferResult::Done && counts.unanswered > 0)
         result = TransferResult::Incomplete;
-    if (result != TransferResult::Stopped)
-        m_transferProgress.setValue(0);
     return result;
 }
 
-void SettingsTransfer::finishDialogJob(TransferResult result)
+TransferResult SettingsTransfer::SetTRecive(int unit, ProgressSink* progress, ItemCounts& counts)
 {
-    m_state.TransferJobRunning = false;
-    m_state.PendingJob = PendingJobValue::None;
-    m_transferDialog.jobEnded();
-    if (result != TransferResult::Stopped)
-        m_transferProgress.setValue(0);
-    if (dialogChanged)
-        dialogChanged();
+    if (!validUnit(unit))
+        return TransferResult::Incomplete;
+    ReceiveTally tally;
+    const ReceiveResult received = m_commands.receiveUnitSettings(unit, progress, &tally);
+    const ItemCounts got = itemCounts(tally);
+    counts.acknowledged += got.acknowledged;
+    counts.refused += got.refused;
+    counts.unanswered += got.unanswered;
+    return transferResult(received);
 }
 
-void SettingsTransfer::runSendJob()
+void SettingsTransfer::finish(JobOutcome& outcome)
 {
-    m_state.TransferJobRunning = true;
-    finishDialogJob(SetTRsend());
+    m_owner.finish(outcome);
+    // A refused pattern write ends the program: nothing more goes on the line.
+    if (outcome.result == TransferResult::Shutdown)
+        m_owner.requestQuit();
 }
 
-void SettingsTransfer::runReceiveJob()
+void SettingsTransfer::runJob(const LineJob& job)
 {
-    m_state.TransferJobRunning = true;
-    const int unit = jobUnit(true);
-    const TransferResult result = SetTRecive();
-    finishDialogJob(result);
-    if (result == TransferResult::Done)
+    switch (job.kind) {
+    case PendingJobValue::Send: runSendJob(job); break;
+    case PendingJobValue::Receive: runReceiveJob(job); break;
+    case PendingJobValue::Copy: runCopyJob(job); break;
+    default: break;
+    }
+}
+
+void SettingsTransfer::runSendJob(const LineJob& job)
+{
+    m_owner.start(job);
+    JobOutcome outcome;
+    outcome.job = job;
+    JobProgress progress(m_owner, job, kTransferProgressMax);
+    outcome.result = SetTRsend(job.unit, &progress, outcome.sent);
+    finish(outcome);
+}
+
+void SettingsTransfer::runReceiveJob(const LineJob& job)
+{
+    m_owner.start(job);
+    JobOutcome outcome;
+    outcome.job = job;
+    JobProgress progress(m_owner, job, kTransferProgressMax);
+    outcome.result = SetTRecive(job.unit, &progress, outcome.received);
+    if (outcome.result == TransferResult::Done)
         m_state.settings.FileLoaded = false;
-    Host& host = m_commands.host();
-    if (host.redrawSettings)
-        host.redrawSettings();
-    if (result == TransferResult::Incomplete && host.prompter)
-        host.prompter->message(receiveFailedMessage(m_state, unit));
+    finish(outcome);
 }
 
-TransferDialog::TransferDialog(ProgramState& state, Prompter* prompter) : m_state(state), m_prompter(prompter) {}
+void SettingsTransfer::runCopyJob(const LineJob& job)
+{
+    m_owner.start(job);
+    JobOutcome outcome;
+    outcome.job = job;
+    const int source = job.unit;
+    const int destination = job.destination;
+    // The dialog checks the units before it queues the job; a job that cannot
+    // land asks nothing.
+    if (!copyUnitsInRange(source, destination)) {
+        outcome.result = TransferResult::Incomplete;
+        finish(outcome);
+        return;
+    }
+    JobProgress progress(m_owner, job, kCopyProgressMax);
+    outcome.result = SetTRecive(source, &progress, outcome.received);
+    // After STOP, or when the source did not answer every item, the store
+    // does not hold the source's settings: nothing is copied or sent.
+    if (outcome.result == TransferResult::Done) {
+        CopyWholeUnit(m_state, source, destination);
+        m_commands.events().settingsChanged(destination);
+        outcome.result = SetTRsend(destination, &progress, outcome.sent);
+    }
+    finish(outcome);
+}
+
+TransferDialog::TransferDialog(ProgramState& state, LineOwner& owner, Prompter* prompter)
+    : m_state(state), m_owner(owner), m_prompter(prompter)
+{
+    m_owner.listen(*this);
+}
+
+TransferDialog::~TransferDialog() { m_owner.unlisten(*this); }
 
 void TransferDialog::setNameIndex(int16_t unit) { m_view.NameIndex = unit; }
 
-void TransferDialog::jobEnded() { setDialogIdle(m_view); }
-
-void TransferDialog::open()
+void TransferDialog::open(int shownUnit)
 {
     TransferDialogState& d = m_view;
     d.NameCount = std::clamp<int16_t>(m_state.conditions.UnitCount, 0, kMaxUnits);
-    const int shown = m_state.edit.EditUnit;
-    d.NameIndex = static_cast<int16_t>(shown >= 0 && shown < d.NameCount ? shown : -1);
+    d.NameIndex = static_cast<int16_t>(shownUnit >= 0 && shownUnit < d.NameCount ? shownUnit : -1);
     setDialogIdle(d);
     d.ProgressMax = kTransferProgressMax;
     d.ProgressValue = 0;
-    m_state.CommMode = CommModeValue::Transfer;
+    m_lastOutcome.reset();
+    m_owner.setMode(CommModeValue::Transfer);
     d.Visible = true;
 }
 
 void TransferDialog::startJob(PendingJobValue job)
 {
-    // The job would take the slot of a write still waiting for its unit.
-    if (!transferAllowed(m_state)) {
-        if (m_prompter)
-            m_prompter->message(kWriteWaitingMessage);
+    const int unit = m_view.NameIndex < 0 ? 0 : m_view.NameIndex; // no choice in the list means the first unit
+    const uint32_t id = m_prompter ? m_owner.submit(job, unit, -1, *m_prompter) : m_owner.submit(job, unit);
+    if (id == 0)
         return;
-    }
-    m_state.CommMode = CommModeValue::Transfer;
-    m_state.PendingJob = job;
+    m_jobId = id;
+    m_jobUnit = unit;
+    m_owner.setMode(CommModeValue::Transfer);
+    m_view.ProgressMax = kTransferProgressMax;
+    m_view.ProgressValue = 0;
     setDialogRunning(m_view);
 }
 
@@ -267,19 +331,41 @@ void TransferDialog::cmdTRecive() { startJob(PendingJobValue::Receive); }
 
 void TransferDialog::cmdTRcancel()
 {
-    m_state.CommMode = CommModeValue::Transfer;
-    m_state.PendingJob = PendingJobValue::Stop;
+    // Only this dialog's job: a write waiting for its unit, or another
+    // dialog's job, is not this STOP's to end.
+    if (m_jobId != 0)
+        m_owner.cancel(m_jobId);
     setDialogIdle(m_view);
 }
 
 void TransferDialog::cmdTRend()
 {
-    m_state.CommMode = CommModeValue::Monitoring;
-    // A STOP that found no job to end would stay queued and make later
-    // on-demand receives return at once; nothing is running now to see it.
-    if (m_state.PendingJob == PendingJobValue::Stop && !m_state.TransferJobRunning)
-        m_state.PendingJob = PendingJobValue::None;
+    m_owner.setMode(CommModeValue::Monitoring);
     m_view.Visible = false;
+}
+
+void TransferDialog::jobProgress(const LineJob& job, int value, int maximum, const std::string&)
+{
+    if (job.id != m_jobId || m_jobId == 0)
+        return;
+    m_view.ProgressMax = maximum;
+    m_view.ProgressValue = value;
+    if (changed)
+        changed();
+}
+
+void TransferDialog::jobEnded(const JobOutcome& outcome)
+{
+    if (outcome.job.id != m_jobId || m_jobId == 0)
+        return;
+    m_jobId = 0;
+    m_lastOutcome = outcome;
+    setDialogIdle(m_view);
+    // After STOP the bar keeps its value until the next job.
+    if (outcome.result != TransferResult::Stopped)
+        m_view.ProgressValue = 0;
+    if (changed)
+        changed();
 }
 
 } // namespace vantrel

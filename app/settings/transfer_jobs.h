@@ -1,44 +1,26 @@
-// Whole-unit transfers of settings: the four group sends, the send and
-// receive jobs the polling tick runs, and the transfer dialog's controls.
+// Whole-unit transfers of settings: the four group sends, the send, receive
+// and unit-to-unit copy jobs the polling tick runs for the line's owner, and
+// the transfer dialog's controls.
 #pragma once
 
 #include "core/program_state.h"
 #include "device/device_commands.h"
+#include "device/line_events.h"
+#include "device/line_messages.h"
+#include "device/line_owner.h"
 #include "platform/host.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace vantrel {
 
-class UnitCopyDialog;
 
-// How a send or receive ended.
-enum class TransferResult : int16_t {
-    Done = 0,       // every pass made (a send: failed items included; a receive: every value came)
-    Stopped = 1,    // PendingJob 4 seen between two items
-    Shutdown = 2,   // a pattern write was refused: the program is ending
-    Incomplete = 3, // a receive that did not get every value (silent unit, refused items, closed port)
-};
-
-inline constexpr const char* kPatternRefusedMessage =
-    "The operation is invalid, or the setting is out of the range.\r\nThe Vantrel will be shut down.";
-
-// A dialog's progress bar: the value lives in the dialog's record; a window
-// may mirror it while the job runs (the job yields between items).
-class DialogProgress final : public ProgressSink {
-public:
-    DialogProgress(int32_t& value, int32_t& maximum) : m_value(value), m_maximum(maximum) {}
-    void setMaximum(int maximum) override;
-    void setValue(int value) override;
-    int value() const override { return m_value; }
-
-    ProgressSink* view = nullptr;
-
-private:
-    int32_t& m_value;
-    int32_t& m_maximum;
-};
+// The result line of a transfer or copy dialog: what the job did, with its
+// counts ("Sent to Furnace A: 1843 items, 2 refused by the unit.").
+std::string jobResultText(const ProgramState& state, const JobOutcome& outcome);
 
 // SubDisp_TRS, the transfer dialog: what its controls show.
 struct TransferDialogState {
@@ -53,90 +35,97 @@ struct TransferDialogState {
     int32_t ProgressMax = 1933;
 };
 
-// The transfer dialog (SubDisp_TRS); its controls show view().
-class TransferDialog {
+// The transfer dialog (SubDisp_TRS); its controls show view(). It hears the
+// line's events and follows its own job only.
+class TransferDialog final : public LineEvents {
 public:
     // `prompter` tells the user why a send or receive is refused; without one
     // the refusal is silent.
-    explicit TransferDialog(ProgramState& state, Prompter* prompter = nullptr);
-    // The send and receive jobs' progress bar refers into this dialog.
+    TransferDialog(ProgramState& state, LineOwner& owner, Prompter* prompter = nullptr);
+    ~TransferDialog() override;
     TransferDialog(const TransferDialog&) = delete;
     TransferDialog& operator=(const TransferDialog&) = delete;
 
     const TransferDialogState& view() const { return m_view; }
     void setNameIndex(int16_t unit); // cmbName's choice, as the window writes it
 
-    void open(); // menu "Sending and receiving of the setting value"
-    // Queue the job; refused (with a message, nothing changes) while a single
-    // write still waits for its unit.
+    // Menu "Sending and receiving of the setting value", preset to the unit
+    // the setting window shows.
+    void open(int shownUnit);
+    // Queue the job for the chosen unit; refused (with a message, nothing
+    // changes) while a single write still waits for its unit or another job runs.
     void cmdTRsend();
     void cmdTRecive();
+    // STOP: ends this dialog's job only.
     void cmdTRcancel();
     void cmdTRend();
 
-    // A send or receive job's last step: the list and buttons enabled again.
-    void jobEnded();
-    // prgTRsend, which the send and receive jobs fill.
-    int32_t& progressValue() { return m_view.ProgressValue; }
-    int32_t& progressMax() { return m_view.ProgressMax; }
+    // The job this dialog started and that has not ended yet (0 for none);
+    // after STOP it still holds the line until its next request.
+    uint32_t jobId() const { return m_jobId; }
+    // The unit of the job running or last ended.
+    int jobUnit() const { return m_jobUnit; }
+    // How this dialog's last job ended; none since it was opened.
+    const std::optional<JobOutcome>& lastOutcome() const { return m_lastOutcome; }
+
+    // Called when the line changed the dialog's controls.
+    std::function<void()> changed;
+
+    void jobProgress(const LineJob& job, int value, int maximum, const std::string& text) override;
+    void jobEnded(const JobOutcome& outcome) override;
 
 private:
     void startJob(PendingJobValue job);
 
     ProgramState& m_state;
+    LineOwner& m_owner;
     Prompter* m_prompter;
     TransferDialogState m_view;
+    uint32_t m_jobId = 0;
+    int m_jobUnit = 0;
+    std::optional<JobOutcome> m_lastOutcome;
 };
 
 class SettingsTransfer {
 public:
-    // The unit to send to or receive from is `transferDialog`'s choice; a copy
-    // job's source and destination are `copyDialog`'s.
-    SettingsTransfer(DeviceCommands& commands, TransferDialog& transferDialog, UnitCopyDialog& copyDialog);
+    explicit SettingsTransfer(DeviceCommands& commands);
     SettingsTransfer(const SettingsTransfer&) = delete;
     SettingsTransfer& operator=(const SettingsTransfer&) = delete;
 
     // One group each, written from the unit's store values; nothing while the
-    // port is closed. Progress goes to the bar of the running job.
-    TransferResult PtnSend(int unit);
-    TransferResult BlkSend(int unit);
-    TransferResult OTRSend(int unit);
-    TransferResult FIXSend(int unit);
+    // port is closed. `progress` (may be null) advances by one an item;
+    // `counts` (may be null) adds what the unit answered.
+    TransferResult PtnSend(int unit, ProgressSink* progress = nullptr, ItemCounts* counts = nullptr);
+    TransferResult BlkSend(int unit, ProgressSink* progress = nullptr, ItemCounts* counts = nullptr);
+    TransferResult OTRSend(int unit, ProgressSink* progress = nullptr, ItemCounts* counts = nullptr);
+    TransferResult FIXSend(int unit, ProgressSink* progress = nullptr, ItemCounts* counts = nullptr);
 
-    // All four groups to or from one unit: the transfer dialog's choice while
-    // PendingJob is 2 or 3, the copy dialog's destination or source while it is 5.
-    // A receive marks the unit read only when it got every value.
-    TransferResult SetTRsend();
-    TransferResult SetTRecive();
-    // The unit SetTRecive takes (source) or SetTRsend sends to (destination).
-    int jobUnit(bool source) const;
+    // All four groups to or from one unit, the monitor refreshed between
+    // them. A receive marks the unit read only when every item was answered.
+    TransferResult SetTRsend(int unit, ProgressSink* progress, ItemCounts& counts);
+    TransferResult SetTRecive(int unit, ProgressSink* progress, ItemCounts& counts);
 
-    // What the polling tick runs for PendingJob 2 and 3: the job, then the
-    // dialog back to idle. A receive that did not get every value is reported.
-    void runSendJob();
-    void runReceiveJob();
+    // What the polling tick runs for the owner's held job: the job from its
+    // start to its end, told through the owner.
+    void runJob(const LineJob& job);
+    void runSendJob(const LineJob& job);
+    void runReceiveJob(const LineJob& job);
+    // Receive the source, copy it in the store, send it to the destination.
+    void runCopyJob(const LineJob& job);
 
-    DialogProgress& transferProgress() { return m_transferProgress; }
-    DialogProgress& copyProgress() { return m_copyProgress; }
     DeviceCommands& commands() { return m_commands; }
-    UnitCopyDialog& copyDialog() { return m_copyDialog; }
-
-    // Called when a job has changed the transfer dialog's controls.
-    std::function<void()> dialogChanged;
 
 private:
-    template <class Passes> TransferResult sendGroup(int unit, Passes passes, bool patternGroup);
-    ProgressSink* runningProgress();
+    template <class Passes>
+    TransferResult sendGroup(int unit, Passes passes, bool patternGroup, ProgressSink* progress,
+                             ItemCounts* counts);
     bool stopped() const;
     void refreshMonitor();
-    void finishDialogJob(TransferResult result);
+    void finish(JobOutcome& outcome);
 
     DeviceCommands& m_commands;
     ProgramState& m_state;
-    TransferDialog& m_transferDialog;
-    UnitCopyDialog& m_copyDialog;
-    DialogProgress m_transferProgress;
-    DialogProgress m_copyProgress;
+    LineOwner& m_owner;
 };
 
 } // namespace vantrel

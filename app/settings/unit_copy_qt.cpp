@@ -17,9 +17,9 @@
 
 namespace vantrel {
 
-SubDisp_Copy::SubDisp_Copy(ProgramState& state, UnitCopyDialog& dialog, SettingsTransfer& transfer, UnitCopyJob& job,
-                           const std::string& programFolder, QWidget* parent)
-    : QDialog(parent), m_state(state), m_dialog(dialog), m_transfer(transfer), m_job(job)
+SubDisp_Copy::SubDisp_Copy(ProgramState& state, UnitCopyDialog& dialog, const std::string& programFolder,
+                           QWidget* parent)
+    : QDialog(parent), m_state(state), m_dialog(dialog)
 {
     setObjectName("SubDisp_Copy");
     setWindowTitle("Unit-to-unit Setting value copy");
@@ -82,21 +82,22 @@ SubDisp_Copy::SubDisp_Copy(ProgramState& state, UnitCopyDialog& dialog, Settings
     layout->addLayout(buttons);
     setMinimumWidth(420);
 
-    m_progressSink.setBar(m_progress);
-    m_transfer.copyProgress().view = &m_progressSink;
-    m_job.dialogChanged = [this] { jobEnded(); };
+    m_dialog.changed = [this] {
+        // The job has ended once the dialog holds none.
+        if (m_dialog.jobId() == 0) {
+            m_stopPending = false;
+            m_closeRefused = false;
+        }
+        showView();
+    };
     showView();
 }
 
-SubDisp_Copy::~SubDisp_Copy()
-{
-    m_transfer.copyProgress().view = nullptr;
-    m_job.dialogChanged = nullptr;
-}
+SubDisp_Copy::~SubDisp_Copy() { m_dialog.changed = nullptr; }
 
-void SubDisp_Copy::openWindow()
+void SubDisp_Copy::openWindow(int shownUnit)
 {
-    m_dialog.mnuDevCopy_Click();
+    m_dialog.mnuDevCopy_Click(shownUnit);
     const UnitCopyDialogState& view = m_dialog.view();
     for (int i = 0; i < 2; ++i)
         m_dialog.setNameIndex(i, static_cast<int16_t>(fillUnitList(m_names[i], m_state, view.NameCount,
@@ -117,8 +118,8 @@ void SubDisp_Copy::cmdFileallrun_Click(int index)
         m_dialog.cmdFileallrun_Click(0);
         break;
     case 1:
-        m_stopPending = m_state.TransferJobRunning && m_state.PendingJob == PendingJobValue::Copy;
         m_dialog.cmdFileallrun_Click(1);
+        m_stopPending = m_dialog.jobId() != 0;
         break;
     case 2: m_dialog.cmdFileallrun_Click(2); break;
     default: return;
@@ -140,13 +141,6 @@ void SubDisp_Copy::reject()
     cmdFileallrun_Click(2);
 }
 
-void SubDisp_Copy::jobEnded()
-{
-    m_stopPending = false;
-    m_closeRefused = false;
-    showView();
-}
-
 void SubDisp_Copy::showView()
 {
     const UnitCopyDialogState& view = m_dialog.view();
@@ -162,6 +156,10 @@ void SubDisp_Copy::showView()
     m_run[1]->setEnabled(view.RunEnabled[1]);
     m_run[2]->setEnabled(view.RunEnabled[2]);
     QString status = toQt(view.Status);
+    if (status.isEmpty() && m_stopPending)
+        status = "Stopping at the next item...";
+    else if (status.isEmpty() && m_dialog.lastOutcome())
+        status = toQt(jobResultText(m_state, *m_dialog.lastOutcome()));
     if (m_closeRefused)
         status += "\nA copy is running: press STOP before closing.";
     m_status->setText(status);

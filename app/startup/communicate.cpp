@@ -3,6 +3,8 @@
 #include "config/comm_conditions_file.h"
 #include "device/transfer_items.h"
 
+#include <algorithm>
+
 namespace vantrel {
 
 void ConfigurePort(const ProgramState& state, StdCommClient& comm)
@@ -50,22 +52,6 @@ bool openPort(const ProgramState& state, StdCommClient& comm, std::string& reaso
     return false;
 }
 
-// Item 0 of each of the first units. A line with nothing on it (wrong port or
-// speed, units off) would otherwise cost every request of the read two time-outs.
-bool anyUnitAnswers(ProgramState& state, DeviceCommands& commands, Host& host)
-{
-    if (host.startupProgress)
-        host.startupProgress->setText("Asking the first units");
-    for (int u = 0; u < kStartupProbeUnits && u < state.conditions.UnitCount && u < kMaxUnits; ++u) {
-        commands.yieldToWindows();
-        if (state.QuitRequested)
-            return true; // the read below ends at once too
-        if (commands.readMonitorItem(u, 0))
-            return true;
-    }
-    return false;
-}
-
 // A message about the port, with how to choose another device while the
 // built-in default is in use.
 std::string withMappingHint(std::string text, const ProgramState& state, bool triedAgain)
@@ -96,46 +82,84 @@ std::string noUnitAnswersMessage(const ProgramState& state)
         state, false);
 }
 
-void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& commands, Host& host)
+namespace {
+
+// Every unit's monitor items in order, as polling reads them. While nothing
+// has answered yet, a unit whose first item goes unanswered is passed over
+// (its other items would cost two time-outs each), and after the first
+// kStartupProbeUnits such units the read gives up. False when it gave up.
+bool readStartupMonitor(ProgramState& state, DeviceCommands& commands, ProgressSink& progress)
 {
+    const int units = std::min<int>(state.conditions.UnitCount, kMaxUnits);
+    bool anyAnswered = false;
+    int silentUnits = 0;
+    for (int u = 0; u < units; ++u) {
+        describe(&progress, state, u, "monitor values");
+        for (int i = 0; i < kMonitorItemCount; ++i) {
+            commands.yieldToWindows();
+            if (commands.jobStopped())
+                return true;
+            const bool answered = commands.readMonitorItem(u, i);
+            advance(&progress);
+            anyAnswered = anyAnswered || answered;
+            if (!anyAnswered && i == 0) {
+                progress.setValue(progress.value() + kMonitorItemCount - 1);
+                ++silentUnits;
+                break;
+            }
+        }
+        if (!anyAnswered && silentUnits >= std::min(units, kStartupProbeUnits))
+            return false;
+    }
+    commands.events().monitorRead();
+    return true;
+}
+
+} // namespace
+
+void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& commands, Prompter& prompter)
+{
+    LineOwner& owner = commands.owner();
     std::string reason;
     const bool opened = openPort(state, comm, reason);
-    state.PortOpened = opened;
     if (opened)
-        markLineUp(state);
+        owner.lineUp();
     else
-        markLineDown(state, LineStatus::NotOpened, reason);
-    if (!opened && host.prompter)
-        host.prompter->message(connectionFailedMessage(state));
-
-    if (host.startupProgress) {
-        host.startupProgress->setMaximum(kMonitorItemCount * state.conditions.UnitCount + kTransferProgressMax);
-        host.startupProgress->setValue(0);
-    }
+        owner.lineDown(LineStatus::NotOpened, reason);
     if (!opened)
+        prompter.message(connectionFailedMessage(state));
+
+    if (owner.submit(PendingJobValue::StartupRead, 0) == 0)
         return;
-    if (state.conditions.ReadSettingsIndex == 0) {
-        if (!anyUnitAnswers(state, commands, host)) {
-            // Their zeros would pass for readings: shown blank until they answer.
-            for (int u = 0; u < state.conditions.UnitCount && u < kMaxUnits; ++u) {
-                state.devices[u].CommFailed = true;
-                state.devices[u].NeverRead = true;
-            }
-            if (host.startupProgress)
-                host.startupProgress->setText({});
-            if (host.prompter)
-                host.prompter->notify(noUnitAnswersMessage(state));
-            return;
-        }
-        state.StartupReadDone = true;
-        commands.ReadAllMonitorItems();
-        commands.EnsureUnitSettings(0);
-    } else {
+    const LineJob job = *owner.heldJob();
+    owner.start(job);
+    JobProgress progress(owner, job, kMonitorItemCount * state.conditions.UnitCount + kTransferProgressMax);
+    JobOutcome outcome;
+    outcome.job = job;
+    if (!opened) {
+        outcome.result = TransferResult::Incomplete;
+    } else if (state.conditions.ReadSettingsIndex != 0) {
         state.StartupReadDone = false;
         state.settings.UnitsVisitedMask = 0xFFFFFFFFu;
-        if (host.redrawMonitor)
-            host.redrawMonitor();
+        commands.events().monitorRead();
+    } else if (!readStartupMonitor(state, commands, progress)) {
+        // Their zeros would pass for readings: shown blank until they answer.
+        for (int u = 0; u < state.conditions.UnitCount && u < kMaxUnits; ++u) {
+            state.devices[u].CommFailed = true;
+            state.devices[u].NeverRead = true;
+        }
+        progress.setText({});
+        prompter.notify(noUnitAnswersMessage(state));
+        outcome.result = TransferResult::Incomplete;
+    } else if (commands.jobStopped()) {
+        outcome.result = TransferResult::Stopped;
+    } else {
+        state.StartupReadDone = true;
+        ReceiveTally tally;
+        outcome.result = transferResult(commands.receiveUnitSettings(0, &progress, &tally));
+        outcome.received = itemCounts(tally);
     }
+    owner.finish(outcome);
 }
 
 bool ReopenLine(const ProgramState& state, StdCommClient& comm, std::string& reason)
@@ -154,9 +178,9 @@ bool ReopenLine(const ProgramState& state, StdCommClient& comm, std::string& rea
     return true;
 }
 
-void startMonitoring(ProgramState& state, StdCommClient& comm)
+void startMonitoring(LineOwner& owner, StdCommClient& comm)
 {
-    state.CommMode = CommModeValue::Monitoring;
+    owner.setMode(CommModeValue::Monitoring);
     try {
         comm.setEventsCheck(true);
     } catch (const CommError&) {

@@ -21,16 +21,17 @@ std::string connectionFailedMessage(const ProgramState& state);
 // Port and speed from the conditions; 7 data bits, even parity, 1 stop bit, no flow control.
 void ConfigurePort(const ProgramState& state, StdCommClient& comm);
 
-// Units the start-up read asks first, one request each, before anything else.
+// Units whose first item may go unanswered before the start-up read gives up
+// on a line where nothing answers.
 constexpr int kStartupProbeUnits = 4;
 
-// Opens the port (or says why not) and, when asked to, reads every unit's
-// monitor items and unit 0's settings under the start-up progress bar. When
-// none of the first units answers then, nothing is read: every unit is marked
-// failed and a box that does not wait says so (polling recovers the units
-// that answer later). Leaves CommMode 0: the caller shows the main window,
-// then calls startMonitoring.
-void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& commands, Host& host);
+// Opens the port (or says why not, through `prompter`) and, when asked to,
+// reads every unit's monitor items and unit 0's settings as the owner's
+// start-up read job, its progress told as the job's. When none of the first
+// units answers, nothing more is read: every unit is marked failed and a box
+// that does not wait says so (polling recovers the units that answer later).
+// Leaves CommMode 0: the caller shows the main window, then calls startMonitoring.
+void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& commands, Prompter& prompter);
 
 // The box of a line where no unit answers: port, device, speed, what next.
 std::string noUnitAnswersMessage(const ProgramState& state);
@@ -40,6 +41,6 @@ std::string noUnitAnswersMessage(const ProgramState& state);
 bool ReopenLine(const ProgramState& state, StdCommClient& comm, std::string& reason);
 
 // From now on the polling timer owns the line and the object must not yield.
-void startMonitoring(ProgramState& state, StdCommClient& comm);
+void startMonitoring(LineOwner& owner, StdCommClient& comm);
 
 } // namespace vantrel

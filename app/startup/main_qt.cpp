@@ -9,11 +9,14 @@
 #include "controls/kv_chart_qt.h"
 #include "core/unit_bits.h"
 #include "device/device_commands.h"
+#include "device/line_messages.h"
+#include "device/line_owner.h"
 #include "device/line_reconnect.h"
 #include "device/std_comm_client.h"
 #include "korrin/korrin_comm.h"
 #include "monitor/csv_logger.h"
 #include "monitor/main_disp_qt.h"
+#include "monitor/polling_cycle.h"
 #include "monitor/view1_qt.h"
 #include "monitor/wait_disp_qt.h"
 #include "platform/folder_lock.h"
@@ -28,13 +31,12 @@
 #include "settings/tenkey_qt.h"
 #include "settings/transfer_dialog_qt.h"
 #include "settings/transfer_jobs.h"
-#include "settings/unit_copy_job.h"
 #include "settings/unit_copy_qt.h"
 #include "startup/communicate.h"
 #include "startup/operator_script_qt.h"
 #include "startup/opuning_qt.h"
 #include "startup/startup.h"
-#include "startup/transfer_wiring.h"
+#include "startup/window_events_qt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -136,20 +138,22 @@ int main(int argc, char** argv)
     }
 
     ProgramState state;
+    LineOwner owner(state);
     bool endNow = false;
     ProgressBarSink startupProgress, waitProgress;
     Host host;
     host.prompter = &prompter;
     host.clock = &clock;
     host.yield = yieldToWindowSystem;
-    host.startupProgress = &startupProgress;
-    host.waitProgress = &waitProgress;
     // Ending stops a start-up read or a transfer between two requests.
     auto endProgram = [&] {
         endNow = true;
-        state.QuitRequested = true;
+        owner.requestQuit();
     };
-    host.quitProgram = endProgram;
+    // The line's boxes wait for no answer: polling and reopening go on under them.
+    LineMessageBoxes lineBoxes(state, prompter);
+    lineBoxes.endProgram = endProgram;
+    owner.listen(lineBoxes);
     // A message box or dialog waiting for an answer would hold the program open
     // after a termination signal: no one is there to answer, so close them.
     QTimer closeModals;
@@ -159,7 +163,7 @@ int main(int argc, char** argv)
             modal->close();
     });
     watchTerminationSignals(&app, [&] {
-        state.QuitRequested = true;
+        owner.requestQuit();
         prompter.setQuitting();
         closeModals.start();
     });
@@ -173,41 +177,54 @@ int main(int argc, char** argv)
         opuning.show();
     };
     startupHooks.showUnitTypeDialog = [&] {
-        if (!state.QuitRequested)
+        if (!owner.quitRequested())
             runUnitTypeDialog(state, prompter, &opuning);
     };
     RunStartupCore(state, host, programFolder, startupHooks);
     opuning.load();
     opuning.show();
 
-    DeviceCommands commands(state, *comm, host);
+    DeviceCommands commands(state, owner, *comm, host);
     PollingCycle polling(commands);
     CsvLogger logger(state, host, programFolder);
-    MainDisp mainDisp({state, host, polling, logger, programFolder, [&] { state.QuitRequested = true; }});
+    MainDisp mainDisp({state, host, owner, polling, logger, programFolder, [&] { owner.requestQuit(); }});
     prompter.setParent(&mainDisp);
-    host.redrawMonitor = [&] { mainDisp.CRTAllMon(); };
     WaitDisp waitDisp(&mainDisp);
     waitProgress.setBar(waitDisp.progress());
-    host.showWaitWindow = [&](bool shown) { waitDisp.showWait(shown); };
-    waitDisp.cancelRequested = [&] { state.settings.ReceiveCancelRequested = true; };
-    mainDisp.receiveUnitSettings = [&](int unit) { commands.EnsureUnitSettings(unit); };
-    Keypad keypad(state, prompter);
+    // The setting window is made when the user opens it and unloaded when closed.
+    QPointer<SubDisp_Set> settingWindow;
+    WindowEvents windowEvents(mainDisp, settingWindow, waitDisp, startupProgress, waitProgress);
+    owner.listen(windowEvents);
+    // Cancel ends the receive the wait window shows, nothing else.
+    waitDisp.cancelRequested = [&] { owner.cancel(windowEvents.waitJob()); };
+    // A unit chosen while a transfer holds the line is received when chosen again.
+    auto receiveUnitSettings = [&](int unit) {
+        if (commands.EnsureUnitSettings(unit) == ReceiveResult::Busy)
+            prompter.message(kTransferRunningMessage);
+    };
+    mainDisp.receiveUnitSettings = receiveUnitSettings;
+    Keypad keypad(state, owner, prompter);
     SubDisp_Tenkey tenkey(keypad, &mainDisp);
     mainDisp.openKeypadForPattern = [&](int unit) { tenkey.openRunPattern(unit); };
     mainDisp.openKeypadForManualOutput = [&](int unit) { tenkey.openManualOutput(unit); };
     // Settings transfers and the unit-to-unit copy run on the polling tick.
-    TransferDialog transferDialog(state, &prompter);
-    UnitCopyDialog copyDialog(state, host);
-    SettingsTransfer transfer(commands, transferDialog, copyDialog);
-    UnitCopyJob copyJob(transfer);
-    installTransferJobs(polling, transfer, copyJob);
-    // The setting window's dialogs, made once and kept (they unhook from the jobs above when destroyed).
-    SubDisp_TRS transferWindow(state, transferDialog, transfer, &mainDisp);
-    SubDisp_Copy copyWindow(state, copyDialog, transfer, copyJob, programFolder, &mainDisp);
+    TransferDialog transferDialog(state, owner, &prompter);
+    UnitCopyDialog copyDialog(state, owner, prompter);
+    SettingsTransfer transfer(commands);
+    polling.runJob = [&](const LineJob& job) { transfer.runJob(job); };
+    auto redrawSettings = [&] {
+        if (settingWindow)
+            settingWindow->SetDispUpDate();
+    };
+    // The setting window's dialogs, made once and kept.
+    SubDisp_TRS transferWindow(state, transferDialog, owner, &mainDisp);
+    SubDisp_Copy copyWindow(state, copyDialog, programFolder, &mainDisp);
     SettingFiles settingFiles(state, host, programFolder, [&] { mainDisp.CRTAllMon(); });
+    settingFiles.redrawSettings = redrawSettings;
     SubDisp_LoadSave oneUnitFile(state, settingFiles, &mainDisp);
     SubDisp_AllLoadSave allUnitsFile(state, settingFiles, &mainDisp);
-    ScreenCopyDialog screenCopy(state, host);
+    ScreenCopyDialog screenCopy(state, prompter);
+    screenCopy.storeChanged = redrawSettings;
     SubDisp_File screenCopyWindow(state, screenCopy, &mainDisp);
 
     // The menus' windows.
@@ -219,8 +236,6 @@ int main(int argc, char** argv)
     tsNameDialog.setNamesSaved([&](int) { mainDisp.Tsnameset(); });
     mainDisp.openTimeSignalNames = [&](int unit) { runTimeSignalNameDialog(tsNameDialog, unit); };
     mainDisp.openPasswordRegistration = [&] { runPasswordRegistration(state, &mainDisp, prompter); };
-    // The setting window is made when the user opens it and unloaded when closed.
-    QPointer<SubDisp_Set> settingWindow;
     SubDisp_History history(state, &mainDisp);
     mainDisp.openHistory = [&] { history.open(); };
     mainDisp.afterMonitorRefresh = [&] {
@@ -235,23 +250,15 @@ int main(int argc, char** argv)
     mainDisp.choosePrinter = [&] { printing.choosePrinter(&mainDisp); };
     mainDisp.printWindow = [&] { printing.print(&mainDisp); };
 
-    host.redrawSettings = [&] {
-        if (settingWindow)
-            settingWindow->SetDispUpDate();
-    };
-    host.showSetWait = [&](bool shown) {
-        if (settingWindow)
-            settingWindow->showSetWait(shown);
-    };
     mainDisp.openSettingWindow = [&] {
         if (!settingWindow) {
-            settingWindow = new SubDisp_Set(state, prompter, tenkey, &mainDisp);
+            settingWindow = new SubDisp_Set(state, owner, prompter, tenkey, &mainDisp);
             settingWindow->setAttribute(Qt::WA_DeleteOnClose);
             SettingWindowHooks& h = settingWindow->hooks;
             h.receiveUnitSettings = [&](int unit) {
                 const bool polling = mainDisp.tmrComm()->isActive();
                 mainDisp.stopPolling();
-                commands.EnsureUnitSettings(unit);
+                receiveUnitSettings(unit);
                 if (polling)
                     mainDisp.startPolling();
             };
@@ -260,15 +267,17 @@ int main(int argc, char** argv)
             // A dialog's modal loop opened inside a running job's yield would hold the job up.
             auto whenIdle = [&](const std::function<void()>& open) {
                 return [&, open] {
-                    if (checkWriteAllowed(state, prompter))
+                    if (owner.checkWriteAllowed(prompter))
                         open();
                 };
             };
-            h.openTransfer = whenIdle([&] { transferWindow.openModal(); });
-            h.openOneUnitFile = whenIdle([&] { oneUnitFile.openModal(); });
-            h.openAllUnitsFile = whenIdle([&] { allUnitsFile.openModal(); });
-            h.openScreenCopy = whenIdle([&] { screenCopyWindow.openModal(); });
-            h.openUnitCopy = [&] { copyWindow.openWindow(); };
+            // Every dialog starts on the unit (and pattern) the setting window shows.
+            h.openTransfer = whenIdle([&] { transferWindow.openModal(settingWindow->shownUnit()); });
+            h.openOneUnitFile = whenIdle([&] { oneUnitFile.openModal(settingWindow->shownUnit()); });
+            h.openAllUnitsFile = whenIdle([&] { allUnitsFile.openModal(settingWindow->shownUnit()); });
+            h.openScreenCopy = whenIdle(
+                [&] { screenCopyWindow.openModal(settingWindow->shownUnit(), settingWindow->shownPattern()); });
+            h.openUnitCopy = [&] { copyWindow.openWindow(settingWindow->shownUnit()); };
             h.openUnitTypes = whenIdle([&] {
                 runUnitTypeDialog(state, prompter, settingWindow, [&] {
                     if (settingWindow)
@@ -293,11 +302,11 @@ int main(int argc, char** argv)
 
     // The main loop's first pass: connect, read, then hand the line to the timer.
     yieldToWindowSystem();
-    if (!endNow && !state.QuitRequested) {
+    if (!endNow && !owner.quitRequested()) {
         loadNames();
-        ConnectAtStartup(state, *comm, commands, host);
+        ConnectAtStartup(state, *comm, commands, prompter);
     }
-    if (!endNow && !state.QuitRequested) {
+    if (!endNow && !owner.quitRequested()) {
         mainDisp.NameSet();
         opuning.hide();
         mainDisp.show();
@@ -305,12 +314,12 @@ int main(int argc, char** argv)
         // A chart that was plotting when the program ended starts again.
         if (state.chart.ChartRunning)
             mainDisp.oneChannelView()->chart()->auto_run();
-        startMonitoring(state, *comm);
+        startMonitoring(owner, *comm);
         mainDisp.startPolling();
     }
 
     // A line that is down (never opened, or lost) is reopened on this timer.
-    LineReconnect reconnect(state, host, [&](std::string& reason) { return ReopenLine(state, *comm, reason); });
+    LineReconnect reconnect(owner, state, [&](std::string& reason) { return ReopenLine(state, *comm, reason); });
     QElapsedTimer sinceStart;
     sinceStart.start();
     QTimer lineTimer;
@@ -318,11 +327,11 @@ int main(int argc, char** argv)
     QObject::connect(&lineTimer, &QTimer::timeout, [&] { reconnect.poll(sinceStart.elapsed()); });
     lineTimer.start();
     // An unattended run's scripted operator (--operator-script FILE).
-    const auto operatorRun = unattendedBoxes ? startOperatorScript(QCoreApplication::arguments(), state, prompter,
+    const auto operatorRun = unattendedBoxes ? startOperatorScript(QCoreApplication::arguments(), state, owner, prompter,
                                                                    transferDialog, *unattendedBoxes)
                                              : nullptr;
 
-    while (!endNow && !state.QuitRequested)
+    while (!endNow && !owner.quitRequested())
         app.processEvents(QEventLoop::WaitForMoreEvents);
 
     mainDisp.stopPolling();

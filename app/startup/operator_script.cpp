@@ -148,12 +148,12 @@ ParsedScript parseOperatorScript(std::string_view text)
     return parsed;
 }
 
-OperatorScript::OperatorScript(ProgramState& state, Prompter& prompter, TransferDialog& transferDialog,
-                               std::vector<ScriptLine> lines)
-    : m_state(state), m_prompter(prompter), m_transferDialog(transferDialog), m_lines(std::move(lines))
+OperatorScript::OperatorScript(ProgramState& state, LineOwner& owner, Prompter& prompter,
+                               TransferDialog& transferDialog, std::vector<ScriptLine> lines)
+    : m_state(state), m_owner(owner), m_prompter(prompter), m_transferDialog(transferDialog), m_lines(std::move(lines))
 {}
 
-bool OperatorScript::busy() const { return m_state.PendingJob != PendingJobValue::None || m_state.TransferJobRunning; }
+bool OperatorScript::busy() const { return m_owner.pendingJob() != PendingJobValue::None; }
 
 void OperatorScript::tick(double seconds)
 {
@@ -184,10 +184,10 @@ std::string OperatorScript::run(const ScriptLine& line)
 {
     switch (line.action) {
     case ScriptAction::Operation:
-        return requestOperation(m_state, m_prompter, line.unit, line.operation) ? "queued" : "refused";
+        return requestOperation(m_state, m_owner, m_prompter, line.unit, line.operation) ? "queued" : "refused";
     case ScriptAction::Send:
     case ScriptAction::Receive:
-        m_transferDialog.open();
+        m_transferDialog.open(line.unit);
         m_transferDialog.setNameIndex(static_cast<int16_t>(line.unit));
         if (line.action == ScriptAction::Send)
             m_transferDialog.cmdTRsend();

@@ -47,7 +47,7 @@ ParsedScript parseOperatorScript(std::string_view text);
 
 class OperatorScript {
 public:
-    OperatorScript(ProgramState& state, Prompter& prompter, TransferDialog& transferDialog,
+    OperatorScript(ProgramState& state, LineOwner& owner, Prompter& prompter, TransferDialog& transferDialog,
                    std::vector<ScriptLine> lines);
 
     // Runs what is due at `seconds`; a send or receive is closed once its job has ended.
@@ -64,6 +64,7 @@ private:
     std::string run(const ScriptLine& line);
 
     ProgramState& m_state;
+    LineOwner& m_owner;
     Prompter& m_prompter;
     TransferDialog& m_transferDialog;
     std::vector<ScriptLine> m_lines;

@@ -42,10 +42,10 @@ void UnattendedBoxes::check()
 
 bool unattendedRun(const QStringList& arguments) { return arguments.contains("--operator-script"); }
 
-OperatorRun::OperatorRun(ProgramState& state, Prompter& prompter, TransferDialog& transferDialog,
+OperatorRun::OperatorRun(ProgramState& state, LineOwner& owner, Prompter& prompter, TransferDialog& transferDialog,
                          std::vector<ScriptLine> lines, std::string reportPath, UnattendedBoxes& boxes)
-    : m_state(state), m_script(state, prompter, transferDialog, std::move(lines)), m_reportPath(std::move(reportPath)),
-      m_boxes(boxes)
+    : m_state(state), m_script(state, owner, prompter, transferDialog, std::move(lines)),
+      m_reportPath(std::move(reportPath)), m_boxes(boxes)
 {
     m_boxes.closeAnyModal();
     m_sinceStart.start();
@@ -100,8 +100,9 @@ OperatorRun::~OperatorRun()
     std::ofstream(m_reportPath, std::ios::binary | std::ios::trunc) << out.str();
 }
 
-std::unique_ptr<OperatorRun> startOperatorScript(const QStringList& arguments, ProgramState& state, Prompter& prompter,
-                                                 TransferDialog& transferDialog, UnattendedBoxes& boxes)
+std::unique_ptr<OperatorRun> startOperatorScript(const QStringList& arguments, ProgramState& state, LineOwner& owner,
+                                                 Prompter& prompter, TransferDialog& transferDialog,
+                                                 UnattendedBoxes& boxes)
 {
     const qsizetype at = arguments.indexOf("--operator-script");
     if (at < 0)
@@ -122,7 +123,7 @@ std::unique_ptr<OperatorRun> startOperatorScript(const QStringList& arguments, P
         std::fprintf(stderr, "Vantrel: %s: %s\n", path.c_str(), parsed.error.c_str());
         return nullptr;
     }
-    return std::make_unique<OperatorRun>(state, prompter, transferDialog, std::move(parsed.lines), path + ".report",
+    return std::make_unique<OperatorRun>(state, owner, prompter, transferDialog, std::move(parsed.lines), path + ".report",
                                          boxes);
 }
 

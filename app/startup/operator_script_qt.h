@@ -43,8 +43,8 @@ bool unattendedRun(const QStringList& arguments);
 
 class OperatorRun final : public QObject {
 public:
-    OperatorRun(ProgramState& state, Prompter& prompter, TransferDialog& transferDialog, std::vector<ScriptLine> lines,
-                std::string reportPath, UnattendedBoxes& boxes);
+    OperatorRun(ProgramState& state, LineOwner& owner, Prompter& prompter, TransferDialog& transferDialog,
+                std::vector<ScriptLine> lines, std::string reportPath, UnattendedBoxes& boxes);
     ~OperatorRun() override; // writes the report
 
 protected:
@@ -68,7 +68,8 @@ private:
 
 // The run for `--operator-script FILE` among `arguments`; nullptr without the
 // option, or when the file cannot be read or understood (said on stderr).
-std::unique_ptr<OperatorRun> startOperatorScript(const QStringList& arguments, ProgramState& state, Prompter& prompter,
-                                                 TransferDialog& transferDialog, UnattendedBoxes& boxes);
+std::unique_ptr<OperatorRun> startOperatorScript(const QStringList& arguments, ProgramState& state, LineOwner& owner,
+                                                 Prompter& prompter, TransferDialog& transferDialog,
+                                                 UnattendedBoxes& boxes);
 
 } // namespace vantrel

@@ -73,7 +73,6 @@ StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string
         return made;
     };
 
-    state.QuitRequested = false;
     state.history.HistoryRow = 1;
 
     if (::chdir(folder.c_str()) != 0)
@@ -101,7 +100,6 @@ StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string
     if (outcome.conditionsLoad != ConditionsLoadResult::Loaded)
         ++outcome.defaultConditionsApplied;
 
-    state.CommMode = CommModeValue::NotConnected;
 
     outcome.typeLoad = TypeLoad(state, prompter, (folder / kTypeFileName).string());
     if (outcome.typeLoad != TypeLoadResult::Loaded) {
@@ -111,7 +109,6 @@ StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string
     }
     Datainitial(state);
 
-    state.CommMode = CommModeValue::NotConnected;
     outcome.chartLoad = loadChartSettings(state, prompter, (folder / kChartFileName).string());
     return outcome;
 }

@@ -43,7 +43,7 @@ std::string historyFileFailedMessage(const std::string& path, int error);
 
 // Makes programFolder current, creates Logging, History, this run's history
 // file and Setdata, reads KV3INIT.DAT (or applies the default conditions), sets
-// CommMode 0, loads KV3TYPE.DAT, runs Datainitial and loads KV3CHART.DAT.
+// loads KV3TYPE.DAT, runs Datainitial and loads KV3CHART.DAT.
 // A folder or file that cannot be made is reported and start-up goes on with
 // the next step; the conditions file is only written when missing or damaged
 // (a damaged one after it was copied beside itself and the user was told).

@@ -1,0 +1,151 @@
+// What happened on the line, told to whoever shows it. The line's owner and
+// the request procedures report through this interface and nothing else: they
+// touch no window and show no box; the window side decides what to draw and
+// which message to give.
+#pragma once
+
+#include "core/program_state.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+// The kind of job the line's owner holds (PendingJob). A cancel is not a job:
+// it names the job it ends.
+enum class PendingJobValue : int16_t {
+    None = 0,
+    Write = 1,        // the single write of a setting or an operation
+    Send = 2,         // the transfer dialog's whole-unit send
+    Receive = 3,      // the transfer dialog's whole-unit receive
+    Copy = 5,         // the unit-to-unit copy through the units
+    SettingsRead = 6, // a unit's settings, received when it is first chosen
+    StartupRead = 7,  // the monitor of every unit and unit 0's settings at start-up
+};
+
+// Who uses the line: nobody yet (start-up), the monitor polling, or a
+// settings transfer dialog that is open.
+enum class CommModeValue : int16_t { NotConnected = 0, Monitoring = 1, Transfer = 7 };
+
+// One job as it was submitted: it carries its own units from then on.
+struct LineJob {
+    uint32_t id = 0; // 0: no job
+    PendingJobValue kind = PendingJobValue::None;
+    int16_t unit = 0;         // received from or sent to; a copy's source
+    int16_t destination = -1; // a copy's destination
+};
+
+// How a whole-unit job ended.
+enum class TransferResult : int16_t {
+    Done = 0,       // every item was answered (a refused item counts as answered)
+    Stopped = 1,    // cancelled between two items (STOP, Cancel, the end of the program)
+    Shutdown = 2,   // a pattern write was refused: the program is ending
+    Incomplete = 3, // some item got no answer (silent unit, bad replies, the line lost)
+};
+
+// What the unit did with the items of one direction.
+struct ItemCounts {
+    int acknowledged = 0;
+    int refused = 0;    // NAK
+    int unanswered = 0; // no reply, ESC or a garbled reply
+    int total() const { return acknowledged + refused + unanswered; }
+};
+
+struct JobOutcome {
+    LineJob job;
+    TransferResult result = TransferResult::Done;
+    ItemCounts received; // receives, and a copy's first half
+    ItemCounts sent;     // sends, and a copy's second half
+};
+
+// How the single write ended.
+enum class WriteEnd : int16_t {
+    Done,    // acknowledged
+    Refused, // NAK: the unit would not take it
+    GivenUp, // no answer on a few ticks running
+    Dropped, // the line went down under it, or an item no window offers
+};
+
+class LineEvents {
+public:
+    virtual ~LineEvents() = default;
+
+    // Monitor values were read: a pass over every unit, or a long cycle's
+    // once-a-second show of what it has.
+    virtual void monitorRead() {}
+    // A unit's status word was stored (the alarm and event check follows it).
+    virtual void statusRead(int unit) { (void)unit; }
+    // Settings of the unit in the store were replaced from the line.
+    virtual void settingsChanged(int unit) { (void)unit; }
+
+    // The write goes on the wire now ("During setting value update").
+    virtual void writeStarted(const WriteRequest& write) { (void)write; }
+    // It has ended and left its slot (Done with RefreshAfterWrite: the
+    // setting window shows what the unit took).
+    virtual void writeEnded(const WriteRequest& write, WriteEnd end)
+    {
+        (void)write;
+        (void)end;
+    }
+
+    // The line went down or came back, or why it is down changed. `lost`: it
+    // was up until now (a box is due).
+    virtual void lineChanged(const LineState& line, bool lost)
+    {
+        (void)line;
+        (void)lost;
+    }
+
+    virtual void jobStarted(const LineJob& job) { (void)job; }
+    // `text`: what the job is at ("Reading unit 3 (Kiln): patterns"), empty for nothing.
+    virtual void jobProgress(const LineJob& job, int value, int maximum, const std::string& text)
+    {
+        (void)job;
+        (void)value;
+        (void)maximum;
+        (void)text;
+    }
+    virtual void jobEnded(const JobOutcome& outcome) { (void)outcome; }
+};
+
+// Tells every listener, in the order they came.
+class EventFanout final : public LineEvents {
+public:
+    void add(LineEvents& listener) { m_listeners.push_back(&listener); }
+    void remove(LineEvents& listener) { std::erase(m_listeners, &listener); }
+
+    void monitorRead() override { each([](LineEvents& e) { e.monitorRead(); }); }
+    void statusRead(int unit) override { each([&](LineEvents& e) { e.statusRead(unit); }); }
+    void settingsChanged(int unit) override { each([&](LineEvents& e) { e.settingsChanged(unit); }); }
+    void writeStarted(const WriteRequest& write) override { each([&](LineEvents& e) { e.writeStarted(write); }); }
+    void writeEnded(const WriteRequest& write, WriteEnd end) override
+    {
+        each([&](LineEvents& e) { e.writeEnded(write, end); });
+    }
+    void lineChanged(const LineState& line, bool lost) override
+    {
+        each([&](LineEvents& e) { e.lineChanged(line, lost); });
+    }
+    void jobStarted(const LineJob& job) override { each([&](LineEvents& e) { e.jobStarted(job); }); }
+    void jobProgress(const LineJob& job, int value, int maximum, const std::string& text) override
+    {
+        each([&](LineEvents& e) { e.jobProgress(job, value, maximum, text); });
+    }
+    void jobEnded(const JobOutcome& outcome) override { each([&](LineEvents& e) { e.jobEnded(outcome); }); }
+
+private:
+    template <class F> void each(F&& f)
+    {
+        // A listener may leave while it is told (a window closing on an event).
+        const std::vector<LineEvents*> listeners = m_listeners;
+        for (LineEvents* listener : listeners)
+            if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
+                f(*listener);
+    }
+
+    std::vector<LineEvents*> m_listeners;
+};
+
+} // namespace vantrel

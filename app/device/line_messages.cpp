@@ -1,0 +1,78 @@
+#include "device/line_messages.h"
+
+#include "device/device_commands.h"
+
+namespace vantrel {
+
+std::string writeEndedMessage(const ProgramState& state, const WriteRequest& write, WriteEnd end)
+{
+    switch (end) {
+    case WriteEnd::Refused: return kWriteRefusedMessage;
+    case WriteEnd::GivenUp: return writeGivenUpMessage(state, write.Unit, write.Code);
+    default: return {};
+    }
+}
+
+std::string lineChangedMessage(const ProgramState& state, const LineState& line, bool lost)
+{
+    (void)line;
+    return lost ? lineLostMessage(state) : std::string();
+}
+
+std::string jobEndedMessage(const ProgramState& state, const JobOutcome& outcome)
+{
+    const LineJob& job = outcome.job;
+    if (outcome.result == TransferResult::Shutdown)
+        return kPatternRefusedMessage;
+    // A job cut short by a lost line: the line's own box has said it.
+    if (outcome.result != TransferResult::Incomplete || lineDown(state))
+        return {};
+    switch (job.kind) {
+    case PendingJobValue::Receive:
+    case PendingJobValue::SettingsRead: return receiveFailedMessage(state, job.unit);
+    case PendingJobValue::StartupRead:
+        // A start-up read that found no unit has said so in a box of its own.
+        return outcome.received.total() > 0 ? receiveFailedMessage(state, job.unit) : std::string();
+    case PendingJobValue::Copy:
+        // Only a receive that did not get every answer stops the copy before its send.
+        if (outcome.sent.total() == 0 && outcome.received.unanswered > 0)
+            return receiveFailedMessage(state, job.unit) + " Nothing was copied to " +
+                   unitName(state, job.destination) + ".";
+        return {};
+    default: return {};
+    }
+}
+
+LineMessageBoxes::LineMessageBoxes(const ProgramState& state, Prompter& prompter) : m_state(state), m_prompter(prompter)
+{}
+
+void LineMessageBoxes::show(const std::string& text)
+{
+    if (!text.empty())
+        m_prompter.notify(text);
+}
+
+void LineMessageBoxes::writeEnded(const WriteRequest& write, WriteEnd end)
+{
+    show(writeEndedMessage(m_state, write, end));
+}
+
+void LineMessageBoxes::lineChanged(const LineState& line, bool lost)
+{
+    show(lineChangedMessage(m_state, line, lost));
+}
+
+void LineMessageBoxes::jobEnded(const JobOutcome& outcome)
+{
+    const std::string text = jobEndedMessage(m_state, outcome);
+    if (outcome.result == TransferResult::Shutdown) {
+        // The line has stopped already; the box waits, then the program ends.
+        m_prompter.message(text);
+        if (endProgram)
+            endProgram();
+        return;
+    }
+    show(text);
+}
+
+} // namespace vantrel

@@ -1,0 +1,43 @@
+// The boxes the line's events call for, in the program's words, and a
+// listener that shows them without holding the line: polling and reopening go
+// on while a box waits for its OK.
+#pragma once
+
+#include "core/program_state.h"
+#include "device/line_events.h"
+#include "platform/host.h"
+
+#include <functional>
+#include <string>
+
+namespace vantrel {
+
+inline constexpr const char* kWriteRefusedMessage =
+    "The operation is invalid, or the setting is out of the range.\r\nIs the setting mode now?";
+inline constexpr const char* kPatternRefusedMessage =
+    "The operation is invalid, or the setting is out of the range.\r\nThe Vantrel will be shut down.";
+
+// Empty when the event calls for no box.
+std::string writeEndedMessage(const ProgramState& state, const WriteRequest& write, WriteEnd end);
+std::string lineChangedMessage(const ProgramState& state, const LineState& line, bool lost);
+std::string jobEndedMessage(const ProgramState& state, const JobOutcome& outcome);
+
+class LineMessageBoxes final : public LineEvents {
+public:
+    LineMessageBoxes(const ProgramState& state, Prompter& prompter);
+
+    // After the box of a refused pattern write: the program ends.
+    std::function<void()> endProgram;
+
+    void writeEnded(const WriteRequest& write, WriteEnd end) override;
+    void lineChanged(const LineState& line, bool lost) override;
+    void jobEnded(const JobOutcome& outcome) override;
+
+private:
+    void show(const std::string& text);
+
+    const ProgramState& m_state;
+    Prompter& m_prompter;
+};
+
+} // namespace vantrel
