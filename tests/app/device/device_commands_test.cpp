@@ -26,12 +26,24 @@ struct Fixture {
     FakeLink link;
     FakeHost fake;
     Host& host = fake.host;
-    DeviceCommands commands{state, link, host};
+    FakeLineOwner line{state, fake};
+    DeviceCommands commands{state, line, link, host};
     Fixture()
     {
-        state.PortOpened = true;
-        state.CommMode = CommModeValue::Monitoring;
+        line->lineUp();
+        line->setMode(CommModeValue::Monitoring);
     }
+    void queue(int unit, int pattern, int code, int index, int16_t value)
+    {
+        WriteRequest w;
+        w.Unit = static_cast<int16_t>(unit);
+        w.Pattern = static_cast<int16_t>(pattern);
+        w.Code = static_cast<int16_t>(code);
+        w.Index = static_cast<int16_t>(index);
+        w.Value = value;
+        ASSERT_EQ(line->submitWrite(w), LineRefusal::None);
+    }
+    PendingJobValue pending() const { return line.owner.pendingJob(); }
 };
 
 enum class Outcome { Ack, Nak, Esc, Empty, Other };
@@ -118,16 +130,15 @@ TEST(DeviceCommands, ReactionTable)
         }
         {
             Fixture f;
-            f.state.PendingJob = PendingJobValue::Write;
-            f.state.write.Unit = 4;
-            f.state.write.Code = 98; // run/stop
-            f.state.write.Value = 1;
+            f.queue(4, 0, 98, 0, 1); // run/stop
             f.link.replies = {replyFor(c.outcome, "0042")};
             f.commands.SendWriteRequest();
-            EXPECT_EQ(f.state.PendingJob, c.writePending);
-            ASSERT_EQ(f.fake.prompter.messages.size(), c.writeMessages);
+            EXPECT_EQ(f.pending(), c.writePending);
+            // The box waits for nobody: the line goes on under it.
+            ASSERT_EQ(f.fake.prompter.notices.size(), c.writeMessages);
+            EXPECT_TRUE(f.fake.prompter.messages.empty());
             if (c.writeMessages) {
-                EXPECT_EQ(f.fake.prompter.messageTexts()[0],
+                EXPECT_EQ(f.fake.prompter.noticeTexts()[0],
                           "The operation is invalid, or the setting is out of the range.\r\nIs the setting mode now?");
             }
         }
@@ -137,12 +148,7 @@ TEST(DeviceCommands, ReactionTable)
 TEST(DeviceCommands, SingleWriteFrame)
 {
     Fixture f;
-    f.state.PendingJob = PendingJobValue::Write;
-    f.state.write.Unit = 31;
-    f.state.write.Code = 17; // step SV
-    f.state.write.Pattern = 2;
-    f.state.write.Index = 3;
-    f.state.write.Value = -1;
+    f.queue(31, 2, 17, 3, -1); // step SV
     f.link.replies = {ackWrite("1230")};
     f.commands.SendWriteRequest();
     ASSERT_EQ(f.link.sent.size(), 1u);
@@ -181,10 +187,7 @@ TEST(DeviceCommands, OutputLimitPreparation)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
-        f.state.PendingJob = PendingJobValue::Write;
-        f.state.write.Unit = 1;
-        f.state.write.Code = 43; // FOlh
-        f.state.write.Value = 90;
+        f.queue(1, 0, 43, 0, 90); // FOlh
         for (const auto& r : c.replies)
             f.link.replies.push_back(r);
         f.commands.SendWriteRequest();
@@ -198,7 +201,7 @@ TEST(DeviceCommands, OutputLimitPreparation)
             EXPECT_EQ(f.link.sent[3].data, "FFFB");
         }
         EXPECT_EQ(f.link.sent.back().data, "005A");
-        EXPECT_EQ(f.state.PendingJob, PendingJobValue::None);
+        EXPECT_EQ(f.pending(), PendingJobValue::None);
         EXPECT_EQ(f.state.devices[1].CommFailed, c.failedAfter);
     }
 }
@@ -224,7 +227,7 @@ TEST(DeviceCommands, MonitorStoringRules)
     f.commands.storeMonitorValue(0, kManualMVPollItem, 100);
     EXPECT_EQ(d.ManualMV, 500);
     d.ManualMVSync = true;
-    f.state.PendingJob = PendingJobValue::Write;
+    f.queue(0, 0, SettingCode::ManualOutput, 0, 600);
     f.commands.storeMonitorValue(0, kManualMVPollItem, 100);
     EXPECT_EQ(d.ManualMV, 500);
 }
@@ -232,19 +235,20 @@ TEST(DeviceCommands, MonitorStoringRules)
 TEST(DeviceCommands, EnsureUnitSettingsReceivesOnce)
 {
     Fixture f;
-    Counter wait;
-    int shown = 0, hidden = 0;
-    f.host.waitProgress = &wait;
-    f.host.showWaitWindow = [&](bool on) { on ? ++shown : ++hidden; };
     f.state.conditions.UnitCount = 2;
     f.link.responder = [](const SentRequest& r) { return ackValue(r.item, "0001"); };
     f.commands.EnsureUnitSettings(31);
     EXPECT_EQ(f.state.settings.UnitsVisitedMask, 0x80000000u);
     EXPECT_EQ(f.state.settings.UnitsReadMask, 0x80000000u);
-    EXPECT_EQ(wait.max, 1933);
-    EXPECT_EQ(wait.val, 1933);
-    EXPECT_EQ(shown, 1);
-    EXPECT_EQ(hidden, 1);
+    const RecordingEvents& events = f.line.events;
+    EXPECT_EQ(events.lastMaximum, 1933);
+    EXPECT_EQ(events.lastProgress, 1933);
+    ASSERT_EQ(events.jobsStarted.size(), 1u);
+    EXPECT_EQ(events.jobsStarted[0].kind, PendingJobValue::SettingsRead);
+    EXPECT_EQ(events.jobsStarted[0].unit, 31);
+    ASSERT_EQ(events.jobsEnded.size(), 1u);
+    EXPECT_EQ(events.jobsEnded[0].result, TransferResult::Done);
+    EXPECT_EQ(events.jobsEnded[0].received.acknowledged, 1843);
     // 1843 setting reads plus the monitor refreshes: ten per pattern and three between groups.
     EXPECT_EQ(f.link.sent.size(), 1843u + (10 + 3) * 2 * 11);
     EXPECT_EQ(f.state.settings.unit[31].pattern[9].Chain, 1);
@@ -254,35 +258,78 @@ TEST(DeviceCommands, EnsureUnitSettingsReceivesOnce)
     EXPECT_EQ(f.link.sent.size(), before);
 }
 
-TEST(DeviceCommands, StopEndsAReceiveBetweenItems)
+TEST(DeviceCommands, ACancelEndsItsOwnJobBetweenItems)
 {
     Fixture f;
-    f.state.CommMode = CommModeValue::Transfer;
+    f.line->setMode(CommModeValue::Transfer);
+    const uint32_t id = f.line->submit(PendingJobValue::Receive, 0);
+    ASSERT_NE(id, 0u);
+    f.line->start(*f.line->heldJob());
     int answered = 0;
     f.link.responder = [&](const SentRequest& r) {
-        if (++answered == 5)
-            f.state.PendingJob = PendingJobValue::Stop;
+        if (++answered == 5) {
+            EXPECT_TRUE(f.line->cancel(id));
+        }
         return ackValue(r.item, "0002");
     };
     f.state.conditions.UnitCount = 0; // no monitor refresh in the way
-    f.commands.ReceiveBlocks(0, nullptr);
+    const ReceiveTally tally = f.commands.ReceiveBlocks(0, nullptr);
     EXPECT_EQ(answered, 5);
+    EXPECT_TRUE(tally.cancelled);
 }
 
-TEST(PollingTick, AStopWithNoJobRunningIsClearedSoALaterReceiveRuns)
+// A cancel names its job: one for a job that has ended, or of another kind,
+// stops nothing, and the job or write waiting stays.
+TEST(LineOwner, ACancelForAnotherJobStopsNothing)
 {
     Fixture f;
-    PollingCycle cycle(f.commands);
-    f.state.CommMode = CommModeValue::Transfer;
-    f.state.PendingJob = PendingJobValue::Stop;
-    f.state.conditions.UnitCount = 1;
-    cycle.tick();
-    EXPECT_EQ(f.state.CommMode, CommModeValue::Monitoring);
-    EXPECT_EQ(f.state.PendingJob, PendingJobValue::None);
-    f.link.responder = [](const SentRequest& r) { return ackValue(r.item, "0001"); };
-    const size_t before = f.link.sent.size();
-    f.commands.EnsureUnitSettings(3);
-    EXPECT_GE(f.link.sent.size() - before, 1843u);
+    f.queue(2, 0, SettingCode::RunStop, 0, 1);
+    const uint32_t ended = 7;
+    EXPECT_FALSE(f.line->cancel(ended));
+    EXPECT_EQ(f.pending(), PendingJobValue::Write); // the write still waits
+    f.line->endWrite(WriteEnd::Done);
+    const uint32_t first = f.line->submit(PendingJobValue::Send, 1);
+    ASSERT_NE(first, 0u);
+    f.line->start(*f.line->heldJob());
+    f.line->finish({*f.line->heldJob(), TransferResult::Done, {}, {}});
+    const uint32_t second = f.line->submit(PendingJobValue::Receive, 3);
+    ASSERT_NE(second, 0u);
+    f.line->start(*f.line->heldJob());
+    EXPECT_FALSE(f.line->cancel(first)); // the dialog's old job has ended
+    EXPECT_FALSE(f.line->stopRequested(second));
+    EXPECT_FALSE(f.commands.jobStopped());
+    EXPECT_TRUE(f.line->cancel(second));
+    EXPECT_TRUE(f.commands.jobStopped());
+}
+
+// What may be queued while something else waits or runs: one rule for all.
+TEST(LineOwner, WhatMayBeQueued)
+{
+    Fixture f;
+    // A write waiting on an open line keeps a whole-unit job out; the reads
+    // may go (they leave the write its slot).
+    f.queue(1, 0, SettingCode::RunStop, 0, 1);
+    EXPECT_EQ(f.line->jobRefusal(PendingJobValue::Send), LineRefusal::WriteWaiting);
+    EXPECT_EQ(f.line->jobRefusal(PendingJobValue::Copy), LineRefusal::WriteWaiting);
+    EXPECT_EQ(f.line->jobRefusal(PendingJobValue::SettingsRead), LineRefusal::None);
+    f.queue(1, 0, SettingCode::Hold, 0, 1); // a newer write replaces it
+    EXPECT_EQ(f.line->pendingWrite()->Code, SettingCode::Hold);
+    f.line->endWrite(WriteEnd::Done);
+    // A job held (queued or running) keeps out writes and other jobs.
+    ASSERT_NE(f.line->submit(PendingJobValue::Copy, 0, 1), 0u);
+    WriteRequest w;
+    EXPECT_EQ(f.line->submitWrite(w), LineRefusal::JobHeld);
+    EXPECT_EQ(f.line->submit(PendingJobValue::SettingsRead, 2), 0u);
+    EXPECT_EQ(f.line->heldJob()->destination, 1);
+    // A job queued and cancelled before it started ends at once, saying so.
+    const uint32_t id = f.line->heldJob()->id;
+    EXPECT_TRUE(f.line->cancel(id));
+    EXPECT_EQ(f.line->heldJob(), nullptr);
+    ASSERT_EQ(f.line.events.jobsEnded.size(), 1u);
+    EXPECT_EQ(f.line.events.jobsEnded[0].result, TransferResult::Stopped);
+    // A line that is down takes no write.
+    f.line->lineDown(LineStatus::Lost, "device disconnected");
+    EXPECT_EQ(f.line->submitWrite(w), LineRefusal::LineDown);
 }
 
 namespace {
@@ -317,9 +364,13 @@ TEST(DeviceCommands, EnsureUnitSettingsMarksOnlyACompleteReceive)
         {"ESC only", [](const SentRequest&, int) { return kEscReply; }, 0, true, ReceiveResult::Failed, 4},
         {"noise only", [](const SentRequest&, int) { return std::string("?garbage"); }, 0, true, ReceiveResult::Failed,
          4},
-        // A NAK is an answer: the unit is there, it only refuses the items.
+        // A NAK is an answer: the unit is there and lacks the items; what it
+        // refuses keeps the value held before.
         {"refuses every item", [](const SentRequest& r, int) { return nakReply(r.item); }, 0, true,
-         ReceiveResult::Failed, 1843},
+         ReceiveResult::Complete, 1843},
+        {"refuses some items",
+         [](const SentRequest& r, int) { return r.item[0] == '4' ? nakReply(r.item) : ackValue(r.item, "0001"); }, 0,
+         true, ReceiveResult::Complete, 1843},
         // Only the first items decide that nobody is there.
         {"answers only its fourth item",
          [](const SentRequest& r, int n) { return n == 3 ? ackValue(r.item, "0001") : std::string(); }, 0, true,
@@ -335,9 +386,8 @@ TEST(DeviceCommands, EnsureUnitSettingsMarksOnlyACompleteReceive)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
-        int shown = 0, hidden = 0;
-        f.host.showWaitWindow = [&](bool on) { on ? ++shown : ++hidden; };
-        f.state.PortOpened = c.portOpen;
+        if (!c.portOpen)
+            f.line->lineDown(LineStatus::NotOpened, "No such file or directory");
         f.state.names[5].unit = "Oven 5";
         f.state.settings.UnitsReadMask = 0x1u; // another unit's mark stays as it is
         int settingRequests = 0;
@@ -345,8 +395,8 @@ TEST(DeviceCommands, EnsureUnitSettingsMarksOnlyACompleteReceive)
             if (isMonitorItem(r.item))
                 return ackValue(r.item, "0000");
             const std::string reply = c.reply(r, settingRequests++);
-            if (settingRequests == c.cancelAfter)
-                f.state.settings.ReceiveCancelRequested = true; // pressed while the window system runs
+            if (settingRequests == c.cancelAfter) // pressed while the window system runs
+                f.line->cancel(f.line.events.jobsStarted.at(0).id);
             return reply;
         };
 
@@ -356,16 +406,15 @@ TEST(DeviceCommands, EnsureUnitSettingsMarksOnlyACompleteReceive)
         const bool complete = c.result == ReceiveResult::Complete;
         EXPECT_EQ(f.state.settings.UnitsVisitedMask, complete ? 0x20u : 0u);
         EXPECT_EQ(f.state.settings.UnitsReadMask, complete ? 0x21u : 0x1u);
-        EXPECT_FALSE(f.state.settings.ReceiveInProgress);
-        EXPECT_FALSE(f.state.settings.ReceiveCancelRequested); // the next receive starts afresh
-        EXPECT_EQ(shown, 1);
-        EXPECT_EQ(hidden, 1);
-        if (c.result == ReceiveResult::Failed) {
-            EXPECT_EQ(f.fake.prompter.messageTexts(),
+        EXPECT_EQ(f.line->heldJob(), nullptr); // the next receive starts afresh
+        EXPECT_EQ(f.line.events.jobsStarted.size(), 1u);
+        EXPECT_EQ(f.line.events.jobsEnded.size(), 1u);
+        if (c.result == ReceiveResult::Failed && c.portOpen) {
+            EXPECT_EQ(f.fake.prompter.noticeTexts(),
                       std::vector<std::string>{
                           "The setting values of Oven 5 could not be received. The values shown are not the unit's."});
         } else {
-            EXPECT_TRUE(f.fake.prompter.messages.empty());
+            EXPECT_TRUE(f.fake.prompter.notices.empty());
         }
     }
 }
@@ -383,28 +432,20 @@ TEST(DeviceCommands, AReceiveThatFailedIsAskedForAgain)
     EXPECT_EQ(f.state.settings.UnitsReadMask, 0x4u);
 }
 
-// The start-up receive of unit 0 runs under the start window's bar, without
-// the wait window, and also gives up on a silent unit.
+// Before monitoring starts, a receive reads no monitor between its items,
+// and it also gives up on a silent unit.
 TEST(DeviceCommands, StartUpReceiveOfASilentUnitEndsEarly)
 {
     Fixture f;
-    Counter bar, wait;
-    int shown = 0;
-    f.host.startupProgress = &bar;
-    f.host.waitProgress = &wait;
-    f.host.showWaitWindow = [&](bool on) { shown += on; };
-    f.state.CommMode = CommModeValue::NotConnected;
-    f.state.names[0].unit = "Line 1";
-
-    EXPECT_EQ(f.commands.EnsureUnitSettings(0), ReceiveResult::Failed);
+    Counter bar;
+    f.line->setMode(CommModeValue::NotConnected);
+    ReceiveTally tally;
+    EXPECT_EQ(f.commands.receiveUnitSettings(0, &bar, &tally), ReceiveResult::Failed);
     EXPECT_EQ(f.link.sent.size(), static_cast<size_t>(kSilentProbeItems)); // no monitor reads in between
     EXPECT_EQ(bar.val, kSilentProbeItems);
-    EXPECT_EQ(wait.val, 0);
-    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(tally.silent);
     EXPECT_EQ(f.state.settings.UnitsVisitedMask, 0u);
     EXPECT_EQ(f.state.settings.UnitsReadMask, 0u);
-    ASSERT_EQ(f.fake.prompter.messages.size(), 1u);
-    EXPECT_NE(f.fake.prompter.messageTexts()[0].find("Line 1"), std::string::npos);
 }
 
 // A single write nobody answers is sent on a few ticks, then given up with a
@@ -429,24 +470,23 @@ TEST(PollingTick, AnUnansweredWriteIsGivenUpAndPollingResumes)
         SCOPED_TRACE(c.name);
         Fixture f;
         PollingCycle cycle(f.commands);
-        std::vector<bool> setWait;
-        f.host.showSetWait = [&](bool on) { setWait.push_back(on); };
         f.state.conditions.UnitCount = 3;
         f.state.names[2].unit = "Kiln";
         f.state.settings.unit[2].fixed.FP = 40; // what the user entered stays in the store
         f.link.responder = [&](const SentRequest& r) { return r.cmdType == "P" ? c.reply : ackValue(r.item, "0001"); };
-        queueWrite(f.state, 2, 0, c.code, 0, 40);
+        f.queue(2, 0, c.code, 0, 40);
 
         for (int tick = 1; tick < kWriteAttempts; ++tick) {
             cycle.tick();
-            EXPECT_EQ(f.state.PendingJob, PendingJobValue::Write);
+            EXPECT_EQ(f.pending(), PendingJobValue::Write);
         }
-        EXPECT_TRUE(f.fake.prompter.messages.empty());
+        EXPECT_TRUE(f.fake.prompter.notices.empty());
         cycle.tick();
-        EXPECT_EQ(f.state.PendingJob, PendingJobValue::None);
-        EXPECT_EQ(f.fake.prompter.messageTexts(), std::vector<std::string>{c.message});
-        ASSERT_FALSE(setWait.empty());
-        EXPECT_FALSE(setWait.back());
+        EXPECT_EQ(f.pending(), PendingJobValue::None);
+        EXPECT_EQ(f.fake.prompter.noticeTexts(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(f.fake.prompter.messages.empty()); // nothing held the line
+        ASSERT_EQ(f.line.events.writesEnded.size(), 1u);
+        EXPECT_EQ(f.line.events.writesEnded[0].second, WriteEnd::GivenUp);
         EXPECT_EQ(f.state.settings.unit[2].fixed.FP, 40);
         size_t writes = 0;
         for (const auto& r : f.link.sent)
@@ -467,19 +507,19 @@ TEST(PollingTick, EachWriteGetsItsOwnAttempts)
     Fixture f;
     PollingCycle cycle(f.commands);
     f.link.responder = [](const SentRequest&) { return std::string(); };
-    queueWrite(f.state, 1, 0, SettingCode::Hold, 0, 1);
+    f.queue(1, 0, SettingCode::Hold, 0, 1);
     cycle.tick();
     cycle.tick();
-    queueWrite(f.state, 1, 0, SettingCode::RunStop, 0, 1); // a second press replaces it
+    f.queue(1, 0, SettingCode::RunStop, 0, 1); // a second press replaces it
     cycle.tick();
     cycle.tick();
-    EXPECT_EQ(f.state.PendingJob, PendingJobValue::Write);
-    EXPECT_TRUE(f.fake.prompter.messages.empty());
+    EXPECT_EQ(f.pending(), PendingJobValue::Write);
+    EXPECT_TRUE(f.fake.prompter.notices.empty());
 
     f.link.responder = [](const SentRequest& r) { return nakReply(r.item); };
     cycle.tick();
-    EXPECT_EQ(f.state.PendingJob, PendingJobValue::None);
-    EXPECT_EQ(f.fake.prompter.messageTexts(),
+    EXPECT_EQ(f.pending(), PendingJobValue::None);
+    EXPECT_EQ(f.fake.prompter.noticeTexts(),
               std::vector<std::string>{
                   "The operation is invalid, or the setting is out of the range.\r\nIs the setting mode now?"});
 }
@@ -490,7 +530,7 @@ TEST(PollingTick, AWriteQueuedWhileTheCopyDialogIsOpenIsSent)
 {
     Fixture f;
     PollingCycle cycle(f.commands);
-    f.state.CommMode = CommModeValue::Transfer;
+    f.line->setMode(CommModeValue::Transfer);
     f.link.responder = [](const SentRequest& r) {
         return r.cmdType == "P" ? ackWrite(r.item) : ackValue(r.item, "0000");
     };
@@ -499,12 +539,12 @@ TEST(PollingTick, AWriteQueuedWhileTheCopyDialogIsOpenIsSent)
     EXPECT_EQ(f.link.sent[0].cmdType, " ");
 
     f.state.devices[0].Status = 0x08; // running
-    ASSERT_TRUE(requestOperation(f.state, f.fake.prompter, 0, Operation::RunStop));
+    ASSERT_TRUE(requestOperation(f.state, f.line, f.fake.prompter, 0, Operation::RunStop));
     cycle.tick();
     ASSERT_EQ(f.link.sent.size(), 2u);
     EXPECT_EQ(f.link.sent[1].cmdType, "P");
     EXPECT_EQ(f.link.sent[1].item, "0042");
     EXPECT_EQ(f.link.sent[1].data, "0000");
-    EXPECT_EQ(f.state.PendingJob, PendingJobValue::None);
-    EXPECT_EQ(f.state.CommMode, CommModeValue::Transfer);
+    EXPECT_EQ(f.pending(), PendingJobValue::None);
+    EXPECT_EQ(f.line->mode(), CommModeValue::Transfer);
 }

@@ -3,6 +3,8 @@
 // FakeHost wires both into a Host.
 #pragma once
 
+#include "device/line_messages.h"
+#include "device/line_owner.h"
 #include "platform/host.h"
 
 #include <deque>
@@ -127,7 +129,8 @@ private:
     }
 };
 
-// A Host whose clock and prompter are the fakes above; the other hooks count calls.
+// A Host whose clock and prompter are the fakes above; yields are counted,
+// and so are the redraws and ends of the program its line events call for.
 struct FakeHost {
     FakeWallClock clock;
     ScriptedPrompter prompter;
@@ -142,14 +145,63 @@ struct FakeHost {
         host.prompter = &prompter;
         host.clock = &clock;
         host.yield = [this] { ++yields; };
-        host.redrawMonitor = [this] { ++monitorRedraws; };
-        host.redrawSettings = [this] { ++settingRedraws; };
-        host.showSetWait = [](bool) {};
-        host.showWaitWindow = [](bool) {};
-        host.quitProgram = [this] { ++quits; };
     }
     FakeHost(const FakeHost&) = delete;
     FakeHost& operator=(const FakeHost&) = delete;
+};
+
+// The window side of the line's events as a test sees it: redraws counted in
+// the FakeHost, every write and job recorded.
+struct RecordingEvents final : LineEvents {
+    explicit RecordingEvents(FakeHost& fake) : fake(fake) {}
+    FakeHost& fake;
+    std::vector<std::pair<WriteRequest, WriteEnd>> writesEnded;
+    int writesStarted = 0;
+    std::vector<LineJob> jobsStarted;
+    std::vector<JobOutcome> jobsEnded;
+    std::vector<LineState> lineChanges;
+    int progressEvents = 0;
+    int lastProgress = 0, lastMaximum = 0;
+    std::string lastProgressText;
+
+    void monitorRead() override { ++fake.monitorRedraws; }
+    void settingsChanged(int) override { ++fake.settingRedraws; }
+    void writeStarted(const WriteRequest&) override { ++writesStarted; }
+    void writeEnded(const WriteRequest& write, WriteEnd end) override
+    {
+        writesEnded.emplace_back(write, end);
+        if (end == WriteEnd::Done && write.RefreshAfterWrite)
+            ++fake.settingRedraws;
+    }
+    void lineChanged(const LineState& line, bool) override { lineChanges.push_back(line); }
+    void jobStarted(const LineJob& job) override { jobsStarted.push_back(job); }
+    void jobProgress(const LineJob&, int value, int maximum, const std::string& text) override
+    {
+        ++progressEvents;
+        lastProgress = value;
+        lastMaximum = maximum;
+        lastProgressText = text;
+    }
+    void jobEnded(const JobOutcome& outcome) override { jobsEnded.push_back(outcome); }
+};
+
+// The line's owner with the fake window side listening: the events recorded,
+// the line's boxes shown (as notices) through the scripted prompter.
+struct FakeLineOwner {
+    FakeLineOwner(ProgramState& state, FakeHost& fake) : owner(state), events(fake), boxes(state, fake.prompter)
+    {
+        boxes.endProgram = [&fake] { ++fake.quits; };
+        owner.listen(events);
+        owner.listen(boxes);
+    }
+    FakeLineOwner(const FakeLineOwner&) = delete;
+    FakeLineOwner& operator=(const FakeLineOwner&) = delete;
+    operator LineOwner&() { return owner; }
+    LineOwner* operator->() { return &owner; }
+
+    LineOwner owner;
+    RecordingEvents events;
+    LineMessageBoxes boxes;
 };
 
 } // namespace vantrel::test

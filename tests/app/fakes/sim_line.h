@@ -1,6 +1,7 @@
 // kv310-sim behind COM1 of a test's program folder and the client on it.
 #pragma once
 
+#include "device/line_owner.h"
 #include "core/program_state.h"
 #include "device/std_comm_client.h"
 #include "sim_process.h"
@@ -27,15 +28,15 @@ inline void startSimLine(TempFolder& folder, std::vector<std::string> simArgs, s
 
 // The line open as monitoring leaves it (19200 bit/s, events check on) and the
 // state polling `units` units.
-inline void openForMonitoring(StdCommClient& comm, ProgramState& state, int units)
+inline void openForMonitoring(StdCommClient& comm, ProgramState& state, LineOwner& owner, int units)
 {
     comm.setPort("COM1");
     comm.setBaudRate("19200");
     ASSERT_TRUE(comm.PortOpen());
     comm.setEventsCheck(true);
     state.conditions.UnitCount = static_cast<int16_t>(units);
-    state.PortOpened = true;
-    state.CommMode = CommModeValue::Monitoring;
+    owner.lineUp();
+    owner.setMode(CommModeValue::Monitoring);
 }
 
 } // namespace vantrel::test

@@ -72,8 +72,8 @@ protected:
         fake.clock.set(2026, 12, 12, 13, 27, 0);
 
         state.conditions.UnitCount = kUnits;
-        state.PortOpened = true;
-        state.CommMode = CommModeValue::Monitoring;
+        line->lineUp();
+        line->setMode(CommModeValue::Monitoring);
         state.names[0].unit = "Kiln";
         // Alarm 1 of unit 0 turns on and off at every status read: one history line each time.
         link.responder = [this](const SentRequest& r) {
@@ -112,7 +112,8 @@ protected:
     FakeHost fake;
     FakeLink link;
     int alarmReads = 0;
-    DeviceCommands commands{state, link, fake.host};
+    FakeLineOwner line{state, fake};
+    DeviceCommands commands{state, line, link, fake.host};
     PollingCycle cycle{commands};
     CsvLogger logger{state, fake.host, folder};
 };

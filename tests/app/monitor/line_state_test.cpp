@@ -57,8 +57,8 @@ protected:
         std::filesystem::create_directory("History");
         state.history.HistoryFileName = (folder.path() / "History" / "his.txt").string();
         state.conditions.UnitCount = kUnits;
-        state.PortOpened = true;
-        state.CommMode = CommModeValue::Monitoring;
+        line->lineUp();
+        line->setMode(CommModeValue::Monitoring);
         link.responder = [this](const SentRequest& r) { return chain.reply(r); };
     }
 
@@ -75,12 +75,13 @@ protected:
     Chain chain;
     FakeLink link;
     FakeHost fake;
-    DeviceCommands commands{state, link, fake.host};
+    FakeLineOwner line{state, fake};
+    DeviceCommands commands{state, line, link, fake.host};
     PollingCycle cycle{commands};
     int reopenAttempts = 0;
     bool reopenWorks = false;
     std::string reopenReason = "no such device";
-    LineReconnect reconnect{state, fake.host, [this](std::string& reason) {
+    LineReconnect reconnect{line, state, [this](std::string& reason) {
                                 ++reopenAttempts;
                                 if (!reopenWorks)
                                     reason = reopenReason;
@@ -106,8 +107,10 @@ TEST_F(LineLost, EnteredOnceWithOneMessageAndNoRequestsOnTheDeadLine)
     EXPECT_EQ(state.line.Port, "COM1");
     EXPECT_EQ(state.line.Reason, "device disconnected");
     EXPECT_EQ(lineStateText(state.line), kShownText);
-    ASSERT_EQ(fake.prompter.messages.size(), 1u);
-    EXPECT_NE(fake.prompter.messages[0].text.find(kShownText), std::string::npos);
+    // One box, and it waits for nobody: the reopening goes on under it.
+    EXPECT_TRUE(fake.prompter.messages.empty());
+    ASSERT_EQ(fake.prompter.notices.size(), 1u);
+    EXPECT_NE(fake.prompter.notices[0].text.find(kShownText), std::string::npos);
     for (int u = 0; u < kUnits; ++u)
         EXPECT_TRUE(state.devices[u].CommFailed) << "unit " << u;
     EXPECT_FALSE(state.devices[kUnits].CommFailed);
@@ -123,20 +126,20 @@ TEST_F(LineLost, OtherPortErrorsFailOnlyTheUnitAsked)
     EXPECT_EQ(state.line.Status, LineStatus::Up);
     EXPECT_TRUE(state.devices[0].CommFailed);
     EXPECT_FALSE(state.devices[1].CommFailed);
-    EXPECT_TRUE(fake.prompter.messages.empty());
+    EXPECT_TRUE(fake.prompter.notices.empty());
     cycle.tick();
     EXPECT_EQ(link.sent.size(), 2u);
 }
 
 TEST_F(LineLost, AWriteWaitingWhenTheLineGoesIsDroppedWithoutASecondMessage)
 {
-    ASSERT_TRUE(requestOperation(state, fake.prompter, 1, Operation::Run));
+    ASSERT_TRUE(requestOperation(state, line, fake.prompter, 1, Operation::Run));
     // One more tick without an answer would give it up with its own message.
-    state.write.Attempts = kWriteAttempts - 1;
+    line->pendingWrite()->Attempts = kWriteAttempts - 1;
     chain.pulled = true;
     cycle.tick();
-    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
-    EXPECT_EQ(fake.prompter.messages.size(), 1u);
+    EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
+    EXPECT_EQ(fake.prompter.notices.size(), 1u);
     chain.pulled = false;
     reopenWorks = true;
     reconnect.poll(0);
@@ -155,11 +158,12 @@ TEST_F(LineLost, OperationsAndWritesAreRefusedWithTheLinesState)
     for (const auto& c : cases) {
         ProgramState s;
         s.conditions.PortIndex = 2;
-        markLineDown(s, c.status, c.reason);
+        LineOwner owner(s);
+        owner.lineDown(c.status, c.reason);
         ScriptedPrompter prompter;
-        EXPECT_FALSE(requestOperation(s, prompter, 0, Operation::AutoTune));
-        EXPECT_FALSE(checkWriteAllowed(s, prompter));
-        EXPECT_EQ(s.PendingJob, PendingJobValue::None);
+        EXPECT_FALSE(requestOperation(s, owner, prompter, 0, Operation::AutoTune));
+        EXPECT_FALSE(owner.checkWriteAllowed(prompter));
+        EXPECT_EQ(owner.pendingJob(), PendingJobValue::None);
         ASSERT_EQ(prompter.messages.size(), 2u);
         EXPECT_NE(prompter.messages[0].text.find(std::string("COM3: ") + c.reason), std::string::npos)
             << prompter.messages[0].text;
@@ -196,7 +200,7 @@ TEST_F(LineLost, ReopenedOnTheClockAndPollingResumes)
     EXPECT_TRUE(reconnect.poll(3 * LineReconnect::kRetryMs));
     EXPECT_EQ(state.line.Status, LineStatus::Up);
     EXPECT_TRUE(lineStateText(state.line).empty());
-    EXPECT_TRUE(state.PortOpened);
+    EXPECT_TRUE(line->portOpened());
 
     // The marks clear unit by unit as they answer.
     for (int i = 0; i < kMonitorItemCount; ++i)
@@ -207,7 +211,7 @@ TEST_F(LineLost, ReopenedOnTheClockAndPollingResumes)
     pollPass();
     for (int u = 0; u < kUnits; ++u)
         EXPECT_FALSE(state.devices[u].CommFailed) << "unit " << u;
-    EXPECT_EQ(fake.prompter.messages.size(), 1u);
+    EXPECT_EQ(fake.prompter.notices.size(), 1u);
 
     // An up line is left alone.
     EXPECT_FALSE(reconnect.poll(10 * LineReconnect::kRetryMs));
@@ -269,7 +273,8 @@ TEST_F(LineLost, UnitsNeverReadShowNoValuesUntilTheyAnswer)
 {
     ProgramState s;
     s.conditions.UnitCount = 2;
-    markLineDown(s, LineStatus::NotOpened, "No such file or directory");
+    LineOwner owner(s);
+    owner.lineDown(LineStatus::NotOpened, "No such file or directory");
     const MonitorTexts blank = monitorTexts(s, 0);
     EXPECT_TRUE(s.devices[0].CommFailed);
     EXPECT_EQ(blank.pv, "");
@@ -279,7 +284,7 @@ TEST_F(LineLost, UnitsNeverReadShowNoValuesUntilTheyAnswer)
 
     pollPass(); // the fixture's chain, to show a read unit's texts come back
     state.devices[0].NeverRead = true;
-    markLineUp(state);
+    line->lineUp();
     commands.readMonitorItem(0, 0);
     EXPECT_FALSE(state.devices[0].NeverRead);
     EXPECT_EQ(monitorTexts(state, 0).modeLabel, "FIX MODE");
@@ -293,7 +298,7 @@ TEST_F(LineLost, AReceiveCutShortByTheLostLineAddsNoMessageOfItsOwn)
         return chain.reply(r);
     };
     EXPECT_EQ(commands.EnsureUnitSettings(1), ReceiveResult::Failed);
-    EXPECT_EQ(fake.prompter.messageTexts(), std::vector<std::string>{lineLostMessage(state)});
+    EXPECT_EQ(fake.prompter.noticeTexts(), std::vector<std::string>{lineLostMessage(state)});
     EXPECT_EQ(link.sent.size(), 6u);
     EXPECT_EQ(state.settings.UnitsReadMask, 0u);
 }

@@ -105,7 +105,7 @@ inline std::vector<int64_t> dumpStore(const SettingStore& store)
         const auto unit = dumpUnit(u);
         out.insert(out.end(), unit.begin(), unit.end());
     }
-    out.insert(out.end(), {store.FileLoaded, store.UnitsReadMask, store.UnitsVisitedMask, store.ReceiveInProgress});
+    out.insert(out.end(), {store.FileLoaded, store.UnitsReadMask, store.UnitsVisitedMask});
     return out;
 }
 

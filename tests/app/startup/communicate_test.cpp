@@ -26,19 +26,35 @@ public:
     }
 };
 
+// The start window's bar, as the start-up read's progress reaches it.
+struct StartupBar final : LineEvents {
+    explicit StartupBar(Bar& bar) : bar(bar) {}
+    Bar& bar;
+    void jobProgress(const LineJob& job, int value, int maximum, const std::string& text) override
+    {
+        if (job.kind != PendingJobValue::StartupRead)
+            return;
+        bar.setMaximum(maximum);
+        bar.setValue(value);
+        bar.setText(text);
+    }
+};
+
 struct Connection {
     TempFolder folder{"connect"};
     ProgramState state;
     FakeHost fake;
     Bar bar;
+    StartupBar startupBar{bar};
     StdCommClient comm;
-    DeviceCommands commands{state, comm, fake.host};
+    FakeLineOwner line{state, fake};
+    DeviceCommands commands{state, line, comm, fake.host};
     Connection(int units, int readSettings)
     {
         comm.setLinePaced(false); // the simulator writes each reply at once
         state.conditions.UnitCount = static_cast<int16_t>(units);
         state.conditions.ReadSettingsIndex = static_cast<int16_t>(readSettings);
-        fake.host.startupProgress = &bar;
+        line->listen(startupBar);
     }
 };
 
@@ -50,32 +66,40 @@ TEST(ConnectAtStartup, ReadsTheMonitorAndUnitZerosSettings)
     SimProcess sim({"--units", "2"});
     c.folder.linkPort(1, sim.path());
     c.state.names[1].unit = "Kiln";
-    ConnectAtStartup(c.state, c.comm, c.commands, c.fake.host);
-    EXPECT_TRUE(c.state.PortOpened);
+    ConnectAtStartup(c.state, c.comm, c.commands, c.fake.prompter);
+    EXPECT_TRUE(c.line->portOpened());
     EXPECT_TRUE(c.state.StartupReadDone);
-    EXPECT_EQ(c.state.CommMode, CommModeValue::NotConnected);
+    EXPECT_EQ(c.line->mode(), CommModeValue::NotConnected);
     EXPECT_EQ(c.bar.max, 2 * 11 + 1933);
     EXPECT_EQ(c.bar.val, c.bar.max);
     EXPECT_EQ(c.state.settings.UnitsVisitedMask, 1u);
     EXPECT_EQ(c.state.settings.UnitsReadMask, 1u);
     EXPECT_TRUE(c.fake.prompter.messages.empty());
+    EXPECT_TRUE(c.fake.prompter.notices.empty());
     // Unit 0's defaults came back from the unit: P of block 0 is 2.5 %.
     EXPECT_EQ(c.state.settings.unit[0].block[0].P, 25);
-    // Unit 0 answers the first request; then the monitor of both units and unit 0's settings.
+    // The monitor of both units, then unit 0's settings: no request before them.
     const auto log = sim.logEntries();
-    ASSERT_EQ(log.size(), 1u + 22u + 1843u);
-    EXPECT_EQ(log[1].item, log[0].item);
-    EXPECT_EQ(log[22].unit, 1);
-    EXPECT_EQ(log[23].item, "1000");
+    ASSERT_EQ(log.size(), 22u + 1843u);
+    for (size_t i = 0; i < 22; ++i) {
+        EXPECT_EQ(log[i].unit, static_cast<int>(i / 11)) << i;
+        EXPECT_EQ(log[i].item, hex4(kMonitorItems[i % 11])) << i;
+    }
+    EXPECT_EQ(log[22].item, "1000");
     EXPECT_EQ(log.back().item, "001F");
     // The bar says which unit and which part it is at.
     EXPECT_EQ(c.bar.texts,
-              (std::vector<std::string>{
-                  "Asking the first units", "Reading unit 0: monitor values", "Reading unit 1 (Kiln): monitor values",
-                  "Reading unit 0: patterns", "Reading unit 0: PID, alarm and output blocks",
-                  "Reading unit 0: other parameters", "Reading unit 0: fixed-value settings", ""}));
-    startMonitoring(c.state, c.comm);
-    EXPECT_EQ(c.state.CommMode, CommModeValue::Monitoring);
+              (std::vector<std::string>{"", "Reading unit 0: monitor values", "Reading unit 1 (Kiln): monitor values",
+                                        "Reading unit 0: patterns", "Reading unit 0: PID, alarm and output blocks",
+                                        "Reading unit 0: other parameters", "Reading unit 0: fixed-value settings",
+                                        ""}));
+    // The read was the owner's job from start to end.
+    ASSERT_EQ(c.line.events.jobsEnded.size(), 1u);
+    EXPECT_EQ(c.line.events.jobsEnded[0].job.kind, PendingJobValue::StartupRead);
+    EXPECT_EQ(c.line.events.jobsEnded[0].received.acknowledged, 1843);
+    EXPECT_EQ(c.line->heldJob(), nullptr);
+    startMonitoring(c.line, c.comm);
+    EXPECT_EQ(c.line->mode(), CommModeValue::Monitoring);
     EXPECT_TRUE(c.comm.eventsCheck());
 }
 
@@ -84,8 +108,8 @@ TEST(ConnectAtStartup, WithoutReadingNoUnitIsReceivedLater)
     Connection c(3, 1);
     SimProcess sim({"--units", "3"});
     c.folder.linkPort(1, sim.path());
-    ConnectAtStartup(c.state, c.comm, c.commands, c.fake.host);
-    EXPECT_TRUE(c.state.PortOpened);
+    ConnectAtStartup(c.state, c.comm, c.commands, c.fake.prompter);
+    EXPECT_TRUE(c.line->portOpened());
     EXPECT_FALSE(c.state.StartupReadDone);
     EXPECT_EQ(c.state.settings.UnitsVisitedMask, 0xFFFFFFFFu);
     EXPECT_EQ(c.fake.monitorRedraws, 1);
@@ -98,8 +122,8 @@ TEST(ConnectAtStartup, AMissingPortIsReportedAndNothingIsSent)
 {
     Connection c(1, 0);
     c.folder.linkPort(1, c.folder.path() / "nothing-here");
-    ConnectAtStartup(c.state, c.comm, c.commands, c.fake.host);
-    EXPECT_FALSE(c.state.PortOpened);
+    ConnectAtStartup(c.state, c.comm, c.commands, c.fake.prompter);
+    EXPECT_FALSE(c.line->portOpened());
     ASSERT_EQ(c.fake.prompter.messages.size(), 1u);
     const std::string said = c.fake.prompter.messageTexts()[0];
     EXPECT_EQ(said.rfind(kConnectionFailedMessage, 0), 0u) << said;
@@ -121,15 +145,20 @@ TEST(ConnectAtStartup, ASilentUnitZeroIsGivenUpEarly)
     SimProcess sim({"--units", "2", "--silent", "0"});
     c.folder.linkPort(1, sim.path());
     c.state.names[0].unit = "Furnace A";
-    ConnectAtStartup(c.state, c.comm, c.commands, c.fake.host);
-    EXPECT_TRUE(c.state.PortOpened);
+    ConnectAtStartup(c.state, c.comm, c.commands, c.fake.prompter);
+    EXPECT_TRUE(c.line->portOpened());
     EXPECT_EQ(c.state.settings.UnitsVisitedMask, 0u);
     EXPECT_EQ(c.state.settings.UnitsReadMask, 0u);
     EXPECT_EQ(c.state.devices[0].CommFailed, 1);
     EXPECT_EQ(c.state.devices[1].CommFailed, 0);
-    EXPECT_EQ(c.fake.prompter.messageTexts(),
+    EXPECT_EQ(c.fake.prompter.noticeTexts(),
               std::vector<std::string>{
                   "The setting values of Furnace A could not be received. The values shown are not the unit's."});
+    // Nothing had answered when unit 0's first item did not: its other items are passed over.
+    size_t unitZeroMonitor = 0;
+    for (const auto& e : sim.logEntries())
+        unitZeroMonitor += e.unit == 0 && e.item[0] == '0';
+    EXPECT_EQ(unitZeroMonitor, 2u);
     // Each request to the silent unit is tried twice.
     std::vector<std::string> settingItems;
     for (const auto& e : sim.logEntries())
@@ -139,17 +168,17 @@ TEST(ConnectAtStartup, ASilentUnitZeroIsGivenUpEarly)
     EXPECT_EQ(c.bar.val, 2 * 11 + kSilentProbeItems);
 }
 
-// Nothing answers (wrong port or speed, units off): the read stops after one
-// request to each of the first units, says which device was opened, without
-// waiting, and every unit is marked failed.
+// Nothing answers (wrong port or speed, units off): the read stops after the
+// first request to each of the first units, says which device was opened,
+// without waiting, and every unit is marked failed.
 TEST(ConnectAtStartup, NoUnitAnsweringEndsTheReadAndSaysWhere)
 {
     Connection c(8, 0);
     SimProcess sim({"--units", "2", "--silent", "0,1"});
     c.folder.linkPort(1, sim.path());
-    ConnectAtStartup(c.state, c.comm, c.commands, c.fake.host);
+    ConnectAtStartup(c.state, c.comm, c.commands, c.fake.prompter);
 
-    EXPECT_TRUE(c.state.PortOpened);
+    EXPECT_TRUE(c.line->portOpened());
     EXPECT_FALSE(c.state.StartupReadDone);
     EXPECT_EQ(c.state.settings.UnitsVisitedMask, 0u) << "choosing a unit later reads it";
     for (int u = 0; u < 8; ++u) {
@@ -224,12 +253,13 @@ TEST(ConnectAtStartup, EndingTheProgramStopsTheReadBetweenTwoRequests)
         int yields = 0;
         c.fake.host.yield = [&] {
             if (++yields == quitAtYield)
-                c.state.QuitRequested = true;
+                c.line->requestQuit();
         };
-        ConnectAtStartup(c.state, c.comm, c.commands, c.fake.host);
+        ConnectAtStartup(c.state, c.comm, c.commands, c.fake.prompter);
         // A request follows each yield: the one that ended the program has none.
         EXPECT_EQ(sim.logLines().size(), static_cast<size_t>(quitAtYield - 1));
         EXPECT_EQ(c.state.settings.UnitsReadMask, 0u);
         EXPECT_TRUE(c.fake.prompter.messages.empty()) << "no message about an ended read";
+        EXPECT_TRUE(c.fake.prompter.notices.empty()) << "no message about an ended read";
     }
 }

@@ -41,8 +41,8 @@ protected:
     std::string linkPath() const { return (folder.path() / "ports" / "COM1").string(); }
     void connect()
     {
-        ConnectAtStartup(state, comm, commands, fake.host);
-        startMonitoring(state, comm);
+        ConnectAtStartup(state, comm, commands, fake.prompter);
+        startMonitoring(line, comm);
     }
     // Ticks until `done` or a bound that only a fault reaches.
     template <class Done> bool tickUntil(Done done, int bound = 2000)
@@ -62,9 +62,10 @@ protected:
     ProgramState state;
     FakeHost fake;
     StdCommClient comm;
-    DeviceCommands commands{state, comm, fake.host};
+    FakeLineOwner line{state, fake};
+    DeviceCommands commands{state, line, comm, fake.host};
     PollingCycle cycle{commands};
-    LineReconnect reconnect{state, fake.host, [this](std::string& reason) { return ReopenLine(state, comm, reason); }};
+    LineReconnect reconnect{line, state, [this](std::string& reason) { return ReopenLine(state, comm, reason); }};
 };
 
 } // namespace
@@ -76,8 +77,11 @@ TEST_F(LineOnSim, PollingResumesOnANewSimulatorBehindTheSameLink)
     connect();
     ASSERT_EQ(state.line.Status, LineStatus::Up);
     // Unit 0's time signal 5 shows STOP: an edge the history records.
-    queueWrite(state, 0, 0, SettingCode::TS5sel, 0, 1);
-    ASSERT_TRUE(tickUntil([&] { return state.PendingJob == PendingJobValue::None; }));
+    WriteRequest write;
+    write.Code = SettingCode::TS5sel;
+    write.Value = 1;
+    ASSERT_EQ(line->submitWrite(write), LineRefusal::None);
+    ASSERT_TRUE(tickUntil([&] { return line->pendingJob() == PendingJobValue::None; }));
     pollPasses(2);
     ASSERT_EQ(occurrences(history(), kStopOn), 1);
 
@@ -87,8 +91,8 @@ TEST_F(LineOnSim, PollingResumesOnANewSimulatorBehindTheSameLink)
     EXPECT_FALSE(state.line.Reason.empty());
     for (int u = 0; u < kUnits; ++u)
         EXPECT_TRUE(state.devices[u].CommFailed);
-    ASSERT_EQ(fake.prompter.messages.size(), 1u);
-    EXPECT_NE(fake.prompter.messages[0].text.find(lineStateText(state.line)), std::string::npos);
+    ASSERT_EQ(fake.prompter.notices.size(), 1u);
+    EXPECT_NE(fake.prompter.notices[0].text.find(lineStateText(state.line)), std::string::npos);
 
     // The link dangles: the attempt fails and the line stays down.
     reconnect.poll(0);
@@ -105,7 +109,7 @@ TEST_F(LineOnSim, PollingResumesOnANewSimulatorBehindTheSameLink)
         EXPECT_EQ(e.reply, "ACK") << e.item;
     for (int u = 0; u < kUnits; ++u)
         EXPECT_FALSE(state.devices[u].CommFailed) << "unit " << u;
-    EXPECT_EQ(fake.prompter.messages.size(), 1u);
+    EXPECT_EQ(fake.prompter.notices.size(), 1u);
 
     // The new simulator's unit 0 has its time signals as outputs again: the
     // STOP signal went off once, and nothing was written while the line was down.

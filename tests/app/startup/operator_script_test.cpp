@@ -71,13 +71,21 @@ protected:
     {
         const ParsedScript parsed = parseOperatorScript(text);
         EXPECT_EQ(parsed.error, "");
-        return OperatorScript(state, host.prompter, dialog, parsed.lines);
+        return OperatorScript(state, line, host.prompter, dialog, parsed.lines);
+    }
+    // The polling tick takes the held job and ends it.
+    void runHeldJob()
+    {
+        const LineJob job = *line->heldJob();
+        line->start(job);
+        line->finish({job, TransferResult::Done, {}, {}});
     }
 
     TempFolder folder{"operator-script"};
     ProgramState state;
     FakeHost host;
-    TransferDialog dialog{state, &host.prompter};
+    FakeLineOwner line{state, host};
+    TransferDialog dialog{state, line, &host.prompter};
 };
 
 TEST_F(OperatorScriptRun, LinesWaitForTheirMomentAndForTheQueuedWriteBeforeThem)
@@ -87,18 +95,18 @@ TEST_F(OperatorScriptRun, LinesWaitForTheirMomentAndForTheQueuedWriteBeforeThem)
     state.devices[4].Status = 0x09; // running
     OperatorScript run = script("at 10 op 3 run\nat 11 op 4 stop\n");
     run.tick(9.9);
-    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
 
     run.tick(12); // both due; the second waits for the first write to go out
-    EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
-    EXPECT_EQ(state.write.Unit, 3);
-    EXPECT_EQ(state.write.Value, 1);
+    EXPECT_EQ(line->pendingJob(), PendingJobValue::Write);
+    EXPECT_EQ(line->pendingWrite()->Unit, 3);
+    EXPECT_EQ(line->pendingWrite()->Value, 1);
     EXPECT_EQ(run.linesDone(), 1u);
 
-    state.PendingJob = PendingJobValue::None; // the polling tick wrote it
+    line->endWrite(WriteEnd::Done); // the polling tick wrote it
     run.tick(12.25);
-    EXPECT_EQ(state.write.Unit, 4);
-    EXPECT_EQ(state.write.Value, 0);
+    EXPECT_EQ(line->pendingWrite()->Unit, 4);
+    EXPECT_EQ(line->pendingWrite()->Value, 0);
     EXPECT_TRUE(run.finished());
     ASSERT_EQ(run.journal().size(), 2u);
     EXPECT_EQ(run.journal()[1], "12.2 s line 2 at 11 op 4 stop: queued");
@@ -109,26 +117,26 @@ TEST_F(OperatorScriptRun, SendAndReceiveGoThroughTheTransferDialogAndCloseItWhen
     state.conditions.UnitCount = 8;
     OperatorScript run = script("at 0 send 5\nat 0 receive 6\n");
     run.tick(0);
-    EXPECT_EQ(state.PendingJob, PendingJobValue::Send);
-    EXPECT_EQ(state.CommMode, CommModeValue::Transfer);
+    EXPECT_EQ(line->pendingJob(), PendingJobValue::Send);
+    EXPECT_EQ(line->heldJob()->unit, 5);
+    EXPECT_EQ(line->mode(), CommModeValue::Transfer);
     EXPECT_EQ(dialog.view().NameIndex, 5);
 
-    state.TransferJobRunning = true; // the polling tick took the job
-    state.PendingJob = PendingJobValue::None;
+    line->start(*line->heldJob()); // the polling tick took the job
     run.tick(1);
-    EXPECT_EQ(state.CommMode, CommModeValue::Transfer);
+    EXPECT_EQ(line->mode(), CommModeValue::Transfer);
     EXPECT_EQ(run.linesDone(), 1u);
 
-    state.TransferJobRunning = false;
-    dialog.jobEnded();
+    line->finish({*line->heldJob(), TransferResult::Done, {}, {}});
     run.tick(2); // the dialog is closed, then the receive starts
-    EXPECT_EQ(state.PendingJob, PendingJobValue::Receive);
+    EXPECT_EQ(line->pendingJob(), PendingJobValue::Receive);
+    EXPECT_EQ(line->heldJob()->unit, 6);
     EXPECT_EQ(dialog.view().NameIndex, 6);
     EXPECT_FALSE(run.finished());
 
-    state.PendingJob = PendingJobValue::None;
+    runHeldJob();
     run.tick(3);
-    EXPECT_EQ(state.CommMode, CommModeValue::Monitoring);
+    EXPECT_EQ(line->mode(), CommModeValue::Monitoring);
     EXPECT_FALSE(dialog.view().Visible);
     EXPECT_TRUE(run.finished());
 }

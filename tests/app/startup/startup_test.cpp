@@ -35,9 +35,7 @@ protected:
             // The dialog comes before the setting defaults are filled.
             events.push_back(state.settings.unit[0].fixed.FP == 0 ? "dialog" : "dialog after Datainitial");
         };
-        state.QuitRequested = true;
         state.history.HistoryRow = 50;
-        state.CommMode = CommModeValue::Monitoring;
     }
     StartupOutcome run(const std::string& programFolder)
     {
@@ -71,8 +69,6 @@ TEST_F(StartupTest, EmptyFolderGetsFoldersFilesAndDefaults)
     EXPECT_EQ(events, (std::vector<std::string>{"Opuning", "dialog", "default message"}));
 
     EXPECT_TRUE(sameConditions(state.conditions, CommConditions{}));
-    EXPECT_EQ(state.CommMode, CommModeValue::NotConnected);
-    EXPECT_EQ(state.QuitRequested, false);
     EXPECT_EQ(state.history.HistoryRow, 1);
     EXPECT_EQ(state.settings.unit[0].fixed.FP, 25);
     EXPECT_EQ(state.log.LogInterval, 1);
@@ -186,7 +182,6 @@ TEST_F(StartupTest, UnusableHistoryFolderIsToldAndTheConditionsAreKept)
     EXPECT_TRUE(fs::is_directory(folder.path() / "Logging"));
     EXPECT_TRUE(fs::is_directory(folder.path() / "Setdata"));
     EXPECT_EQ(outcome.chartLoad, ChartLoadResult::Created);
-    EXPECT_EQ(state.CommMode, CommModeValue::NotConnected);
     EXPECT_EQ(state.settings.unit[0].fixed.FP, 25);
 }
 
@@ -218,7 +213,6 @@ TEST_F(StartupTest, MissingProgramFolderStillStartsWithDefaults)
     EXPECT_GE(outcome.defaultConditionsApplied, 1);
     EXPECT_TRUE(outcome.unitTypeDialogNeeded);
     EXPECT_EQ(state.conditions.UnitCount, 1);
-    EXPECT_EQ(state.CommMode, CommModeValue::NotConnected);
 }
 
 } // namespace
