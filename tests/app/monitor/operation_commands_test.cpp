@@ -38,19 +38,24 @@ TEST(OperationCommands, ValueFollowsTheStatusWord)
         SCOPED_TRACE(c.name);
         ProgramState state;
         FakeHost host;
+        LineOwner line(state);
         state.devices[6].Status = c.status;
         // An older request for another unit: replaced by a press, kept by a refusal.
-        queueWrite(state, 2, 0, SettingCode::Hold, 0, 1);
-        EXPECT_EQ(requestOperation(state, host.prompter, 6, c.op), c.queued);
-        EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
+        WriteRequest earlier;
+        earlier.Unit = 2;
+        earlier.Code = SettingCode::Hold;
+        earlier.Value = 1;
+        ASSERT_EQ(line.submitWrite(earlier), LineRefusal::None);
+        EXPECT_EQ(requestOperation(state, line, host.prompter, 6, c.op), c.queued);
+        EXPECT_EQ(line.pendingJob(), PendingJobValue::Write);
         if (c.queued) {
-            EXPECT_EQ(state.write.Unit, 6);
-            EXPECT_EQ(state.write.Code, c.code);
-            EXPECT_EQ(state.write.Value, c.value);
+            EXPECT_EQ(line.pendingWrite()->Unit, 6);
+            EXPECT_EQ(line.pendingWrite()->Code, c.code);
+            EXPECT_EQ(line.pendingWrite()->Value, c.value);
             EXPECT_TRUE(host.prompter.messages.empty());
         } else {
-            EXPECT_EQ(state.write.Unit, 2);
-            EXPECT_EQ(state.write.Code, SettingCode::Hold);
+            EXPECT_EQ(line.pendingWrite()->Unit, 2);
+            EXPECT_EQ(line.pendingWrite()->Code, SettingCode::Hold);
             ASSERT_EQ(host.prompter.messageTexts().size(), 1u);
             EXPECT_EQ(host.prompter.messageTexts()[0], kOperationRefused);
         }
@@ -61,25 +66,27 @@ TEST(OperationCommands, ASecondPressBeforeTheTickReplacesTheFirst)
 {
     ProgramState state;
     FakeHost host;
-    requestOperation(state, host.prompter, 2, Operation::Run);
-    requestOperation(state, host.prompter, 5, Operation::Stop);
-    EXPECT_EQ(state.write.Unit, 5);
-    EXPECT_EQ(state.write.Value, 0);
+    LineOwner line(state);
+    requestOperation(state, line, host.prompter, 2, Operation::Run);
+    requestOperation(state, line, host.prompter, 5, Operation::Stop);
+    EXPECT_EQ(line.pendingWrite()->Unit, 5);
+    EXPECT_EQ(line.pendingWrite()->Value, 0);
 }
 
 TEST(OperationCommands, ManualValueAndPatternChoice)
 {
     ProgramState state;
     FakeHost host;
+    LineOwner line(state);
     state.devices[1].Status = 0x00; // automatic
-    EXPECT_FALSE(manualValueChanged(state, host.prompter, 1, 300));
-    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+    EXPECT_FALSE(manualValueChanged(state, line, host.prompter, 1, 300));
+    EXPECT_EQ(line.pendingJob(), PendingJobValue::None);
     EXPECT_TRUE(state.devices[1].ManualMVSync);
     EXPECT_TRUE(host.prompter.messages.empty()); // ignored silently
     state.devices[1].Status = 0x02;              // manual
-    EXPECT_TRUE(manualValueChanged(state, host.prompter, 1, 300));
-    EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
-    EXPECT_EQ(state.write.Code, 103);
+    EXPECT_TRUE(manualValueChanged(state, line, host.prompter, 1, 300));
+    EXPECT_EQ(line.pendingJob(), PendingJobValue::Write);
+    EXPECT_EQ(line.pendingWrite()->Code, 103);
     EXPECT_EQ(state.devices[1].ManualMV, 300);
     EXPECT_FALSE(state.devices[1].ManualMVSync);
 
@@ -102,25 +109,27 @@ TEST(OperationCommands, RefusedWhileATransferRunsOrWaits)
         PendingJobValue pending;
         bool running;
     } jobs[] = {
-        {"send queued", PendingJobValue::Send, false}, {"receive queued", PendingJobValue::Receive, false},
-        {"copy queued", PendingJobValue::Copy, false}, {"stop queued", PendingJobValue::Stop, false},
-        {"copy running", PendingJobValue::None, true},
+        {"send queued", PendingJobValue::Send, false},      {"receive queued", PendingJobValue::Receive, false},
+        {"copy queued", PendingJobValue::Copy, false},      {"copy running", PendingJobValue::Copy, true},
+        {"settings read running", PendingJobValue::SettingsRead, true},
     };
     for (const Job& j : jobs) {
         SCOPED_TRACE(j.name);
         ProgramState state;
         FakeHost host;
-        state.CommMode = CommModeValue::Transfer;
-        state.PendingJob = j.pending;
-        state.TransferJobRunning = j.running;
+        LineOwner line(state);
+        line.setMode(CommModeValue::Transfer);
+        ASSERT_NE(line.submit(j.pending, 9, 10), 0u);
+        if (j.running)
+            line.start(*line.heldJob());
         state.devices[3].Status = 0x02; // manual output
         state.devices[3].ManualMV = 120;
-        state.write.Unit = 9; // the job's own bookkeeping stays as it was
 
-        EXPECT_FALSE(requestOperation(state, host.prompter, 3, Operation::RunStop));
-        EXPECT_FALSE(manualValueChanged(state, host.prompter, 3, 300));
-        EXPECT_EQ(state.PendingJob, j.pending);
-        EXPECT_EQ(state.write.Unit, 9);
+        EXPECT_FALSE(requestOperation(state, line, host.prompter, 3, Operation::RunStop));
+        EXPECT_FALSE(manualValueChanged(state, line, host.prompter, 3, 300));
+        EXPECT_EQ(line.pendingJob(), j.pending);
+        EXPECT_EQ(line.heldJob()->unit, 9); // the job's own units stay as they were
+        EXPECT_EQ(line.pendingWrite(), nullptr);
         EXPECT_EQ(state.devices[3].ManualMV, 120);
         EXPECT_TRUE(state.devices[3].ManualMVSync);
         EXPECT_EQ(host.prompter.messageTexts(),

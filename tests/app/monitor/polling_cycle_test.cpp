@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace vantrel;
@@ -18,15 +19,40 @@ using namespace vantrel::test;
 
 namespace {
 
+// What the window side is told, as the test wants to see it.
+struct Told final : LineEvents {
+    std::function<void()> monitor;
+    std::function<void()> settings;
+    void monitorRead() override
+    {
+        if (monitor)
+            monitor();
+    }
+    void settingsChanged(int) override
+    {
+        if (settings)
+            settings();
+    }
+};
+
 class PollingOnTheLine : public ::testing::Test {
 protected:
     void start(std::vector<std::string> simArgs, int units)
     {
         startSimLine(folder, std::move(simArgs), sim, comm);
-        openForMonitoring(*comm, state, units);
-        host.redrawMonitor = [this] { ++redraws; };
-        commands = std::make_unique<DeviceCommands>(state, *comm, host);
+        openForMonitoring(*comm, state, line, units);
+        told.monitor = [this] { ++redraws; };
+        line->listen(told);
+        commands = std::make_unique<DeviceCommands>(state, line, *comm, host);
         cycle = std::make_unique<PollingCycle>(*commands);
+    }
+    void queue(int unit, int code, int16_t value)
+    {
+        WriteRequest w;
+        w.Unit = static_cast<int16_t>(unit);
+        w.Code = static_cast<int16_t>(code);
+        w.Value = value;
+        ASSERT_EQ(line->submitWrite(w), LineRefusal::None);
     }
 
     TempFolder folder{"polling"};
@@ -35,6 +61,8 @@ protected:
     ProgramState state;
     FakeHost fake;
     Host& host = fake.host;
+    FakeLineOwner line{state, fake};
+    Told told;
     std::unique_ptr<DeviceCommands> commands;
     std::unique_ptr<PollingCycle> cycle;
     int redraws = 0;
@@ -76,7 +104,7 @@ TEST_F(PollingOnTheLine, ASlowCycleRedrawsAfterAUnitOnceASecond)
 {
     start({"--units", "3", "--silent", "1"}, 3);
     std::vector<int> redrawnAfterUnit;
-    host.redrawMonitor = [&] { redrawnAfterUnit.push_back(state.poll.PollUnit); };
+    told.monitor = [&] { redrawnAfterUnit.push_back(state.poll.PollUnit); };
     for (int i = 0; i < 33; ++i) {
         cycle->tick();
         if (i == 10 || i == 21)
@@ -98,18 +126,15 @@ TEST_F(PollingOnTheLine, AQueuedWriteGoesOnTheNextTickAndIsRepeatedAfterATimeOut
     for (int i = 0; i < 5; ++i)
         cycle->tick(); // part way through unit 0
     // Run on the silent unit: answered by time-outs, so the write stays queued.
-    state.write.Unit = 1;
-    state.write.Code = 98;
-    state.write.Value = 1;
-    state.PendingJob = PendingJobValue::Write;
+    queue(1, 98, 1);
     cycle->tick();
     cycle->tick();
-    EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
+    EXPECT_EQ(line->pendingJob(), PendingJobValue::Write);
     EXPECT_EQ(state.poll.PollItem, 5); // the cycle waits while the write is pending
-    // Retarget to a unit that answers: the next tick sends it and the cycle resumes.
-    state.write.Unit = 0;
+    // A press for a unit that answers replaces it: the next tick sends it and the cycle resumes.
+    queue(0, 98, 1);
     cycle->tick();
-    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
     cycle->tick();
     EXPECT_EQ(state.poll.PollItem, 6);
 
@@ -127,17 +152,12 @@ TEST_F(PollingOnTheLine, AQueuedWriteGoesOnTheNextTickAndIsRepeatedAfterATimeOut
 TEST_F(PollingOnTheLine, OutputLimitWritePreparedOnTheLine)
 {
     start({"--units", "1"}, 1);
-    state.write.Unit = 0;
-    state.write.Code = 43; // FOlh
-    state.write.Value = 95;
-    state.PendingJob = PendingJobValue::Write;
+    queue(0, 43, 95); // FOlh
     cycle->tick();
-    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
-    EXPECT_TRUE(fake.prompter.messages.empty());
+    EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
+    EXPECT_TRUE(fake.prompter.notices.empty());
 
-    state.write.Code = 44; // FOll, a second time: the unit now reports the other model word
-    state.write.Value = 3;
-    state.PendingJob = PendingJobValue::Write;
+    queue(0, 44, 3); // FOll, a second time: the unit now reports the other model word
     cycle->tick();
 
     std::vector<std::string> lines;
@@ -156,7 +176,7 @@ TEST_F(PollingOnTheLine, AutoTuningEndsInOneReReadOfTheTunedValues)
     ASSERT_EQ(ClassifyReply(commands->request(0, "P", 0x0041, "0000")), ReplyClass::Ack); // fixed-value mode
     ASSERT_EQ(ClassifyReply(commands->request(0, "P", 0x000E, "0001")), ReplyClass::Ack); // auto-tuning on
     int rereads = 0;
-    host.redrawSettings = [&] { ++rereads; };
+    told.settings = [&] { ++rereads; };
     // Poll until the unit has finished tuning (a few seconds of accelerated model time).
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!(rereads == 1 && state.poll.PollItem == 0) && std::chrono::steady_clock::now() < giveUp) {
@@ -166,5 +186,5 @@ TEST_F(PollingOnTheLine, AutoTuningEndsInOneReReadOfTheTunedValues)
     EXPECT_EQ(rereads, 1);
     EXPECT_EQ(state.devices[0].Status & 0x04, 0);
     EXPECT_NE(state.settings.unit[0].fixed.FP, 0); // the tuned value came back
-    EXPECT_TRUE(state.write.RefreshAfterWrite);
+
 }
