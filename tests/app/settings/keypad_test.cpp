@@ -49,7 +49,8 @@ protected:
 
     ProgramState state;
     test::FakeHost host;
-    Keypad keypad{state, host.prompter};
+    LineOwner line{state};
+    Keypad keypad{state, line, host.prompter};
 };
 
 TEST_F(KeypadTest, DigitsShiftInFromTheRight)
@@ -90,9 +91,9 @@ TEST_F(KeypadTest, TwoDecimalsEntryStoresTheRawValue)
     EXPECT_EQ(out.caption, "0.50");
     EXPECT_TRUE(out.redrawProfile);
     EXPECT_EQ(unit().pattern[kPattern].step[4].StepSV, 50);
-    EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
+    EXPECT_EQ(line.pendingJob(), PendingJobValue::Write);
     EXPECT_EQ(state.edit.EditUnit, kUnit);
-    EXPECT_EQ(state.write.Value, 50);
+    EXPECT_EQ(line.pendingWrite()->Value, 50);
     EXPECT_EQ(queuedItem(), 0x1000 + kPattern * 0x100 + 4 * 0x10);
     EXPECT_TRUE(keypad.texts().lblInput.empty());
     EXPECT_TRUE(keypad.texts().txtNewSet.empty());
@@ -233,13 +234,13 @@ TEST_F(KeypadTest, TimePartsCombineWithTheShownOtherPart)
     };
     for (const Case& c : cases) {
         unit().pattern[kPattern].step[6].Tm = static_cast<int16_t>(c.stored);
-        state.PendingJob = PendingJobValue::None;
+        line.endWrite(WriteEnd::Done);
         ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::Tm, 6, c.part));
         keys(c.typed);
         const KeypadOutcome out = keypad.pressOK();
         EXPECT_EQ(out.result, KeypadResult::WriteQueued) << c.stored << " " << c.typed;
         EXPECT_EQ(unit().pattern[kPattern].step[6].Tm, c.expected) << c.stored << " " << c.typed;
-        EXPECT_EQ(state.write.Value, c.expected);
+        EXPECT_EQ(line.pendingWrite()->Value, c.expected);
         EXPECT_EQ(out.caption, c.typed);
         EXPECT_EQ(out.control, c.part == 0 ? "lblTmH(6)" : "lblTmM(6)");
     }
@@ -256,15 +257,20 @@ TEST_F(KeypadTest, TimePartsAreBoundedPerPart)
     keys("100");
     EXPECT_EQ(keypad.pressOK().result, KeypadResult::RefusedOutOfRange);
     EXPECT_EQ(unit().tsblock[15].Tson, 0);
-    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(line.pendingJob(), PendingJobValue::None);
 }
 
 TEST_F(KeypadTest, EqualValueIsNotWrittenAgain)
 {
     unit().block[2].I = 200;
     // Another item's write is still waiting in the one-slot queue.
-    queueWrite(state, kUnit, 9, SettingCode::Rep, 0, 77);
-    const WriteRequest before = state.write;
+    WriteRequest waiting;
+    waiting.Unit = kUnit;
+    waiting.Pattern = 9;
+    waiting.Code = SettingCode::Rep;
+    waiting.Value = 77;
+    ASSERT_EQ(line.submitWrite(waiting), LineRefusal::None);
+    const WriteRequest before = *line.pendingWrite();
 
     ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::I, 2, 0));
     keys("200");
@@ -275,10 +281,10 @@ TEST_F(KeypadTest, EqualValueIsNotWrittenAgain)
     EXPECT_EQ(out.control, "lblI(2)");
     EXPECT_TRUE(messages().empty());
     // The waiting write is left exactly as it was.
-    EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
-    EXPECT_EQ(state.write.Code, before.Code);
-    EXPECT_EQ(state.write.Pattern, before.Pattern);
-    EXPECT_EQ(state.write.Value, before.Value);
+    EXPECT_EQ(line.pendingJob(), PendingJobValue::Write);
+    EXPECT_EQ(line.pendingWrite()->Code, before.Code);
+    EXPECT_EQ(line.pendingWrite()->Pattern, before.Pattern);
+    EXPECT_EQ(line.pendingWrite()->Value, before.Value);
 }
 
 TEST_F(KeypadTest, CrossingAPartnerLimitIsRefused)
@@ -312,7 +318,7 @@ TEST_F(KeypadTest, CrossingAPartnerLimitIsRefused)
         EXPECT_FALSE(out.closed);
         EXPECT_TRUE(keypad.isOpen());
         EXPECT_TRUE(keypad.texts().lblInput.empty());
-        EXPECT_EQ(state.PendingJob, PendingJobValue::None) << c.code;
+        EXPECT_EQ(line.pendingJob(), PendingJobValue::None) << c.code;
         keypad.cancel();
     }
     EXPECT_EQ(unit().block[5].Olh, 80);
@@ -360,7 +366,7 @@ TEST_F(KeypadTest, AutoTuningRefusesAndCloses)
     EXPECT_FALSE(keypad.isOpen());
     EXPECT_EQ(messages(), std::vector<std::string>{"Unsetting:During auto- tuning. It ends setting operation."});
     EXPECT_EQ(other().Cyc, 30);
-    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(line.pendingJob(), PendingJobValue::None);
 }
 
 // An entry accepted while a transfer job runs or waits would take the job's
@@ -383,8 +389,8 @@ TEST_F(KeypadTest, RefusedWhileATransferRunsAndAcceptedOnceItEnded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host.prompter.messages.clear();
-        state.PendingJob = PendingJobValue::Receive;
-        state.TransferJobRunning = true;
+        ASSERT_NE(line.submit(PendingJobValue::Receive, kUnit), 0u);
+        line.start(*line.heldJob());
         ASSERT_TRUE(c.open(keypad));
         keys(c.typed);
         const KeypadOutcome refused = keypad.pressOK();
@@ -394,15 +400,14 @@ TEST_F(KeypadTest, RefusedWhileATransferRunsAndAcceptedOnceItEnded)
         EXPECT_EQ(messages(), std::vector<std::string>{kTransferRunningMessage});
         EXPECT_EQ(c.stored(state), 0);
         EXPECT_TRUE(state.devices[kUnit].ManualMVSync);
-        EXPECT_EQ(state.PendingJob, PendingJobValue::Receive);
+        EXPECT_EQ(line.pendingJob(), PendingJobValue::Receive);
 
-        state.PendingJob = PendingJobValue::None;
-        state.TransferJobRunning = false;
+        line.finish({*line.heldJob(), TransferResult::Done, {}, {}});
         EXPECT_EQ(keypad.pressOK().result, KeypadResult::WriteQueued);
         EXPECT_EQ(c.stored(state), std::stoi(c.typed));
-        EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
-        EXPECT_EQ(state.write.Value, std::stoi(c.typed));
-        state.PendingJob = PendingJobValue::None;
+        EXPECT_EQ(line.pendingJob(), PendingJobValue::Write);
+        EXPECT_EQ(line.pendingWrite()->Value, std::stoi(c.typed));
+        line.endWrite(WriteEnd::Done);
         state.devices[kUnit].ManualMVSync = true;
     }
 }
@@ -444,26 +449,26 @@ TEST_F(KeypadTest, ScalingLimitsPullTheMainSettingLimitsAlong)
     EXPECT_EQ(keypad.pressOK().result, KeypadResult::WriteQueued);
     EXPECT_EQ(other().Stlh, 5000);
     EXPECT_EQ(other().Sh, 5000);
-    EXPECT_TRUE(state.write.RefreshAfterWrite);
-    EXPECT_EQ(state.write.Value, 5000);
+    EXPECT_TRUE(line.pendingWrite()->RefreshAfterWrite);
+    EXPECT_EQ(line.pendingWrite()->Value, 5000);
     EXPECT_EQ(queuedItem(), 0x002C);
 
-    state.write.RefreshAfterWrite = false;
+    line.endWrite(WriteEnd::Done);
     ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::Stll, 0, 0));
     keys("100");
     keypad.pressSign();
     EXPECT_EQ(keypad.pressOK().result, KeypadResult::WriteQueued);
     EXPECT_EQ(other().Stll, -100);
     EXPECT_EQ(other().Sl, -100);
-    EXPECT_TRUE(state.write.RefreshAfterWrite);
+    EXPECT_TRUE(line.pendingWrite()->RefreshAfterWrite);
 
     // Widening the scale leaves the main setting limits alone.
-    state.write.RefreshAfterWrite = false;
+    line.endWrite(WriteEnd::Done);
     ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::Stlh, 0, 0));
     keys("6000");
     EXPECT_EQ(keypad.pressOK().result, KeypadResult::WriteQueued);
     EXPECT_EQ(other().Sh, 5000);
-    EXPECT_FALSE(state.write.RefreshAfterWrite);
+    EXPECT_FALSE(line.pendingWrite()->RefreshAfterWrite);
 }
 
 TEST_F(KeypadTest, RunPatternFromTheMainWindow)
@@ -479,10 +484,10 @@ TEST_F(KeypadTest, RunPatternFromTheMainWindow)
     const KeypadOutcome out = keypad.pressOK();
     EXPECT_EQ(out.result, KeypadResult::WriteQueued);
     EXPECT_TRUE(out.control.empty());
-    EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
+    EXPECT_EQ(line.pendingJob(), PendingJobValue::Write);
     EXPECT_EQ(state.edit.EditUnit, 7);
     EXPECT_EQ(state.edit.EditCode, SettingCode::RunPatternSelect);
-    EXPECT_EQ(state.write.Value, 4);
+    EXPECT_EQ(line.pendingWrite()->Value, 4);
     EXPECT_EQ(queuedItem(), 0x003F);
 }
 
@@ -501,7 +506,7 @@ TEST_F(KeypadTest, ManualOutputIsCheckedInTenthsOfAPercent)
     EXPECT_EQ(keypad.texts().txtNewSet, "50.0");
     EXPECT_EQ(keypad.pressOK().result, KeypadResult::WriteQueued);
     EXPECT_EQ(state.edit.EditCode, SettingCode::ManualOutput);
-    EXPECT_EQ(state.write.Value, 500);
+    EXPECT_EQ(line.pendingWrite()->Value, 500);
     EXPECT_EQ(state.devices[9].ManualMV, 500);
     EXPECT_FALSE(state.devices[9].ManualMVSync);
     EXPECT_EQ(queuedItem(), 0x000C);

@@ -70,6 +70,7 @@ protected:
 
     static constexpr int kUnit = 4;
     ProgramState state;
+    LineOwner line{state};
     test::FakeHost host;
     ProfileGeometry geometry{4800, 1000, 15};
 };
@@ -140,7 +141,13 @@ TEST_F(DisplayTest, OutOfRangeValuesShowClampedOnceAndStayStored)
 
 TEST_F(DisplayTest, RedrawLeavesAWaitingWriteAlone)
 {
-    queueWrite(state, kUnit, 1, SettingCode::Olh, 6, 90);
+    WriteRequest waiting;
+    waiting.Unit = kUnit;
+    waiting.Pattern = 1;
+    waiting.Code = SettingCode::Olh;
+    waiting.Index = 6;
+    waiting.Value = 90;
+    ASSERT_EQ(line.submitWrite(waiting), LineRefusal::None);
     state.edit.EditUnit = kUnit;
     state.edit.EditPattern = 1;
     state.edit.EditCode = SettingCode::Olh;
@@ -151,11 +158,11 @@ TEST_F(DisplayTest, RedrawLeavesAWaitingWriteAlone)
     EXPECT_EQ(state.edit.EditCode, SettingCode::Olh);
     EXPECT_EQ(state.edit.EditIndex, 6);
     EXPECT_EQ(state.edit.EditDecimals, 0);
-    EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
-    EXPECT_EQ(state.write.Unit, kUnit);
-    EXPECT_EQ(state.write.Code, SettingCode::Olh);
-    EXPECT_EQ(state.write.Index, 6);
-    EXPECT_EQ(state.write.Value, 90);
+    EXPECT_EQ(line.pendingJob(), PendingJobValue::Write);
+    EXPECT_EQ(line.pendingWrite()->Unit, kUnit);
+    EXPECT_EQ(line.pendingWrite()->Code, SettingCode::Olh);
+    EXPECT_EQ(line.pendingWrite()->Index, 6);
+    EXPECT_EQ(line.pendingWrite()->Value, 90);
 }
 
 TEST_F(DisplayTest, SelectionSetsTheEditedUnitAndPattern)
@@ -283,7 +290,8 @@ TEST_F(VisibilityTest, AlarmThreeFollowsItsDropDownAtOnce)
     state.settings.unit[kUnit].other.Al3f = 0;
     EXPECT_FALSE(evaluate().visible.at("lblA3"));
     test::ScriptedPrompter prompter;
-    const ChoiceChange change = ChangeChoice(state, prompter, kUnit, 0, SettingCode::Al3f, 9);
+    LineOwner line(state);
+    const ChoiceChange change = ChangeChoice(state, line, prompter, kUnit, 0, SettingCode::Al3f, 9);
     EXPECT_TRUE(change.visibilityChanged);
     EXPECT_TRUE(evaluate().visible.at("lblA3"));
     EXPECT_TRUE(evaluate().visible.at("lblA3dy"));
@@ -333,26 +341,27 @@ class ChoiceTest : public ::testing::Test {
 protected:
     int queuedItem() const { return ItemForCode(state.edit.EditCode, state.edit.EditPattern, state.edit.EditIndex); }
     ProgramState state;
+    LineOwner line{state};
     test::ScriptedPrompter prompter;
 };
 
 TEST_F(ChoiceTest, ANewIndexIsStoredAndWritten)
 {
-    const ChoiceChange change = ChangeChoice(state, prompter, 2, 0, SettingCode::Dp, 2);
+    const ChoiceChange change = ChangeChoice(state, line, prompter, 2, 0, SettingCode::Dp, 2);
     EXPECT_TRUE(change.writeQueued);
     EXPECT_TRUE(change.refreshAfterWrite);
     EXPECT_EQ(state.settings.unit[2].other.Dp, 2);
-    EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
+    EXPECT_EQ(line.pendingJob(), PendingJobValue::Write);
     EXPECT_EQ(state.edit.EditUnit, 2);
     EXPECT_EQ(state.edit.EditCode, SettingCode::Dp);
-    EXPECT_EQ(state.write.Value, 2);
-    EXPECT_TRUE(state.write.RefreshAfterWrite);
+    EXPECT_EQ(line.pendingWrite()->Value, 2);
+    EXPECT_TRUE(line.pendingWrite()->RefreshAfterWrite);
     EXPECT_EQ(queuedItem(), 0x002E);
 }
 
 TEST_F(ChoiceTest, PatternLinkGoesToTheShownPattern)
 {
-    const ChoiceChange change = ChangeChoice(state, prompter, 0, 6, SettingCode::Chain, 1);
+    const ChoiceChange change = ChangeChoice(state, line, prompter, 0, 6, SettingCode::Chain, 1);
     EXPECT_TRUE(change.writeQueued);
     EXPECT_FALSE(change.refreshAfterWrite);
     EXPECT_EQ(state.settings.unit[0].pattern[6].Chain, 1);
@@ -373,9 +382,9 @@ TEST_F(ChoiceTest, NothingHappensWithoutARealChange)
         {"no control", SettingCode::AutoTuneItem, 1},
     };
     for (const Case& c : cases) {
-        const ChoiceChange change = ChangeChoice(state, prompter, 1, 0, c.code, c.index);
+        const ChoiceChange change = ChangeChoice(state, line, prompter, 1, 0, c.code, c.index);
         EXPECT_FALSE(change.writeQueued) << c.what;
-        EXPECT_EQ(state.PendingJob, PendingJobValue::None) << c.what;
+        EXPECT_EQ(line.pendingJob(), PendingJobValue::None) << c.what;
     }
     EXPECT_EQ(state.settings.unit[1].other.Tmsel, 1);
     EXPECT_EQ(state.settings.unit[1].other.Cyc, 0);
@@ -392,27 +401,28 @@ TEST_F(ChoiceTest, RefusedWhileATransferRunsOrWaits)
     };
     const std::vector<Case> cases{
         {"send queued", PendingJobValue::Send, false}, {"receive queued", PendingJobValue::Receive, false},
-        {"copy queued", PendingJobValue::Copy, false}, {"stop queued", PendingJobValue::Stop, false},
-        {"job running", PendingJobValue::None, true},
+        {"copy queued", PendingJobValue::Copy, false}, {"copy running", PendingJobValue::Copy, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ProgramState s;
         test::ScriptedPrompter p;
         s.settings.unit[3].other.Cact = 1;
-        s.PendingJob = c.pending;
-        s.TransferJobRunning = c.jobRunning;
-        const ChoiceChange change = ChangeChoice(s, p, 3, 0, SettingCode::Cact, 2);
+        LineOwner owner(s);
+        ASSERT_NE(owner.submit(c.pending, 1, 2), 0u);
+        if (c.jobRunning)
+            owner.start(*owner.heldJob());
+        const ChoiceChange change = ChangeChoice(s, owner, p, 3, 0, SettingCode::Cact, 2);
         EXPECT_TRUE(change.refused);
         EXPECT_FALSE(change.writeQueued);
         EXPECT_EQ(change.storedIndex, 1);
         EXPECT_EQ(s.settings.unit[3].other.Cact, 1);
-        EXPECT_EQ(s.PendingJob, c.pending);
+        EXPECT_EQ(owner.pendingJob(), c.pending);
         EXPECT_EQ(p.messageTexts(), std::vector<std::string>{kTransferRunningMessage});
     }
     // With the copy dialog merely open, the change goes through.
-    state.CommMode = CommModeValue::Transfer;
-    const ChoiceChange change = ChangeChoice(state, prompter, 3, 0, SettingCode::Cact, 2);
+    line.setMode(CommModeValue::Transfer);
+    const ChoiceChange change = ChangeChoice(state, line, prompter, 3, 0, SettingCode::Cact, 2);
     EXPECT_FALSE(change.refused);
     EXPECT_TRUE(change.writeQueued);
     EXPECT_TRUE(prompter.messages.empty());
