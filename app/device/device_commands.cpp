@@ -89,7 +89,7 @@ ReceiveResult receiveResult(const ReceiveTally& tally)
 {
     if (tally.cancelled)
         return ReceiveResult::Cancelled;
-    if (tally.silent || tally.asked == 0 || tally.acknowledged != tally.asked)
+    if (tally.silent || tally.asked == 0 || tally.unanswered() != 0)
         return ReceiveResult::Failed;
     return ReceiveResult::Complete;
 }
@@ -495,6 +495,7 @@ ReceiveTally DeviceCommands::receivePasses(int unit, Passes passes, ProgressSink
             ++tally.asked;
             tally.answered += answer == ReplyClass::Ack || answer == ReplyClass::Nak;
             tally.acknowledged += answer == ReplyClass::Ack;
+            tally.refused += answer == ReplyClass::Nak;
             if (tally.answered == 0 && tally.asked >= kSilentProbeItems)
                 tally.silent = true;
         }

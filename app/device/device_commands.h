@@ -75,18 +75,23 @@ bool markLineDown(ProgramState& state, LineStatus status, const std::string& rea
 void markLineUp(ProgramState& state);
 std::string lineLostMessage(const ProgramState& state);
 
-// How far a receive got. NAK counts as an answer: the unit is there.
+// How far a receive got. A NAK is an answer: the unit is there and does not
+// have the item (an option not fitted), so its stored value stays.
 struct ReceiveTally {
     int asked = 0;
     int answered = 0;       // ACK or NAK
     int acknowledged = 0;   // ACK: the value is stored
+    int refused = 0;        // NAK: the stored value stays
     bool cancelled = false; // STOP or the wait window's Cancel between two items
     bool silent = false;    // none of the first requests answered: given up
+
+    // No reply, ESC (bad check code) or noise.
+    int unanswered() const { return asked - answered; }
 };
 
 enum class ReceiveResult : int16_t {
-    Complete,  // every request acknowledged: the store holds the unit's values
-    Failed,    // something was not received (silent unit, refused items, closed port)
+    Complete,  // every request answered: the store holds the unit's values, refused items their old ones
+    Failed,    // a request went unanswered (silent unit, bad check code, noise, closed port)
     Cancelled, // the user ended it
 };
 

@@ -297,8 +297,8 @@ bool isMonitorItem(const std::string& item)
 
 } // namespace
 
-// An on-demand receive marks its unit visited and read only when every value
-// came; a failed one is told (once, naming the unit), a cancelled one is not.
+// An on-demand receive marks its unit visited and read only when every item
+// was answered (ACK or NAK); a failed one is told (once, naming the unit), a cancelled one is not.
 // A unit that answers none of its first requests is given up at once.
 TEST(DeviceCommands, EnsureUnitSettingsMarksOnlyACompleteReceive)
 {
@@ -319,7 +319,7 @@ TEST(DeviceCommands, EnsureUnitSettingsMarksOnlyACompleteReceive)
          4},
         // A NAK is an answer: the unit is there, it only refuses the items.
         {"refuses every item", [](const SentRequest& r, int) { return nakReply(r.item); }, 0, true,
-         ReceiveResult::Failed, 1843},
+         ReceiveResult::Complete, 1843},
         // Only the first items decide that nobody is there.
         {"answers only its fourth item",
          [](const SentRequest& r, int n) { return n == 3 ? ackValue(r.item, "0001") : std::string(); }, 0, true,
