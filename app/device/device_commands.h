@@ -4,6 +4,7 @@
 
 #include "core/program_state.h"
 #include "device/comm_link.h"
+#include "device/port_device.h"
 #include "platform/host.h"
 
 #include <cstdint>
@@ -48,25 +49,6 @@ constexpr int kSilentProbeItems = 4;
 // pulled, pseudo-terminal closed); a time-out is an empty reply instead.
 constexpr int32_t kLineLostError = 30020;
 
-// The system's reason out of "<port> (<path>): <reason>"; the whole text when
-// it has another form.
-std::string lineErrorReason(const std::string& description);
-// The program's name of the configured port, "COM1".."COM8".
-std::string configuredPortName(const ProgramState& state);
-// Where that port is opened, as the library finds it: "ports/COM1" in the
-// program folder when there is one (with the device it links to:
-// "ports/COM1 -> /dev/ttyUSB0"), else "/dev/ttyS0".."/dev/ttyS7".
-std::string configuredPortPath(const ProgramState& state);
-// The path opened for that port: "ports/COM1" or "/dev/ttyS0".
-std::string configuredPortDevice(const ProgramState& state);
-// How to choose another device, while the port is the built-in default (no
-// ports/COM1 in the program folder); empty once it is mapped. A port that did
-// not open is tried again by itself, an open one only at the next start.
-std::string portMappingHint(const ProgramState& state, bool triedAgain);
-// What a look at the device tells when it cannot be opened: missing, or not
-// readable and writable by this user ("Permission denied (members of the
-// group dialout may use it)"). Empty when it looks usable.
-std::string portAccessProblem(const ProgramState& state);
 // Puts the line down: every connected unit is marked failed, no request is
 // sent until markLineUp, and a write still waiting is dropped (it would go out
 // long after the user gave it). True when the line was up before.
