@@ -26,10 +26,12 @@ bool LineReconnect::poll(int64_t nowMs)
         return false;
     m_dueMs = nowMs + kRetryMs;
     std::string reason;
-    if (!m_reopen || !m_reopen(reason)) {
-        // A lost line keeps the reason it was lost for; a port that never
-        // opened shows why the latest attempt failed.
-        if (m_state.line.Status == LineStatus::NotOpened && !reason.empty() && reason != m_state.line.Reason) {
+    const ReopenResult attempt = m_reopen ? m_reopen(reason) : ReopenResult{};
+    if (!attempt.opened) {
+        // A lost line keeps the reason it was lost for, unless its device is
+        // gone now; a port that never opened shows why the latest attempt failed.
+        const bool shown = m_state.line.Status == LineStatus::NotOpened || attempt.deviceMissing;
+        if (shown && !reason.empty() && reason != m_state.line.Reason) {
             m_state.line.Reason = reason;
             if (m_host.redrawMonitor)
                 m_host.redrawMonitor();

@@ -56,9 +56,10 @@ std::string portMappingHint(const ProgramState& state, bool triedAgain)
            ":\r\nln -s /dev/ttyUSB0 " + link;
 }
 
-std::string portAccessProblem(const ProgramState& state)
+std::string portAccessProblem(const ProgramState& state) { return deviceAccessProblem(configuredPortDevice(state)); }
+
+std::string deviceAccessProblem(const std::string& device)
 {
-    const std::string device = configuredPortDevice(state);
     if (::access(device.c_str(), F_OK) != 0)
         return std::strerror(errno);
     if (::access(device.c_str(), R_OK | W_OK) == 0)
@@ -70,6 +71,18 @@ std::string portAccessProblem(const ProgramState& state)
             text += std::string(" (members of the group ") + g->gr_name + " may use it)";
     }
     return text;
+}
+
+std::string missingDeviceReason(const std::string& device)
+{
+    struct stat st {};
+    if (::stat(device.c_str(), &st) == 0 || errno != ENOENT)
+        return {};
+    std::error_code error;
+    if (!std::filesystem::is_symlink(device, error))
+        return (device.rfind("ports/", 0) == 0 ? "the device link " : "") + device + " is gone";
+    const std::filesystem::path target = std::filesystem::read_symlink(device, error);
+    return device + " links to " + target.string() + ", which is gone";
 }
 
 } // namespace vantrel

@@ -27,5 +27,11 @@ std::string portMappingHint(const ProgramState& state, bool triedAgain);
 // readable and writable by this user ("Permission denied (members of the
 // group dialout may use it)"). Empty when it looks usable.
 std::string portAccessProblem(const ProgramState& state);
+// The same look at a given device path.
+std::string deviceAccessProblem(const std::string& device);
+// Why a device the line was open on cannot be opened again, when it is gone:
+// "the device link ports/COM1 is gone", "ports/COM1 links to /dev/pts/7,
+// which is gone" or "/dev/ttyUSB0 is gone". Empty while it is there.
+std::string missingDeviceReason(const std::string& device);
 
 } // namespace vantrel
