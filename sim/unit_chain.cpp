@@ -89,7 +89,7 @@ FrameOutcome UnitChain::handleFrame(std::string_view frame, double modelNow)
     m_units[u].advance(modelNow - m_modelTime[u]);
     m_modelTime[u] = std::max(m_modelTime[u], modelNow);
     out.reply = item && within(m_refused, out.unit, *item) ? buildNakReply(parsed.request, NakCode::UnknownItem)
-                                                 : respond(m_units[u], parsed.request);
+                                                           : respond(m_units[u], parsed.request);
     out.kind = out.reply.front() == kAck ? ReplyKind::Ack : ReplyKind::Nak;
     return out;
 }

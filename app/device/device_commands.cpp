@@ -4,7 +4,6 @@
 #include "core/unit_bits.h"
 #include "device/transfer_items.h"
 
-
 namespace vantrel {
 
 namespace {

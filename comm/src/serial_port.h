@@ -128,7 +128,7 @@ private:
     std::string m_defaultPrefix;
     std::string m_pinnedPath; // opened in place of the port number's device when set
     std::string m_path;       // of the open (or last opened) device
-    std::string m_in;   // received, not yet taken
+    std::string m_in;         // received, not yet taken
 };
 
 } // namespace korrin

@@ -160,10 +160,9 @@ TEST(Options, RefuseErrorsSayWhatIsWrong)
 TEST(Options, HelpNamesEveryOption)
 {
     const std::string help = helpText();
-    for (const char* name :
-         {"--units", "--link", "--device", "--baud", "--turnaround", "--accel", "--seed", "--drop", "--corrupt",
-          "--noise", "--late", "--late-ms", "--silent", "--silent-span", "--refuse", "--no-answer", "--log", "--edge-log",
-          "--input-type"})
+    for (const char* name : {"--units", "--link", "--device", "--baud", "--turnaround", "--accel", "--seed", "--drop",
+                             "--corrupt", "--noise", "--late", "--late-ms", "--silent", "--silent-span", "--refuse",
+                             "--no-answer", "--log", "--edge-log", "--input-type"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 

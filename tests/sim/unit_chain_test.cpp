@@ -53,8 +53,8 @@ TEST(UnitChain, RefusedAndUnansweredItemsOnlyOfTheirUnit)
     };
     ASSERT_NE(chain.unit(1).readItem(0x2001).value, 0x64);
     const Case cases[] = {
-        {1, kCmdRead, 0x2000, "", ReplyKind::Nak},     {1, kCmdRead, 0x2001, "", ReplyKind::Nak},
-        {1, kCmdRead, 0x2002, "", ReplyKind::Nak},     {1, kCmdRead, 0x0027, "", ReplyKind::Nak},
+        {1, kCmdRead, 0x2000, "", ReplyKind::Nak},      {1, kCmdRead, 0x2001, "", ReplyKind::Nak},
+        {1, kCmdRead, 0x2002, "", ReplyKind::Nak},      {1, kCmdRead, 0x0027, "", ReplyKind::Nak},
         {1, kCmdWrite, 0x2001, "0064", ReplyKind::Nak}, {1, kCmdRead, 0x2003, "", ReplyKind::Ack},
         {1, kCmdRead, 0x2004, "", ReplyKind::Ack},      {1, kCmdRead, 0x0026, "", ReplyKind::Ack},
         {0, kCmdRead, 0x2001, "", ReplyKind::Ack},      {2, kCmdWrite, 0x2001, "0064", ReplyKind::Ack},
@@ -62,8 +62,8 @@ TEST(UnitChain, RefusedAndUnansweredItemsOnlyOfTheirUnit)
         {2, kCmdRead, 0x0029, "", ReplyKind::Ack},      {0, kCmdRead, 0x0028, "", ReplyKind::Ack},
     };
     for (const auto& c : cases) {
-        const FrameOutcome out =
-            chain.handleFrame(buildRequest(static_cast<char>(kFirstAddress + c.unit), c.command, hex4(c.item), c.data), 0);
+        const FrameOutcome out = chain.handleFrame(
+            buildRequest(static_cast<char>(kFirstAddress + c.unit), c.command, hex4(c.item), c.data), 0);
         EXPECT_EQ(out.kind, c.kind) << c.unit << " " << hex4(c.item);
         if (c.kind == ReplyKind::None) {
             EXPECT_TRUE(out.reply.empty());

@@ -39,7 +39,11 @@ TEST(ReceiveTally, NakIsAnAnswerAndOnlyMissingAnswersFail)
         ReceiveResult result;
     } cases[] = {
         {"every item acknowledged", {}, 15, 0, 0, ReceiveResult::Complete},
-        {"two items refused", {{"0002", nakReply("0002")}, {"0003", nakReply("0003")}}, 13, 2, 0,
+        {"two items refused",
+         {{"0002", nakReply("0002")}, {"0003", nakReply("0003")}},
+         13,
+         2,
+         0,
          ReceiveResult::Complete},
         {"refused and a bad check code", {{"0002", nakReply("0002")}, {"0003", esc}}, 13, 1, 1, ReceiveResult::Failed},
         {"refused and noise", {{"0002", nakReply("0002")}, {"0004", "ab?"}}, 13, 1, 1, ReceiveResult::Failed},

@@ -78,8 +78,8 @@ TEST_P(LinkGone, ReopenedOnlyOnTheLinkItWasOpenedOn)
     ASSERT_EQ(std::filesystem::is_symlink(linkPath(), error), dangling);
     ASSERT_TRUE(tickUntil([&] { return state.line.Status == LineStatus::Lost; }));
 
-    const std::string reason = dangling ? "ports/COM1 links to " + firstPty + ", which is gone"
-                                        : "the device link ports/COM1 is gone";
+    const std::string reason =
+        dangling ? "ports/COM1 links to " + firstPty + ", which is gone" : "the device link ports/COM1 is gone";
     const int redraws = fake.monitorRedraws;
     reconnect.poll(0);
     attempts = 0;
