@@ -7,6 +7,7 @@
 #include "device/std_comm_client.h"
 #include "file_bytes.h"
 #include "peer_support.h"
+#include "test_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -44,11 +45,11 @@ protected:
     {
         const Peer peer = GetParam().peer;
         if (!vantrel::peers::haveProgram("socat"))
-            GTEST_SKIP() << "socat is not installed (scripts/setup-deps.sh installs it)";
+            VANTREL_SKIP() << "socat is not installed (scripts/setup-deps.sh installs it)";
         if (peer == Peer::LibmodbusRtu && std::string(VANTREL_LIBMODBUS_SLAVE).empty())
-            GTEST_SKIP() << "libmodbus was not found when the build was configured (package libmodbus-dev)";
+            VANTREL_SKIP() << "libmodbus was not found when the build was configured (package libmodbus-dev)";
         if (peer != Peer::LibmodbusRtu && !vantrel::peers::havePymodbus(VANTREL_PEER_PYTHON))
-            GTEST_SKIP() << VANTREL_PEER_PYTHON << " cannot import pymodbus (package python3-pymodbus)";
+            VANTREL_SKIP() << VANTREL_PEER_PYTHON << " cannot import pymodbus (package python3-pymodbus)";
 
         m_folder.emplace("vantrel-modbus-peer");
         const auto& dir = m_folder->path();

@@ -3,6 +3,7 @@
 #include "file_bytes.h"
 #include "sim_process.h"
 #include "temp_folder.h"
+#include "test_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -374,7 +375,7 @@ TEST(Vantrel, ASecondCopyInTheSameFolderEndsWithoutTouchingItsFiles)
 TEST(Vantrel, AReadOnlyFolderIsNamedOnceAndNothingInItChanges)
 {
     if (!canMountInANamespace())
-        GTEST_SKIP() << "no mount namespace can be made here (needs root)";
+        VANTREL_SKIP() << "no mount namespace can be made here (needs root)";
     struct Case {
         const char* name;
         bool damageNames;
