@@ -1,7 +1,8 @@
 // The installed layout: `cmake --install` into a temporary prefix, the
 // program started through bin/vantrel as the desktop entry does. Its data
 // files go to the user's own folder, made on the first start; nothing is
-// written in the installed folder.
+// written in the installed folder. kv310-sim is installed and on the path;
+// vantrel-demo-seed, which writes made-up data files, is not installed.
 #include "file_bytes.h"
 #include "temp_folder.h"
 
@@ -43,10 +44,11 @@ TEST(Installed, FirstStartMakesTheUsersFolderAndLeavesTheInstalledOneAlone)
                                 (folder.path() / "install.log").string() + "' 2>&1";
     ASSERT_EQ(std::system(install.c_str()), 0) << readBytes(folder.path() / "install.log");
     const fs::path programDir = prefix / "lib" / "vantrel";
-    EXPECT_EQ(namesIn(programDir),
-              (std::vector<std::string>{"Filecopy.gif", "Vantrel", "Vantrel_US.HLP", "kv310-sim", "libKorrinComm10.so",
-                                        "vantrel-demo-seed", "vantrel-installed"}));
+    EXPECT_EQ(namesIn(programDir), (std::vector<std::string>{"Filecopy.gif", "Vantrel", "Vantrel_US.HLP", "kv310-sim",
+                                                             "libKorrinComm10.so", "vantrel-installed"}));
+    EXPECT_EQ(namesIn(prefix / "bin"), (std::vector<std::string>{"kv310-sim", "vantrel"}));
     EXPECT_EQ(fs::read_symlink(prefix / "bin" / "vantrel"), "../lib/vantrel/Vantrel");
+    EXPECT_EQ(fs::read_symlink(prefix / "bin" / "kv310-sim"), "../lib/vantrel/kv310-sim");
     const std::string desktop = readBytes(prefix / "share" / "applications" / "vantrel.desktop");
     EXPECT_NE(desktop.find("\nExec=vantrel\n"), std::string::npos) << desktop;
     EXPECT_TRUE(fs::exists(prefix / "share" / "icons" / "hicolor" / "scalable" / "apps" / "vantrel.svg"));
@@ -80,5 +82,5 @@ TEST(Installed, FirstStartMakesTheUsersFolderAndLeavesTheInstalledOneAlone)
         EXPECT_TRUE(fs::is_directory(data / made)) << made;
     EXPECT_TRUE(fs::exists(data / "KV3INIT.DAT"));
     EXPECT_EQ(readBytes(data / "Vantrel_US.HLP"), readBytes(programDir / "Vantrel_US.HLP"));
-    EXPECT_EQ(namesIn(programDir).size(), 7u) << "nothing written beside the installed program";
+    EXPECT_EQ(namesIn(programDir).size(), 6u) << "nothing written beside the installed program";
 }
