@@ -5,6 +5,7 @@
 // vantrel-demo-seed, which writes made-up data files, is not installed.
 #include "file_bytes.h"
 #include "temp_folder.h"
+#include "wait.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -68,19 +68,20 @@ TEST(Installed, FirstStartMakesTheUsersFolderAndLeavesTheInstalledOneAlone)
     }
     ASSERT_GT(pid, 0);
     const fs::path data = home / ".local" / "share" / "vantrel";
-    const auto giveUp = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < giveUp && !fs::exists(data / "KV3INIT.DAT"))
-        std::this_thread::sleep_for(100ms);
-    std::this_thread::sleep_for(500ms);
+    const auto madeAll = [&] {
+        for (const char* made : {"ports", "History", "Logging", "Setdata"})
+            if (!fs::is_directory(data / made))
+                return false;
+        return fs::exists(data / "KV3INIT.DAT") && fs::exists(data / "Vantrel_US.HLP");
+    };
+    EXPECT_TRUE(waitUntil(madeAll, 60s)) << "the user's folder was not made in full";
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(endsWithin(pid, 60s, status));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    for (const char* made : {"ports", "History", "Logging", "Setdata"})
-        EXPECT_TRUE(fs::is_directory(data / made)) << made;
-    EXPECT_TRUE(fs::exists(data / "KV3INIT.DAT"));
+    EXPECT_TRUE(madeAll());
     EXPECT_EQ(readBytes(data / "Vantrel_US.HLP"), readBytes(programDir / "Vantrel_US.HLP"));
     EXPECT_EQ(namesIn(programDir).size(), 6u) << "nothing written beside the installed program";
 }
