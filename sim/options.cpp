@@ -96,8 +96,11 @@ bool toItemSpans(const std::string& v, std::vector<ItemSpan>& out, std::string& 
 
 std::string helpText()
 {
-    return "usage: kv310-sim [options]\n"
-           "Simulates a chain of KV-310 units on a new pseudo-terminal or a serial device.\n"
+    return "kv310-sim: a SIMULATOR of KV-310 units, for testing and demonstrating Vantrel.\n"
+           "It is not a driver for real units: it plays a chain of simulated units on a new\n"
+           "pseudo-terminal or a serial device, for a program to talk to.\n"
+           "\n"
+           "usage: kv310-sim [options]\n"
            "\n"
            "  --units N         number of units, 1..32 (default 1); unit i answers address 0x20+i\n"
            "  --link PATH       symbolic link PATH to the pty (replaced if present, removed on exit)\n"
