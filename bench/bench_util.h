@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <sys/resource.h>
+#include <utility>
 
 namespace vantrel::bench {
 
@@ -34,6 +35,26 @@ inline double schedSeconds()
     std::fclose(f);
     return n == 1 ? static_cast<double>(ns) / 1e9 : 0;
 }
+
+// Counts whole polling cycles from the poll position (PollUnit, PollItem),
+// which only moves forward within a cycle: a position behind the last one seen
+// is the wrap to unit 0, item 0 after the last unit's last item. A redraw is
+// no measure: a long cycle also redraws once a second.
+class PollCycleCounter {
+public:
+    void observe(int unit, int item)
+    {
+        const std::pair<int, int> at{unit, item};
+        if (at < m_last)
+            ++m_cycles;
+        m_last = at;
+    }
+    int cycles() const { return m_cycles; }
+
+private:
+    std::pair<int, int> m_last{0, 0};
+    int m_cycles = 0;
+};
 
 inline void print(const char* name, double value) { std::printf("%s: %.3f\n", name, value); }
 

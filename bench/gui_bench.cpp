@@ -116,10 +116,11 @@ int main(int argc, char** argv)
     PollingCycle polling(commands);
     CsvLogger logger(state, host, folder.path().string());
     MainDisp mainDisp({state, host, polling, logger, folder.path().string(), {}});
-    int passes = 0;
+    vantrel::bench::PollCycleCounter cycles;
+    const auto observePoll = [&] { cycles.observe(state.poll.PollUnit, state.poll.PollItem); };
     double maxRedrawMs = 0;
     host.redrawMonitor = [&] {
-        ++passes;
+        observePoll();
         const auto t0 = std::chrono::steady_clock::now();
         mainDisp.CRTAllMon();
         maxRedrawMs = std::max(
@@ -141,13 +142,15 @@ int main(int argc, char** argv)
     startMonitoring(state, comm);
     mainDisp.startPolling();
 
-    // Settle: the first pass fills every view and the chart's texts.
+    // Settle: the first whole cycle fills every view and the chart's texts.
     using Clock = std::chrono::steady_clock;
     const auto settleEnd = Clock::now() + std::chrono::seconds(30);
-    while (passes < 1 && Clock::now() < settleEnd)
+    while (cycles.cycles() < 1 && Clock::now() < settleEnd) {
         app.processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if (passes < 1) {
-        std::fprintf(stderr, "gui_bench: no polling pass completed\n");
+        observePoll();
+    }
+    if (cycles.cycles() < 1) {
+        std::fprintf(stderr, "gui_bench: no polling cycle completed\n");
         return 1;
     }
 
@@ -158,6 +161,7 @@ int main(int argc, char** argv)
     auto last = Clock::now();
     double maxGapMs = 0;
     QObject::connect(&probe, &QTimer::timeout, [&] {
+        observePoll();
         const auto now = Clock::now();
         const double gap = std::chrono::duration<double, std::milli>(now - last).count();
         maxGapMs = std::max(maxGapMs, gap);
@@ -171,7 +175,7 @@ int main(int argc, char** argv)
         last = now;
     });
 
-    const int passesBefore = passes;
+    const int cyclesBefore = cycles.cycles();
     maxRedrawMs = 0;
     const double cpu0 = cpuSeconds();
     const auto wall0 = Clock::now();
@@ -196,10 +200,10 @@ int main(int argc, char** argv)
     for (int u = 0; u < kUnits; ++u)
         failed += state.devices[u].CommFailed;
     print("gui_wall_seconds", wall);
-    print("gui_polling_passes", passes - passesBefore);
+    print("gui_polling_cycles", cycles.cycles() - cyclesBefore);
     print("gui_units_failed", failed);
     print("gui_chart_running", state.chart.ChartRunning ? 1 : 0);
-    print("gui_max_pass_redraw_ms", maxRedrawMs);
+    print("gui_max_redraw_ms", maxRedrawMs);
     print("gui_cpu_fraction", cpu / wall);
     print("gui_max_block_ms", std::max(0.0, maxGapMs - kProbeMs));
     // Where the time went: the slowest dispatches by receiver and event type.

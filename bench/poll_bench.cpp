@@ -51,11 +51,10 @@ int main()
     state.CommMode = CommModeValue::Monitoring;
     vantrel::bench::StderrPrompter prompter;
     vantrel::bench::SystemWallClock clock;
-    int cycles = 0;
+    vantrel::bench::PollCycleCounter cycles;
     Host host;
     host.prompter = &prompter;
     host.clock = &clock;
-    host.redrawMonitor = [&] { ++cycles; };
     DeviceCommands commands(state, comm, host);
     PollingCycle cycle(commands);
 
@@ -65,9 +64,10 @@ int main()
     const auto tickEvery = std::chrono::milliseconds(10);
     auto nextTick = Clock::now();
     auto runUntil = [&](int target) {
-        while (cycles < target) {
+        while (cycles.cycles() < target) {
             std::this_thread::sleep_until(nextTick);
             cycle.tick();
+            cycles.observe(state.poll.PollUnit, state.poll.PollItem);
             nextTick = std::max(nextTick + tickEvery, Clock::now());
         }
     };

@@ -36,6 +36,8 @@ public:
 
     void setPortNumber(int number) override { m_portNumber = number; }
     int portNumber() const override { return m_portNumber; }
+    void setDevicePath(const std::string& path) override { m_path = path; }
+    std::string devicePath() const override { return m_path; }
     void setSettings(const std::string&) override {}
     void setHandshaking(int code) override { m_handshaking = code; }
     int handshaking() const override { return m_handshaking; }
@@ -97,6 +99,7 @@ public:
     intptr_t commId() const override { return m_open ? 3 : -1; }
 
 private:
+    std::string m_path;
     struct Pending {
         uint32_t at;
         std::string bytes;

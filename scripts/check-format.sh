@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
 # Checks that every tracked C/C++ source is laid out as .clang-format says. Exits 77 (skipped)
-# when clang-format or the git checkout is missing. Fix a file with: clang-format -i FILE
+# when clang-format or the git checkout is missing (1 under VANTREL_NO_SKIP).
+# Fix a file with: clang-format -i FILE
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 clang_format=${CLANG_FORMAT:-clang-format}
 
-if ! command -v "$clang_format" >/dev/null 2>&1; then
-  echo "check-format: $clang_format not found, check skipped (scripts/setup-deps.sh installs it)"
+# A skip is a failure where every test must run (scripts/test.sh sets VANTREL_NO_SKIP).
+skip() {
+  if [ -n "${VANTREL_NO_SKIP:-}" ] && [ "${VANTREL_NO_SKIP}" != 0 ]; then
+    echo "check-format: $1, and VANTREL_NO_SKIP forbids a skip" >&2
+    exit 1
+  fi
+  echo "check-format: $1, check skipped"
   exit 77
+}
+if ! command -v "$clang_format" >/dev/null 2>&1; then
+  skip "$clang_format not found (scripts/setup-deps.sh installs it)"
 fi
 if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  echo "check-format: not a git checkout, check skipped"
-  exit 77
+  skip "not a git checkout"
 fi
 
 mapfile -t files < <(git ls-files -- 'app/*.cpp' 'app/*.h' 'app/*.c' 'comm/*.cpp' 'comm/*.h' 'comm/*.c' \

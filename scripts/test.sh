@@ -4,6 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup-deps.sh
+# Everything a test needs was just installed: a test that would skip for a
+# missing peer, tool, locale or right fails instead (tests/support/test_skip.h).
+export VANTREL_NO_SKIP=1
 cmake --preset dev
 cmake --build --preset dev
 # The test presets leave out the soak (label soak); it runs on its own below.
@@ -21,7 +24,6 @@ cmake --preset asan
 cmake --build --preset asan
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --preset asan --timeout 300
 
-# Short fuzzing of everything that parses bytes from the line.
-if command -v clang++ >/dev/null 2>&1 && [ -x fuzz/run.sh ]; then
-  fuzz/run.sh
-fi
+# Short fuzzing of everything that parses bytes from the line (clang comes
+# with setup-deps.sh).
+fuzz/run.sh

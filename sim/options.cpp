@@ -45,12 +45,62 @@ bool toIndexList(const std::string& s, std::vector<int>& out)
     return !out.empty();
 }
 
+// 1 to 4 hex digits, as an item number on the wire.
+bool toItem(const std::string& s, int& out)
+{
+    if (s.empty() || s.size() > 4)
+        return false;
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out, 16);
+    return ec == std::errc() && p == end;
+}
+
+// U:ITEM[-ITEM][,ITEM[-ITEM]...]; on failure `why` says what is wrong.
+bool toItemSpans(const std::string& v, std::vector<ItemSpan>& out, std::string& why)
+{
+    const auto colon = v.find(':');
+    long unit = 0;
+    if (colon == std::string::npos || !toLong(v.substr(0, colon), unit) || unit < 0 || unit >= kMaxUnits) {
+        why = "expected U:ITEM[-ITEM][,...] with a unit 0.." + std::to_string(kMaxUnits - 1);
+        return false;
+    }
+    std::stringstream in(v.substr(colon + 1));
+    std::string part;
+    bool any = false;
+    while (std::getline(in, part, ',')) {
+        const auto dash = part.find('-');
+        ItemSpan r;
+        r.unit = static_cast<int>(unit);
+        const std::string first = part.substr(0, dash);
+        const std::string last = dash == std::string::npos ? first : part.substr(dash + 1);
+        if (!toItem(first, r.from) || !toItem(last, r.to)) {
+            why = "\"" + part + "\" is neither an item of 1 to 4 hex digits nor a range FROM-TO";
+            return false;
+        }
+        if (r.to < r.from) {
+            why = "the range " + part + " runs backwards";
+            return false;
+        }
+        out.push_back(r);
+        any = true;
+    }
+    // getline yields nothing for an empty list and drops a trailing comma.
+    if (!any || v.back() == ',') {
+        why = any ? "the list ends with a comma" : "no items after the unit";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string helpText()
 {
-    return "usage: kv310-sim [options]\n"
-           "Simulates a chain of KV-310 units on a new pseudo-terminal or a serial device.\n"
+    return "kv310-sim: a SIMULATOR of KV-310 units, for testing and demonstrating Vantrel.\n"
+           "It is not a driver for real units: it plays a chain of simulated units on a new\n"
+           "pseudo-terminal or a serial device, for a program to talk to.\n"
+           "\n"
+           "usage: kv310-sim [options]\n"
            "\n"
            "  --units N         number of units, 1..32 (default 1); unit i answers address 0x20+i\n"
            "  --link PATH       symbolic link PATH to the pty (replaced if present, removed on exit)\n"
@@ -67,6 +117,10 @@ std::string helpText()
            "  --silent LIST     comma-separated unit indices that never answer\n"
            "  --silent-span U:FROM:UNTIL  unit U does not answer from FROM until UNTIL seconds after\n"
            "                    the start (repeatable)\n"
+           "  --refuse U:ITEMS  unit U answers NAK to these items, as a unit without the option\n"
+           "                    they belong to: hex item numbers as on the wire, ranges FROM-TO,\n"
+           "                    comma-separated (e.g. 1:0040-0043,2105; repeatable)\n"
+           "  --no-answer U:ITEMS  unit U does not answer these items (same form as --refuse)\n"
            "  --log PATH        request log, one line per frame received:\n"
            "                    <seconds> <unit|-1> <cmd hex> <item> <data|-> <ACK|NAK|NONE|BAD>\n"
            "  --edge-log PATH   alarm and time-signal edges in intact replies to the host:\n"
@@ -90,6 +144,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         return [&field](const std::string& v) { return toDouble(v, field) && field >= 0 && field <= 1; };
     };
 
+    std::string why; // what a setter found wrong, when more than the value needs saying
     using Setter = std::function<bool(const std::string&)>;
     const std::map<std::string, Setter> setters = {
         {"--units",
@@ -136,6 +191,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
              o.silentSpans.push_back(span);
              return true;
          }},
+        {"--refuse", [&o, &why](const std::string& v) { return toItemSpans(v, o.refused, why); }},
+        {"--no-answer", [&o, &why](const std::string& v) { return toItemSpans(v, o.unanswered, why); }},
         {"--log",
          [&o](const std::string& v) {
              o.logPath = v;
@@ -183,6 +240,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         if (!it->second(value)) {
             std::string what = "invalid value for ";
             what.append(name).append(": ").append(value);
+            if (!why.empty())
+                what.append(": ").append(why);
             return fail(what);
         }
     }
@@ -194,6 +253,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         if (span.unit >= o.units)
             return fail("--silent-span names unit " + std::to_string(span.unit) + ", outside 0.." +
                         std::to_string(o.units - 1));
+    for (const auto& [name, spans] : {std::pair{"--refuse", &o.refused}, std::pair{"--no-answer", &o.unanswered}})
+        for (const auto& r : *spans)
+            if (r.unit >= o.units)
+                return fail(std::string(name) + " names unit " + std::to_string(r.unit) + ", outside 0.." +
+                            std::to_string(o.units - 1));
     for (const auto& [unit, type] : o.inputTypes)
         if (unit >= o.units)
             return fail("--input-type names unit " + std::to_string(unit) + ", outside 0.." +

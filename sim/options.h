@@ -25,6 +25,8 @@ struct Options {
     double lateMs = 500;
     std::vector<int> silent;
     std::vector<SilentSpan> silentSpans;
+    std::vector<ItemSpan> refused;
+    std::vector<ItemSpan> unanswered;
     std::string logPath;
     std::string edgeLogPath;
     std::map<int, int> inputTypes; // unit -> input type code

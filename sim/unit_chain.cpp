@@ -5,6 +5,16 @@
 
 namespace kv310sim {
 
+namespace {
+
+bool within(const std::vector<ItemSpan>& spans, int unit, int item)
+{
+    return std::any_of(spans.begin(), spans.end(),
+                       [&](const ItemSpan& s) { return s.unit == unit && item >= s.from && item <= s.to; });
+}
+
+} // namespace
+
 std::string respond(UnitModel& unit, const Request& req)
 {
     if (req.subAddress != kSubAddress)
@@ -71,13 +81,15 @@ FrameOutcome UnitChain::handleFrame(std::string_view frame, double modelNow)
         return out;
     }
     out.kind = ReplyKind::None;
-    if (out.unit < 0 || silentAt(out.unit, modelNow))
+    const auto item = parseHex4(parsed.request.item);
+    if (out.unit < 0 || silentAt(out.unit, modelNow) || (item && within(m_unanswered, out.unit, *item)))
         return out;
 
     const auto u = static_cast<std::size_t>(out.unit);
     m_units[u].advance(modelNow - m_modelTime[u]);
     m_modelTime[u] = std::max(m_modelTime[u], modelNow);
-    out.reply = respond(m_units[u], parsed.request);
+    out.reply = item && within(m_refused, out.unit, *item) ? buildNakReply(parsed.request, NakCode::UnknownItem)
+                                                           : respond(m_units[u], parsed.request);
     out.kind = out.reply.front() == kAck ? ReplyKind::Ack : ReplyKind::Nak;
     return out;
 }

@@ -21,6 +21,14 @@ struct SilentSpan {
     bool operator==(const SilentSpan&) const = default;
 };
 
+// Items `from` through `to` of a unit, item numbers as on the wire.
+struct ItemSpan {
+    int unit = 0;
+    int from = 0;
+    int to = 0;
+    bool operator==(const ItemSpan&) const = default;
+};
+
 enum class ReplyKind { Ack, Nak, None, Bad };
 
 struct FrameOutcome {
@@ -48,6 +56,11 @@ public:
     // Spans in which a unit stays silent although it is not in `silent`.
     void setSilentSpans(std::vector<SilentSpan> spans) { m_silentSpans = std::move(spans); }
     bool silentAt(int unit, double modelNow) const;
+    // Items a unit answers with NAK whatever the command, like a unit without
+    // the option they belong to.
+    void setRefusedItems(std::vector<ItemSpan> refused) { m_refused = std::move(refused); }
+    // Items a unit leaves unanswered, as if their requests never reached it.
+    void setUnansweredItems(std::vector<ItemSpan> unanswered) { m_unanswered = std::move(unanswered); }
 
     // A frame cut short by a new STX or by its length.
     FrameOutcome abortedFrame(std::string_view partial) const;
@@ -60,6 +73,8 @@ private:
     std::vector<double> m_modelTime;
     std::vector<bool> m_silent;
     std::vector<SilentSpan> m_silentSpans;
+    std::vector<ItemSpan> m_refused;
+    std::vector<ItemSpan> m_unanswered;
 };
 
 } // namespace kv310sim

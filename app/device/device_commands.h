@@ -5,6 +5,7 @@
 #include "core/program_state.h"
 #include "device/comm_link.h"
 #include "device/line_owner.h"
+#include "device/port_device.h"
 #include "platform/host.h"
 
 #include <cstdint>
@@ -49,41 +50,25 @@ constexpr int kSilentProbeItems = 4;
 // pulled, pseudo-terminal closed); a time-out is an empty reply instead.
 constexpr int32_t kLineLostError = 30020;
 
-// The system's reason out of "<port> (<path>): <reason>"; the whole text when
-// it has another form.
-std::string lineErrorReason(const std::string& description);
-// The program's name of the configured port, "COM1".."COM8".
-std::string configuredPortName(const ProgramState& state);
-// Where that port is opened, as the library finds it: "ports/COM1" in the
-// program folder when there is one (with the device it links to:
-// "ports/COM1 -> /dev/ttyUSB0"), else "/dev/ttyS0".."/dev/ttyS7".
-std::string configuredPortPath(const ProgramState& state);
-// The path opened for that port: "ports/COM1" or "/dev/ttyS0".
-std::string configuredPortDevice(const ProgramState& state);
-// How to choose another device, while the port is the built-in default (no
-// ports/COM1 in the program folder); empty once it is mapped. A port that did
-// not open is tried again by itself, an open one only at the next start.
-std::string portMappingHint(const ProgramState& state, bool triedAgain);
-// What a look at the device tells when it cannot be opened: missing, or not
-// readable and writable by this user ("Permission denied (members of the
-// group dialout may use it)"). Empty when it looks usable.
-std::string portAccessProblem(const ProgramState& state);
 std::string lineLostMessage(const ProgramState& state);
 
-// How far a receive got. NAK counts as an answer: the unit is there and
-// refuses an item it lacks (an option not fitted); that item keeps its value.
+// How far a receive got. A NAK is an answer: the unit is there and does not
+// have the item (an option not fitted), so its stored value stays.
 struct ReceiveTally {
     int asked = 0;
     int answered = 0;       // ACK or NAK
     int acknowledged = 0;   // ACK: the value is stored
-    int refused = 0;        // NAK
+    int refused = 0;        // NAK: the stored value stays
     bool cancelled = false; // STOP or the wait window's Cancel between two items
     bool silent = false;    // none of the first requests answered: given up
+
+    // No reply, ESC (bad check code) or noise.
+    int unanswered() const { return asked - answered; }
 };
 
 enum class ReceiveResult : int16_t {
-    Complete,  // every request answered: the store holds what the unit has
-    Failed,    // some request got no answer (silent unit, bad replies, closed port)
+    Complete,  // every request answered: the store holds the unit's values, refused items their old ones
+    Failed,    // a request went unanswered (silent unit, bad check code, noise, closed port)
     Cancelled, // the user ended it, or the program is ending
     Busy,      // another job holds the line: nothing was asked
 };

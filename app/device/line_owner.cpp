@@ -1,6 +1,6 @@
 #include "device/line_owner.h"
 
-#include "device/device_commands.h"
+#include "device/port_device.h"
 
 namespace vantrel {
 

@@ -26,10 +26,11 @@ bool LineReconnect::poll(int64_t nowMs)
         return false;
     m_dueMs = nowMs + kRetryMs;
     std::string reason;
-    if (!m_reopen || !m_reopen(reason)) {
-        // A lost line keeps the reason it was lost for; a port that never
-        // opened shows why the latest attempt failed.
-        if (m_state.line.Status == LineStatus::NotOpened)
+    const ReopenResult attempt = m_reopen ? m_reopen(reason) : ReopenResult{};
+    if (!attempt.opened) {
+        // A lost line keeps the reason it was lost for, unless its device is
+        // gone now; a port that never opened shows why the latest attempt failed.
+        if (m_state.line.Status == LineStatus::NotOpened || attempt.deviceMissing)
             m_owner.setLineReason(reason);
         return false;
     }

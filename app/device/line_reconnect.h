@@ -11,8 +11,24 @@
 
 namespace vantrel {
 
+// What an attempt to reopen the port came to; a plain bool converts to it.
+struct ReopenResult {
+    bool opened = false;
+    // The device the line was open on is gone: its reason replaces the one a
+    // lost line was lost for.
+    bool deviceMissing = false;
+
+    ReopenResult(bool opened = false) : opened(opened) {}
+    static ReopenResult deviceGone()
+    {
+        ReopenResult r;
+        r.deviceMissing = true;
+        return r;
+    }
+};
+
 // Closes and reopens the port; on failure fills `reason` with the system's words.
-using ReopenPort = std::function<bool(std::string& reason)>;
+using ReopenPort = std::function<ReopenResult(std::string& reason)>;
 
 class LineReconnect {
 public:

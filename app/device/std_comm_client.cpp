@@ -130,6 +130,7 @@ TEXT_MEMBERS(Pality, setPality, pality)
 TEXT_MEMBERS(DataBit, setDataBit, dataBit)
 TEXT_MEMBERS(BaudRate, setBaudRate, baudRate)
 TEXT_MEMBERS(Port, setPort, port)
+TEXT_MEMBERS(PortDevice, setPortDevice, portDevice)
 LONG_MEMBERS(OutputBufSize, setOutputBufSize, outputBufSize)
 LONG_MEMBERS(InputBufSize, setInputBufSize, inputBufSize)
 LONG_MEMBERS(RThreshold, setRThreshold, rThreshold)
@@ -203,6 +204,12 @@ bool StdCommClient::linePaced() const
     return fromBool(b);
 }
 void StdCommClient::setLinePaced(bool paced) { check(VT->put_LinePaced(m_obj, toBool(paced))); }
+std::string StdCommClient::openedDevice() const
+{
+    Text t;
+    check(VT->get_OpenedDevice(m_obj, t.out()));
+    return t.str();
+}
 
 #undef VT
 

@@ -68,6 +68,12 @@ public:
     // an unpaced one all at once (a simulator without a line speed).
     bool linePaced() const;
     void setLinePaced(bool paced);
+    // A device PortOpen opens in place of the one the port's name finds
+    // (ports/COMn, else /dev/ttyS<n-1>); empty: that one.
+    std::string portDevice() const;
+    void setPortDevice(const std::string& path);
+    // The device of the last PortOpen that succeeded; empty before.
+    std::string openedDevice() const;
 
 private:
     _STDComm* m_obj = nullptr;

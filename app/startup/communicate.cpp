@@ -25,10 +25,13 @@ namespace {
 
 constexpr const char* kNotOpenedReason = "the port cannot be opened";
 
-bool openPort(const ProgramState& state, StdCommClient& comm, std::string& reason)
+// Opens the configured port, on `device` when one is given (opened or
+// nothing), else on what the port's name finds.
+bool openPort(const ProgramState& state, StdCommClient& comm, std::string& reason, const std::string& device = {})
 {
     try {
         ConfigurePort(state, comm);
+        comm.setPortDevice(device);
         if (comm.PortOpen())
             return true;
         reason = kNotOpenedReason;
@@ -46,7 +49,8 @@ bool openPort(const ProgramState& state, StdCommClient& comm, std::string& reaso
     }
     // The library's own words may not say why: a look at the device can.
     if (reason == kNotOpenedReason) {
-        if (const std::string problem = portAccessProblem(state); !problem.empty())
+        const std::string problem = device.empty() ? portAccessProblem(state) : deviceAccessProblem(device);
+        if (!problem.empty())
             reason = problem;
     }
     return false;
@@ -162,15 +166,25 @@ void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& 
     owner.finish(outcome);
 }
 
-bool ReopenLine(const ProgramState& state, StdCommClient& comm, std::string& reason)
+ReopenResult ReopenLine(const ProgramState& state, StdCommClient& comm, std::string& reason)
 {
     try {
         comm.PortClose();
     } catch (const CommError&) {
         // Already closed, or gone with the device: the open below says what counts.
     }
-    if (!openPort(state, comm, reason))
+    // A line that was open comes back on the device it was open on, or not at
+    // all: with its link gone, the port's name alone would find the built-in
+    // default, another device's cable. A port never opened still finds its
+    // device by name, so a link made meanwhile is taken up.
+    const std::string device = comm.openedDevice();
+    if (!openPort(state, comm, reason, device)) {
+        if (const std::string gone = device.empty() ? std::string() : missingDeviceReason(device); !gone.empty()) {
+            reason = gone;
+            return ReopenResult::deviceGone();
+        }
         return false;
+    }
     try {
         comm.setEventsCheck(true);
     } catch (const CommError&) {

@@ -4,6 +4,7 @@
 
 #include "core/program_state.h"
 #include "device/device_commands.h"
+#include "device/line_reconnect.h"
 #include "device/std_comm_client.h"
 #include "platform/host.h"
 
@@ -37,8 +38,10 @@ void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& 
 std::string noUnitAnswersMessage(const ProgramState& state);
 
 // Closes the port and opens it again with the same settings, as start-up
-// does; on failure `reason` holds the system's words.
-bool ReopenLine(const ProgramState& state, StdCommClient& comm, std::string& reason);
+// does, on the device it was open on (a port never opened: on what its name
+// finds now); on failure `reason` holds the system's words, or says that
+// device is gone.
+ReopenResult ReopenLine(const ProgramState& state, StdCommClient& comm, std::string& reason);
 
 // From now on the polling timer owns the line and the object must not yield.
 void startMonitoring(LineOwner& owner, StdCommClient& comm);

@@ -258,6 +258,9 @@ KC_LONG_GET(RThreshold, rThreshold)
 KC_LONG_GET(CommID, commId)
 KC_TEXT_PUT(Port, setPort)
 KC_TEXT_GET(Port, port)
+KC_TEXT_PUT(PortDevice, setPortDevice)
+KC_TEXT_GET(PortDevice, portDevice)
+KC_TEXT_GET(OpenedDevice, openedDevice)
 #undef KC_TEXT_PUT
 #undef KC_TEXT_GET
 #undef KC_LONG_PUT
@@ -387,6 +390,9 @@ const _STDCommVtbl kStdCommVtbl = {
     put_SelectProtocol,
     get_LinePaced,
     put_LinePaced,
+    get_PortDevice,
+    put_PortDevice,
+    get_OpenedDevice,
 };
 
 // The class factory is a static object; its references only count server locks.

@@ -45,16 +45,16 @@ void sleepMs(uint32_t ms) { sleepUs(static_cast<uint64_t>(ms) * 1000u); }
 
 } // namespace
 
-std::string devicePathForPort(int number)
+std::string devicePathForPort(int number, const std::string& defaultPrefix)
 {
     std::string mapped = "ports/COM" + std::to_string(number);
     struct stat st {};
     if (lstat(mapped.c_str(), &st) == 0)
         return mapped;
-    return "/dev/ttyS" + std::to_string(number - 1);
+    return defaultPrefix + std::to_string(number - 1);
 }
 
-TermiosPort::TermiosPort() = default;
+TermiosPort::TermiosPort(std::string defaultPrefix) : m_defaultPrefix(std::move(defaultPrefix)) {}
 
 TermiosPort::~TermiosPort()
 {
@@ -75,6 +75,13 @@ void TermiosPort::setPortNumber(int number)
     if (number < 0 || number > 255)
         raise(err::kInvalidPort);
     m_port = number;
+}
+
+void TermiosPort::setDevicePath(const std::string& path)
+{
+    if (m_fd >= 0)
+        raise(err::kPortAlreadyOpen);
+    m_pinnedPath = path;
 }
 
 void TermiosPort::setSettings(const std::string& settings)
@@ -159,7 +166,8 @@ void TermiosPort::open()
         raise(err::kPortAlreadyOpen);
     if (m_port < 1)
         raise(err::kInvalidPort);
-    const std::string path = devicePathForPort(m_port);
+    // A pinned device is opened or nothing is: never the port number's device in its place.
+    const std::string path = m_pinnedPath.empty() ? devicePathForPort(m_port, m_defaultPrefix) : m_pinnedPath;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         raiseSystem(err::kInvalidPort, errno);

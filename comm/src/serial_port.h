@@ -16,6 +16,11 @@ public:
 
     virtual void setPortNumber(int number) = 0; // 0..8; 0 = none selected
     virtual int portNumber() const = 0;
+    // The device open() uses in place of the port number's own; empty: the
+    // port number's. Set while the port is closed.
+    virtual void setDevicePath(const std::string& path) = 0;
+    // The device the port is open on, or was last opened on; empty before.
+    virtual std::string devicePath() const = 0;
     // "9600,E,7,1": speed, parity letter, data bits, stop bits.
     virtual void setSettings(const std::string& settings) = 0;
     virtual void setHandshaking(int code) = 0; // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
@@ -56,18 +61,21 @@ public:
 };
 
 // Where COMn lives: ports/COMn in the current folder when that path exists,
-// otherwise /dev/ttyS<n-1>.
-std::string devicePathForPort(int number);
+// otherwise the built-in default, `defaultPrefix` followed by n-1.
+std::string devicePathForPort(int number, const std::string& defaultPrefix = "/dev/ttyS");
 
 class TermiosPort final : public SerialPort {
 public:
-    TermiosPort();
+    // `defaultPrefix`: where a port without ports/COMn lives (tests watch it).
+    explicit TermiosPort(std::string defaultPrefix = "/dev/ttyS");
     ~TermiosPort() override;
     TermiosPort(const TermiosPort&) = delete;
     TermiosPort& operator=(const TermiosPort&) = delete;
 
     void setPortNumber(int number) override;
     int portNumber() const override { return m_port; }
+    void setDevicePath(const std::string& path) override;
+    std::string devicePath() const override { return m_path; }
     void setSettings(const std::string& settings) override;
     void setHandshaking(int code) override;
     int handshaking() const override { return m_handshaking; }
@@ -117,8 +125,10 @@ private:
     int16_t m_outSize = 512;
     int16_t m_rThreshold = 0;
     int m_inputLen = 0;
-    std::string m_path; // of the open device, for error descriptions
-    std::string m_in;   // received, not yet taken
+    std::string m_defaultPrefix;
+    std::string m_pinnedPath; // opened in place of the port number's device when set
+    std::string m_path;       // of the open (or last opened) device
+    std::string m_in;         // received, not yet taken
 };
 
 } // namespace korrin

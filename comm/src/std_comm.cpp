@@ -204,6 +204,7 @@ bool StdComm::openPort()
     if (number == 0)
         return false;
     m_port->setPortNumber(number);
+    m_port->setDevicePath(m_portDevice);
     modRTUspeed = silentIntervalFor(m_speed);
     const char parity = convertParity(m_parity);
     const std::string dataBits = convertDataBits(m_dataBits);
@@ -214,8 +215,10 @@ bool StdComm::openPort()
     m_port->setHandshaking(flowCode);
     if (!m_port->isOpen())
         m_port->open();
-    if (m_port->ctsHolding())
+    if (m_port->ctsHolding()) {
+        m_openedDevice = m_port->devicePath();
         return true;
+    }
     if (!m_comMsgCheck && m_hooks.message)
         m_hooks.message("Communications port cannot be opend.(通信ポートをオープン出来ません！)");
     m_port->close();

@@ -70,6 +70,13 @@ public:
     bool PortOpen();
     void setPort(const std::string& text);
     std::string port();
+    // A device path PortOpen opens in place of the port's own (ports/COMn,
+    // else the default device); empty, the default, keeps the port's own. The
+    // port name still names the line in descriptions.
+    void setPortDevice(const std::string& path) { m_portDevice = path; }
+    std::string portDevice() const { return m_portDevice; }
+    // The device of the last PortOpen that returned true; empty before.
+    std::string openedDevice() const { return m_openedDevice; }
 
     std::string GetNData(const std::string& reply, int16_t n) const { return framing::getNData(reply, n); }
     int16_t isDataNum(const std::string& reply) const { return framing::isDataNum(reply); }
@@ -104,6 +111,8 @@ private:
     HostHooks m_hooks;
 
     std::string m_portName = "COM1";
+    std::string m_portDevice;
+    std::string m_openedDevice;
     std::string m_speed = "9600";
     std::string m_dataBits = "7";
     std::string m_parity = "EVEN";

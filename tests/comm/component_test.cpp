@@ -2,6 +2,7 @@
 // through its interface table, on a real pseudo-terminal.
 #include "device/std_comm_client.h"
 #include "korrin/korrin_comm.h"
+#include "wait.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <poll.h>
 #include <pty.h>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -64,19 +67,34 @@ protected:
     {
         ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
-    std::string peerRead()
+    // What the program sent: at least `count` bytes, or what came before a
+    // generous deadline.
+    std::string peerRead(size_t count = 1)
     {
         std::string got;
         char buf[256];
-        for (int i = 0; i < 50; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (got.size() < count && std::chrono::steady_clock::now() < end) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
             const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n > 0) {
-                got.append(buf, size_t(n));
+            if (n <= 0)
                 break;
-            }
-            usleep(2000);
+            got.append(buf, size_t(n));
         }
         return got;
+    }
+    // Until the program's end holds `count` bytes from the peer, unread.
+    static void waitUntilWaiting(const StdCommClient& comm, size_t count)
+    {
+        const auto arrived = [&] {
+            int waiting = 0;
+            return ::ioctl(static_cast<int>(comm.commId()), FIONREAD, &waiting) == 0 &&
+                   static_cast<size_t>(waiting) >= count;
+        };
+        ASSERT_TRUE(vantrel::test::waitUntil(arrived, std::chrono::seconds(10), std::chrono::milliseconds(1)))
+            << "the peer's bytes never reached the program's end";
     }
 
     // The device comes back on the same path, as a new pseudo-terminal.
@@ -221,10 +239,10 @@ TEST_F(PtyFolder, OpensAPseudoTerminalAsSevenEvenOne)
     // The reply is already waiting when the request goes out; stale bytes were dropped.
     const std::string reply = "\x06   008001F4FD\x03";
     peerWrite(reply);
-    usleep(10000);
+    waitUntilWaiting(comm, reply.size());
     comm.setTimeOut(200);
     EXPECT_EQ(comm.RWcomm(" ", " ", " ", "0080", "", 2), reply);
-    EXPECT_EQ(peerRead(), "\x02   0080D8\x03");
+    EXPECT_EQ(peerRead(11), "\x02   0080D8\x03");
 
     // Only one program on a line.
     StdCommClient second;
@@ -244,10 +262,7 @@ TEST_F(PtyFolder, SilenceTimesOutOnTheRealClock)
     comm.setTimeOut(50);
     EXPECT_EQ(comm.RWcomm(" ", " ", " ", "0080", "", 2), "");
     // Both attempts were sent.
-    std::string sent = peerRead();
-    if (sent.size() < 22)
-        sent += peerRead();
-    EXPECT_EQ(sent, "\x02   0080D8\x03\x02   0080D8\x03");
+    EXPECT_EQ(peerRead(22), "\x02   0080D8\x03\x02   0080D8\x03");
 }
 
 // A line that goes away under the program is a failure of its own (30020, with
@@ -297,7 +312,7 @@ TEST_F(PtyFolder, ALostLineIsReportedAndTheSamePathReopens)
         replug();
         ASSERT_TRUE(comm.PortOpen());
         peerWrite(reply);
-        usleep(10000);
+        waitUntilWaiting(comm, reply.size());
         comm.setTimeOut(200);
         EXPECT_EQ(comm.RWcomm(" ", " ", " ", "0080", "", 2), reply);
     }

@@ -89,6 +89,8 @@ public:
         m_portNumber = number;
     }
     int portNumber() const override { return m_portNumber; }
+    void setDevicePath(const std::string& path) override { m_pinned = path; }
+    std::string devicePath() const override { return m_opened; }
     void setSettings(const std::string& s) override { settings = s; }
     void setHandshaking(int code) override { m_handshaking = code; }
     int handshaking() const override { return m_handshaking; }
@@ -97,6 +99,7 @@ public:
         if (failOpen)
             raise(err::kInvalidPort);
         m_open = true;
+        m_opened = m_pinned.empty() ? "fake COM" + std::to_string(m_portNumber) : m_pinned;
         ++openCount;
     }
     void close() override { m_open = false; }
@@ -174,6 +177,8 @@ public:
     int inputLen = 0;
 
 private:
+    std::string m_pinned;
+    std::string m_opened;
     struct Pending {
         uint32_t at;
         std::string bytes;

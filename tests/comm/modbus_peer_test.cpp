@@ -7,11 +7,15 @@
 #include "device/std_comm_client.h"
 #include "file_bytes.h"
 #include "peer_support.h"
+#include "test_skip.h"
+#include "wait.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <poll.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -44,11 +48,11 @@ protected:
     {
         const Peer peer = GetParam().peer;
         if (!vantrel::peers::haveProgram("socat"))
-            GTEST_SKIP() << "socat is not installed (scripts/setup-deps.sh installs it)";
+            VANTREL_SKIP() << "socat is not installed (scripts/setup-deps.sh installs it)";
         if (peer == Peer::LibmodbusRtu && std::string(VANTREL_LIBMODBUS_SLAVE).empty())
-            GTEST_SKIP() << "libmodbus was not found when the build was configured (package libmodbus-dev)";
+            VANTREL_SKIP() << "libmodbus was not found when the build was configured (package libmodbus-dev)";
         if (peer != Peer::LibmodbusRtu && !vantrel::peers::havePymodbus(VANTREL_PEER_PYTHON))
-            GTEST_SKIP() << VANTREL_PEER_PYTHON << " cannot import pymodbus (package python3-pymodbus)";
+            VANTREL_SKIP() << VANTREL_PEER_PYTHON << " cannot import pymodbus (package python3-pymodbus)";
 
         m_folder.emplace("vantrel-modbus-peer");
         const auto& dir = m_folder->path();
@@ -99,8 +103,15 @@ protected:
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the peer never answered:\n"
                                                                   << readBytes(m_peerLog);
         }
-        // Requests queued before the slave opened its end may still be answered: let them pass.
-        std::this_thread::sleep_for(200ms);
+        // Requests queued before the slave opened its end may still be answered:
+        // drop what comes until the line has been quiet for a while.
+        const int fd = static_cast<int>(m_comm->commId());
+        const auto drained = [fd] {
+            pollfd p{fd, POLLIN, 0};
+            char buf[256];
+            return ::poll(&p, 1, 250) == 0 || ::read(fd, buf, sizeof buf) <= 0;
+        };
+        ASSERT_TRUE(vantrel::test::waitUntil(drained, 20s, 0ms)) << "the peer never fell quiet";
         m_comm->RecvBufClear();
     }
 

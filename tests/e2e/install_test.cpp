@@ -1,9 +1,11 @@
 // The installed layout: `cmake --install` into a temporary prefix, the
 // program started through bin/vantrel as the desktop entry does. Its data
 // files go to the user's own folder, made on the first start; nothing is
-// written in the installed folder.
+// written in the installed folder. kv310-sim is installed and on the path;
+// vantrel-demo-seed, which writes made-up data files, is not installed.
 #include "file_bytes.h"
 #include "temp_folder.h"
+#include "wait.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,6 @@
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -43,10 +44,11 @@ TEST(Installed, FirstStartMakesTheUsersFolderAndLeavesTheInstalledOneAlone)
                                 (folder.path() / "install.log").string() + "' 2>&1";
     ASSERT_EQ(std::system(install.c_str()), 0) << readBytes(folder.path() / "install.log");
     const fs::path programDir = prefix / "lib" / "vantrel";
-    EXPECT_EQ(namesIn(programDir),
-              (std::vector<std::string>{"Filecopy.gif", "Vantrel", "Vantrel_US.HLP", "kv310-sim", "libKorrinComm10.so",
-                                        "vantrel-demo-seed", "vantrel-installed"}));
+    EXPECT_EQ(namesIn(programDir), (std::vector<std::string>{"Filecopy.gif", "Vantrel", "Vantrel_US.HLP", "kv310-sim",
+                                                             "libKorrinComm10.so", "vantrel-installed"}));
+    EXPECT_EQ(namesIn(prefix / "bin"), (std::vector<std::string>{"kv310-sim", "vantrel"}));
     EXPECT_EQ(fs::read_symlink(prefix / "bin" / "vantrel"), "../lib/vantrel/Vantrel");
+    EXPECT_EQ(fs::read_symlink(prefix / "bin" / "kv310-sim"), "../lib/vantrel/kv310-sim");
     const std::string desktop = readBytes(prefix / "share" / "applications" / "vantrel.desktop");
     EXPECT_NE(desktop.find("\nExec=vantrel\n"), std::string::npos) << desktop;
     EXPECT_TRUE(fs::exists(prefix / "share" / "icons" / "hicolor" / "scalable" / "apps" / "vantrel.svg"));
@@ -66,19 +68,20 @@ TEST(Installed, FirstStartMakesTheUsersFolderAndLeavesTheInstalledOneAlone)
     }
     ASSERT_GT(pid, 0);
     const fs::path data = home / ".local" / "share" / "vantrel";
-    const auto giveUp = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < giveUp && !fs::exists(data / "KV3INIT.DAT"))
-        std::this_thread::sleep_for(100ms);
-    std::this_thread::sleep_for(500ms);
+    const auto madeAll = [&] {
+        for (const char* made : {"ports", "History", "Logging", "Setdata"})
+            if (!fs::is_directory(data / made))
+                return false;
+        return fs::exists(data / "KV3INIT.DAT") && fs::exists(data / "Vantrel_US.HLP");
+    };
+    EXPECT_TRUE(waitUntil(madeAll, 60s)) << "the user's folder was not made in full";
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(endsWithin(pid, 60s, status));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    for (const char* made : {"ports", "History", "Logging", "Setdata"})
-        EXPECT_TRUE(fs::is_directory(data / made)) << made;
-    EXPECT_TRUE(fs::exists(data / "KV3INIT.DAT"));
+    EXPECT_TRUE(madeAll());
     EXPECT_EQ(readBytes(data / "Vantrel_US.HLP"), readBytes(programDir / "Vantrel_US.HLP"));
-    EXPECT_EQ(namesIn(programDir).size(), 7u) << "nothing written beside the installed program";
+    EXPECT_EQ(namesIn(programDir).size(), 6u) << "nothing written beside the installed program";
 }

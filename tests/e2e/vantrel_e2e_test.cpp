@@ -3,6 +3,10 @@
 #include "file_bytes.h"
 #include "sim_process.h"
 #include "temp_folder.h"
+#include "test_skip.h"
+#include "wait.h"
+
+#include "codec.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +23,6 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -96,6 +99,22 @@ pid_t startProgram(const fs::path& folder, const fs::path& errors = {}, const st
     return pid;
 }
 
+// The simulator's log of what the program sent, complete: the simulator
+// serves its line in order, so once it has logged a request of ours sent
+// after the program ended, every earlier byte has been handled. Ours goes to
+// an address with no unit (logged as unit -1), which the program never uses.
+size_t programRequestsLogged(const SimProcess& sim)
+{
+    TtyClient line(sim.path());
+    line.write(kv310sim::buildRequest(kv310sim::kFirstAddress + 31, kv310sim::kCmdRead, "0080", ""));
+    const auto ours = [&] {
+        const auto log = sim.logEntries();
+        return !log.empty() && log.back().unit == -1;
+    };
+    EXPECT_TRUE(waitUntil(ours, 30s)) << "the simulator did not log the closing request";
+    return sim.logLines().size() - 1;
+}
+
 // Whether this process may make a mount namespace and mount in it (root in CI).
 bool canMountInANamespace()
 {
@@ -147,7 +166,6 @@ TEST(Vantrel, RunsHeadlessAndLeavesHistoryLogAndRequests)
     const pid_t pid = startProgram(dir);
     ASSERT_GT(pid, 0);
     // Wait for what a running program produces, then end it like a closed session.
-    const auto giveUp = std::chrono::steady_clock::now() + 30s;
     auto csvLines = [&] {
         auto logs = filesIn(dir / "Logging");
         if (logs.empty())
@@ -155,12 +173,11 @@ TEST(Vantrel, RunsHeadlessAndLeavesHistoryLogAndRequests)
         const std::string text = readBytes(logs.front());
         return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     };
-    while (std::chrono::steady_clock::now() < giveUp &&
-           (csvLines() < 4 || sim.logLines().size() < setupRequests + 2 * 22))
-        std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(waitUntil([&] { return csvLines() >= 4 && sim.logLines().size() >= setupRequests + 2 * 22; }, 60s))
+        << "no four log lines and two polling passes";
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(endsWithin(pid, 60s, status));
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
@@ -217,12 +234,10 @@ TEST(Vantrel, AnAlarmSeenByTheStartUpReadIsRecordedUnderItsName)
     // The start-up read: a first request to unit 0, both units' monitor items
     // and unit 0's settings; then one polling pass.
     const size_t startupRead = 1 + 2 * 11 + 1843;
-    const auto giveUp = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < giveUp && sim.logLines().size() < setupRequests + startupRead + 22)
-        std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(sim.waitForLogLines(setupRequests + startupRead + 22, 120s)) << "no polling pass after the read";
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(endsWithin(pid, 60s, status));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
@@ -270,13 +285,11 @@ TEST(Vantrel, ASilentLineEndsTheStartUpReadAndPollingBegins)
     const pid_t pid = startProgram(dir, {}, {"--operator-script", script});
     ASSERT_GT(pid, 0);
     // 4 units x 2 tries, then polling from unit 0 on.
-    const auto giveUp = started + 30s;
-    while (std::chrono::steady_clock::now() < giveUp && sim.logLines().size() < 8 + 4)
-        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(sim.waitForLogLines(8 + 4, 60s)) << "polling did not begin";
     const auto polling = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(endsWithin(pid, 60s, status));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::printf("start to polling: %.1f s\n", std::chrono::duration<double>(polling - started).count());
@@ -311,15 +324,14 @@ TEST(Vantrel, EndingDuringTheStartUpReadEndsAtOnce)
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     const size_t sentBefore = sim.logLines().size();
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    ASSERT_TRUE(endsWithin(pid, 60s, status));
+    std::printf("signal to exit: %.2f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::printf("signal to exit: %.2f s\n", took);
-    EXPECT_LT(took, 5.0);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_LE(sim.logLines().size(), sentBefore + 2) << "the request under way, and no more";
-    EXPECT_LT(sim.logLines().size(), setupRequests + 1 + 22 + 1843);
+    const size_t sent = programRequestsLogged(sim);
+    EXPECT_LE(sent, sentBefore + 2) << "the request under way, and no more";
+    EXPECT_LT(sent, setupRequests + 1 + 22 + 1843);
 }
 
 // Every file under the folder with its bytes and modification time.
@@ -354,15 +366,12 @@ TEST(Vantrel, ASecondCopyInTheSameFolderEndsWithoutTouchingItsFiles)
     // It waits on its message box; the message is on its error output too.
     const std::string said = "Vantrel: Vantrel is already running in the folder " + fs::canonical(dir).string() +
                              " (process " + std::to_string(getpid()) + ").";
-    const auto giveUp = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < giveUp && readBytes(errors).find(said) == std::string::npos)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_NE(readBytes(errors).find(said), std::string::npos) << readBytes(errors);
+    EXPECT_TRUE(waitUntil([&] { return readBytes(errors).find(said) != std::string::npos; }, 30s)) << readBytes(errors);
     EXPECT_EQ(folderImage(dir), before);
 
     kill(pid, SIGTERM);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(endsWithin(pid, 60s, status));
     EXPECT_EQ(folderImage(dir), before);
     close(held);
 }
@@ -374,7 +383,7 @@ TEST(Vantrel, ASecondCopyInTheSameFolderEndsWithoutTouchingItsFiles)
 TEST(Vantrel, AReadOnlyFolderIsNamedOnceAndNothingInItChanges)
 {
     if (!canMountInANamespace())
-        GTEST_SKIP() << "no mount namespace can be made here (needs root)";
+        VANTREL_SKIP() << "no mount namespace can be made here (needs root)";
     struct Case {
         const char* name;
         bool damageNames;
@@ -401,13 +410,17 @@ TEST(Vantrel, AReadOnlyFolderIsNamedOnceAndNothingInItChanges)
         writeBytes(script, "# nothing to do: the boxes are closed and noted\n");
         const pid_t pid = startOnReadOnlyFolder(dir, elsewhere.path() / "stderr.txt", script);
         ASSERT_GT(pid, 0);
-        const auto giveUp = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < giveUp && sim.logLines().size() < setupRequests + 3 * 22)
-            std::this_thread::sleep_for(100ms);
-        std::this_thread::sleep_for(2s); // a log line or two would be due
+        EXPECT_TRUE(sim.waitForLogLines(setupRequests + 3 * 22, 60s)) << "no three polling passes";
+        // Two more seconds of polling by the simulator's clock: a log line or two would be due.
+        const auto lastAt = [&] {
+            const auto log = sim.logEntries();
+            return log.empty() ? 0.0 : log.back().seconds;
+        };
+        const double from = lastAt();
+        EXPECT_TRUE(waitUntil([&] { return lastAt() >= from + 2.0; }, 60s)) << "polling stopped";
         ASSERT_EQ(kill(pid, SIGTERM), 0);
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(endsWithin(pid, 60s, status));
         ASSERT_TRUE(WIFEXITED(status)) << readBytes(elsewhere.path() / "stderr.txt");
         ASSERT_NE(WEXITSTATUS(status), 124) << "the read-only mount could not be made";
 

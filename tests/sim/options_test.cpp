@@ -58,7 +58,12 @@ TEST(Options, ParsesEveryOption)
                                           "/tmp/edges.log",
                                           "--input-type",
                                           "0=6",
-                                          "--input-type=31=12"});
+                                          "--input-type=31=12",
+                                          "--refuse",
+                                          "3:0040-0043,2a05",
+                                          "--refuse=31:F",
+                                          "--no-answer",
+                                          "0:1000-10FF"});
     ASSERT_TRUE(p.ok) << p.error;
     const Options& o = p.options;
     EXPECT_EQ(o.units, 32);
@@ -77,6 +82,8 @@ TEST(Options, ParsesEveryOption)
     EXPECT_EQ(o.logPath, "/tmp/req.log");
     EXPECT_EQ(o.edgeLogPath, "/tmp/edges.log");
     EXPECT_EQ(o.inputTypes, (std::map<int, int>{{0, 6}, {31, 12}}));
+    EXPECT_EQ(o.refused, (std::vector<ItemSpan>{{3, 0x40, 0x43}, {3, 0x2A05, 0x2A05}, {31, 0xF, 0xF}}));
+    EXPECT_EQ(o.unanswered, (std::vector<ItemSpan>{{0, 0x1000, 0x10FF}}));
     EXPECT_FALSE(o.help);
     EXPECT_TRUE(parseOptions({"--help"}).options.help);
 }
@@ -106,6 +113,9 @@ TEST(Options, RefusesBadValues)
         {"--link", "/tmp/x", "--device", "/dev/ttyS0"},
         {"--frobnicate", "1"},
         {"--units"},
+        {"--units", "2", "--refuse", "2:0040"},
+        {"--units", "2", "--no-answer", "2:0040"},
+        {"--no-answer", "0:0043-0040"},
     };
     for (const auto& args : cases) {
         const ParsedOptions p = parseOptions(args);
@@ -117,12 +127,42 @@ TEST(Options, RefusesBadValues)
     }
 }
 
+// A wrong --refuse (or --no-answer: the same form) says what is wrong with it.
+TEST(Options, RefuseErrorsSayWhatIsWrong)
+{
+    const struct {
+        const char* value;
+        const char* said;
+    } cases[] = {
+        {"0040", "expected U:ITEM[-ITEM][,...]"},
+        {"x:0040", "expected U:ITEM[-ITEM][,...]"},
+        {"32:0040", "unit 0..31"},
+        {"1:", "no items after the unit"},
+        {"1:0040,", "the list ends with a comma"},
+        {"1:0040,,0041", "\"\" is neither an item of 1 to 4 hex digits"},
+        {"1:00G0", "\"00G0\" is neither"},
+        {"1:10000", "\"10000\" is neither"},
+        {"1:0x40", "\"0x40\" is neither"},
+        {"1:0040-", "\"0040-\" is neither"},
+        {"1:-0040", "\"-0040\" is neither"},
+        {"1:0043-0040", "the range 0043-0040 runs backwards"},
+    };
+    for (const auto& c : cases) {
+        const ParsedOptions p = parseOptions({"--units", "4", "--refuse", c.value});
+        EXPECT_FALSE(p.ok) << c.value;
+        EXPECT_NE(p.error.find(std::string("invalid value for --refuse: ") + c.value), std::string::npos) << p.error;
+        EXPECT_NE(p.error.find(c.said), std::string::npos) << p.error;
+    }
+    const ParsedOptions outside = parseOptions({"--units", "2", "--refuse", "3:0040"});
+    EXPECT_EQ(outside.error, "--refuse names unit 3, outside 0..1");
+}
+
 TEST(Options, HelpNamesEveryOption)
 {
     const std::string help = helpText();
-    for (const char* name :
-         {"--units", "--link", "--device", "--baud", "--turnaround", "--accel", "--seed", "--drop", "--corrupt",
-          "--noise", "--late", "--late-ms", "--silent", "--silent-span", "--log", "--edge-log", "--input-type"})
+    for (const char* name : {"--units", "--link", "--device", "--baud", "--turnaround", "--accel", "--seed", "--drop",
+                             "--corrupt", "--noise", "--late", "--late-ms", "--silent", "--silent-span", "--refuse",
+                             "--no-answer", "--log", "--edge-log", "--input-type"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 

@@ -36,5 +36,47 @@ TEST(UnitChain, ASilentSpanMutesOnlyItsUnitAndOnlyWhileItLasts)
     }
 }
 
+// A unit without an option answers NAK to its items, reads and writes alike;
+// items it leaves unanswered get nothing. Its other items, and the same items
+// of other units, answer as before.
+TEST(UnitChain, RefusedAndUnansweredItemsOnlyOfTheirUnit)
+{
+    UnitChain chain(std::vector<UnitVariant>(3), {});
+    chain.setRefusedItems({{1, 0x2000, 0x2002}, {1, 0x0027, 0x0027}});
+    chain.setUnansweredItems({{2, 0x0027, 0x0028}});
+    struct Case {
+        int unit;
+        char command;
+        int item;
+        const char* data;
+        ReplyKind kind;
+    };
+    ASSERT_NE(chain.unit(1).readItem(0x2001).value, 0x64);
+    const Case cases[] = {
+        {1, kCmdRead, 0x2000, "", ReplyKind::Nak},      {1, kCmdRead, 0x2001, "", ReplyKind::Nak},
+        {1, kCmdRead, 0x2002, "", ReplyKind::Nak},      {1, kCmdRead, 0x0027, "", ReplyKind::Nak},
+        {1, kCmdWrite, 0x2001, "0064", ReplyKind::Nak}, {1, kCmdRead, 0x2003, "", ReplyKind::Ack},
+        {1, kCmdRead, 0x2004, "", ReplyKind::Ack},      {1, kCmdRead, 0x0026, "", ReplyKind::Ack},
+        {0, kCmdRead, 0x2001, "", ReplyKind::Ack},      {2, kCmdWrite, 0x2001, "0064", ReplyKind::Ack},
+        {2, kCmdRead, 0x0027, "", ReplyKind::None},     {2, kCmdRead, 0x0028, "", ReplyKind::None},
+        {2, kCmdRead, 0x0029, "", ReplyKind::Ack},      {0, kCmdRead, 0x0028, "", ReplyKind::Ack},
+    };
+    for (const auto& c : cases) {
+        const FrameOutcome out = chain.handleFrame(
+            buildRequest(static_cast<char>(kFirstAddress + c.unit), c.command, hex4(c.item), c.data), 0);
+        EXPECT_EQ(out.kind, c.kind) << c.unit << " " << hex4(c.item);
+        if (c.kind == ReplyKind::None) {
+            EXPECT_TRUE(out.reply.empty());
+            continue;
+        }
+        ASSERT_FALSE(out.reply.empty());
+        EXPECT_EQ(out.reply.front(), c.kind == ReplyKind::Nak ? kNak : kAck) << c.unit << " " << hex4(c.item);
+    }
+    // The refused write stored nothing.
+    const ItemResult after = chain.unit(1).readItem(0x2001);
+    ASSERT_TRUE(after.ok);
+    EXPECT_NE(after.value, 0x64);
+}
+
 } // namespace
 } // namespace kv310sim

@@ -155,6 +155,15 @@ typedef struct _STDCommVtbl {
      * writes at once (a simulator without pacing); the wait only polls. */
     KcStatus (*get_LinePaced)(_STDComm* self, KcBool* value);
     KcStatus (*put_LinePaced)(_STDComm* self, KcBool value);
+    /* The device path PortOpen opens in place of the one Port names
+     * (ports/COMn in the current folder, else /dev/ttyS<n-1>); it opens that
+     * path or fails, never another. Empty text (the default) restores the
+     * lookup. Port still names the line in error descriptions. */
+    KcStatus (*get_PortDevice)(_STDComm* self, KcString* value);
+    KcStatus (*put_PortDevice)(_STDComm* self, KcString value);
+    /* The device path of the last PortOpen that returned true, kept after
+     * PortClose; empty before the first. */
+    KcStatus (*get_OpenedDevice)(_STDComm* self, KcString* value);
 } _STDCommVtbl;
 struct _STDComm {
     const _STDCommVtbl* vtbl;

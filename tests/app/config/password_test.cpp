@@ -5,6 +5,7 @@
 #include "platform/binary_file.h"
 #include "platform/file_messages.h"
 #include "temp_folder.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -233,15 +234,17 @@ TEST_F(PasswordTest, DamagedFileLocksUntilANewPasswordIsRegisteredWithTheMasterP
     }
 }
 
+// Permissions do not bind root (CI): the login runs as an unprivileged user.
 TEST_F(PasswordTest, UnreadableFileLocksToo)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
     writeBytes(kPasswordFileName, bytesOf({0, 0}));
     ::chmod(kPasswordFileName, 0);
-    EXPECT_FALSE(login(""));
-    const DamagedCopy notKept{(folder.path() / "KV3PW.DAT.damaged").string(), false};
-    EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{passwordLockedMessage(notKept)});
+    const auto locks = [&] {
+        EXPECT_FALSE(login(""));
+        const DamagedCopy notKept{(folder.path() / "KV3PW.DAT.damaged").string(), false};
+        EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{passwordLockedMessage(notKept)});
+    };
+    EXPECT_TRUE(test::passesAsUnprivilegedUser(folder.path(), locks));
 }
 
 } // namespace

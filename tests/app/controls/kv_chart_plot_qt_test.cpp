@@ -3,6 +3,7 @@
 #include "controls/chart_file.h"
 #include "fakes/fake_host.h"
 #include "fakes/qt_app.h"
+#include "temp_folder.h"
 
 #include <QImage>
 #include <QLabel>
@@ -24,6 +25,7 @@ QLabel* label(QWidget* plot, const char* name, int i)
 TEST(KVChartPlot, ScaleLabelsAndTicksSitAtTheirDivisions)
 {
     test::qtApp();
+    test::TempFolder folder("chart-plot"); // the chart writes KV3CHART.DAT where it stands
     ProgramState state;
     test::ScriptedPrompter prompter;
     setChartDefaults(state);
@@ -68,6 +70,7 @@ TEST(KVChartPlot, ScaleLabelsAndTicksSitAtTheirDivisions)
 TEST(KVChartPlot, CrowdedXLabelsAreThinnedNotOverlapped)
 {
     test::qtApp();
+    test::TempFolder folder("chart-plot"); // the chart writes KV3CHART.DAT where it stands
     ProgramState state;
     test::ScriptedPrompter prompter;
     setChartDefaults(state);

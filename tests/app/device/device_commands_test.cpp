@@ -344,8 +344,8 @@ bool isMonitorItem(const std::string& item)
 
 } // namespace
 
-// An on-demand receive marks its unit visited and read only when every value
-// came; a failed one is told (once, naming the unit), a cancelled one is not.
+// An on-demand receive marks its unit visited and read only when every item
+// was answered (ACK or NAK); a failed one is told (once, naming the unit), a cancelled one is not.
 // A unit that answers none of its first requests is given up at once.
 TEST(DeviceCommands, EnsureUnitSettingsMarksOnlyACompleteReceive)
 {

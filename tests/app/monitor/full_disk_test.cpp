@@ -10,6 +10,7 @@
 #include "platform/record_file.h"
 #include "platform/text_file.h"
 #include "small_disk.h"
+#include "test_skip.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ protected:
     void SetUp() override
     {
         if (!disk.whyNot().empty())
-            GTEST_SKIP() << "no small disk for this test: " << disk.whyNot();
+            VANTREL_SKIP() << "no small disk for this test: " << disk.whyNot();
         std::setlocale(LC_ALL, "C");
         std::filesystem::create_directory(disk.root() / "Logging");
         std::filesystem::create_directory(disk.root() / "History");

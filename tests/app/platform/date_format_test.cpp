@@ -1,4 +1,5 @@
 #include "platform/date_format.h"
+#include "test_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST_F(DateFormatTest, CLocaleForms)
 TEST_F(DateFormatTest, UnitedStatesLocaleFormsWhenInstalled)
 {
     if (!std::setlocale(LC_ALL, "en_US.UTF-8"))
-        GTEST_SKIP() << "en_US.UTF-8 is not installed";
+        VANTREL_SKIP() << "the locale en_US.UTF-8 is not installed (scripts/setup-deps.sh generates it)";
     const LocalDateTime when = at(2026, 12, 12, 14, 3, 9);
     EXPECT_EQ(formatShortDate(when), "12/12/2026");
     EXPECT_EQ(formatYearMonthDay(when), "2026/12/12");

@@ -516,8 +516,9 @@ TEST_F(TransferOnAFakeLine, EndingTheProgramStopsAJobBetweenTwoRequests)
     EXPECT_EQ(state.settings.UnitsReadMask, 0u);
 }
 
-// The transfer dialog's receive: only a receive that got every value labels
-// the unit as read and the store as no longer the file's.
+// The transfer dialog's receive: only a receive that got an answer for every
+// item (a NAK keeps the stored value) labels the unit as read and the store
+// as no longer the file's.
 TEST_F(TransferOnAFakeLine, ReceiveMarksTheUnitOnlyWhenEveryValueCame)
 {
     struct Case {
@@ -529,7 +530,7 @@ TEST_F(TransferOnAFakeLine, ReceiveMarksTheUnitOnlyWhenEveryValueCame)
     } cases[] = {
         {"every value", ackFor, false, true, false},
         {"one item refused", [](const SentRequest& r) { return r.item == "4102" ? nakReply(r.item) : ackFor(r); },
-         false, false, true},
+         false, true, false},
         {"stopped", ackFor, true, false, false},
     };
     state.conditions.UnitCount = 2;
