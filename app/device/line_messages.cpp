@@ -24,18 +24,19 @@ std::string jobEndedMessage(const ProgramState& state, const JobOutcome& outcome
     const LineJob& job = outcome.job;
     if (outcome.result == TransferResult::Shutdown)
         return kPatternRefusedMessage;
-    // A job cut short by a lost line: the line's own box has said it.
-    if (outcome.result != TransferResult::Incomplete || lineDown(state))
+    if (outcome.result != TransferResult::Incomplete)
         return {};
     switch (job.kind) {
-    case PendingJobValue::Receive:
-    case PendingJobValue::SettingsRead: return receiveFailedMessage(state, job.unit);
+    case PendingJobValue::Receive: return receiveFailedMessage(state, job.unit);
+    // A read the program made by itself, cut short by a lost line: the
+    // line's own box has said it.
+    case PendingJobValue::SettingsRead: return lineDown(state) ? std::string() : receiveFailedMessage(state, job.unit);
     case PendingJobValue::StartupRead:
         // A start-up read that found no unit has said so in a box of its own.
-        return outcome.received.total() > 0 ? receiveFailedMessage(state, job.unit) : std::string();
+        return lineDown(state) || outcome.received.total() == 0 ? std::string() : receiveFailedMessage(state, job.unit);
     case PendingJobValue::Copy:
-        // Only a receive that did not get every answer stops the copy before its send.
-        if (outcome.sent.total() == 0 && outcome.received.unanswered > 0)
+        // The copy sends only once the source was received whole.
+        if (outcome.sent.total() == 0 && outcome.received.total() > 0)
             return receiveFailedMessage(state, job.unit) + " Nothing was copied to " +
                    unitName(state, job.destination) + ".";
         return {};
@@ -57,10 +58,7 @@ void LineMessageBoxes::writeEnded(const WriteRequest& write, WriteEnd end)
     show(writeEndedMessage(m_state, write, end));
 }
 
-void LineMessageBoxes::lineChanged(const LineState& line, bool lost)
-{
-    show(lineChangedMessage(m_state, line, lost));
-}
+void LineMessageBoxes::lineChanged(const LineState& line, bool lost) { show(lineChangedMessage(m_state, line, lost)); }
 
 void LineMessageBoxes::jobEnded(const JobOutcome& outcome)
 {

@@ -12,9 +12,7 @@
 #include "monitor/polling_cycle.h"
 #include "settings/setting_copy.h"
 #include "settings/transfer_jobs.h"
-#include "settings/unit_copy_job.h"
 #include "sim_process.h"
-#include "startup/transfer_wiring.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -54,9 +52,10 @@ TEST(ReceiveTally, NakIsAnAnswerAndOnlyMissingAnswersFail)
         ProgramState state;
         FakeHost fake;
         FakeLink link;
-        DeviceCommands commands{state, link, fake.host};
+        LineOwner line(state);
+        DeviceCommands commands{state, line, link, fake.host};
         state.conditions.UnitCount = 1;
-        state.PortOpened = true;
+        line.lineUp();
         state.settings.unit[0].fixed.FP = 77; // item 0002
         link.responder = [&](const SentRequest& r) {
             const auto it = c.replies.find(r.item);
@@ -112,15 +111,14 @@ protected:
     {
         simArgs.insert(simArgs.begin(), {"--units", std::to_string(units)});
         startSimLine(folder, simArgs, sim, comm);
-        openForMonitoring(*comm, state, units);
+        openForMonitoring(*comm, state, line, units);
         if (HasFatalFailure())
             return;
         Datainitial(state);
-        commands = std::make_unique<DeviceCommands>(state, *comm, fake.host);
+        commands = std::make_unique<DeviceCommands>(state, line, *comm, fake.host);
         cycle = std::make_unique<PollingCycle>(*commands);
-        transfer = std::make_unique<SettingsTransfer>(*commands, dialog, copyDialog);
-        copy = std::make_unique<UnitCopyJob>(*transfer);
-        installTransferJobs(*cycle, *transfer, *copy);
+        transfer = std::make_unique<SettingsTransfer>(*commands);
+        cycle->runJob = [this](const LineJob& job) { transfer->runJob(job); };
     }
     // The unit's values for the held items, the store's old ones for the refused.
     void prepare(int unit)
@@ -133,13 +131,12 @@ protected:
     }
     void stop()
     {
-        copy.reset();
         transfer.reset();
         cycle.reset();
         commands.reset();
         comm.reset();
         sim.reset();
-        fake.prompter.messages.clear();
+        fake.prompter.notices.clear();
         state = ProgramState{};
     }
     int16_t readFromUnit(int unit, int item)
@@ -163,12 +160,11 @@ protected:
     std::unique_ptr<StdCommClient> comm;
     ProgramState state;
     FakeHost fake;
-    TransferDialog dialog{state, &fake.prompter};
-    UnitCopyDialog copyDialog{state, fake.host};
+    FakeLineOwner line{state, fake};
+    UnitCopyDialog copyDialog{state, line, fake.prompter};
     std::unique_ptr<DeviceCommands> commands;
     std::unique_ptr<PollingCycle> cycle;
     std::unique_ptr<SettingsTransfer> transfer;
-    std::unique_ptr<UnitCopyJob> copy;
     size_t logFrom = 0;
 };
 
@@ -207,14 +203,14 @@ TEST_F(RefusedItemsOnTheLine, OnDemandReceiveOfAUnitWithRefusedItems)
         EXPECT_EQ(state.settings.UnitsReadMask, complete ? 0x2u : 0u);
         EXPECT_EQ(state.settings.UnitsVisitedMask, complete ? 0x2u : 0u);
         if (complete) {
-            EXPECT_TRUE(fake.prompter.messages.empty());
+            EXPECT_TRUE(fake.prompter.notices.empty());
         } else {
-            EXPECT_EQ(fake.prompter.messageTexts(), std::vector<std::string>{receiveFailedMessage(state, 1)});
+            EXPECT_EQ(fake.prompter.noticeTexts(), std::vector<std::string>{receiveFailedMessage(state, 1)});
         }
 
         // Chosen again: a unit that was read is not asked again.
         const size_t before = sim->logEntries().size();
-        fake.prompter.messages.clear();
+        fake.prompter.notices.clear();
         EXPECT_EQ(commands->EnsureUnitSettings(1), c.result);
         EXPECT_EQ(sim->logEntries().size() == before, complete);
         stop();
@@ -234,13 +230,13 @@ TEST_F(RefusedItemsOnTheLine, AUnitWithRefusedItemsIsACopysSource)
     copyDialog.setNameIndex(0, 0);
     copyDialog.setNameIndex(1, 1);
     copyDialog.cmdFileallrun_Click(0);
-    ASSERT_EQ(state.PendingJob, PendingJobValue::Copy);
+    ASSERT_EQ(line->pendingJob(), PendingJobValue::Copy);
     cycle->tick();
 
-    EXPECT_TRUE(fake.prompter.messages.empty()) << fake.prompter.messageTexts()[0];
+    EXPECT_TRUE(fake.prompter.notices.empty()) << fake.prompter.noticeTexts()[0];
     EXPECT_EQ(repliesSince("NAK"), 6u);
     EXPECT_EQ(state.settings.UnitsReadMask & 0x1u, 0x1u);
-    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
     for (const auto& h : kHeld)
         EXPECT_EQ(readFromUnit(1, h.at.item), h.value) << hex4(h.at.item);
     for (const auto& r : kRefused)

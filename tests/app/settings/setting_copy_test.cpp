@@ -23,6 +23,7 @@ protected:
         for (int u = 0; u < kMaxUnits; ++u)
             state->devices[u].ManualMV = static_cast<int16_t>(500 + u);
         before = std::make_unique<ProgramState>(*state);
+        line = std::make_unique<LineOwner>(*state);
     }
 
     // The store as it was before the test, with `change` applied: what it should be now.
@@ -43,6 +44,7 @@ protected:
 
     std::unique_ptr<ProgramState> state;
     std::unique_ptr<ProgramState> before;
+    std::unique_ptr<LineOwner> line;
     FakeHost host;
 };
 
@@ -143,11 +145,12 @@ TEST_F(SettingCopyTest, OutOfRangeArgumentsCopyNothing)
 TEST_F(SettingCopyTest, ScreenCopyDialogOpensOnTheShownUnitAndPattern)
 {
     state->conditions.UnitCount = 6;
-    state->edit.EditUnit = 4;
-    state->edit.EditPattern = 8;
-    ScreenCopyDialog dialog(*state, host.host);
+    // The keypad's item is elsewhere: the dialog follows the setting window.
+    state->edit.EditUnit = 1;
+    state->edit.EditPattern = 2;
+    ScreenCopyDialog dialog(*state, host.prompter);
     dialog.cmdFileall_Click(); // a frame left open before
-    dialog.mnuSvCopy_Click();
+    dialog.mnuSvCopy_Click(4, 8);
     const ScreenCopyDialogState& d = dialog.view();
     EXPECT_TRUE(d.Visible);
     EXPECT_EQ(d.NameCount, 6);
@@ -191,9 +194,10 @@ TEST_F(SettingCopyTest, ScreenCopyRunsCheckTheirIndexes)
         SCOPED_TRACE(c.name);
         *state = *before;
         host.prompter.messages.clear();
-        host.settingRedraws = 0;
-        ScreenCopyDialog dialog(*state, host.host);
-        dialog.mnuSvCopy_Click();
+        int redraws = 0;
+        ScreenCopyDialog dialog(*state, host.prompter);
+        dialog.storeChanged = [&] { ++redraws; };
+        dialog.mnuSvCopy_Click(0, 0);
         const ScreenCopyDialogState& d = dialog.view();
         const int first = c.wholeUnit ? 0 : 2;
         dialog.setNameIndex(first, c.units[0]);
@@ -210,7 +214,7 @@ TEST_F(SettingCopyTest, ScreenCopyRunsCheckTheirIndexes)
 
         if (c.copies) {
             EXPECT_TRUE(host.prompter.messages.empty());
-            EXPECT_EQ(host.settingRedraws, 1);
+            EXPECT_EQ(redraws, 1);
             EXPECT_FALSE(d.FileallVisible || d.FileselVisible);
             EXPECT_TRUE(d.FileallEnabled && d.FileselEnabled && d.FileallRunEnabled && d.FileselRunEnabled);
             if (c.wholeUnit) {
@@ -224,7 +228,7 @@ TEST_F(SettingCopyTest, ScreenCopyRunsCheckTheirIndexes)
             EXPECT_EQ(host.prompter.messageTexts(),
                       std::vector<std::string>{"The device number you selected is outside the range. Try again."});
             EXPECT_EQ(dumpStore(state->settings), dumpStore(before->settings));
-            EXPECT_EQ(host.settingRedraws, 0);
+            EXPECT_EQ(redraws, 0);
             EXPECT_TRUE(c.wholeUnit ? d.FileallVisible : d.FileselVisible) << "the frame stays for another try";
         }
     }
@@ -233,10 +237,10 @@ TEST_F(SettingCopyTest, ScreenCopyRunsCheckTheirIndexes)
 TEST_F(SettingCopyTest, UnitCopyDialogStartsStopsAndEndsTheJob)
 {
     state->conditions.UnitCount = 4;
-    state->edit.EditUnit = 2;
-    state->CommMode = CommModeValue::Monitoring;
-    UnitCopyDialog dialog(*state, host.host);
-    dialog.mnuDevCopy_Click();
+    state->edit.EditUnit = 3; // a main-window operation moved the keypad's unit
+    line->setMode(CommModeValue::Monitoring);
+    UnitCopyDialog dialog(*state, *line, host.prompter);
+    dialog.mnuDevCopy_Click(2);
     const UnitCopyDialogState& d = dialog.view();
     EXPECT_TRUE(d.Visible);
     EXPECT_EQ(d.NameCount, 4);
@@ -245,52 +249,63 @@ TEST_F(SettingCopyTest, UnitCopyDialogStartsStopsAndEndsTheJob)
     dialog.setNameIndex(0, 1);
     dialog.setNameIndex(1, 3);
     dialog.cmdFileallrun_Click(0); // OK
-    EXPECT_EQ(state->CommMode, CommModeValue::Transfer);
-    EXPECT_EQ(state->PendingJob, PendingJobValue::Copy);
+    EXPECT_EQ(line->mode(), CommModeValue::Transfer);
+    ASSERT_EQ(line->pendingJob(), PendingJobValue::Copy);
+    // The job carries the units chosen when OK was pressed.
+    dialog.setNameIndex(0, 0);
+    EXPECT_EQ(line->heldJob()->unit, 1);
+    EXPECT_EQ(line->heldJob()->destination, 3);
+    line->start(*line->heldJob()); // the polling tick took it
     EXPECT_EQ(d.Status, "Copying...");
     EXPECT_TRUE(d.AnimationPlaying);
     EXPECT_FALSE(d.NamesEnabled);
     EXPECT_EQ(d.RunEnabled, (std::array<bool, 3>{false, true, false}));
     EXPECT_EQ(dumpStore(state->settings), dumpStore(before->settings)) << "the job copies, not the button";
 
-    dialog.progressValue() = 900;  // the job got this far
+    dialog.jobProgress(*line->heldJob(), 900, 3866, {}); // the job got this far
+    EXPECT_EQ(d.ProgressValue, 900);
     dialog.cmdFileallrun_Click(1); // STOP
-    EXPECT_EQ(state->CommMode, CommModeValue::Transfer);
-    EXPECT_EQ(state->PendingJob, PendingJobValue::Stop);
+    EXPECT_EQ(line->mode(), CommModeValue::Transfer);
+    EXPECT_TRUE(line->stopRequested(dialog.jobId())); // it ends at its next request
     EXPECT_EQ(d.Status, "");
     EXPECT_FALSE(d.AnimationPlaying);
     EXPECT_TRUE(d.NamesEnabled);
     EXPECT_EQ(d.RunEnabled, (std::array<bool, 3>{true, true, true}));
     EXPECT_EQ(d.ProgressValue, 0);
 
+    line->finish({*line->heldJob(), TransferResult::Stopped, {}, {}});
+    EXPECT_EQ(dialog.jobId(), 0u);
+    ASSERT_TRUE(dialog.lastOutcome());
+    EXPECT_EQ(dialog.lastOutcome()->result, TransferResult::Stopped);
+
     dialog.cmdFileallrun_Click(2); // END
-    EXPECT_EQ(state->CommMode, CommModeValue::Monitoring);
+    EXPECT_EQ(line->mode(), CommModeValue::Monitoring);
     EXPECT_FALSE(d.Visible);
     EXPECT_TRUE(host.prompter.messages.empty());
 }
 
 TEST_F(SettingCopyTest, UnitCopyWithoutAChosenUnitDoesNotStart)
 {
-    UnitCopyDialog dialog(*state, host.host);
-    dialog.mnuDevCopy_Click();
+    UnitCopyDialog dialog(*state, *line, host.prompter);
+    dialog.mnuDevCopy_Click(0);
     dialog.setNameIndex(0, 0);
     dialog.setNameIndex(1, -1);
-    state->CommMode = CommModeValue::Monitoring;
+    line->setMode(CommModeValue::Monitoring);
     dialog.cmdFileallrun_Click(0);
     EXPECT_EQ(host.prompter.messageTexts(),
               std::vector<std::string>{"The device number you selected is outside the range. Try again."});
-    EXPECT_EQ(state->PendingJob, PendingJobValue::None);
-    EXPECT_EQ(state->CommMode, CommModeValue::Monitoring);
+    EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
+    EXPECT_EQ(line->mode(), CommModeValue::Monitoring);
     EXPECT_TRUE(dialog.view().NamesEnabled);
     EXPECT_EQ(dialog.view().Status, "");
 }
 
 TEST_F(SettingCopyTest, ListChoicesOutsideTheDialogsListsAreIgnored)
 {
-    ScreenCopyDialog screen(*state, host.host);
-    UnitCopyDialog units(*state, host.host);
-    screen.mnuSvCopy_Click();
-    units.mnuDevCopy_Click();
+    ScreenCopyDialog screen(*state, host.prompter);
+    UnitCopyDialog units(*state, *line, host.prompter);
+    screen.mnuSvCopy_Click(0, 0);
+    units.mnuDevCopy_Click(0);
     const ScreenCopyDialogState screenBefore = screen.view();
     const UnitCopyDialogState unitsBefore = units.view();
     for (int list : {-1, 4})
@@ -309,4 +324,36 @@ TEST_F(SettingCopyTest, ListChoicesOutsideTheDialogsListsAreIgnored)
     EXPECT_EQ(screen.view().NameIndex, (std::array<int16_t, 4>{0, 0, 0, 7}));
     EXPECT_EQ(screen.view().PtnIndex, (std::array<int16_t, 2>{0, 7}));
     EXPECT_EQ(units.view().NameIndex, (std::array<int16_t, 2>{0, 7}));
+}
+
+// STOP ends the dialog's own copy and nothing else: a single write waiting
+// for its unit is still sent, and a copy refused because of it was never the
+// dialog's.
+TEST_F(SettingCopyTest, UnitCopyStopLeavesAWaitingWrite)
+{
+    state->conditions.UnitCount = 4;
+    UnitCopyDialog dialog(*state, *line, host.prompter);
+    dialog.mnuDevCopy_Click(1);
+    dialog.setNameIndex(1, 2);
+    line->lineUp();
+    WriteRequest write;
+    write.Unit = 3;
+    write.Code = 98;
+    write.Value = 1;
+    ASSERT_EQ(line->submitWrite(write), LineRefusal::None);
+
+    dialog.cmdFileallrun_Click(0); // refused: the write would lose its slot
+    EXPECT_EQ(host.prompter.messageTexts(), std::vector<std::string>{kWriteWaitingMessage});
+    EXPECT_EQ(dialog.jobId(), 0u);
+    dialog.cmdFileallrun_Click(1); // STOP
+    ASSERT_NE(line->pendingWrite(), nullptr);
+    EXPECT_EQ(line->pendingWrite()->Unit, 3);
+
+    line->endWrite(WriteEnd::Done);
+    dialog.cmdFileallrun_Click(0);
+    ASSERT_NE(dialog.jobId(), 0u);
+    dialog.cmdFileallrun_Click(1); // STOP before the tick took it: it ends at once
+    EXPECT_EQ(line->heldJob(), nullptr);
+    ASSERT_TRUE(dialog.lastOutcome());
+    EXPECT_EQ(dialog.lastOutcome()->result, TransferResult::Stopped);
 }

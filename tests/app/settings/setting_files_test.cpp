@@ -168,7 +168,9 @@ protected:
 
     SettingFiles files(ProgramState& s)
     {
-        return SettingFiles(s, host.host, folder.path().string(), [this] { ++graphRedraws; });
+        SettingFiles made(s, host.host, folder.path().string(), [this] { ++graphRedraws; });
+        made.redrawSettings = [this] { ++host.settingRedraws; };
+        return made;
     }
 
     std::string setdata(const std::string& name) const { return (folder.path() / "Setdata" / name).string(); }

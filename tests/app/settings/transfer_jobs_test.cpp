@@ -12,9 +12,7 @@
 #include "fakes/sim_line.h"
 #include "monitor/polling_cycle.h"
 #include "settings/setting_copy.h"
-#include "settings/unit_copy_job.h"
 #include "sim_process.h"
-#include "startup/transfer_wiring.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +169,21 @@ struct RecordingProgress final : ProgressSink {
     int value() const override { return current; }
 };
 
+// The bar of the job running, as a dialog mirrors it from the line's events;
+// `atProgress` runs as the bar reaches a value (the window system runs then).
+struct JobBar final : LineEvents {
+    explicit JobBar(RecordingProgress& bar) : bar(bar) {}
+    RecordingProgress& bar;
+    std::function<void(int value)> atProgress;
+    void jobProgress(const LineJob&, int value, int maximum, const std::string&) override
+    {
+        bar.setMaximum(maximum);
+        bar.setValue(value);
+        if (atProgress)
+            atProgress(value);
+    }
+};
+
 // Distinctive in-range values with their store fields.
 struct StoredValue {
     int item;
@@ -203,17 +216,15 @@ protected:
     void start(int units)
     {
         startSimLine(folder, {"--units", std::to_string(units)}, sim, comm);
-        openForMonitoring(*comm, state, units);
+        openForMonitoring(*comm, state, line, units);
         if (HasFatalFailure())
             return;
         Datainitial(state);
-        commands = std::make_unique<DeviceCommands>(state, *comm, fake.host);
+        commands = std::make_unique<DeviceCommands>(state, line, *comm, fake.host);
         cycle = std::make_unique<PollingCycle>(*commands);
-        transfer = std::make_unique<SettingsTransfer>(*commands, dialog, copyDialog);
-        copy = std::make_unique<UnitCopyJob>(*transfer);
-        installTransferJobs(*cycle, *transfer, *copy);
-        transfer->transferProgress().view = &bar;
-        transfer->copyProgress().view = &bar;
+        transfer = std::make_unique<SettingsTransfer>(*commands);
+        cycle->runJob = [this](const LineJob& job) { transfer->runJob(job); };
+        line->listen(jobBar);
     }
     void writeToUnit(int unit, int item, int16_t value)
     {
@@ -231,13 +242,14 @@ protected:
     std::unique_ptr<StdCommClient> comm;
     ProgramState state;
     FakeHost fake;
-    TransferDialog dialog{state, &fake.prompter};
-    UnitCopyDialog copyDialog{state, fake.host};
+    FakeLineOwner line{state, fake};
+    TransferDialog dialog{state, line, &fake.prompter};
+    UnitCopyDialog copyDialog{state, line, fake.prompter};
     RecordingProgress bar;
+    JobBar jobBar{bar};
     std::unique_ptr<DeviceCommands> commands;
     std::unique_ptr<PollingCycle> cycle;
     std::unique_ptr<SettingsTransfer> transfer;
-    std::unique_ptr<UnitCopyJob> copy;
 };
 
 TEST_F(TransferOnTheLine, ReceiveFillsTheStoreInWireOrderAndLeavesTheDialogIdle)
@@ -248,8 +260,8 @@ TEST_F(TransferOnTheLine, ReceiveFillsTheStoreInWireOrderAndLeavesTheDialogIdle)
     const size_t setupLines = sim->logEntries().size();
     state.settings.FileLoaded = true;
 
-    dialog.open();
-    EXPECT_EQ(state.CommMode, CommModeValue::Transfer);
+    dialog.open(0);
+    EXPECT_EQ(line->mode(), CommModeValue::Transfer);
     EXPECT_EQ(dialog.view().NameIndex, 0);
     dialog.cmdTRecive();
     EXPECT_FALSE(dialog.view().NameEnabled || dialog.view().SendEnabled || dialog.view().ReceiveEnabled ||
@@ -271,10 +283,12 @@ TEST_F(TransferOnTheLine, ReceiveFillsTheStoreInWireOrderAndLeavesTheDialogIdle)
     EXPECT_EQ(bar.maximum, 1933);
     EXPECT_EQ(bar.highest, 1933);
     EXPECT_EQ(dialog.view().ProgressValue, 0);
-    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
-    EXPECT_EQ(state.CommMode, CommModeValue::Transfer);
+    EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
+    EXPECT_EQ(line->mode(), CommModeValue::Transfer);
     EXPECT_TRUE(dialog.view().NameEnabled && dialog.view().SendEnabled && dialog.view().ReceiveEnabled &&
                 dialog.view().EndEnabled);
+    ASSERT_TRUE(dialog.lastOutcome());
+    EXPECT_EQ(jobResultText(state, *dialog.lastOutcome()), "Received from unit 0: 1843 items.");
 }
 
 TEST_F(TransferOnTheLine, SendWritesEveryStoreValueInWireOrder)
@@ -286,9 +300,9 @@ TEST_F(TransferOnTheLine, SendWritesEveryStoreValueInWireOrder)
     unit.fixed.FOlh = 95; // the output limits need the access sequence first
     unit.fixed.FOllb = -5;
     const UnitSettings sent = unit;
-    state.edit.EditUnit = 5; // the setting window shows a unit this line does not have
+    state.edit.EditUnit = 3; // the keypad's last item: not the dialog's business
 
-    dialog.open();
+    dialog.open(5); // the setting window shows a unit this line does not have
     EXPECT_EQ(dialog.view().NameIndex, -1); // so the list has no choice: unit 0 is meant
     dialog.cmdTRsend();
     cycle->tick();
@@ -310,10 +324,12 @@ TEST_F(TransferOnTheLine, SendWritesEveryStoreValueInWireOrder)
         }
     }
     EXPECT_EQ(state.devices[0].CommFailed, 0);
-    EXPECT_EQ(state.edit.EditUnit, 0); // set for the output-limit preparation
+    EXPECT_EQ(state.edit.EditUnit, 3); // the job carries its unit; the edit context is left alone
     EXPECT_EQ(bar.highest, 1933);
     EXPECT_EQ(dialog.view().ProgressValue, 0);
-    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
+    ASSERT_TRUE(dialog.lastOutcome());
+    EXPECT_EQ(jobResultText(state, *dialog.lastOutcome()), "Sent to unit 0: 1843 items.");
     EXPECT_TRUE(dialog.view().SendEnabled && dialog.view().EndEnabled);
     EXPECT_TRUE(fake.prompter.messages.empty());
     EXPECT_EQ(fake.quits, 0);
@@ -328,12 +344,13 @@ TEST_F(TransferOnTheLine, SendWritesEveryStoreValueInWireOrder)
 TEST_F(TransferOnTheLine, StopDuringTheBlockGroupEndsTheSendBeforeTheNextRequest)
 {
     start(1);
-    // STOP is pressed while the window system runs between two items.
-    fake.host.yield = [this] {
-        if (commands->lastRequest().Item == "4302")
+    // STOP is pressed while the window system runs between two items: right
+    // after the block item 4302 (all patterns and 3 x 17 + 9 block passes).
+    jobBar.atProgress = [this](int value) {
+        if (value == 1600 + 3 * 17 + 9)
             dialog.cmdTRcancel();
     };
-    dialog.open();
+    dialog.open(0);
     dialog.cmdTRsend();
     cycle->tick();
 
@@ -345,11 +362,13 @@ TEST_F(TransferOnTheLine, StopDuringTheBlockGroupEndsTheSendBeforeTheNextRequest
     const auto stopAt = std::find(expected.lines.begin(), expected.lines.end(), "0 50 4302");
     EXPECT_EQ(lines, std::vector<std::string>(expected.lines.begin(), stopAt + 1));
 
-    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
-    EXPECT_EQ(state.CommMode, CommModeValue::Transfer); // the dialog stays open; the tick polls again
+    EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
+    EXPECT_EQ(line->mode(), CommModeValue::Transfer); // the dialog stays open; the tick polls again
     EXPECT_TRUE(dialog.view().SendEnabled && dialog.view().NameEnabled);
-    // The bar shows how far the job came: all patterns and 3 x 17 + 9 block passes.
+    // The bar shows how far the job came.
     EXPECT_EQ(dialog.view().ProgressValue, 1600 + 3 * 17 + 9);
+    ASSERT_TRUE(dialog.lastOutcome());
+    EXPECT_EQ(dialog.lastOutcome()->result, TransferResult::Stopped);
 
     const size_t before = sim->logEntries().size();
     cycle->tick();
@@ -362,7 +381,7 @@ TEST_F(TransferOnTheLine, RefusedPatternWriteShowsTheMessageAndEndsTheProgram)
 {
     start(1);
     state.settings.unit[0].pattern[0].step[2].StepSV = 2000; // above the unit's Sh of 1370
-    dialog.open();
+    dialog.open(0);
     dialog.cmdTRsend();
     cycle->tick();
 
@@ -387,7 +406,7 @@ TEST_F(TransferOnTheLine, UnitToUnitCopyReceivesTheSourceThenSendsToTheDestinati
     copyDialog.setNameIndex(0, 0);
     copyDialog.setNameIndex(1, 1);
     copyDialog.cmdFileallrun_Click(0); // OK queues the job
-    ASSERT_EQ(state.PendingJob, PendingJobValue::Copy);
+    ASSERT_EQ(line->pendingJob(), PendingJobValue::Copy);
     cycle->tick();
 
     LineBuilder expected;
@@ -402,8 +421,11 @@ TEST_F(TransferOnTheLine, UnitToUnitCopyReceivesTheSourceThenSendsToTheDestinati
     EXPECT_EQ(bar.maximum, 3866);
     EXPECT_EQ(bar.highest, 3866);
     EXPECT_EQ(copyDialog.view().ProgressValue, 0);
-    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
     EXPECT_FALSE(copyDialog.view().AnimationPlaying);
+    ASSERT_TRUE(copyDialog.lastOutcome());
+    EXPECT_EQ(jobResultText(state, *copyDialog.lastOutcome()),
+              "Copied unit 0 to unit 1: 1843 items received, 1843 items sent.");
     EXPECT_EQ(copyDialog.view().RunEnabled, (std::array<bool, 3>{true, true, true}));
     EXPECT_TRUE(copyDialog.view().NamesEnabled);
     EXPECT_EQ(copyDialog.view().Status, "");
@@ -419,11 +441,18 @@ protected:
     {
         Datainitial(state);
         state.conditions.UnitCount = 1;
-        state.PortOpened = true;
-        state.CommMode = CommModeValue::Transfer;
-        installTransferJobs(cycle, transfer, copy);
-        transfer.transferProgress().view = &bar;
-        transfer.copyProgress().view = &bar;
+        line->lineUp();
+        line->setMode(CommModeValue::Transfer);
+        cycle.runJob = [this](const LineJob& job) { transfer.runJob(job); };
+        line->listen(jobBar);
+    }
+    void queueWrite(int unit, int code, int16_t value)
+    {
+        WriteRequest w;
+        w.Unit = static_cast<int16_t>(unit);
+        w.Code = static_cast<int16_t>(code);
+        w.Value = value;
+        ASSERT_EQ(line->submitWrite(w), LineRefusal::None);
     }
     size_t settingRequests() const
     {
@@ -437,12 +466,13 @@ protected:
     FakeHost fake;
     FakeLink link;
     RecordingProgress bar;
-    DeviceCommands commands{state, link, fake.host};
+    JobBar jobBar{bar};
+    FakeLineOwner line{state, fake};
+    DeviceCommands commands{state, line, link, fake.host};
     PollingCycle cycle{commands};
-    TransferDialog dialog{state, &fake.prompter};
-    UnitCopyDialog copyDialog{state, fake.host};
-    SettingsTransfer transfer{commands, dialog, copyDialog};
-    UnitCopyJob copy{transfer};
+    TransferDialog dialog{state, line, &fake.prompter};
+    UnitCopyDialog copyDialog{state, line, fake.prompter};
+    SettingsTransfer transfer{commands};
 };
 
 std::string ackFor(const SentRequest& r)
@@ -474,46 +504,61 @@ TEST_F(TransferOnAFakeLine, SilentUnitIsMarkedFailed)
         bar.reset();
         state.settings.UnitsReadMask = 0;
         state.devices[0].CommFailed = 0;
-        dialog.open();
+        dialog.open(0);
         (dialog.*c.press)();
         cycle.tick();
         EXPECT_EQ(settingRequests(), c.settingRequests);
         EXPECT_EQ(link.sent.size() - settingRequests(), c.monitorRequests);
         EXPECT_EQ(bar.highest, c.progress);
         EXPECT_EQ(state.devices[0].CommFailed, 1);
-        EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+        EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
         EXPECT_TRUE(dialog.view().SendEnabled);
+        ASSERT_TRUE(dialog.lastOutcome());
+        EXPECT_EQ(dialog.lastOutcome()->result, TransferResult::Incomplete);
+        EXPECT_NE(jobResultText(state, *dialog.lastOutcome()).find("Press 1 did not answer: nothing was"),
+                  std::string::npos);
     }
     EXPECT_EQ(state.settings.UnitsReadMask, 0u);
-    EXPECT_EQ(fake.prompter.messageTexts(),
+    EXPECT_EQ(fake.prompter.noticeTexts(),
               std::vector<std::string>{
                   "The setting values of Press 1 could not be received. The values shown are not the unit's."});
 }
 
 // Ending the program during a send or a receive stops it between two
 // requests: nothing more goes out and nothing is told.
-TEST_F(TransferOnAFakeLine, EndingTheProgramStopsAJobBetweenTwoRequests)
+TEST(TransferEnding, EndingTheProgramStopsAJobBetweenTwoRequests)
 {
-    link.responder = ackFor;
     for (auto press : {&TransferDialog::cmdTRsend, &TransferDialog::cmdTRecive}) {
-        link.sent.clear();
-        state.QuitRequested = false;
+        ProgramState state;
+        Datainitial(state);
+        FakeHost fake;
+        FakeLink link;
+        link.responder = ackFor;
+        FakeLineOwner line{state, fake};
+        line->lineUp();
+        DeviceCommands commands{state, line, link, fake.host};
+        PollingCycle cycle{commands};
+        TransferDialog dialog{state, line, &fake.prompter};
+        SettingsTransfer transfer{commands};
+        cycle.runJob = [&](const LineJob& job) { transfer.runJob(job); };
         int yields = 0;
         size_t sentAtQuit = 0;
         fake.host.yield = [&] {
             if (++yields == 40) {
-                state.QuitRequested = true;
+                line->requestQuit();
                 sentAtQuit = link.sent.size();
             }
         };
-        dialog.open();
+        dialog.open(0);
         (dialog.*press)();
         cycle.tick();
         ASSERT_GT(sentAtQuit, 0u);
         EXPECT_LE(link.sent.size(), sentAtQuit + 1) << "the request under way at most";
         EXPECT_TRUE(fake.prompter.messages.empty());
+        EXPECT_TRUE(fake.prompter.notices.empty());
+        EXPECT_EQ(state.settings.UnitsReadMask, 0u);
+        EXPECT_EQ(line->heldJob(), nullptr);
     }
-    EXPECT_EQ(state.settings.UnitsReadMask, 0u);
 }
 
 // The transfer dialog's receive: only a receive that got an answer for every
@@ -537,7 +582,7 @@ TEST_F(TransferOnAFakeLine, ReceiveMarksTheUnitOnlyWhenEveryValueCame)
     state.names[1].unit = "Press 2";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fake.prompter.messages.clear();
+        fake.prompter.notices.clear();
         state.settings.UnitsReadMask = 0x1u; // unit 0's mark is not this receive's business
         state.settings.FileLoaded = true;
         link.responder = c.reply;
@@ -545,21 +590,23 @@ TEST_F(TransferOnAFakeLine, ReceiveMarksTheUnitOnlyWhenEveryValueCame)
             if (c.stop && !link.sent.empty() && link.sent.back().item == "2300")
                 dialog.cmdTRcancel();
         };
-        dialog.open();
+        dialog.open(0);
         dialog.setNameIndex(1);
         dialog.cmdTRecive();
-        ASSERT_EQ(state.PendingJob, PendingJobValue::Receive);
+        ASSERT_EQ(line->pendingJob(), PendingJobValue::Receive);
+        EXPECT_EQ(line->heldJob()->unit, 1);
         cycle.tick();
         EXPECT_EQ(state.settings.UnitsReadMask, c.read ? 0x3u : 0x1u);
         EXPECT_EQ(state.settings.FileLoaded, !c.read);
         if (c.failureMessage) {
-            EXPECT_EQ(fake.prompter.messageTexts(),
+            EXPECT_EQ(fake.prompter.noticeTexts(),
                       std::vector<std::string>{"The setting values of Press 2 could not be received. The values "
                                                "shown are not the unit's."});
         } else {
-            EXPECT_TRUE(fake.prompter.messages.empty());
+            EXPECT_TRUE(fake.prompter.notices.empty());
         }
-        EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+        EXPECT_TRUE(fake.prompter.messages.empty());
+        EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
         EXPECT_TRUE(dialog.view().ReceiveEnabled && dialog.view().EndEnabled);
     }
 }
@@ -584,11 +631,15 @@ TEST_F(TransferOnAFakeLine, CopyFromASourceThatDoesNotAnswerSendsNothing)
     EXPECT_EQ(settingRequests(), static_cast<size_t>(kSilentProbeItems));
     EXPECT_EQ(flatten(state.settings.unit[1]), destinationBefore);
     EXPECT_EQ(state.settings.UnitsReadMask, 0u);
-    EXPECT_EQ(fake.prompter.messageTexts(),
+    EXPECT_EQ(fake.prompter.noticeTexts(),
               std::vector<std::string>{"The setting values of Press 1 could not be received. The values shown are "
                                        "not the unit's. Nothing was copied to Press 2."});
-    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
-    EXPECT_FALSE(state.TransferJobRunning);
+    EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
+    EXPECT_EQ(line->heldJob(), nullptr);
+    ASSERT_TRUE(copyDialog.lastOutcome());
+    EXPECT_EQ(jobResultText(state, *copyDialog.lastOutcome()),
+              "Press 1 did not answer: nothing was received. Check the line, then transfer again. Nothing was copied "
+              "to Press 2.");
     EXPECT_EQ(copyDialog.view().RunEnabled, (std::array<bool, 3>{true, true, true}));
     EXPECT_EQ(copyDialog.view().ProgressValue, 0);
 }
@@ -618,13 +669,13 @@ TEST_F(TransferOnAFakeLine, AJobIsRefusedWhileASingleWriteWaits)
         SCOPED_TRACE(c.name);
         fake.prompter.messages.clear();
         link.sent.clear();
-        dialog.open();
-        copyDialog.mnuDevCopy_Click();
-        queueWrite(state, 1, 0, SettingCode::Cyc, 0, 40);
+        dialog.open(0);
+        copyDialog.mnuDevCopy_Click(0);
+        queueWrite(1, SettingCode::Cyc, 40);
 
         c.start();
         EXPECT_EQ(fake.prompter.messageTexts(), std::vector<std::string>{kWriteWaitingMessage});
-        EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
+        EXPECT_EQ(line->pendingJob(), PendingJobValue::Write);
         EXPECT_TRUE(dialog.view().SendEnabled && dialog.view().NameEnabled);
         EXPECT_EQ(copyDialog.view().RunEnabled, (std::array<bool, 3>{true, true, true}));
 
@@ -632,35 +683,33 @@ TEST_F(TransferOnAFakeLine, AJobIsRefusedWhileASingleWriteWaits)
         ASSERT_EQ(link.sent.size(), 1u);
         EXPECT_EQ(link.sent[0].cmdType, "P");
         EXPECT_EQ(link.sent[0].item, "001B");
-        EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+        EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
 
         c.start();
-        EXPECT_EQ(state.PendingJob, c.job);
-        state.PendingJob = PendingJobValue::None; // not run here
-        dialog.jobEnded();
-        copyDialog.jobEnded();
+        EXPECT_EQ(line->pendingJob(), c.job);
+        line->cancel(line->heldJob()->id); // not run here
     }
-    // On a closed port a queued write is never sent, so nothing waits for it.
-    state.PortOpened = false;
-    queueWrite(state, 1, 0, SettingCode::Cyc, 0, 40);
+    // A write waiting when the line goes down is dropped with it: nothing waits.
+    queueWrite(1, SettingCode::Cyc, 40);
+    line->lineDown(LineStatus::Lost, "device disconnected");
     dialog.cmdTRsend();
-    EXPECT_EQ(state.PendingJob, PendingJobValue::Send);
+    EXPECT_EQ(line->pendingJob(), PendingJobValue::Send);
 }
 
 TEST_F(TransferOnAFakeLine, ClosedPortSendsNothingAndTheJobStillEnds)
 {
-    state.PortOpened = false;
+    line->lineDown(LineStatus::NotOpened, "No such file or directory");
     for (auto press : {&TransferDialog::cmdTRsend, &TransferDialog::cmdTRecive}) {
-        dialog.open();
+        dialog.open(0);
         (dialog.*press)();
         cycle.tick();
-        EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+        EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
         EXPECT_TRUE(dialog.view().NameEnabled && dialog.view().ReceiveEnabled);
     }
     EXPECT_TRUE(link.sent.empty());
     // Nothing came from the unit, so the store is not labelled as read from it.
     EXPECT_EQ(state.settings.UnitsReadMask, 0u);
-    EXPECT_EQ(fake.prompter.messageTexts(), std::vector<std::string>{receiveFailedMessage(state, 0)});
+    EXPECT_EQ(fake.prompter.noticeTexts(), std::vector<std::string>{receiveFailedMessage(state, 0)});
 }
 
 // The reply to one write, and CommFailed before it, against what the group makes of it.
@@ -682,7 +731,7 @@ TEST_F(TransferOnAFakeLine, SendGroupsJudgeEachReply)
     };
     struct Group {
         const char* name;
-        TransferResult (SettingsTransfer::*send)(int);
+        TransferResult (SettingsTransfer::*send)(int, ProgressSink*, ItemCounts*);
         std::string previous, last; // its last two items
     } groups[] = {
         {"patterns", &SettingsTransfer::PtnSend, "7900", "7901"},
@@ -690,7 +739,6 @@ TEST_F(TransferOnAFakeLine, SendGroupsJudgeEachReply)
         {"other", &SettingsTransfer::OTRSend, "0046", "0047"},
         {"fixed", &SettingsTransfer::FIXSend, "0023", "001F"},
     };
-    state.PendingJob = PendingJobValue::Send;
     for (const auto& g : groups) {
         for (const auto& r : replies) {
             SCOPED_TRACE(std::string(g.name) + " " + r.name);
@@ -703,11 +751,12 @@ TEST_F(TransferOnAFakeLine, SendGroupsJudgeEachReply)
                     return r.make(sent.item);
                 return ackFor(sent);
             };
-            const TransferResult result = (transfer.*g.send)(0);
+            ItemCounts counts;
+            const TransferResult result = (transfer.*g.send)(0, nullptr, &counts);
             const bool fatal = std::string(r.name) == "NAK" && std::string(g.name) == "patterns";
+            // The group reports it; the job's end tells the user and ends the program.
             EXPECT_EQ(result, fatal ? TransferResult::Shutdown : TransferResult::Done);
-            EXPECT_EQ(fake.quits, fatal ? 1 : 0);
-            EXPECT_EQ(fake.prompter.messages.size(), fatal ? 1u : 0u);
+            EXPECT_EQ(counts.refused, std::string(r.name) == "NAK" ? 1 : 0);
             if (!fatal) {
                 EXPECT_EQ(state.devices[0].CommFailed, r.afterwards);
             }
@@ -718,34 +767,46 @@ TEST_F(TransferOnAFakeLine, SendGroupsJudgeEachReply)
 TEST_F(TransferOnAFakeLine, RefusedPatternWriteAbandonsTheWholeJob)
 {
     link.responder = [](const SentRequest& r) { return r.item == "1000" ? nakReply(r.item) : ackFor(r); };
-    dialog.open();
+    dialog.open(0);
     dialog.cmdTRsend();
     cycle.tick();
     EXPECT_EQ(fake.quits, 1);
     EXPECT_EQ(link.sent.back().item, "1000"); // nothing after the refused write
 }
 
-TEST_F(TransferOnAFakeLine, CopyWithAUnitOutsideTheRangeAsksNothing)
+// The job carries the units chosen when OK was pressed: lists changed
+// before the tick do not move it. A job whose units are out of range asks
+// nothing and ends.
+TEST_F(TransferOnAFakeLine, ACopyKeepsItsUnitsAndOneOutOfRangeAsksNothing)
 {
+    state.conditions.UnitCount = 2;
+    link.responder = ackFor;
+    copyDialog.setNameIndex(0, 1);
+    copyDialog.setNameIndex(1, 0);
+    copyDialog.cmdFileallrun_Click(0);
+    copyDialog.setNameIndex(0, 0);
+    copyDialog.setNameIndex(1, 1);
+    cycle.tick();
+    size_t readsOfOne = 0, writesToZero = 0;
+    for (const auto& r : link.sent) {
+        const bool monitor = std::find(kMonitor.begin(), kMonitor.end(), r.item) != kMonitor.end();
+        readsOfOne += r.cmdType == " " && !monitor && r.addr == "!";
+        writesToZero += r.cmdType == "P" && r.addr == " " && r.item != "0000";
+        EXPECT_FALSE(r.cmdType == "P" && r.addr == "!") << r.item;
+    }
+    EXPECT_EQ(readsOfOne, 1843u);
+    EXPECT_EQ(writesToZero, 1843u);
+
     const std::array<int16_t, 2> pairs[] = {{-1, 0}, {0, -1}, {32, 0}, {0, 32}};
     for (const auto& pair : pairs) {
         SCOPED_TRACE(std::to_string(pair[0]) + " -> " + std::to_string(pair[1]));
         link.sent.clear();
-        fake.prompter.messages.clear();
-        // OK queues the job on a valid pair; the lists change before the tick.
-        copyDialog.setNameIndex(0, 0);
-        copyDialog.setNameIndex(1, 0);
-        copyDialog.cmdFileallrun_Click(0);
-        ASSERT_TRUE(copyDialog.view().AnimationPlaying);
-        copyDialog.setNameIndex(0, pair[0]);
-        copyDialog.setNameIndex(1, pair[1]);
+        ASSERT_NE(line->submit(PendingJobValue::Copy, pair[0], pair[1]), 0u);
         cycle.tick();
         EXPECT_TRUE(link.sent.empty());
-        ASSERT_EQ(fake.prompter.messages.size(), 1u);
-        EXPECT_EQ(fake.prompter.messages[0].text, "The device number you selected is outside the range. Try again.");
-        EXPECT_EQ(state.PendingJob, PendingJobValue::None); // not shown again on the next tick
-        EXPECT_EQ(copyDialog.view().RunEnabled, (std::array<bool, 3>{true, true, true}));
-        EXPECT_FALSE(copyDialog.view().AnimationPlaying);
+        EXPECT_EQ(line->pendingJob(), PendingJobValue::None); // not run again on the next tick
+        ASSERT_FALSE(line.events.jobsEnded.empty());
+        EXPECT_EQ(line.events.jobsEnded.back().result, TransferResult::Incomplete);
     }
 }
 
@@ -755,24 +816,27 @@ TEST_F(TransferOnAFakeLine, CopyStoppedDuringTheReceiveSendsNothingAndKeepsTheDe
     link.responder = [](const SentRequest& r) { return ackValue(r.item, "0007"); };
     fake.host.yield = [this] {
         if (link.sent.size() == 500)
-            state.PendingJob = PendingJobValue::Stop;
+            copyDialog.cmdFileallrun_Click(1); // STOP
     };
     const auto destinationBefore = flatten(state.settings.unit[1]);
     copyDialog.setNameIndex(0, 0);
     copyDialog.setNameIndex(1, 1);
-    state.PendingJob = PendingJobValue::Copy;
+    copyDialog.cmdFileallrun_Click(0);
     cycle.tick();
 
     for (const auto& r : link.sent)
         EXPECT_EQ(r.cmdType, " ") << r.item; // reads only
     EXPECT_LE(link.sent.size(), 501u);
     EXPECT_EQ(flatten(state.settings.unit[1]), destinationBefore);
-    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
     EXPECT_EQ(copyDialog.view().RunEnabled, (std::array<bool, 3>{true, true, true}));
+    ASSERT_TRUE(copyDialog.lastOutcome());
+    EXPECT_EQ(jobResultText(state, *copyDialog.lastOutcome()),
+              "Stopped while receiving unit 0: nothing was copied to unit 1.");
 }
 
-// END of the transfer dialog while a job of either dialog runs: the STOP stays
-// queued for that job, which returns at its next request.
+// END of the transfer dialog while a job of either dialog runs: the STOP
+// given before it still ends that job at its next request.
 TEST_F(TransferOnAFakeLine, EndDuringAJobLeavesTheStopForTheJob)
 {
     const struct {
@@ -801,30 +865,75 @@ TEST_F(TransferOnAFakeLine, EndDuringAJobLeavesTheStopForTheJob)
                 dialog.cmdTRend();
             }
         };
-        dialog.open();
+        dialog.open(0);
         c.start();
         cycle.tick();
         EXPECT_TRUE(pressed);
         EXPECT_LE(link.sent.size(), 301u);
-        EXPECT_EQ(state.PendingJob, PendingJobValue::None);
-        EXPECT_FALSE(state.TransferJobRunning);
+        EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
+        EXPECT_EQ(line->heldJob(), nullptr);
     }
 }
 
-TEST_F(TransferOnAFakeLine, EndAfterAStopThatFoundNoJobLeavesNothingQueued)
+// STOP ends the dialog's own job and nothing else: with no job of its own,
+// a write waiting for its unit is still sent, the tick polls on, and a later
+// on-demand receive really asks the unit.
+TEST_F(TransferOnAFakeLine, AStopWithNoJobOfItsOwnEndsNothing)
 {
-    dialog.open();
-    dialog.cmdTRcancel();
-    EXPECT_EQ(state.PendingJob, PendingJobValue::Stop);
-    cycle.tick();
-    EXPECT_EQ(state.CommMode, CommModeValue::Monitoring); // polling resumes while the dialog is open
-    dialog.cmdTRend();
-    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
-    EXPECT_FALSE(dialog.view().Visible);
-    // An on-demand receive now really asks the unit.
     link.responder = ackFor;
+    dialog.open(0);
+    queueWrite(0, SettingCode::Cyc, 40);
+    dialog.cmdTRcancel();
+    EXPECT_EQ(line->pendingJob(), PendingJobValue::Write);
+    cycle.tick();
+    ASSERT_EQ(link.sent.size(), 1u);
+    EXPECT_EQ(link.sent[0].cmdType, "P"); // the write went out
+    EXPECT_EQ(line.events.writesEnded.back().second, WriteEnd::Done);
+    cycle.tick();
+    EXPECT_EQ(link.sent.back().cmdType, " "); // polling goes on while the dialog is open
+    dialog.cmdTRend();
+    EXPECT_FALSE(dialog.view().Visible);
+    EXPECT_EQ(line->mode(), CommModeValue::Monitoring);
+    link.sent.clear();
     commands.EnsureUnitSettings(0);
     EXPECT_EQ(settingRequests(), 1843u);
+}
+
+// The result line says what the job did, from the job's own counts.
+TEST_F(TransferOnAFakeLine, ResultLinesTellWhatTheJobDid)
+{
+    state.names[0].unit = "Furnace A";
+    const struct {
+        const char* name;
+        void (TransferDialog::*press)();
+        std::string (*reply)(const SentRequest&);
+        std::string text;
+    } cases[] = {
+        {"send, two refused", &TransferDialog::cmdTRsend,
+         [](const SentRequest& r) { return r.item == "0011" || r.item == "5001" ? nakReply(r.item) : ackFor(r); },
+         "Sent to Furnace A: 1843 items, 2 refused by the unit."},
+        {"receive, one refused", &TransferDialog::cmdTRecive,
+         [](const SentRequest& r) { return r.item == "0046" ? nakReply(r.item) : ackFor(r); },
+         "Received from Furnace A: 1843 items, 1 refused by the unit (those keep the values shown before)."},
+        {"send, one unanswered", &TransferDialog::cmdTRsend,
+         [](const SentRequest& r) { return r.item == "0011" ? std::string() : ackFor(r); },
+         "Not all sent to Furnace A: 1 of 1843 items unanswered. Check the line, then transfer again."},
+        {"receive, one unanswered", &TransferDialog::cmdTRecive,
+         [](const SentRequest& r) { return r.item == "0011" ? std::string() : ackFor(r); },
+         "Not all received from Furnace A: 1 of 1843 items unanswered. The values shown are not all the unit's."},
+        {"send, refused pattern value", &TransferDialog::cmdTRsend,
+         [](const SentRequest& r) { return r.item == "1000" ? nakReply(r.item) : ackFor(r); },
+         "Furnace A refused a pattern value: the sending ended after 1 item and Vantrel is shut down."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.responder = c.reply;
+        dialog.open(0);
+        (dialog.*c.press)();
+        cycle.tick();
+        ASSERT_TRUE(dialog.lastOutcome());
+        EXPECT_EQ(jobResultText(state, *dialog.lastOutcome()), c.text);
+    }
 }
 
 } // namespace
