@@ -8,6 +8,7 @@
 #include "platform/host.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -183,6 +184,27 @@ struct RecordingEvents final : LineEvents {
         lastProgressText = text;
     }
     void jobEnded(const JobOutcome& outcome) override { jobsEnded.push_back(outcome); }
+};
+
+// Redraws as a window would make them on the line's events.
+struct RedrawEvents final : LineEvents {
+    std::function<void()> monitor;  // the monitor views
+    std::function<void()> settings; // the setting window
+    void monitorRead() override
+    {
+        if (monitor)
+            monitor();
+    }
+    void settingsChanged(int) override
+    {
+        if (settings)
+            settings();
+    }
+    void writeEnded(const WriteRequest& write, WriteEnd end) override
+    {
+        if (end == WriteEnd::Done && write.RefreshAfterWrite && settings)
+            settings();
+    }
 };
 
 // The line's owner with the fake window side listening: the events recorded,

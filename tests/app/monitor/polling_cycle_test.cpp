@@ -19,22 +19,6 @@ using namespace vantrel::test;
 
 namespace {
 
-// What the window side is told, as the test wants to see it.
-struct Told final : LineEvents {
-    std::function<void()> monitor;
-    std::function<void()> settings;
-    void monitorRead() override
-    {
-        if (monitor)
-            monitor();
-    }
-    void settingsChanged(int) override
-    {
-        if (settings)
-            settings();
-    }
-};
-
 class PollingOnTheLine : public ::testing::Test {
 protected:
     void start(std::vector<std::string> simArgs, int units)
@@ -62,7 +46,7 @@ protected:
     FakeHost fake;
     Host& host = fake.host;
     FakeLineOwner line{state, fake};
-    Told told;
+    RedrawEvents told;
     std::unique_ptr<DeviceCommands> commands;
     std::unique_ptr<PollingCycle> cycle;
     int redraws = 0;

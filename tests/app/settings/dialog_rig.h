@@ -14,9 +14,7 @@
 #include "platform/qt_host_qt.h"
 #include "settings/setting_copy.h"
 #include "settings/transfer_jobs.h"
-#include "settings/unit_copy_job.h"
 #include "sim_process.h"
-#include "startup/transfer_wiring.h"
 #include "temp_folder.h"
 
 #include <QCoreApplication>
@@ -38,15 +36,14 @@ public:
     void start(int units)
     {
         startSimLine(folder, {"--units", std::to_string(units)}, sim, comm);
-        openForMonitoring(*comm, state, units);
+        openForMonitoring(*comm, state, line, units);
         if (::testing::Test::HasFatalFailure())
             return;
         Datainitial(state);
-        commands = std::make_unique<DeviceCommands>(state, *comm, fake.host);
+        commands = std::make_unique<DeviceCommands>(state, line, *comm, fake.host);
         cycle = std::make_unique<PollingCycle>(*commands);
-        transfer = std::make_unique<SettingsTransfer>(*commands, transferDialog, copyDialog);
-        copyJob = std::make_unique<UnitCopyJob>(*transfer);
-        installTransferJobs(*cycle, *transfer, *copyJob);
+        transfer = std::make_unique<SettingsTransfer>(*commands);
+        cycle->runJob = [this](const LineJob& job) { transfer->runJob(job); };
         fake.host.yield = [this] {
             if (duringJob)
                 duringJob();
@@ -100,12 +97,12 @@ public:
     std::unique_ptr<StdCommClient> comm;
     ProgramState state;
     FakeHost fake;
-    TransferDialog transferDialog{state};
-    UnitCopyDialog copyDialog{state, fake.host};
+    FakeLineOwner line{state, fake};
+    TransferDialog transferDialog{state, line};
+    UnitCopyDialog copyDialog{state, line, fake.prompter};
     std::unique_ptr<DeviceCommands> commands;
     std::unique_ptr<PollingCycle> cycle;
     std::unique_ptr<SettingsTransfer> transfer;
-    std::unique_ptr<UnitCopyJob> copyJob;
     QTimer tmrComm;
     // Runs at every yield of a job, before the window system gets its turn.
     std::function<void()> duringJob;

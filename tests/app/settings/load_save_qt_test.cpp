@@ -54,7 +54,8 @@ protected:
         Datainitial(*state);
         for (int u = 0; u < kMaxUnits; ++u)
             markUnit(state->settings.unit[u], static_cast<int16_t>(u + 1));
-        state->edit.EditUnit = 2;
+        state->edit.EditUnit = 0; // the keypad's last unit: not what the dialog opens on
+        files.redrawSettings = [this] { ++fake.settingRedraws; };
     }
 
     std::string setdata(const std::string& name) const { return (folder.path() / "Setdata" / name).string(); }
@@ -67,7 +68,7 @@ protected:
             steps();
             child<QPushButton>(&window, "Command1(2)")->click();
         });
-        EXPECT_EQ(window.openModal(), QDialog::Accepted);
+        EXPECT_EQ(window.openModal(shownUnit), QDialog::Accepted);
         EXPECT_FALSE(window.isVisible());
     }
     static void click(QWidget& window, int index)
@@ -76,6 +77,7 @@ protected:
     }
 
     QApplication& app = qtApp();
+    int shownUnit = 2; // the setting window's unit
     TempFolder folder{"load-save"};
     std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
     FakeHost fake;

@@ -52,8 +52,7 @@ protected:
             unit.fixed.FSv = static_cast<int16_t>(200 + u);
             state->devices[u].ManualMV = static_cast<int16_t>(300 + u);
         }
-        state->edit.EditUnit = 1;
-        state->edit.EditPattern = 4;
+        dialog.storeChanged = [this] { ++fake.settingRedraws; };
     }
 
     QPushButton* button(const char* name) { return child<QPushButton>(&window, name); }
@@ -69,7 +68,7 @@ protected:
             steps();
             button("cmdFileCan")->click();
         });
-        EXPECT_EQ(window.openModal(), QDialog::Accepted);
+        EXPECT_EQ(window.openModal(shownUnit, shownPattern), QDialog::Accepted);
         EXPECT_FALSE(window.isVisible());
         EXPECT_FALSE(dialog.view().Visible);
     }
@@ -77,7 +76,8 @@ protected:
     QApplication& app = qtApp();
     std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
     FakeHost fake;
-    ScreenCopyDialog dialog{*state, fake.host};
+    int shownUnit = 1, shownPattern = 4; // the setting window's
+    ScreenCopyDialog dialog{*state, fake.prompter};
     SubDisp_File window{*state, dialog};
 };
 
@@ -159,7 +159,7 @@ TEST_F(ScreenCopyWindow, BothCopyModesThroughTheirFrames)
 
 TEST_F(ScreenCopyWindow, AListWithoutAChoiceGivesTheRangeMessageAndCopiesNothing)
 {
-    state->edit.EditUnit = 5; // shown in the setting window, but not among the three connected units
+    shownUnit = 5; // shown in the setting window, but not among the three connected units
     const auto before = std::make_unique<SettingStore>(state->settings);
     run([&] {
         EXPECT_EQ(list("cmbName(0)")->currentIndex(), -1);

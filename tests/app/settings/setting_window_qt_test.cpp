@@ -79,9 +79,10 @@ protected:
     QApplication& app = test::qtApp();
     ProgramState state;
     test::FakeHost host;
-    Keypad keypad{state, host.prompter};
+    LineOwner line{state};
+    Keypad keypad{state, line, host.prompter};
     SubDisp_Tenkey tenkey{keypad};
-    SubDisp_Set window{state, host.prompter, tenkey};
+    SubDisp_Set window{state, line, host.prompter, tenkey};
 };
 
 TEST_F(SettingWindow, OpensWithTheConnectedUnitsAndTheMainWindowsChoice)
@@ -157,19 +158,19 @@ TEST_F(SettingWindow, AnAlarmTypeChangeShowsItsItemsAtOnceAndIsWritten)
     EXPECT_TRUE(shown("lblA3(0)"));
     EXPECT_TRUE(shown("lblFalm3"));
     EXPECT_EQ(state.settings.unit[0].other.Al3f, 9);
-    ASSERT_EQ(state.PendingJob, PendingJobValue::Write);
-    EXPECT_EQ(state.write.Unit, 0);
-    EXPECT_EQ(state.write.Code, SC::Al3f);
-    EXPECT_EQ(state.write.Value, 9);
+    ASSERT_EQ(line.pendingJob(), PendingJobValue::Write);
+    EXPECT_EQ(line.pendingWrite()->Unit, 0);
+    EXPECT_EQ(line.pendingWrite()->Code, SC::Al3f);
+    EXPECT_EQ(line.pendingWrite()->Value, 9);
 
     // The pattern link writes into the shown pattern.
-    state.PendingJob = PendingJobValue::None;
+    line.endWrite(WriteEnd::Done);
     auto* chain = w<QComboBox>("cmbChain");
     chain->setCurrentIndex(1);
     emit chain->activated(1);
     EXPECT_EQ(state.settings.unit[0].pattern[3].Chain, 1);
-    EXPECT_EQ(state.write.Pattern, 3);
-    EXPECT_EQ(state.write.Code, SC::Chain);
+    EXPECT_EQ(line.pendingWrite()->Pattern, 3);
+    EXPECT_EQ(line.pendingWrite()->Code, SC::Chain);
 }
 
 TEST_F(SettingWindow, NothingCanBeEditedWhileTheUnitTunes)
@@ -202,9 +203,9 @@ TEST_F(SettingWindow, ADoubleClickOpensTheKeypadOnThatItem)
     EXPECT_FALSE(tenkey.isVisible());
     EXPECT_EQ(state.settings.unit[1].pattern[2].step[3].StepSV, 350);
     EXPECT_EQ(text("lblSV(3)"), "350");
-    EXPECT_EQ(state.write.Code, SC::StepSV);
-    EXPECT_EQ(state.write.Pattern, 2);
-    EXPECT_EQ(state.write.Index, 3);
+    EXPECT_EQ(line.pendingWrite()->Code, SC::StepSV);
+    EXPECT_EQ(line.pendingWrite()->Pattern, 2);
+    EXPECT_EQ(line.pendingWrite()->Index, 3);
 
     // The keyboard reaches it too: Enter on a focused label.
     w("lblP(1)")->setFocus();
@@ -237,7 +238,7 @@ TEST_F(SettingWindow, AnOutOfRangeEntryIsRefusedAndNothingIsStored)
     EXPECT_TRUE(tenkey.isVisible());
     EXPECT_EQ(host.prompter.messageTexts().back(), "The value is out of the range.");
     EXPECT_EQ(state.settings.unit[1].pattern[0].step[0].StepSV, before);
-    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(line.pendingJob(), PendingJobValue::None);
     tenkey.cmdCAN_Click();
 }
 
@@ -247,19 +248,19 @@ TEST_F(SettingWindow, ARedrawNeverChangesAQueuedWrite)
     ASSERT_TRUE(window.openKeypadOn("lblTmH(1)"));
     typeOnKeypad("7");
     keypadOK();
-    ASSERT_EQ(state.PendingJob, PendingJobValue::Write);
-    const WriteRequest queued = state.write;
+    ASSERT_EQ(line.pendingJob(), PendingJobValue::Write);
+    const WriteRequest queued = *line.pendingWrite();
 
     // The user turns to another unit and pattern before the write went out.
     window.close();
     openOn(0, 1);
     window.SetDispUpDate();
-    EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
-    EXPECT_EQ(state.write.Unit, queued.Unit);
-    EXPECT_EQ(state.write.Pattern, queued.Pattern);
-    EXPECT_EQ(state.write.Code, SC::Tm);
-    EXPECT_EQ(state.write.Index, 1);
-    EXPECT_EQ(state.write.Value, 7 * 60);
+    EXPECT_EQ(line.pendingJob(), PendingJobValue::Write);
+    EXPECT_EQ(line.pendingWrite()->Unit, queued.Unit);
+    EXPECT_EQ(line.pendingWrite()->Pattern, queued.Pattern);
+    EXPECT_EQ(line.pendingWrite()->Code, SC::Tm);
+    EXPECT_EQ(line.pendingWrite()->Index, 1);
+    EXPECT_EQ(line.pendingWrite()->Value, 7 * 60);
 }
 
 TEST_F(SettingWindow, ShowsTheUnitsCommunicationErrorAndAWaitingWrite)
@@ -330,16 +331,17 @@ protected:
         state.conditions.ReadSettingsIndex = 1;
         state.names[1].unit = "Kiln";
         Datainitial(state);
-        commands = std::make_unique<DeviceCommands>(state, *comm, fake.host);
+        commands = std::make_unique<DeviceCommands>(state, line, *comm, fake.host);
         polling = std::make_unique<PollingCycle>(*commands);
-        ConnectAtStartup(state, *comm, *commands, fake.host);
-        startMonitoring(state, *comm);
+        redraws.settings = [this] { window.SetDispUpDate(); };
+        line->listen(redraws);
+        ConnectAtStartup(state, *comm, *commands, fake.prompter);
+        startMonitoring(line, *comm);
         // As if the settings were read at start-up: unit 0 was, unit 1 not yet.
         state.StartupReadDone = true;
         state.settings.UnitsVisitedMask = 1;
         state.settings.UnitsReadMask = 1;
         window.hooks.receiveUnitSettings = [this](int unit) { commands->EnsureUnitSettings(unit); };
-        fake.host.redrawSettings = [this] { window.SetDispUpDate(); };
     }
     bool tickUntil(const std::function<bool()>& done)
     {
@@ -375,8 +377,8 @@ protected:
             child<QPushButton>(&tenkey, QString("Ten_key(%1)").arg(c).toUtf8().constData())->click();
         const std::size_t before = writes().size();
         child<QPushButton>(&tenkey, "cmdOK")->click();
-        EXPECT_EQ(state.PendingJob, PendingJobValue::Write) << label;
-        EXPECT_TRUE(tickUntil([&] { return state.PendingJob == PendingJobValue::None; })) << label;
+        EXPECT_EQ(line->pendingJob(), PendingJobValue::Write) << label;
+        EXPECT_TRUE(tickUntil([&] { return line->pendingJob() == PendingJobValue::None; })) << label;
         const std::vector<test::SimLogEntry> now = writes();
         return now.size() > before ? now.back() : test::SimLogEntry{};
     }
@@ -386,12 +388,14 @@ protected:
     std::unique_ptr<test::SimProcess> sim;
     ProgramState state;
     test::FakeHost fake;
+    test::FakeLineOwner line{state, fake};
+    test::RedrawEvents redraws;
     std::unique_ptr<StdCommClient> comm;
     std::unique_ptr<DeviceCommands> commands;
     std::unique_ptr<PollingCycle> polling;
-    Keypad keypad{state, fake.prompter};
+    Keypad keypad{state, line, fake.prompter};
     SubDisp_Tenkey tenkey{keypad};
-    SubDisp_Set window{state, fake.prompter, tenkey};
+    SubDisp_Set window{state, line, fake.prompter, tenkey};
 };
 
 TEST_F(SettingWindowOnSim, OpeningOnAUnitNotYetReceivedReceivesItOnce)
@@ -418,7 +422,9 @@ TEST_F(SettingWindowOnSim, ASilentUnitEndsTheReceiveEarlyAndIsNotClaimedRead)
         patternItems += e.unit == 1 && e.item.front() == '1';
     EXPECT_GT(patternItems, 0);
     EXPECT_LT(patternItems, 20); // of 1600: given up after its first items
-    const std::vector<std::string> messages = fake.prompter.messageTexts();
+    // A box that waits for nobody: the window and the polling go on under it.
+    EXPECT_TRUE(fake.prompter.messages.empty());
+    const std::vector<std::string> messages = fake.prompter.noticeTexts();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(),
               "The setting values of Kiln could not be received. The values shown are not the unit's.");
@@ -463,7 +469,7 @@ TEST_F(SettingWindowOnSim, ADropDownChangeIsWrittenAtOnce)
     const int changed = lock->currentIndex() == 1 ? 0 : 1;
     lock->setCurrentIndex(changed);
     emit lock->activated(changed);
-    ASSERT_TRUE(tickUntil([&] { return state.PendingJob == PendingJobValue::None; }));
+    ASSERT_TRUE(tickUntil([&] { return line->pendingJob() == PendingJobValue::None; }));
     const std::vector<test::SimLogEntry> w = writes();
     ASSERT_FALSE(w.empty());
     EXPECT_EQ(w.back().unit, 1);

@@ -44,7 +44,8 @@ protected:
     QApplication& app = test::qtApp(); // before the window
     ProgramState state;
     test::FakeHost host;
-    Keypad keypad{state, host.prompter};
+    LineOwner line{state};
+    Keypad keypad{state, line, host.prompter};
     SubDisp_Tenkey window{keypad};
 };
 
@@ -64,10 +65,10 @@ TEST_F(TenkeyWindow, ThePatternToRunIsSentWhenAccepted)
     click("cmdOK");
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(state.PendingJob, PendingJobValue::Write);
-    EXPECT_EQ(state.write.Unit, kUnit);
-    EXPECT_EQ(state.write.Code, SettingCode::RunPatternSelect);
-    EXPECT_EQ(state.write.Value, 3);
+    EXPECT_EQ(line.pendingJob(), PendingJobValue::Write);
+    EXPECT_EQ(line.pendingWrite()->Unit, kUnit);
+    EXPECT_EQ(line.pendingWrite()->Code, SettingCode::RunPatternSelect);
+    EXPECT_EQ(line.pendingWrite()->Value, 3);
 }
 
 TEST_F(TenkeyWindow, AnOutOfRangeEntryIsRefusedAndTheWindowStays)
@@ -79,7 +80,7 @@ TEST_F(TenkeyWindow, AnOutOfRangeEntryIsRefusedAndTheWindowStays)
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(host.prompter.messageTexts(), std::vector<std::string>{"The value is out of the range."});
     EXPECT_EQ(text("txtNewSet"), "");
-    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(line.pendingJob(), PendingJobValue::None);
 }
 
 TEST_F(TenkeyWindow, TypedKeysReachTheEntryWhereverTheFocusIs)
@@ -97,8 +98,8 @@ TEST_F(TenkeyWindow, TypedKeysReachTheEntryWhereverTheFocusIs)
     QTest::keyClicks(&window, "42");
     QTest::keyClick(child<QPushButton>(&window, "cmdCAN"), Qt::Key_Return); // Enter is OK, not the focused button
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(state.write.Code, SettingCode::ManualOutput);
-    EXPECT_EQ(state.write.Value, 42);
+    EXPECT_EQ(line.pendingWrite()->Code, SettingCode::ManualOutput);
+    EXPECT_EQ(line.pendingWrite()->Value, 42);
     EXPECT_EQ(state.devices[kUnit].ManualMV, 42);
 }
 
@@ -113,7 +114,7 @@ TEST_F(TenkeyWindow, CancelAndTheCloseBoxStoreNothing)
             click("cmdCAN");
         EXPECT_FALSE(window.isVisible());
         EXPECT_FALSE(keypad.isOpen());
-        EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+        EXPECT_EQ(line.pendingJob(), PendingJobValue::None);
         EXPECT_EQ(state.devices[kUnit].RunPattern, 6);
     }
 }
@@ -149,7 +150,7 @@ TEST_F(TenkeyWindow, AutoTuningClosesTheKeypadWithItsMessage)
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(host.prompter.messageTexts(),
               std::vector<std::string>{"Unsetting:During auto- tuning. It ends setting operation."});
-    EXPECT_EQ(state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(line.pendingJob(), PendingJobValue::None);
 }
 
 } // namespace

@@ -38,8 +38,8 @@ protected:
         rig.start(2);
         rig.state.names[0].unit = "Oven A";
         rig.state.names[1].unit = "Oven B";
-        rig.state.edit.EditUnit = 1; // the setting window shows unit 1
-        window = std::make_unique<SubDisp_TRS>(rig.state, rig.transferDialog, *rig.transfer);
+        rig.state.edit.EditUnit = 0; // the keypad's last unit: not what the dialog opens on
+        window = std::make_unique<SubDisp_TRS>(rig.state, rig.transferDialog, rig.line);
     }
 
     QPushButton* button(const char* name) { return child<QPushButton>(window.get(), name); }
@@ -56,10 +56,7 @@ protected:
         return !names()->isEnabled() && !button("cmdTRsend")->isEnabled() && !button("cmdTRecive")->isEnabled() &&
                !button("cmdTRend")->isEnabled() && button("cmdTRcancel")->isEnabled();
     }
-    bool jobEnded(Activity running)
-    {
-        return DialogRig::runUntil([&] { return window->activity() != running; });
-    }
+    bool jobEnded() { return DialogRig::runUntil([&] { return window->activity() == Activity::Ended; }); }
 
     DialogRig rig;
     std::unique_ptr<SubDisp_TRS> window;
@@ -87,7 +84,7 @@ TEST_F(TransferWindow, SendAndReceiveRunOnThePollingTickWithTheBarFollowing)
     onNextModal([&](QDialog& dialog) {
         EXPECT_EQ(&dialog, window.get());
         EXPECT_EQ(dialog.windowTitle(), "The sending and receiving of the setting value");
-        EXPECT_EQ(rig.state.CommMode, CommModeValue::Transfer);
+        EXPECT_EQ(rig.line->mode(), CommModeValue::Transfer);
         ASSERT_EQ(names()->count(), 2);
         EXPECT_EQ(names()->itemText(0), "Oven A");
         EXPECT_EQ(names()->itemText(1), "Oven B");
@@ -100,9 +97,8 @@ TEST_F(TransferWindow, SendAndReceiveRunOnThePollingTickWithTheBarFollowing)
         button("cmdTRsend")->click();
         EXPECT_TRUE(busyControls());
         EXPECT_EQ(status(), "Sending the setting values to Oven B...");
-        ASSERT_TRUE(jobEnded(Activity::Sending));
-        EXPECT_EQ(window->activity(), Activity::Sent);
-        EXPECT_EQ(status(), "The setting values were sent to Oven B.");
+        ASSERT_TRUE(jobEnded());
+        EXPECT_EQ(status(), "Sent to Oven B: 1843 items.");
         EXPECT_EQ(maximum, 1933);
         EXPECT_EQ(highest, 1933);
         EXPECT_EQ(bar()->value(), 0);
@@ -125,9 +121,8 @@ TEST_F(TransferWindow, SendAndReceiveRunOnThePollingTickWithTheBarFollowing)
         button("cmdTRecive")->click();
         EXPECT_TRUE(busyControls());
         EXPECT_EQ(status(), "Receiving the setting values from Oven B...");
-        ASSERT_TRUE(jobEnded(Activity::Receiving));
-        EXPECT_EQ(window->activity(), Activity::Received);
-        EXPECT_EQ(status(), "The setting values were received from Oven B.");
+        ASSERT_TRUE(jobEnded());
+        EXPECT_EQ(status(), "Received from Oven B: 1843 items.");
         EXPECT_EQ(highest, 1933);
         EXPECT_EQ(bar()->value(), 0);
         EXPECT_TRUE(idleControls());
@@ -140,12 +135,13 @@ TEST_F(TransferWindow, SendAndReceiveRunOnThePollingTickWithTheBarFollowing)
 
         button("cmdTRend")->click();
     });
-    EXPECT_EQ(window->openModal(), QDialog::Accepted);
+    EXPECT_EQ(window->openModal(1), QDialog::Accepted); // the setting window shows unit 1
     EXPECT_TRUE(busyWhileRunning);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(rig.state.CommMode, CommModeValue::Monitoring);
-    EXPECT_EQ(rig.state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(rig.line->mode(), CommModeValue::Monitoring);
+    EXPECT_EQ(rig.line->pendingJob(), PendingJobValue::None);
     EXPECT_TRUE(rig.fake.prompter.messages.empty());
+    EXPECT_TRUE(rig.fake.prompter.notices.empty());
 }
 
 TEST_F(TransferWindow, StopEndsTheJobWhereItStandsAndTheCloseBoxWaitsForIt)
@@ -168,15 +164,14 @@ TEST_F(TransferWindow, StopEndsTheJobWhereItStandsAndTheCloseBoxWaitsForIt)
     onNextModal([&](QDialog&) {
         const std::size_t before = rig.sim->logEntries().size();
         button("cmdTRsend")->click();
-        ASSERT_TRUE(jobEnded(Activity::Sending));
+        ASSERT_TRUE(jobEnded());
         EXPECT_TRUE(pressed);
         EXPECT_TRUE(openAfterCloseBox);
         EXPECT_TRUE(openAfterEscape);
         EXPECT_TRUE(refusal.contains("press STOP before closing")) << refusal.toStdString();
-        EXPECT_EQ(window->activity(), Activity::Stopped);
-        EXPECT_EQ(status(), "Stopped: only part of the setting values was transferred.");
-        EXPECT_EQ(rig.state.PendingJob, PendingJobValue::None);
-        EXPECT_FALSE(rig.state.TransferJobRunning);
+        EXPECT_EQ(status(), "Stopped after 100 items: only part of the setting values was sent to Oven B.");
+        EXPECT_EQ(rig.line->pendingJob(), PendingJobValue::None);
+        EXPECT_EQ(rig.line->heldJob(), nullptr);
         EXPECT_TRUE(idleControls());
         EXPECT_EQ(bar()->value(), kStopAt); // the bar keeps how far the job came
         rig.settleLog();
@@ -185,7 +180,7 @@ TEST_F(TransferWindow, StopEndsTheJobWhereItStandsAndTheCloseBoxWaitsForIt)
         window->close(); // now the close box ends the dialog like cmdTRend
         EXPECT_FALSE(window->isVisible());
     });
-    EXPECT_EQ(window->openModal(), QDialog::Accepted);
-    EXPECT_EQ(rig.state.CommMode, CommModeValue::Monitoring);
-    EXPECT_EQ(rig.state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(window->openModal(1), QDialog::Accepted);
+    EXPECT_EQ(rig.line->mode(), CommModeValue::Monitoring);
+    EXPECT_EQ(rig.line->pendingJob(), PendingJobValue::None);
 }

@@ -37,9 +37,9 @@ protected:
         rig.start(2);
         rig.state.names[0].unit = "Press 0";
         rig.state.names[1].unit = "Press 1";
-        rig.state.edit.EditUnit = 0;
-        window = std::make_unique<SubDisp_Copy>(rig.state, rig.copyDialog, *rig.transfer, *rig.copyJob, programFolder);
-        window->openWindow();
+        rig.state.edit.EditUnit = 1; // the keypad's last unit: not what the dialog opens on
+        window = std::make_unique<SubDisp_Copy>(rig.state, rig.copyDialog, programFolder);
+        window->openWindow(0); // the setting window shows unit 0
     }
 
     QPushButton* button(int index)
@@ -64,7 +64,7 @@ protected:
     }
     bool copyEnded()
     {
-        return DialogRig::runUntil([&] { return button(0)->isEnabled() && !rig.state.TransferJobRunning; });
+        return DialogRig::runUntil([&] { return button(0)->isEnabled() && rig.line->heldJob() == nullptr; });
     }
 
     DialogRig rig;
@@ -117,8 +117,8 @@ TEST_F(UnitCopyWindow, CopyRunsOnTheTickWithTheClipPlayingAndTheCloseBoxRefused)
     EXPECT_TRUE(copyControls());
     EXPECT_EQ(status(), "Copying...");
     EXPECT_EQ(window->clip()->state(), QMovie::Running);
-    EXPECT_EQ(rig.state.CommMode, CommModeValue::Transfer);
-    EXPECT_EQ(rig.state.PendingJob, PendingJobValue::Copy);
+    EXPECT_EQ(rig.line->mode(), CommModeValue::Transfer);
+    EXPECT_EQ(rig.line->pendingJob(), PendingJobValue::Copy);
     ASSERT_TRUE(copyEnded());
 
     EXPECT_TRUE(playing);
@@ -129,9 +129,9 @@ TEST_F(UnitCopyWindow, CopyRunsOnTheTickWithTheClipPlayingAndTheCloseBoxRefused)
     EXPECT_EQ(highest, 3866);
     EXPECT_EQ(bar()->value(), 0);
     EXPECT_EQ(window->clip()->state(), QMovie::NotRunning);
-    EXPECT_EQ(status(), "");
+    EXPECT_EQ(status(), "Copied Press 0 to Press 1: 1843 items received, 1843 items sent.");
     EXPECT_TRUE(idleControls());
-    EXPECT_EQ(rig.state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(rig.line->pendingJob(), PendingJobValue::None);
     EXPECT_TRUE(sameSettings(rig.state.settings.unit[1], rig.state.settings.unit[0]));
     EXPECT_EQ(rig.state.settings.unit[1].pattern[3].step[4].StepSV, 876);
     rig.settleLog();
@@ -146,8 +146,9 @@ TEST_F(UnitCopyWindow, CopyRunsOnTheTickWithTheClipPlayingAndTheCloseBoxRefused)
     window->close(); // END
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(rig.copyDialog.view().Visible);
-    EXPECT_EQ(rig.state.CommMode, CommModeValue::Monitoring);
+    EXPECT_EQ(rig.line->mode(), CommModeValue::Monitoring);
     EXPECT_TRUE(rig.fake.prompter.messages.empty());
+    EXPECT_TRUE(rig.fake.prompter.notices.empty());
 }
 
 TEST_F(UnitCopyWindow, StopEndsTheCopyBeforeAnythingIsSentAndAMissingClipChangesNothing)
@@ -176,9 +177,9 @@ TEST_F(UnitCopyWindow, StopEndsTheCopyBeforeAnythingIsSentAndAMissingClipChanges
     EXPECT_TRUE(okWaits);
     EXPECT_TRUE(endFree);
     EXPECT_TRUE(idleControls());
-    EXPECT_EQ(status(), "");
+    EXPECT_EQ(status(), "Stopped while receiving Press 0: nothing was copied to Press 1.");
     EXPECT_EQ(bar()->value(), 0);
-    EXPECT_EQ(rig.state.PendingJob, PendingJobValue::None);
+    EXPECT_EQ(rig.line->pendingJob(), PendingJobValue::None);
     EXPECT_TRUE(sameSettings(rig.state.settings.unit[1], destination));
     rig.settleLog();
     // STOP is served between two requests: at most the one already on its way follows it.
@@ -189,5 +190,5 @@ TEST_F(UnitCopyWindow, StopEndsTheCopyBeforeAnythingIsSentAndAMissingClipChanges
 
     button(2)->click(); // END
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(rig.state.CommMode, CommModeValue::Monitoring);
+    EXPECT_EQ(rig.line->mode(), CommModeValue::Monitoring);
 }

@@ -46,10 +46,11 @@ protected:
     ProgramState state;
     FakeHost fake;
     StdCommClient comm;
-    DeviceCommands commands{state, comm, fake.host};
+    FakeLineOwner line{state, fake};
+    DeviceCommands commands{state, line, comm, fake.host};
     PollingCycle cycle{commands};
     int attempts = 0;
-    LineReconnect reconnect{state, fake.host, [this](std::string& reason) {
+    LineReconnect reconnect{line, state, [this](std::string& reason) {
                                 ++attempts;
                                 return ReopenLine(state, comm, reason);
                             }};
@@ -68,8 +69,8 @@ TEST_P(LinkGone, ReopenedOnlyOnTheLinkItWasOpenedOn)
     const std::string firstPty = first->path();
     if (dangling)
         folder.linkPort(1, firstPty);
-    ConnectAtStartup(state, comm, commands, fake.host);
-    startMonitoring(state, comm);
+    ConnectAtStartup(state, comm, commands, fake.prompter);
+    startMonitoring(line, comm);
     ASSERT_EQ(state.line.Status, LineStatus::Up);
     EXPECT_EQ(comm.openedDevice(), "ports/COM1");
 
@@ -80,7 +81,7 @@ TEST_P(LinkGone, ReopenedOnlyOnTheLinkItWasOpenedOn)
 
     const std::string reason =
         dangling ? "ports/COM1 links to " + firstPty + ", which is gone" : "the device link ports/COM1 is gone";
-    const int redraws = fake.monitorRedraws;
+    const size_t changes = line.events.lineChanges.size();
     reconnect.poll(0);
     attempts = 0;
     for (int k = 1; k <= 3; ++k) {
@@ -92,7 +93,7 @@ TEST_P(LinkGone, ReopenedOnlyOnTheLinkItWasOpenedOn)
     EXPECT_EQ(state.line.Status, LineStatus::Lost);
     EXPECT_EQ(state.line.Reason, reason);
     EXPECT_NE(lineStateText(state.line).find("COM1: " + reason), std::string::npos);
-    EXPECT_EQ(fake.monitorRedraws, redraws + 1) << "the new reason is shown once";
+    EXPECT_EQ(line.events.lineChanges.size(), changes + 1) << "the new reason is shown once";
 
     SimProcess second({"--units", "2", "--link", linkPath()});
     EXPECT_TRUE(reconnect.poll(4 * LineReconnect::kRetryMs));
@@ -104,7 +105,7 @@ TEST_P(LinkGone, ReopenedOnlyOnTheLinkItWasOpenedOn)
     for (int u = 0; u < kUnits; ++u)
         EXPECT_FALSE(state.devices[u].CommFailed) << "unit " << u;
     // The box of the lost line only, once.
-    EXPECT_EQ(fake.prompter.messages.size(), 1u);
+    EXPECT_EQ(fake.prompter.notices.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, LinkGone, ::testing::Values(false, true),

@@ -27,18 +27,19 @@ TEST(OperatorRunWindow, RunsTheScriptClosesUnansweredBoxesAndReportsAtTheEnd)
     ProgramState state;
     state.conditions.UnitCount = 4;
     FakeHost host;
-    TransferDialog dialog{state, &host.prompter};
+    LineOwner line(state);
+    TransferDialog dialog{state, line, &host.prompter};
     UnattendedBoxes boxes;
 
-    EXPECT_EQ(startOperatorScript({"Vantrel"}, state, host.prompter, dialog, boxes), nullptr);
+    EXPECT_EQ(startOperatorScript({"Vantrel"}, state, line, host.prompter, dialog, boxes), nullptr);
     writeBytes((folder.path() / "bad.txt").string(), "at 0 fly\n");
     EXPECT_EQ(startOperatorScript(
-                  {"Vantrel", "--operator-script", QString::fromStdString((folder.path() / "bad.txt").string())}, state,
+                  {"Vantrel", "--operator-script", QString::fromStdString((folder.path() / "bad.txt").string())}, state, line,
                   host.prompter, dialog, boxes),
               nullptr);
 
     {
-        auto run = startOperatorScript({"Vantrel", "--operator-script", QString::fromStdString(script)}, state,
+        auto run = startOperatorScript({"Vantrel", "--operator-script", QString::fromStdString(script)}, state, line,
                                        host.prompter, dialog, boxes);
         ASSERT_NE(run, nullptr);
         state.devices[1].CommFailed = true;
