@@ -55,4 +55,42 @@ void WaitDisp::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 void WaitDisp::reject() {}
 
+WaitDispEvents::WaitDispEvents(WaitDisp& window, LineOwner& owner)
+    : m_window(window), m_owner(owner), m_bar(window.progress())
+{
+    m_window.cancelRequested = [this] { m_owner.cancel(m_job); };
+    m_owner.listen(*this);
+}
+
+WaitDispEvents::~WaitDispEvents()
+{
+    m_owner.unlisten(*this);
+    m_window.cancelRequested = nullptr;
+}
+
+void WaitDispEvents::jobStarted(const LineJob& job)
+{
+    if (job.kind != PendingJobValue::SettingsRead)
+        return;
+    m_job = job.id;
+    m_bar.setValue(0);
+    m_window.showWait(true);
+}
+
+void WaitDispEvents::jobProgress(const LineJob& job, int value, int maximum, const std::string&)
+{
+    if (job.id != m_job || m_job == 0)
+        return;
+    m_bar.setMaximum(maximum);
+    m_bar.setValue(value);
+}
+
+void WaitDispEvents::jobEnded(const JobOutcome& outcome)
+{
+    if (outcome.job.id != m_job || m_job == 0)
+        return;
+    m_job = 0;
+    m_window.showWait(false);
+}
+
 } // namespace vantrel

@@ -4,6 +4,10 @@
 // which is also when its Cancel button is served.
 #pragma once
 
+#include "device/line_events.h"
+#include "device/line_owner.h"
+#include "platform/qt_host_qt.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -21,8 +25,7 @@ public:
     QProgressBar* progress() const { return m_progress; } // PrgWait
     void showWait(bool shown);
 
-    // cmdWaitCancel: asks the running receive to end at its next item
-    // (SettingStore::ReceiveCancelRequested).
+    // cmdWaitCancel: asks the running receive to end at its next item.
     std::function<void()> cancelRequested;
 
 protected:
@@ -32,6 +35,27 @@ protected:
 private:
     QProgressBar* m_progress;
     QPushButton* m_cancel;
+};
+
+// The wait window follows the on-demand receive of a unit's settings: shown
+// with its bar while that job runs, and its Cancel ends that job only.
+class WaitDispEvents final : public LineEvents {
+public:
+    // Listens to `owner` and takes over the window's cancelRequested while it lives.
+    WaitDispEvents(WaitDisp& window, LineOwner& owner);
+    ~WaitDispEvents() override;
+    WaitDispEvents(const WaitDispEvents&) = delete;
+    WaitDispEvents& operator=(const WaitDispEvents&) = delete;
+
+    void jobStarted(const LineJob& job) override;
+    void jobProgress(const LineJob& job, int value, int maximum, const std::string& text) override;
+    void jobEnded(const JobOutcome& outcome) override;
+
+private:
+    WaitDisp& m_window;
+    LineOwner& m_owner;
+    ProgressBarSink m_bar;
+    uint32_t m_job = 0; // the receive shown; 0 for none
 };
 
 } // namespace vantrel

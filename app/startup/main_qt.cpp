@@ -140,7 +140,7 @@ int main(int argc, char** argv)
     ProgramState state;
     LineOwner owner(state);
     bool endNow = false;
-    ProgressBarSink startupProgress, waitProgress;
+    ProgressBarSink startupProgress;
     Host host;
     host.prompter = &prompter;
     host.clock = &clock;
@@ -190,13 +190,11 @@ int main(int argc, char** argv)
     MainDisp mainDisp({state, host, owner, polling, logger, programFolder, [&] { owner.requestQuit(); }});
     prompter.setParent(&mainDisp);
     WaitDisp waitDisp(&mainDisp);
-    waitProgress.setBar(waitDisp.progress());
+    const WaitDispEvents waitEvents(waitDisp, owner);
     // The setting window is made when the user opens it and unloaded when closed.
     QPointer<SubDisp_Set> settingWindow;
-    WindowEvents windowEvents(mainDisp, settingWindow, waitDisp, startupProgress, waitProgress);
+    WindowEvents windowEvents(mainDisp, settingWindow, startupProgress);
     owner.listen(windowEvents);
-    // Cancel ends the receive the wait window shows, nothing else.
-    waitDisp.cancelRequested = [&] { owner.cancel(windowEvents.waitJob()); };
     // A unit chosen while a transfer holds the line is received when chosen again.
     auto receiveUnitSettings = [&](int unit) {
         if (commands.EnsureUnitSettings(unit) == ReceiveResult::Busy)

@@ -1,15 +1,13 @@
 #include "startup/window_events_qt.h"
 
 #include "monitor/main_disp_qt.h"
-#include "monitor/wait_disp_qt.h"
 #include "settings/setting_window_qt.h"
 
 namespace vantrel {
 
-WindowEvents::WindowEvents(MainDisp& mainDisp, const QPointer<SubDisp_Set>& settingWindow, WaitDisp& waitDisp,
-                           ProgressSink& startupProgress, ProgressSink& waitProgress)
-    : m_mainDisp(mainDisp), m_settingWindow(settingWindow), m_waitDisp(waitDisp),
-      m_startupProgress(startupProgress), m_waitProgress(waitProgress)
+WindowEvents::WindowEvents(MainDisp& mainDisp, const QPointer<SubDisp_Set>& settingWindow,
+                           ProgressSink& startupProgress)
+    : m_mainDisp(mainDisp), m_settingWindow(settingWindow), m_startupProgress(startupProgress)
 {}
 
 void WindowEvents::redrawSettings()
@@ -43,33 +41,13 @@ void WindowEvents::lineChanged(const LineState&, bool)
     m_mainDisp.CRTAllMon();
 }
 
-void WindowEvents::jobStarted(const LineJob& job)
-{
-    if (job.kind != PendingJobValue::SettingsRead)
-        return;
-    m_waitJob = job.id;
-    m_waitProgress.setValue(0);
-    m_waitDisp.showWait(true);
-}
-
 void WindowEvents::jobProgress(const LineJob& job, int value, int maximum, const std::string& text)
 {
-    ProgressSink* bar = job.kind == PendingJobValue::StartupRead    ? &m_startupProgress
-                        : job.kind == PendingJobValue::SettingsRead ? &m_waitProgress
-                                                                    : nullptr;
-    if (!bar)
+    if (job.kind != PendingJobValue::StartupRead)
         return;
-    bar->setMaximum(maximum);
-    bar->setValue(value);
-    bar->setText(text);
-}
-
-void WindowEvents::jobEnded(const JobOutcome& outcome)
-{
-    if (outcome.job.kind == PendingJobValue::SettingsRead && outcome.job.id == m_waitJob) {
-        m_waitJob = 0;
-        m_waitDisp.showWait(false);
-    }
+    m_startupProgress.setMaximum(maximum);
+    m_startupProgress.setValue(value);
+    m_startupProgress.setText(text);
 }
 
 } // namespace vantrel

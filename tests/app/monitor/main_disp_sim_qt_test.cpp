@@ -70,20 +70,21 @@ protected:
         state.types[1].InputType = 6;
         for (int u = 0; u < 3; ++u)
             state.names[u].unit = "Oven " + std::to_string(u);
-        commands = std::make_unique<DeviceCommands>(state, *comm, fake.host);
+        commands = std::make_unique<DeviceCommands>(state, line, *comm, fake.host);
         polling = std::make_unique<PollingCycle>(*commands);
         logger = std::make_unique<CsvLogger>(state, fake.host, folder.path().string());
         disp = std::make_unique<MainDisp>(
-            MainDispContext{state, fake.host, *polling, *logger, folder.path().string(), {}});
-        fake.host.redrawMonitor = [this] {
+            MainDispContext{state, fake.host, line, *polling, *logger, folder.path().string(), {}});
+        redraws.monitor = [this] {
             ++passes;
             disp->CRTAllMon();
         };
-        ConnectAtStartup(state, *comm, *commands, fake.host);
+        line->listen(redraws);
+        ConnectAtStartup(state, *comm, *commands, fake.prompter);
         disp->NameSet();
         disp->show();
         disp->CRTAllMon();
-        startMonitoring(state, *comm);
+        startMonitoring(line, *comm);
         tab1 = child<QTabWidget>(disp.get(), "SSTab1");
         tab2 = child<QTabWidget>(disp.get(), "SSTab2");
     }
@@ -139,6 +140,8 @@ protected:
     std::unique_ptr<SimProcess> sim;
     ProgramState state;
     FakeHost fake;
+    FakeLineOwner line{state, fake};
+    RedrawEvents redraws;
     std::unique_ptr<StdCommClient> comm;
     std::unique_ptr<DeviceCommands> commands;
     std::unique_ptr<PollingCycle> polling;
@@ -182,7 +185,7 @@ TEST_F(MainDispOnSim, LoggingShowsItsHintAndItsStatusLine)
 TEST_F(MainDispOnSim, StartUpShowsLiveValuesAndTheSilentUnitsError)
 {
     start({"--units", "3", "--input-type", "1=6", "--silent", "2"});
-    EXPECT_TRUE(state.PortOpened);
+    EXPECT_TRUE(line->portOpened());
     EXPECT_TRUE(sim->logLines().empty()); // reading "No": nothing before monitoring
     EXPECT_TRUE(fake.prompter.messages.empty());
 
@@ -245,13 +248,12 @@ TEST_F(MainDispOnSim, EachOperationButtonWritesWhatTheStatusCallsFor)
 
     // Pattern 0 gets two steps so that RUN, HOLD, ADV and BADV have a program to act on.
     for (int step = 0; step < 2; ++step) {
-        state.write.Unit = 0;
-        state.write.Code = SettingCode::Tm;
-        state.write.Pattern = 0;
-        state.write.Index = static_cast<int16_t>(step);
-        state.write.Value = 30;
-        state.PendingJob = PendingJobValue::Write;
-        ASSERT_TRUE(tickUntil([&] { return state.PendingJob == PendingJobValue::None; }));
+        WriteRequest write;
+        write.Code = SettingCode::Tm;
+        write.Index = static_cast<int16_t>(step);
+        write.Value = 30;
+        ASSERT_EQ(line->submitWrite(write), LineRefusal::None);
+        ASSERT_TRUE(tickUntil([&] { return line->pendingJob() == PendingJobValue::None; }));
     }
     ASSERT_EQ(writesIn(sim->logEntries()).size(), 2u);
     for (const SimLogEntry& e : writesIn(sim->logEntries()))
@@ -294,14 +296,16 @@ TEST_F(MainDispOnSim, EachOperationButtonWritesWhatTheStatusCallsFor)
         SCOPED_TRACE(s.button);
         const int16_t statusBefore = state.devices[0].Status & kModeBits;
         const size_t writesBefore = writesIn(sim->logEntries()).size();
-        const size_t boxesBefore = fake.prompter.messages.size();
+        // The unit's refusal is a box that waits for nobody; a refused press waits for its OK.
+        const auto boxes = [this] { return fake.prompter.messages.size() + fake.prompter.notices.size(); };
+        const size_t boxesBefore = boxes();
         const int patternStepBefore = (state.devices[0].PatternStep >> 4) & 0x0F;
         s.view == V32 ? show32() : show8();
         auto* button = qobject_cast<QAbstractButton*>(w(s.button));
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isEnabled());
         button->click();
-        ASSERT_TRUE(tickUntil([&] { return state.PendingJob == PendingJobValue::None; }));
+        ASSERT_TRUE(tickUntil([&] { return line->pendingJob() == PendingJobValue::None; }));
         wholePass();
 
         const auto writes = writesIn(sim->logEntries());
@@ -316,10 +320,11 @@ TEST_F(MainDispOnSim, EachOperationButtonWritesWhatTheStatusCallsFor)
             EXPECT_EQ(state.devices[0].Status & kModeBits, statusBefore);
         }
         if (s.message) {
-            ASSERT_EQ(fake.prompter.messages.size(), boxesBefore + 1);
-            EXPECT_EQ(fake.prompter.messages.back().text, s.message);
+            ASSERT_EQ(boxes(), boxesBefore + 1);
+            const bool fromTheUnit = std::string(s.message) == kNakMessage;
+            EXPECT_EQ((fromTheUnit ? fake.prompter.notices : fake.prompter.messages).back().text, s.message);
         } else {
-            EXPECT_EQ(fake.prompter.messages.size(), boxesBefore);
+            EXPECT_EQ(boxes(), boxesBefore);
         }
         EXPECT_EQ(state.devices[0].Status & kModeBits, s.statusAfter);
 

@@ -62,7 +62,7 @@ protected:
             state.devices[u].Status = kProgram;
         }
         disp = std::make_unique<MainDisp>(
-            MainDispContext{state, fake.host, polling, logger, std::filesystem::temp_directory_path().string(), {}});
+            MainDispContext{state, fake.host, line, polling, logger, std::filesystem::temp_directory_path().string(), {}});
         disp->NameSet();
         disp->show();
         tab1 = child<QTabWidget>(disp.get(), "SSTab1");
@@ -109,7 +109,8 @@ protected:
     ProgramState state;
     test::FakeHost fake;
     test::FakeLink link;
-    DeviceCommands commands{state, link, fake.host};
+    LineOwner line{state};
+    DeviceCommands commands{state, line, link, fake.host};
     PollingCycle polling{commands};
     CsvLogger logger{state, fake.host, std::filesystem::temp_directory_path().string()};
     std::unique_ptr<MainDisp> disp;
@@ -410,7 +411,7 @@ TEST_F(MonitorViews, AFailedUnitShowsItsErrorWhileTheOthersUpdate)
 TEST_F(MonitorViews, ALineNeverOpenedShowsItsStateAndNoValuesAsIfRead)
 {
     state.devices[0].PV = 0;
-    markLineDown(state, LineStatus::NotOpened, "No such file or directory");
+    line.lineDown(LineStatus::NotOpened, "No such file or directory");
     show32();
     EXPECT_TRUE(shown("lblLineState"));
     EXPECT_EQ(textOf("lblLineState").toStdString(), lineStateText(state.line));
@@ -423,7 +424,7 @@ TEST_F(MonitorViews, ALineNeverOpenedShowsItsStateAndNoValuesAsIfRead)
     EXPECT_TRUE(shown("lblComerr2(0)"));
 
     // The line back and the unit read: the state text goes, the values come.
-    markLineUp(state);
+    line.lineUp();
     state.devices[0].NeverRead = false;
     state.devices[0].CommFailed = false;
     state.devices[0].PV = 123;
@@ -670,7 +671,7 @@ TEST_F(MonitorViews, EachButtonQueuesItsWriteForItsUnit)
     const int unit = 10;
     for (const Case& c : cases) {
         state.devices[unit].Status = c.status;
-        state.PendingJob = PendingJobValue::None;
+        line.endWrite(WriteEnd::Done);
         state.edit = {};
         if (c.view == 8)
             show8(1);
@@ -681,10 +682,10 @@ TEST_F(MonitorViews, EachButtonQueuesItsWriteForItsUnit)
         auto* b = child<QPushButton>(disp.get(), c.button);
         ASSERT_NE(b, nullptr) << c.button;
         b->click();
-        EXPECT_EQ(state.PendingJob, PendingJobValue::Write) << c.button;
-        EXPECT_EQ(state.write.Unit, unit) << c.button;
-        EXPECT_EQ(state.write.Code, c.code) << c.button;
-        EXPECT_EQ(state.write.Value, c.value) << c.button;
+        EXPECT_EQ(line.pendingJob(), PendingJobValue::Write) << c.button;
+        EXPECT_EQ(line.pendingWrite()->Unit, unit) << c.button;
+        EXPECT_EQ(line.pendingWrite()->Code, c.code) << c.button;
+        EXPECT_EQ(line.pendingWrite()->Value, c.value) << c.button;
     }
     EXPECT_TRUE(fake.prompter.messages.empty());
 }
@@ -701,7 +702,7 @@ TEST_F(MonitorViews, RefusedOperationsSayWhyAndQueueNothing)
                           {"cmdSelbadv", 1, kProgram | kTuning},  {"cmdSelprg", 1, kManual}};
     for (const Case& c : cases) {
         state.devices[3].Status = c.status;
-        state.PendingJob = PendingJobValue::None;
+        line.endWrite(WriteEnd::Done);
         state.edit = {};
         fake.prompter.messages.clear();
         if (c.view == 8)
@@ -709,8 +710,7 @@ TEST_F(MonitorViews, RefusedOperationsSayWhyAndQueueNothing)
         else
             show1(3);
         child<QPushButton>(disp.get(), c.button)->click();
-        EXPECT_EQ(state.PendingJob, PendingJobValue::None) << c.button;
-        EXPECT_EQ(state.write.Code, 0) << c.button;
+        EXPECT_EQ(line.pendingJob(), PendingJobValue::None) << c.button;
         EXPECT_EQ(fake.prompter.messageTexts(), std::vector<std::string>{kOperationRefused}) << c.button;
     }
 }
@@ -722,8 +722,8 @@ TEST_F(MonitorViews, TheLastPressBeforeTheTickWins)
     state.devices[6].Status = kProgram;
     child<QPushButton>(disp.get(), "cmdAMrun(1)")->click();
     child<QPushButton>(disp.get(), "cmdAMat(6)")->click();
-    EXPECT_EQ(state.write.Unit, 6);
-    EXPECT_EQ(state.write.Code, SettingCode::AutoTune);
+    EXPECT_EQ(line.pendingWrite()->Unit, 6);
+    EXPECT_EQ(line.pendingWrite()->Code, SettingCode::AutoTune);
 }
 
 // ---- manual output ------------------------------------------------------------------
@@ -737,8 +737,7 @@ TEST_F(MonitorViews, TheManualSpinControlWritesOnlyInManualOutput)
         state.devices[unit].ManualMV = 250;
         state.devices[unit].ManualMVSync = true;
         state.devices[unit].Status = 0; // automatic output
-        state.PendingJob = PendingJobValue::None;
-        state.write = {};
+        line.endWrite(WriteEnd::Done);
         const bool onPage = std::string(spinName) != "updSelman";
         onPage ? show8(0) : show1(unit);
         auto* spin = child<ManualOutputSpin>(disp.get(), spinName);
@@ -748,7 +747,7 @@ TEST_F(MonitorViews, TheManualSpinControlWritesOnlyInManualOutput)
         EXPECT_EQ(spin->maximum(), 1000);
 
         spin->setValue(300); // automatic: ignored
-        EXPECT_EQ(state.PendingJob, PendingJobValue::None) << spinName;
+        EXPECT_EQ(line.pendingJob(), PendingJobValue::None) << spinName;
         EXPECT_EQ(state.devices[unit].ManualMV, 250) << spinName;
         EXPECT_TRUE(state.devices[unit].ManualMVSync);
 
@@ -756,10 +755,10 @@ TEST_F(MonitorViews, TheManualSpinControlWritesOnlyInManualOutput)
         onPage ? show8(0) : show1(unit);
         EXPECT_EQ(spin->value(), 250) << "the refresh puts the device's value back";
         spin->setValue(420);
-        EXPECT_EQ(state.PendingJob, PendingJobValue::Write) << spinName;
-        EXPECT_EQ(state.write.Unit, unit);
-        EXPECT_EQ(state.write.Code, SettingCode::ManualOutput);
-        EXPECT_EQ(state.write.Value, 420);
+        EXPECT_EQ(line.pendingJob(), PendingJobValue::Write) << spinName;
+        EXPECT_EQ(line.pendingWrite()->Unit, unit);
+        EXPECT_EQ(line.pendingWrite()->Code, SettingCode::ManualOutput);
+        EXPECT_EQ(line.pendingWrite()->Value, 420);
         EXPECT_EQ(state.devices[unit].ManualMV, 420);
         EXPECT_FALSE(state.devices[unit].ManualMVSync);
 
@@ -796,7 +795,7 @@ TEST_F(MonitorViews, PatternLabelsOpenTheKeypadOnlyWhileStoppedAndAutomatic)
     };
     for (const Case& c : {Case{kProgram, true}, Case{kProgram | kRunning, false}, Case{kProgram | kManual, false}}) {
         state.devices[11].Status = c.status;
-        state.PendingJob = PendingJobValue::Write; // a write still waiting for the tick
+        line.submitWrite({}); // a write still waiting for the tick
         state.edit.EditUnit = 4;
         state.edit.EditCode = SettingCode::RunStop;
         opened.clear();
@@ -981,30 +980,29 @@ TEST(WaitWindow, ShowsTheOnDemandReceiveAndItsProgress)
 {
     test::qtApp();
     ProgramState state;
-    state.CommMode = CommModeValue::Monitoring;
-    state.PortOpened = true;
     state.conditions.UnitCount = 4;
+    LineOwner line(state);
+    line.setMode(CommModeValue::Monitoring);
+    line.lineUp();
     test::FakeHost fake;
     test::FakeLink link;
-    link.responder = [](const test::SentRequest& r) { return test::ackValue(r.item, "0001"); };
     WaitDisp wait;
-    ProgressBarSink sink(wait.progress());
+    const WaitDispEvents followed(wait, line);
     std::vector<bool> shownStates;
-    int progressWhileShown = -1;
-    fake.host.waitProgress = &sink;
-    fake.host.showWaitWindow = [&](bool shown) {
-        if (!shown)
-            progressWhileShown = wait.progress()->value();
-        wait.showWait(shown);
-        shownStates.push_back(wait.isVisible());
+    // Whether the window was up at each request of the receive, and after it.
+    link.responder = [&](const test::SentRequest& r) {
+        if (shownStates.empty() || shownStates.back() != wait.isVisible())
+            shownStates.push_back(wait.isVisible());
+        return test::ackValue(r.item, "0001");
     };
-    DeviceCommands commands(state, link, fake.host);
+    DeviceCommands commands(state, line, link, fake.host);
     commands.EnsureUnitSettings(3);
+    shownStates.push_back(wait.isVisible());
     EXPECT_EQ(shownStates, (std::vector<bool>{true, false}));
     EXPECT_GT(link.sent.size(), 1000u);
     EXPECT_EQ(wait.windowTitle(), "Wait for a moment");
     EXPECT_EQ(wait.progress()->objectName(), "PrgWait");
-    EXPECT_EQ(wait.progress()->maximum(), progressWhileShown);
+    EXPECT_EQ(wait.progress()->value(), wait.progress()->maximum()); // the bar reached its end
     EXPECT_TRUE(wait.isModal());
 }
 
@@ -1036,7 +1034,7 @@ struct LoggingWindow {
     MainDisp& open()
     {
         disp =
-            std::make_unique<MainDisp>(MainDispContext{state, fake.host, polling, *logger, folder.path().string(), {}});
+            std::make_unique<MainDisp>(MainDispContext{state, fake.host, line, polling, *logger, folder.path().string(), {}});
         return *disp;
     }
 
@@ -1044,7 +1042,8 @@ struct LoggingWindow {
     ProgramState state;
     test::FakeHost fake;
     test::FakeLink link;
-    DeviceCommands commands{state, link, fake.host};
+    LineOwner line{state};
+    DeviceCommands commands{state, line, link, fake.host};
     PollingCycle polling{commands};
     std::unique_ptr<CsvLogger> logger;
     std::unique_ptr<MainDisp> disp;

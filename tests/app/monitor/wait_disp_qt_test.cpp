@@ -20,15 +20,13 @@ TEST(WaitDisp, CancelEndsTheOnDemandReceiveWithoutAMark)
 {
     qtApp();
     ProgramState state;
-    state.PortOpened = true;
-    state.CommMode = CommModeValue::Monitoring;
     FakeLink link;
     FakeHost fake;
+    FakeLineOwner line{state, fake};
+    line->lineUp();
+    line->setMode(CommModeValue::Monitoring);
     WaitDisp wait;
-    ProgressBarSink bar(wait.progress());
-    wait.cancelRequested = [&] { state.settings.ReceiveCancelRequested = true; };
-    fake.host.waitProgress = &bar;
-    fake.host.showWaitWindow = [&](bool shown) { wait.showWait(shown); };
+    const WaitDispEvents followed(wait, line);
     auto* cancel = child<QPushButton>(&wait, "cmdWaitCancel");
     ASSERT_NE(cancel, nullptr);
     EXPECT_EQ(cancel->text(), "Cancel");
@@ -44,7 +42,7 @@ TEST(WaitDisp, CancelEndsTheOnDemandReceiveWithoutAMark)
         QCoreApplication::processEvents();
     };
     link.responder = [](const SentRequest& r) { return ackValue(r.item, "0001"); };
-    DeviceCommands commands(state, link, fake.host);
+    DeviceCommands commands(state, line, link, fake.host);
 
     EXPECT_EQ(commands.EnsureUnitSettings(4), ReceiveResult::Cancelled);
     ASSERT_EQ(clickedAt, 300u);
@@ -53,8 +51,9 @@ TEST(WaitDisp, CancelEndsTheOnDemandReceiveWithoutAMark)
     EXPECT_FALSE(wait.isVisible());
     EXPECT_EQ(state.settings.UnitsVisitedMask, 0u);
     EXPECT_EQ(state.settings.UnitsReadMask, 0u);
-    EXPECT_FALSE(state.settings.ReceiveCancelRequested);
+    EXPECT_EQ(line->heldJob(), nullptr); // the next receive starts afresh
     EXPECT_TRUE(fake.prompter.messages.empty());
+    EXPECT_TRUE(fake.prompter.notices.empty());
 
     // The next receive offers Cancel again and runs to its end.
     fake.host.yield = [] {};
