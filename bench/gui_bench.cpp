@@ -112,23 +112,30 @@ int main(int argc, char** argv)
     StdCommClient comm;
 
     comm.setLinePaced(true); // the simulator paces its replies at 19200 bit/s
-    DeviceCommands commands(state, comm, host);
+    LineOwner owner(state);
+    DeviceCommands commands(state, owner, comm, host);
     PollingCycle polling(commands);
     CsvLogger logger(state, host, folder.path().string());
-    MainDisp mainDisp({state, host, polling, logger, folder.path().string(), {}});
+    MainDisp mainDisp({state, host, owner, polling, logger, folder.path().string(), {}});
     vantrel::bench::PollCycleCounter cycles;
     const auto observePoll = [&] { cycles.observe(state.poll.PollUnit, state.poll.PollItem); };
     double maxRedrawMs = 0;
-    host.redrawMonitor = [&] {
+    // The monitor redraw the program makes on each pass, timed.
+    struct Redraws final : LineEvents {
+        std::function<void()> redraw;
+        void monitorRead() override { redraw(); }
+    } redraws;
+    redraws.redraw = [&] {
         observePoll();
         const auto t0 = std::chrono::steady_clock::now();
         mainDisp.CRTAllMon();
         maxRedrawMs = std::max(
             maxRedrawMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     };
+    owner.listen(redraws);
 
-    ConnectAtStartup(state, comm, commands, host);
-    if (!state.PortOpened) {
+    ConnectAtStartup(state, comm, commands, prompter);
+    if (!owner.portOpened()) {
         std::fprintf(stderr, "gui_bench: the simulator's line did not open\n");
         return 1;
     }
@@ -139,7 +146,7 @@ int main(int argc, char** argv)
     chart->applyChartSettings();
     chart->auto_run();
     mainDisp.CRTAllMon();
-    startMonitoring(state, comm);
+    startMonitoring(owner, comm);
     mainDisp.startPolling();
 
     // Settle: the first whole cycle fills every view and the chart's texts.

@@ -47,15 +47,17 @@ int main()
 
     ProgramState state;
     state.conditions.UnitCount = kUnits;
-    state.PortOpened = true;
-    state.CommMode = CommModeValue::Monitoring;
+
     vantrel::bench::StderrPrompter prompter;
     vantrel::bench::SystemWallClock clock;
     vantrel::bench::PollCycleCounter cycles;
     Host host;
     host.prompter = &prompter;
     host.clock = &clock;
-    DeviceCommands commands(state, comm, host);
+    LineOwner owner(state);
+    owner.lineUp();
+    owner.setMode(CommModeValue::Monitoring);
+    DeviceCommands commands(state, owner, comm, host);
     PollingCycle cycle(commands);
 
     // One cycle to settle, then the measured ones. Ticks come every 10 ms as a

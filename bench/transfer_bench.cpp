@@ -9,9 +9,7 @@
 #include "monitor/polling_cycle.h"
 #include "settings/setting_copy.h"
 #include "settings/transfer_jobs.h"
-#include "settings/unit_copy_job.h"
 #include "sim_process.h"
-#include "startup/transfer_wiring.h"
 #include "temp_folder.h"
 
 #include <chrono>
@@ -86,27 +84,27 @@ int main()
     ProgramState state;
     state.conditions.UnitCount = 1;
     Datainitial(state);
-    state.PortOpened = true;
-    state.CommMode = CommModeValue::Monitoring;
+
     vantrel::bench::StderrPrompter prompter;
     vantrel::bench::SystemWallClock clock;
     Host host;
     host.prompter = &prompter;
     host.clock = &clock;
-    DeviceCommands commands(state, comm, host);
+    LineOwner owner(state);
+    owner.lineUp();
+    owner.setMode(CommModeValue::Monitoring);
+    DeviceCommands commands(state, owner, comm, host);
     PollingCycle cycle(commands);
-    TransferDialog dialog(state);
-    UnitCopyDialog copyDialog(state, host);
-    SettingsTransfer transfer(commands, dialog, copyDialog);
-    UnitCopyJob copy(transfer);
-    installTransferJobs(cycle, transfer, copy);
+    TransferDialog dialog(state, owner);
+    SettingsTransfer transfer(commands);
+    cycle.runJob = [&](const LineJob& job) { transfer.runJob(job); };
 
     using Clock = std::chrono::steady_clock;
     double totalSeconds = 0, totalWire = 0;
     int failed = 0;
     auto run = [&](const char* name, void (TransferDialog::*press)()) {
         const size_t from = sim.logEntries().size();
-        dialog.open();
+        dialog.open(0);
         (dialog.*press)();
         const auto t0 = Clock::now();
         cycle.tick();

@@ -2,8 +2,6 @@
 // passed by reference. Plain data only; the logic lives in the rooms that own it.
 #pragma once
 
-#include "platform/host.h"
-
 #include <array>
 #include <cstdint>
 #include <string>
@@ -173,8 +171,6 @@ struct LogState {
     bool LogDayWrap = false;
     bool LoggedThisSecond = false;
     std::string LogFileName;
-    std::array<std::string, kMaxUnits> SvText{};
-    std::array<std::string, kMaxUnits> PvText{};
     int32_t LastCheckSecond = -1;   // second of the day at the previous interval check
     bool ReplaceChosenFile = false; // the user agreed to replace the chosen file: the next start empties it
 };

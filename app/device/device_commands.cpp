@@ -88,10 +88,7 @@ ReceiveResult receiveResult(const ReceiveTally& tally)
     return ReceiveResult::Complete;
 }
 
-ItemCounts itemCounts(const ReceiveTally& tally)
-{
-    return {tally.acknowledged, tally.refused, tally.unanswered()};
-}
+ItemCounts itemCounts(const ReceiveTally& tally) { return {tally.acknowledged, tally.refused, tally.unanswered()}; }
 
 TransferResult transferResult(ReceiveResult result)
 {

@@ -116,10 +116,22 @@ public:
     void add(LineEvents& listener) { m_listeners.push_back(&listener); }
     void remove(LineEvents& listener) { std::erase(m_listeners, &listener); }
 
-    void monitorRead() override { each([](LineEvents& e) { e.monitorRead(); }); }
-    void statusRead(int unit) override { each([&](LineEvents& e) { e.statusRead(unit); }); }
-    void settingsChanged(int unit) override { each([&](LineEvents& e) { e.settingsChanged(unit); }); }
-    void writeStarted(const WriteRequest& write) override { each([&](LineEvents& e) { e.writeStarted(write); }); }
+    void monitorRead() override
+    {
+        each([](LineEvents& e) { e.monitorRead(); });
+    }
+    void statusRead(int unit) override
+    {
+        each([&](LineEvents& e) { e.statusRead(unit); });
+    }
+    void settingsChanged(int unit) override
+    {
+        each([&](LineEvents& e) { e.settingsChanged(unit); });
+    }
+    void writeStarted(const WriteRequest& write) override
+    {
+        each([&](LineEvents& e) { e.writeStarted(write); });
+    }
     void writeEnded(const WriteRequest& write, WriteEnd end) override
     {
         each([&](LineEvents& e) { e.writeEnded(write, end); });
@@ -128,12 +140,18 @@ public:
     {
         each([&](LineEvents& e) { e.lineChanged(line, lost); });
     }
-    void jobStarted(const LineJob& job) override { each([&](LineEvents& e) { e.jobStarted(job); }); }
+    void jobStarted(const LineJob& job) override
+    {
+        each([&](LineEvents& e) { e.jobStarted(job); });
+    }
     void jobProgress(const LineJob& job, int value, int maximum, const std::string& text) override
     {
         each([&](LineEvents& e) { e.jobProgress(job, value, maximum, text); });
     }
-    void jobEnded(const JobOutcome& outcome) override { each([&](LineEvents& e) { e.jobEnded(outcome); }); }
+    void jobEnded(const JobOutcome& outcome) override
+    {
+        each([&](LineEvents& e) { e.jobEnded(outcome); });
+    }
 
 private:
     template <class F> void each(F&& f)

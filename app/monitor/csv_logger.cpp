@@ -68,19 +68,15 @@ std::string csvHeaderLines(const ProgramState& state)
     return quotedCsvLine({"PV of KV-310 "}) + quotedCsvLine(fields);
 }
 
-std::string csvDataLine(ProgramState& state, const LocalDateTime& when)
+std::string csvDataLine(const ProgramState& state, const LocalDateTime& when)
 {
     std::vector<std::string> fields = {formatShortDate(when), formatTime12(when)};
     for (size_t u = 0; u < kMaxUnits; ++u) {
         const int unit = static_cast<int>(u);
         // A unit not reached while the line is down has no value: empty fields, not frozen ones.
         const bool unreached = lineDown(state) && state.devices[u].CommFailed;
-        state.log.SvText[u] =
-            unreached ? std::string() : FormatValue(state, ValueKind::Input, state.devices[u].SV, unit);
-        state.log.PvText[u] =
-            unreached ? std::string() : FormatValue(state, ValueKind::Input, state.devices[u].PV, unit);
-        fields.push_back(state.log.SvText[u]);
-        fields.push_back(state.log.PvText[u]);
+        fields.push_back(unreached ? std::string() : FormatValue(state, ValueKind::Input, state.devices[u].SV, unit));
+        fields.push_back(unreached ? std::string() : FormatValue(state, ValueKind::Input, state.devices[u].PV, unit));
     }
     return quotedCsvLine(fields);
 }

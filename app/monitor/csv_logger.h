@@ -30,7 +30,7 @@ std::string defaultLogFileName(const LocalDateTime& when);
 // The two header lines and one data line, as written (Windows-1252, CR LF).
 std::string csvHeaderLines(const ProgramState& state);
 // Formats every unit's SV and PV, remembers the texts in state.log.
-std::string csvDataLine(ProgramState& state, const LocalDateTime& when);
+std::string csvDataLine(const ProgramState& state, const LocalDateTime& when);
 // The box of a log line that could not be written (`error` an errno value).
 std::string logFileFailureNotice(const std::string& path, int error);
 

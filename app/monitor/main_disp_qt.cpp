@@ -394,7 +394,10 @@ void MainDisp::unitChosen(int unit)
     CRTAllMon();
 }
 
-void MainDisp::operation(int unit, Operation op) { requestOperation(m_ctx.state, m_ctx.owner, *m_ctx.host.prompter, unit, op); }
+void MainDisp::operation(int unit, Operation op)
+{
+    requestOperation(m_ctx.state, m_ctx.owner, *m_ctx.host.prompter, unit, op);
+}
 
 void MainDisp::manualValue(int unit, int16_t value)
 {

@@ -1,8 +1,8 @@
 // MainDisp: the monitoring window with its views, menus and timers.
 #pragma once
 
-#include "monitor/monitor_view_qt.h"
 #include "device/line_owner.h"
+#include "monitor/monitor_view_qt.h"
 #include "platform/host.h"
 
 #include <QMainWindow>

@@ -22,7 +22,7 @@ enum class Operation {
 
 inline constexpr const char* kOperationRefused = "The operation is invalid, or the setting is out of the range.";
 
-// Queues the write (PendingJob 1), or shows why not and leaves every queued
+// Queues the write with the line's owner, or shows why not and leaves every queued
 // request as it was. Returns whether a write was queued.
 bool requestOperation(ProgramState& state, LineOwner& owner, Prompter& prompter, int unit, Operation op);
 

@@ -30,7 +30,7 @@ enum class KeypadResult : uint8_t {
     RefusedOutOfRange, // entry emptied, keypad stays open
     RefusedTransfer,   // a settings transfer runs: nothing stored, entry kept, keypad stays open
     Unchanged,         // equal to the stored value: closed, nothing written
-    WriteQueued,       // stored, PendingJob 1: closed
+    WriteQueued,       // stored, the write queued with the line's owner: closed
 };
 
 struct KeypadOutcome {

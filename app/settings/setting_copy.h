@@ -63,11 +63,11 @@ public:
     void setPtnIndex(int list, int16_t pattern); // cmbPtn(0..1)
 
     void mnuSvCopy_Click(int shownUnit, int shownPattern); // open, preset to the setting window's unit and pattern
-    void cmdFileall_Click();             // whole-unit mode
-    void cmdFilesel_Click();             // pattern mode
-    void cmdFileallrun_Click(int index); // 0 run, 1 cancel
-    void cmdFileselrun_Click(int index); // 0 run, 1 cancel
-    void cmdFileCan_Click();             // close
+    void cmdFileall_Click();                               // whole-unit mode
+    void cmdFilesel_Click();                               // pattern mode
+    void cmdFileallrun_Click(int index);                   // 0 run, 1 cancel
+    void cmdFileselrun_Click(int index);                   // 0 run, 1 cancel
+    void cmdFileCan_Click();                               // close
 
     // Called when a copy changed the store (the setting window shows it).
     std::function<void()> storeChanged;

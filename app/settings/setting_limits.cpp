@@ -88,9 +88,9 @@ std::optional<Limits> deadBandLimits(const ProgramState& state, int unit)
 }
 
 // One side of a Bounded rule; empty when it cannot be resolved.
-std::optional<long long> resolveBound(const ProgramState& state, int unit, Bound bound, bool highSide)
+std::optional<long long> resolveBound(const ProgramState& state, const EditContext& e, int unit, Bound bound,
+                                      bool highSide)
 {
-    const EditContext& e = state.edit;
     switch (bound.kind) {
     case BoundKind::Const: return bound.value;
     case BoundKind::Field: {
@@ -112,13 +112,13 @@ std::optional<long long> resolveBound(const ProgramState& state, int unit, Bound
     return std::nullopt;
 }
 
-std::optional<Limits> limitsFor(const ProgramState& state, int unit, const SettingLimits& rule)
+std::optional<Limits> limitsFor(const ProgramState& state, const EditContext& edit, int unit, const SettingLimits& rule)
 {
     const int inputType = state.types[unit].InputType;
     switch (rule.rule) {
     case LimitsRule::Bounded: {
-        const std::optional<long long> low = resolveBound(state, unit, rule.low, false);
-        const std::optional<long long> high = resolveBound(state, unit, rule.high, true);
+        const std::optional<long long> low = resolveBound(state, edit, unit, rule.low, false);
+        const std::optional<long long> high = resolveBound(state, edit, unit, rule.high, true);
         if (!low || !high)
             return std::nullopt;
         return Limits{*low, *high};
@@ -126,7 +126,7 @@ std::optional<Limits> limitsFor(const ProgramState& state, int unit, const Setti
     case LimitsRule::ProportionalBand:
         // Only the standard model may run ON/OFF action, i.e. a band of 0.
         return Limits{state.types[unit].OnOffAllowed ? 0 : 1, kLimitHigh};
-    case LimitsRule::TimePart: return Limits{0, state.edit.EditTimePart == 0 ? 99 : 59};
+    case LimitsRule::TimePart: return Limits{0, edit.EditTimePart == 0 ? 99 : 59};
     case LimitsRule::WaitSpan:
         return Limits{0, (isTenthType(inputType) || isDcType(inputType)) ? kTenthSpanHigh : kPlainSpanHigh};
     case LimitsRule::Alarm: return alarmLimits(state, unit, rule.alarmSlot);
@@ -168,13 +168,17 @@ void SelectItem(ProgramState& state, int code, int index, int timePart)
     state.edit.EditCode = static_cast<int16_t>(code);
     state.edit.EditIndex = static_cast<int16_t>(index);
     state.edit.EditTimePart = static_cast<int16_t>(timePart);
-    setdecimalpoint(state);
-    set_lim(state);
+    applyItemFacts(state, state.edit);
 }
 
-void setdecimalpoint(ProgramState& state)
+void applyItemFacts(const ProgramState& state, EditContext& e)
 {
-    EditContext& e = state.edit;
+    applyDecimals(state, e);
+    applyLimits(state, e);
+}
+
+void applyDecimals(const ProgramState& state, EditContext& e)
+{
     const SettingCodeInfo* info = settingCodeInfo(e.EditCode);
     if (!info || !validUnit(e.EditUnit))
         return;
@@ -200,17 +204,20 @@ void setdecimalpoint(ProgramState& state)
         e.EditDecimals = static_cast<int16_t>(*decimals);
 }
 
-void set_lim(ProgramState& state)
+void applyLimits(const ProgramState& state, EditContext& e)
 {
-    EditContext& e = state.edit;
     const SettingCodeInfo* info = settingCodeInfo(e.EditCode);
     if (!info || !validUnit(e.EditUnit))
         return;
-    const std::optional<Limits> limits = limitsFor(state, e.EditUnit, info->limits);
+    const std::optional<Limits> limits = limitsFor(state, e, e.EditUnit, info->limits);
     if (!limits)
         return;
     e.EditLow = toRaw(limits->low);
     e.EditHigh = toRaw(limits->high);
 }
+
+void setdecimalpoint(ProgramState& state) { applyDecimals(state, state.edit); }
+
+void set_lim(ProgramState& state) { applyLimits(state, state.edit); }
 
 } // namespace vantrel

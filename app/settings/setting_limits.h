@@ -21,6 +21,13 @@ std::optional<int> cal_scale_band(const ProgramState& state, int unit);
 // Makes (code, index, timePart) the edited item and sets its decimals and limits.
 void SelectItem(ProgramState& state, int code, int index, int timePart);
 
+// The decimals and limits of the item `e` names (its unit, pattern, code,
+// index and time part), written into `e`; a field no rule applies to is left
+// as it is. Nothing of the state changes.
+void applyItemFacts(const ProgramState& state, EditContext& e);
+void applyDecimals(const ProgramState& state, EditContext& e);
+void applyLimits(const ProgramState& state, EditContext& e);
+
 // EditDecimals of EditCode for EditUnit; left unchanged where no rule applies.
 void setdecimalpoint(ProgramState& state);
 

@@ -158,20 +158,20 @@ FormattedSetting FormatSettingText(const EditContext& edit, std::string_view tex
     return FormatSettingText(text, edit.EditDecimals, edit.EditLow, edit.EditHigh);
 }
 
-ItemFacts EditedItemFacts(ProgramState& state, int unit, int pattern, int code, int index, int timePart)
+ItemFacts EditedItemFacts(const ProgramState& state, int unit, int pattern, int code, int index, int timePart)
 {
-    const EditContext saved = state.edit;
-    EditContext& e = state.edit;
+    EditContext e;
     e.EditUnit = static_cast<int16_t>(unit);
     e.EditPattern = static_cast<int16_t>(pattern);
+    e.EditCode = static_cast<int16_t>(code);
+    e.EditIndex = static_cast<int16_t>(index);
+    e.EditTimePart = static_cast<int16_t>(timePart);
     // Where no rule applies (an unknown input type), show the value as it is.
     e.EditDecimals = 0;
     e.EditLow = std::numeric_limits<int16_t>::min();
     e.EditHigh = std::numeric_limits<int16_t>::max();
-    SelectItem(state, code, index, timePart);
-    const ItemFacts facts{e.EditDecimals, e.EditLow, e.EditHigh};
-    state.edit = saved;
-    return facts;
+    applyItemFacts(state, e);
+    return {e.EditDecimals, e.EditLow, e.EditHigh};
 }
 
 std::optional<SettingControl> FindSettingControl(std::string_view objectName)

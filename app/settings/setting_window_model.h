@@ -42,14 +42,14 @@ FormattedSetting FormatSettingText(std::string_view text, int decimals, int low,
 // The same with EditDecimals, EditLow and EditHigh.
 FormattedSetting FormatSettingText(const EditContext& edit, std::string_view text);
 
-// Decimals and limits of one item, as SelectItem finds them, without
-// disturbing the edit context: a single write may still be waiting on it.
+// Decimals and limits of one item, as SelectItem finds them, leaving the
+// edit context alone.
 struct ItemFacts {
     int decimals = 0;
     int low = 0;
     int high = 0;
 };
-ItemFacts EditedItemFacts(ProgramState& state, int unit, int pattern, int code, int index, int timePart);
+ItemFacts EditedItemFacts(const ProgramState& state, int unit, int pattern, int code, int index, int timePart);
 
 // A setting control named by its object name: "lblSV(3)", "lblTmM(3)", "cmbDp".
 struct SettingControl {
@@ -107,7 +107,7 @@ SettingDisplay SetDispUpDate(ProgramState& state, int shownUnit, int shownPatter
                              Prompter& prompter);
 
 struct ChoiceChange {
-    bool writeQueued = false;       // stored and PendingJob 1
+    bool writeQueued = false;       // stored and the write queued
     bool refreshAfterWrite = false; // redraw once the unit accepted it (cmbDp)
     bool visibilityChanged = false; // re-evaluate the control states (cmbAl3f, cmbAl4f)
     bool refused = false;           // a settings transfer runs: nothing stored (the user was told)

@@ -72,8 +72,8 @@ std::string receiveText(const std::string& unit, TransferResult result, const It
         return "Not all received from " + unit + ": " + unansweredPart(received) +
                ". The values shown are not all the unit's.";
     case TransferResult::Stopped:
-        return "Stopped after " + items(received.total()) +
-               ": only part of the setting values was received from " + unit + ".";
+        return "Stopped after " + items(received.total()) + ": only part of the setting values was received from " +
+               unit + ".";
     case TransferResult::Shutdown: return {};
     }
     return {};
@@ -95,8 +95,7 @@ std::string jobResultText(const ProgramState& state, const JobOutcome& outcome)
         if (outcome.sent.total() == 0 && outcome.result != TransferResult::Done) {
             if (outcome.result == TransferResult::Stopped)
                 return "Stopped while receiving " + unit + ": nothing was copied to " + destination + ".";
-            return receiveText(unit, outcome.result, outcome.received) + " Nothing was copied to " + destination +
-                   ".";
+            return receiveText(unit, outcome.result, outcome.received) + " Nothing was copied to " + destination + ".";
         }
         if (outcome.result == TransferResult::Done)
             return "Copied " + unit + " to " + destination + ": " + items(outcome.received.total()) + " received" +

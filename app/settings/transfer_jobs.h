@@ -17,7 +17,6 @@
 
 namespace vantrel {
 
-
 // The result line of a transfer or copy dialog: what the job did, with its
 // counts ("Sent to Furnace A: 1843 items, 2 refused by the unit.").
 std::string jobResultText(const ProgramState& state, const JobOutcome& outcome);
@@ -117,8 +116,7 @@ public:
 
 private:
     template <class Passes>
-    TransferResult sendGroup(int unit, Passes passes, bool patternGroup, ProgressSink* progress,
-                             ItemCounts* counts);
+    TransferResult sendGroup(int unit, Passes passes, bool patternGroup, ProgressSink* progress, ItemCounts* counts);
     bool stopped() const;
     void refreshMonitor();
     void finish(JobOutcome& outcome);

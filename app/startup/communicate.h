@@ -31,7 +31,7 @@ constexpr int kStartupProbeUnits = 4;
 // start-up read job, its progress told as the job's. When none of the first
 // units answers, nothing more is read: every unit is marked failed and a box
 // that does not wait says so (polling recovers the units that answer later).
-// Leaves CommMode 0: the caller shows the main window, then calls startMonitoring.
+// Leaves the owner not yet monitoring: the caller shows the main window, then calls startMonitoring.
 void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& commands, Prompter& prompter);
 
 // The box of a line where no unit answers: port, device, speed, what next.

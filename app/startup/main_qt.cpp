@@ -325,8 +325,8 @@ int main(int argc, char** argv)
     QObject::connect(&lineTimer, &QTimer::timeout, [&] { reconnect.poll(sinceStart.elapsed()); });
     lineTimer.start();
     // An unattended run's scripted operator (--operator-script FILE).
-    const auto operatorRun = unattendedBoxes ? startOperatorScript(QCoreApplication::arguments(), state, owner, prompter,
-                                                                   transferDialog, *unattendedBoxes)
+    const auto operatorRun = unattendedBoxes ? startOperatorScript(QCoreApplication::arguments(), state, owner,
+                                                                   prompter, transferDialog, *unattendedBoxes)
                                              : nullptr;
 
     while (!endNow && !owner.quitRequested())

@@ -123,8 +123,8 @@ std::unique_ptr<OperatorRun> startOperatorScript(const QStringList& arguments, P
         std::fprintf(stderr, "Vantrel: %s: %s\n", path.c_str(), parsed.error.c_str());
         return nullptr;
     }
-    return std::make_unique<OperatorRun>(state, owner, prompter, transferDialog, std::move(parsed.lines), path + ".report",
-                                         boxes);
+    return std::make_unique<OperatorRun>(state, owner, prompter, transferDialog, std::move(parsed.lines),
+                                         path + ".report", boxes);
 }
 
 } // namespace vantrel

@@ -100,7 +100,6 @@ StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string
     if (outcome.conditionsLoad != ConditionsLoadResult::Loaded)
         ++outcome.defaultConditionsApplied;
 
-
     outcome.typeLoad = TypeLoad(state, prompter, (folder / kTypeFileName).string());
     if (outcome.typeLoad != TypeLoadResult::Loaded) {
         outcome.unitTypeDialogNeeded = true;

@@ -231,9 +231,9 @@ TEST(Vantrel, AnAlarmSeenByTheStartUpReadIsRecordedUnderItsName)
 
     const pid_t pid = startProgram(dir);
     ASSERT_GT(pid, 0);
-    // The start-up read: a first request to unit 0, both units' monitor items
-    // and unit 0's settings; then one polling pass.
-    const size_t startupRead = 1 + 2 * 11 + 1843;
+    // The start-up read: both units' monitor items and unit 0's settings,
+    // nothing before them; then one polling pass.
+    const size_t startupRead = 2 * 11 + 1843;
     EXPECT_TRUE(sim.waitForLogLines(setupRequests + startupRead + 22, 120s)) << "no polling pass after the read";
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     int status = 0;
@@ -243,7 +243,9 @@ TEST(Vantrel, AnAlarmSeenByTheStartUpReadIsRecordedUnderItsName)
 
     const auto log = sim.logEntries();
     ASSERT_GE(log.size(), setupRequests + startupRead + 22);
-    EXPECT_EQ(log[setupRequests + 1 + 2 * 11].item, "1000") << "the settings receive follows the monitor read";
+    EXPECT_EQ(log[setupRequests].unit, 0);
+    EXPECT_EQ(log[setupRequests].item, "0080") << "the read starts with unit 0's first monitor item";
+    EXPECT_EQ(log[setupRequests + 2 * 11].item, "1000") << "the settings receive follows the monitor read";
 
     const auto histories = filesIn(dir / "History");
     ASSERT_EQ(histories.size(), 1u);

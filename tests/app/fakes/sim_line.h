@@ -1,8 +1,8 @@
 // kv310-sim behind COM1 of a test's program folder and the client on it.
 #pragma once
 
-#include "device/line_owner.h"
 #include "core/program_state.h"
+#include "device/line_owner.h"
 #include "device/std_comm_client.h"
 #include "sim_process.h"
 #include "temp_folder.h"

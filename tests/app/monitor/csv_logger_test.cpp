@@ -172,7 +172,6 @@ TEST_F(CsvLoggerTest, DefaultNameStartWritesHeaderAndOneLineOfAllUnits)
     const std::vector<std::string> head(data.begin(), data.begin() + 7);
     EXPECT_EQ(head, (std::vector<std::string>{"12/12/26", "9:7:5 AM", "100.0", "123.4", "-0.05", "123.45", "0"}));
     EXPECT_EQ(data[65], "42");
-    EXPECT_EQ(state.log.PvText[0], "123.4");
 
     EXPECT_EQ(state.log.LoggingActive, 1);
     EXPECT_EQ(record(134), 1);

@@ -254,7 +254,7 @@ TEST_F(LineLost, LoggingWritesEmptyFieldsForUnreachedUnits)
     const std::string before = csvDataLine(state, when);
     const std::string pv0 = FormatValue(state, ValueKind::Input, 250, 0);
     const std::string pv1 = FormatValue(state, ValueKind::Input, 300, 1);
-    EXPECT_EQ(state.log.PvText[0], pv0);
+    EXPECT_NE(before.find(pv0), std::string::npos) << before;
 
     // An ordinary time-out keeps the last value; a line down writes none.
     state.devices[0].CommFailed = true;
@@ -264,7 +264,6 @@ TEST_F(LineLost, LoggingWritesEmptyFieldsForUnreachedUnits)
     const std::string lost = csvDataLine(state, when);
     EXPECT_EQ(lost.find(pv0), std::string::npos) << lost;
     EXPECT_EQ(lost.find(pv1), std::string::npos) << lost;
-    EXPECT_EQ(state.log.PvText[0], "");
     // Still one field per unit: the columns do not shift.
     EXPECT_EQ(occurrences(lost, ","), occurrences(before, ","));
 }

@@ -61,8 +61,8 @@ protected:
                 state.names[u].timeSignal[t] = "Sig" + std::to_string(u) + "." + std::to_string(t + 1);
             state.devices[u].Status = kProgram;
         }
-        disp = std::make_unique<MainDisp>(
-            MainDispContext{state, fake.host, line, polling, logger, std::filesystem::temp_directory_path().string(), {}});
+        disp = std::make_unique<MainDisp>(MainDispContext{
+            state, fake.host, line, polling, logger, std::filesystem::temp_directory_path().string(), {}});
         disp->NameSet();
         disp->show();
         tab1 = child<QTabWidget>(disp.get(), "SSTab1");
@@ -1033,8 +1033,8 @@ struct LoggingWindow {
     }
     MainDisp& open()
     {
-        disp =
-            std::make_unique<MainDisp>(MainDispContext{state, fake.host, line, polling, *logger, folder.path().string(), {}});
+        disp = std::make_unique<MainDisp>(
+            MainDispContext{state, fake.host, line, polling, *logger, folder.path().string(), {}});
         return *disp;
     }
 

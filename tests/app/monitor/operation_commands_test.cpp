@@ -109,8 +109,10 @@ TEST(OperationCommands, RefusedWhileATransferRunsOrWaits)
         PendingJobValue pending;
         bool running;
     } jobs[] = {
-        {"send queued", PendingJobValue::Send, false},      {"receive queued", PendingJobValue::Receive, false},
-        {"copy queued", PendingJobValue::Copy, false},      {"copy running", PendingJobValue::Copy, true},
+        {"send queued", PendingJobValue::Send, false},
+        {"receive queued", PendingJobValue::Receive, false},
+        {"copy queued", PendingJobValue::Copy, false},
+        {"copy running", PendingJobValue::Copy, true},
         {"settings read running", PendingJobValue::SettingsRead, true},
     };
     for (const Job& j : jobs) {

@@ -170,5 +170,4 @@ TEST_F(PollingOnTheLine, AutoTuningEndsInOneReReadOfTheTunedValues)
     EXPECT_EQ(rereads, 1);
     EXPECT_EQ(state.devices[0].Status & 0x04, 0);
     EXPECT_NE(state.settings.unit[0].fixed.FP, 0); // the tuned value came back
-
 }

@@ -400,8 +400,10 @@ TEST_F(ChoiceTest, RefusedWhileATransferRunsOrWaits)
         bool jobRunning;
     };
     const std::vector<Case> cases{
-        {"send queued", PendingJobValue::Send, false}, {"receive queued", PendingJobValue::Receive, false},
-        {"copy queued", PendingJobValue::Copy, false}, {"copy running", PendingJobValue::Copy, true},
+        {"send queued", PendingJobValue::Send, false},
+        {"receive queued", PendingJobValue::Receive, false},
+        {"copy queued", PendingJobValue::Copy, false},
+        {"copy running", PendingJobValue::Copy, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

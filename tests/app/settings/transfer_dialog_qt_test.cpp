@@ -56,7 +56,10 @@ protected:
         return !names()->isEnabled() && !button("cmdTRsend")->isEnabled() && !button("cmdTRecive")->isEnabled() &&
                !button("cmdTRend")->isEnabled() && button("cmdTRcancel")->isEnabled();
     }
-    bool jobEnded() { return DialogRig::runUntil([&] { return window->activity() == Activity::Ended; }); }
+    bool jobEnded()
+    {
+        return DialogRig::runUntil([&] { return window->activity() == Activity::Ended; });
+    }
 
     DialogRig rig;
     std::unique_ptr<SubDisp_TRS> window;

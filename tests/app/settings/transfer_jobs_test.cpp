@@ -302,7 +302,7 @@ TEST_F(TransferOnTheLine, SendWritesEveryStoreValueInWireOrder)
     const UnitSettings sent = unit;
     state.edit.EditUnit = 3; // the keypad's last item: not the dialog's business
 
-    dialog.open(5); // the setting window shows a unit this line does not have
+    dialog.open(5);                         // the setting window shows a unit this line does not have
     EXPECT_EQ(dialog.view().NameIndex, -1); // so the list has no choice: unit 0 is meant
     dialog.cmdTRsend();
     cycle->tick();

@@ -88,11 +88,10 @@ TEST(ConnectAtStartup, ReadsTheMonitorAndUnitZerosSettings)
     EXPECT_EQ(log[22].item, "1000");
     EXPECT_EQ(log.back().item, "001F");
     // The bar says which unit and which part it is at.
-    EXPECT_EQ(c.bar.texts,
-              (std::vector<std::string>{"", "Reading unit 0: monitor values", "Reading unit 1 (Kiln): monitor values",
-                                        "Reading unit 0: patterns", "Reading unit 0: PID, alarm and output blocks",
-                                        "Reading unit 0: other parameters", "Reading unit 0: fixed-value settings",
-                                        ""}));
+    EXPECT_EQ(c.bar.texts, (std::vector<std::string>{
+                               "", "Reading unit 0: monitor values", "Reading unit 1 (Kiln): monitor values",
+                               "Reading unit 0: patterns", "Reading unit 0: PID, alarm and output blocks",
+                               "Reading unit 0: other parameters", "Reading unit 0: fixed-value settings", ""}));
     // The read was the owner's job from start to end.
     ASSERT_EQ(c.line.events.jobsEnded.size(), 1u);
     EXPECT_EQ(c.line.events.jobsEnded[0].job.kind, PendingJobValue::StartupRead);

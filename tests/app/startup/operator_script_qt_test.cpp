@@ -34,8 +34,8 @@ TEST(OperatorRunWindow, RunsTheScriptClosesUnansweredBoxesAndReportsAtTheEnd)
     EXPECT_EQ(startOperatorScript({"Vantrel"}, state, line, host.prompter, dialog, boxes), nullptr);
     writeBytes((folder.path() / "bad.txt").string(), "at 0 fly\n");
     EXPECT_EQ(startOperatorScript(
-                  {"Vantrel", "--operator-script", QString::fromStdString((folder.path() / "bad.txt").string())}, state, line,
-                  host.prompter, dialog, boxes),
+                  {"Vantrel", "--operator-script", QString::fromStdString((folder.path() / "bad.txt").string())}, state,
+                  line, host.prompter, dialog, boxes),
               nullptr);
 
     {
