@@ -1,0 +1,303 @@
+#include "startup/program_qt.h"
+
+#include "config/history_window_qt.h"
+#include "config/name_dialogs_qt.h"
+#include "config/name_file.h"
+#include "config/password_dialogs_qt.h"
+#include "config/printing_qt.h"
+#include "config/unit_type_dialog_qt.h"
+#include "config/version_window_qt.h"
+#include "controls/kv_chart_qt.h"
+#include "core/unit_bits.h"
+#include "device/device_commands.h"
+#include "device/line_reconnect.h"
+#include "monitor/csv_logger.h"
+#include "monitor/main_disp_qt.h"
+#include "monitor/polling_cycle.h"
+#include "monitor/view1_qt.h"
+#include "monitor/wait_disp_qt.h"
+#include "settings/keypad.h"
+#include "settings/load_save_qt.h"
+#include "settings/screen_copy_qt.h"
+#include "settings/setting_copy.h"
+#include "settings/setting_files.h"
+#include "settings/setting_window_qt.h"
+#include "settings/tenkey_qt.h"
+#include "settings/transfer_dialog_qt.h"
+#include "settings/transfer_jobs.h"
+#include "settings/unit_copy_qt.h"
+#include "startup/communicate.h"
+#include "startup/operator_script_qt.h"
+#include "startup/opuning_qt.h"
+#include "startup/startup.h"
+#include "startup/window_events_qt.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+
+#include <utility>
+
+namespace vantrel {
+
+// Everything made once the program folder's files are read.
+struct VantrelProgram::Windows {
+    explicit Windows(VantrelProgram& p);
+    void openSettingWindow();
+    void receiveUnitSettings(int unit);
+    void redrawSettings();
+    // A dialog opened only while no job holds the line: its modal loop opened
+    // inside a running job's yield would hold the job up.
+    std::function<void()> whenIdle(std::function<void()> open);
+
+    VantrelProgram& p;
+    ProgramState& state;
+    LineOwner& owner;
+    QtPrompter& prompter;
+    DeviceCommands commands;
+    PollingCycle polling;
+    CsvLogger logger;
+    MainDisp mainDisp;
+    WaitDisp waitDisp{&mainDisp};
+    WaitDispEvents waitEvents{waitDisp, owner};
+    // The setting window is made when the user opens it and unloaded when closed.
+    QPointer<SubDisp_Set> settingWindow;
+    WindowEvents windowEvents;
+    Keypad keypad{state, owner, prompter};
+    SubDisp_Tenkey tenkey{keypad, &mainDisp};
+    // Settings transfers and the unit-to-unit copy run on the polling tick.
+    TransferDialog transferDialog{state, owner, &prompter};
+    UnitCopyDialog copyDialog{state, owner, prompter};
+    SettingsTransfer transfer{commands};
+    // The setting window's dialogs, made once and kept.
+    SubDisp_TRS transferWindow{state, transferDialog, owner, &mainDisp};
+    SubDisp_Copy copyWindow;
+    SettingFiles settingFiles;
+    SubDisp_LoadSave oneUnitFile{state, settingFiles, &mainDisp};
+    SubDisp_AllLoadSave allUnitsFile{state, settingFiles, &mainDisp};
+    ScreenCopyDialog screenCopy{state, prompter};
+    SubDisp_File screenCopyWindow{state, screenCopy, &mainDisp};
+    // The menus' windows.
+    SubDisp_Name nameDialog{state, prompter, &mainDisp};
+    SubDisp_Tsname tsNameDialog{state, prompter, &mainDisp};
+    SubDisp_History history{state, &mainDisp};
+    SubDisp_Version version{&mainDisp};
+    WindowPrinter printing;
+    // A line that is down (never opened, or lost) is reopened on this timer.
+    LineReconnect reconnect;
+    QElapsedTimer sinceStart;
+    QTimer lineTimer;
+    std::unique_ptr<OperatorRun> operatorRun;
+};
+
+VantrelProgram::Windows::Windows(VantrelProgram& program)
+    : p(program), state(program.m_state), owner(program.m_owner), prompter(program.m_prompter),
+      commands(state, owner, program.m_comm, program.m_host), polling(commands),
+      logger(state, program.m_host, program.m_programFolder),
+      mainDisp({state, program.m_host, owner, polling, logger, program.m_programFolder,
+                [&program] { program.m_owner.requestQuit(); }}),
+      windowEvents(mainDisp, settingWindow, program.m_startupProgress),
+      copyWindow(state, copyDialog, program.m_programFolder, &mainDisp),
+      settingFiles(state, program.m_host, program.m_programFolder, [this] { mainDisp.CRTAllMon(); }),
+      printing(prompter, program.m_programFolder), reconnect(owner, state, [&program](std::string& reason) {
+          return ReopenLine(program.m_state, program.m_comm, reason);
+      })
+{
+    prompter.setParent(&mainDisp);
+    owner.listen(windowEvents);
+    polling.runJob = [this](const LineJob& job) { transfer.runJob(job); };
+
+    mainDisp.receiveUnitSettings = [this](int unit) { receiveUnitSettings(unit); };
+    mainDisp.openKeypadForPattern = [this](int unit) { tenkey.openRunPattern(unit); };
+    mainDisp.openKeypadForManualOutput = [this](int unit) { tenkey.openManualOutput(unit); };
+    settingFiles.redrawSettings = [this] { redrawSettings(); };
+    screenCopy.storeChanged = [this] { redrawSettings(); };
+
+    mainDisp.loginGuard = [this] { return runLoginGuard(state, &mainDisp, prompter); };
+    nameDialog.setNamesSaved([this] { mainDisp.NameSet(); });
+    mainDisp.openChannelNames = [this] { nameDialog.exec(); };
+    tsNameDialog.setNamesSaved([this](int) { mainDisp.Tsnameset(); });
+    mainDisp.openTimeSignalNames = [this](int unit) { runTimeSignalNameDialog(tsNameDialog, unit); };
+    mainDisp.openPasswordRegistration = [this] { runPasswordRegistration(state, &mainDisp, prompter); };
+    mainDisp.openHistory = [this] { history.open(); };
+    mainDisp.afterMonitorRefresh = [this] {
+        if (history.isVisible())
+            history.refresh();
+        if (settingWindow)
+            settingWindow->refreshCommError();
+    };
+    mainDisp.openVersion = [this] { version.open(); };
+    mainDisp.choosePrinter = [this] { printing.choosePrinter(&mainDisp); };
+    mainDisp.printWindow = [this] { printing.print(&mainDisp); };
+    mainDisp.openSettingWindow = [this] { openSettingWindow(); };
+
+    sinceStart.start();
+    lineTimer.setInterval(500);
+    QObject::connect(&lineTimer, &QTimer::timeout, [this] { reconnect.poll(sinceStart.elapsed()); });
+}
+
+void VantrelProgram::Windows::redrawSettings()
+{
+    if (settingWindow)
+        settingWindow->SetDispUpDate();
+}
+
+void VantrelProgram::Windows::receiveUnitSettings(int unit)
+{
+    // A unit chosen while a transfer holds the line is received when chosen again.
+    if (commands.EnsureUnitSettings(unit) == ReceiveResult::Busy)
+        prompter.message(kTransferRunningMessage);
+}
+
+std::function<void()> VantrelProgram::Windows::whenIdle(std::function<void()> open)
+{
+    return [this, open = std::move(open)] {
+        if (owner.checkWriteAllowed(prompter))
+            open();
+    };
+}
+
+void VantrelProgram::Windows::openSettingWindow()
+{
+    if (!settingWindow) {
+        settingWindow = new SubDisp_Set(state, owner, prompter, tenkey, &mainDisp);
+        settingWindow->setAttribute(Qt::WA_DeleteOnClose);
+        SettingWindowHooks& h = settingWindow->hooks;
+        h.receiveUnitSettings = [this](int unit) {
+            const bool polling = mainDisp.tmrComm()->isActive();
+            mainDisp.stopPolling();
+            receiveUnitSettings(unit);
+            if (polling)
+                mainDisp.startPolling();
+        };
+        h.choosePrinter = [this] { printing.choosePrinter(settingWindow); };
+        h.printWindow = [this](QWidget* window) { printing.print(window); };
+        // Every dialog starts on the unit (and pattern) the setting window shows.
+        h.openTransfer = whenIdle([this] { transferWindow.openModal(settingWindow->shownUnit()); });
+        h.openOneUnitFile = whenIdle([this] { oneUnitFile.openModal(settingWindow->shownUnit()); });
+        h.openAllUnitsFile = whenIdle([this] { allUnitsFile.openModal(settingWindow->shownUnit()); });
+        h.openScreenCopy =
+            whenIdle([this] { screenCopyWindow.openModal(settingWindow->shownUnit(), settingWindow->shownPattern()); });
+        h.openUnitCopy = [this] { copyWindow.openWindow(settingWindow->shownUnit()); };
+        h.openUnitTypes = whenIdle([this] {
+            runUnitTypeDialog(state, prompter, settingWindow, [this] {
+                redrawSettings();
+                mainDisp.CRTAllMon();
+            });
+        });
+    }
+    const int unit = mainDisp.selectedUnit();
+    const DeviceRow& d = state.devices[validUnit(unit) ? unit : 0];
+    settingWindow->open(unit, shownPattern(d.Status, d.PatternStep, d.RunPattern));
+}
+
+VantrelProgram::VantrelProgram(StdCommClient& comm, QtPrompter& prompter, WallClock& clock, std::string programFolder,
+                               const QStringList& arguments, UnattendedBoxes* boxes)
+    : m_comm(comm), m_prompter(prompter), m_programFolder(std::move(programFolder)), m_arguments(arguments),
+      m_boxes(boxes), m_owner(m_state), m_lineBoxes(m_state, prompter)
+{
+    m_host.prompter = &prompter;
+    m_host.clock = &clock;
+    m_host.yield = yieldToWindowSystem;
+    m_lineBoxes.endProgram = [this] { endProgram(); };
+    m_owner.listen(m_lineBoxes);
+    // A message box or dialog waiting for an answer would hold the program
+    // open after a termination signal: no one is there to answer, so close them.
+    m_closeModals.setInterval(50);
+    QObject::connect(&m_closeModals, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+}
+
+VantrelProgram::~VantrelProgram()
+{
+    if (m_windows)
+        m_windows->mainDisp.stopPolling();
+    try {
+        m_comm.PortClose();
+    } catch (const CommError&) {
+    }
+    // The windows go before the records and the owner they hold on to.
+    m_windows.reset();
+}
+
+MainDisp* VantrelProgram::mainWindow() { return m_windows ? &m_windows->mainDisp : nullptr; }
+
+void VantrelProgram::endProgram()
+{
+    // Ending stops a start-up read or a transfer between two requests.
+    m_endNow = true;
+    m_owner.requestQuit();
+}
+
+void VantrelProgram::terminate()
+{
+    m_owner.requestQuit();
+    m_prompter.setQuitting();
+    m_closeModals.start();
+}
+
+bool VantrelProgram::start()
+{
+    m_opuning = std::make_unique<Opuning>(m_state, m_prompter);
+    m_opuning->endProgram = [this] { endProgram(); };
+    m_startupProgress.setBar(m_opuning->progress());
+    StartupHooks startupHooks;
+    startupHooks.showOpuning = [this] {
+        m_opuning->load();
+        m_opuning->show();
+    };
+    startupHooks.showUnitTypeDialog = [this] {
+        if (!m_owner.quitRequested())
+            runUnitTypeDialog(m_state, m_prompter, m_opuning.get());
+    };
+    RunStartupCore(m_state, m_host, m_programFolder, startupHooks);
+    m_opuning->load();
+    m_opuning->show();
+
+    m_windows = std::make_unique<Windows>(*this);
+    Windows& w = *m_windows;
+
+    // The names are read once: for the header of a log resumed now, or below.
+    bool namesLoaded = false;
+    auto loadNames = [&] {
+        if (!std::exchange(namesLoaded, true))
+            NameLoad(m_state, m_prompter);
+    };
+    w.logger.mainWindowLoaded();
+    w.logger.resumeLogging(loadNames);
+
+    // The main loop's first pass: connect, read, then hand the line to the timer.
+    yieldToWindowSystem();
+    if (!ending()) {
+        loadNames();
+        ConnectAtStartup(m_state, m_comm, w.commands, m_prompter);
+    }
+    if (!ending()) {
+        w.mainDisp.NameSet();
+        m_opuning->hide();
+        w.mainDisp.show();
+        w.mainDisp.CRTAllMon();
+        // A chart that was plotting when the program ended starts again.
+        if (m_state.chart.ChartRunning)
+            w.mainDisp.oneChannelView()->chart()->auto_run();
+        startMonitoring(m_owner, m_comm);
+        w.mainDisp.startPolling();
+    }
+    w.lineTimer.start();
+    // An unattended run's scripted operator (--operator-script FILE).
+    if (m_boxes)
+        w.operatorRun = startOperatorScript(m_arguments, m_state, m_owner, m_prompter, w.transferDialog, *m_boxes);
+    return !ending();
+}
+
+void VantrelProgram::run()
+{
+    while (!ending())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (m_windows)
+        m_windows->mainDisp.stopPolling();
+}
+
+} // namespace vantrel

@@ -1,0 +1,114 @@
+// The program put together over a prepared program folder and kv310-sim:
+// the start runs through to polling, a button press reaches the unit through
+// the line's owner, the on-demand receive runs as the owner's job, and the
+// end stops the line.
+#include "startup/program_qt.h"
+
+#include "config/comm_conditions_file.h"
+#include "config/name_file.h"
+#include "config/type_file.h"
+#include "controls/chart_file.h"
+#include "fakes/qt_app.h"
+#include "monitor/main_disp_qt.h"
+#include "platform/binary_file.h"
+#include "sim_process.h"
+#include "startup/operator_script_qt.h"
+#include "temp_folder.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+bool runUntil(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The data files a program folder holds after its first start: two units,
+// unit 0's settings read at start-up.
+void prepareFolder(const std::filesystem::path& dir)
+{
+    CommConditions conditions;
+    conditions.UnitCount = 2;
+    conditions.ReadSettingsIndex = 0; // "Yes": unit 0 is read at the start, unit 1 when chosen
+    ASSERT_TRUE(writeCommConditions(conditions, (dir / kCommConditionsFileName).string()));
+    TypeTable types{};
+    ASSERT_TRUE(writeFileAtomically((dir / kTypeFileName).string(), encodeTypeTable(types)));
+    ProgramState chart;
+    setChartDefaults(chart);
+    ASSERT_TRUE(writeFileAtomically((dir / kChartFileName).string(), encodeChartFile(chart)));
+    const auto names = encodeUnitNames(defaultUnitNames());
+    ASSERT_TRUE(names);
+    ASSERT_TRUE(writeFileAtomically((dir / kNameFileName).string(), *names));
+}
+
+} // namespace
+
+TEST(VantrelProgramWiring, StartsPollsWritesReceivesAndEnds)
+{
+    qtApp();
+    const std::filesystem::path startedIn = std::filesystem::current_path();
+    {
+        TempFolder folder{"program"};
+        SimProcess sim({"--units", "2"});
+        folder.linkPort(1, sim.path());
+        prepareFolder(folder.path());
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+        StdCommClient comm;
+        comm.setLinePaced(false); // the simulator writes each reply at once
+        QtPrompter prompter;
+        LocalWallClock clock;
+        UnattendedBoxes boxes; // a message box nobody expected would otherwise wait for ever
+        VantrelProgram program(comm, prompter, clock, folder.path().string(), {"Vantrel"}, &boxes);
+
+        ASSERT_TRUE(program.start());
+        ASSERT_NE(program.mainWindow(), nullptr);
+        EXPECT_TRUE(program.mainWindow()->isVisible());
+        EXPECT_EQ(program.owner().mode(), CommModeValue::Monitoring);
+        EXPECT_TRUE(program.owner().portOpened());
+        ProgramState& state = program.state();
+        EXPECT_TRUE(runUntil([&] { return !state.devices[1].NeverRead && !state.devices[1].CommFailed; }))
+            << "the polling timer reads both units";
+
+        // A button of the monitor goes through the owner to the unit.
+        program.mainWindow()->operation(1, Operation::Run);
+        EXPECT_EQ(program.owner().pendingJob(), PendingJobValue::Write);
+        EXPECT_TRUE(runUntil([&] {
+            for (const SimLogEntry& e : sim.logEntries())
+                if (e.unit == 1 && e.command == "50" && e.item == "0042")
+                    return true;
+            return false;
+        }));
+        EXPECT_TRUE(runUntil([&] { return program.owner().pendingJob() == PendingJobValue::None; }));
+
+        // Choosing a unit not yet received receives it as the owner's job.
+        program.mainWindow()->receiveUnitSettings(1);
+        EXPECT_EQ(state.settings.UnitsReadMask & 2u, 2u);
+        EXPECT_EQ(program.owner().heldJob(), nullptr);
+
+        program.terminate();
+        EXPECT_TRUE(program.ending());
+        const std::size_t sentAtEnd = sim.logEntries().size();
+        program.run(); // returns at once: the program is ending
+        QCoreApplication::processEvents();
+        EXPECT_LE(sim.logEntries().size(), sentAtEnd + 1) << "the request under way at most";
+        EXPECT_TRUE(boxes.closed().empty()) << boxes.closed().front();
+    }
+    std::filesystem::current_path(startedIn);
+}
