@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,29 @@ struct JobOutcome {
     TransferResult result = TransferResult::Done;
     ItemCounts received; // receives, and a copy's first half
     ItemCounts sent;     // sends, and a copy's second half
+};
+
+// A job a dialog submitted, followed through the line's events: its id
+// while it is held, how it ended once it has.
+struct OwnJob {
+    uint32_t id = 0; // 0: none held
+    std::optional<JobOutcome> last;
+
+    void submitted(uint32_t jobId)
+    {
+        id = jobId;
+        last.reset();
+    }
+    bool is(const LineJob& job) const { return id != 0 && job.id == id; }
+    // True when `outcome` ends this job, which is then kept as the last.
+    bool ended(const JobOutcome& outcome)
+    {
+        if (!is(outcome.job))
+            return false;
+        id = 0;
+        last = outcome;
+        return true;
+    }
 };
 
 // How the single write ended.

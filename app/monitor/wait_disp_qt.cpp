@@ -58,7 +58,7 @@ void WaitDisp::reject() {}
 WaitDispEvents::WaitDispEvents(WaitDisp& window, LineOwner& owner)
     : m_window(window), m_owner(owner), m_bar(window.progress())
 {
-    m_window.cancelRequested = [this] { m_owner.cancel(m_job); };
+    m_window.cancelRequested = [this] { m_owner.cancel(m_job.id); };
     m_owner.listen(*this);
 }
 
@@ -72,14 +72,14 @@ void WaitDispEvents::jobStarted(const LineJob& job)
 {
     if (job.kind != PendingJobValue::SettingsRead)
         return;
-    m_job = job.id;
+    m_job.submitted(job.id);
     m_bar.setValue(0);
     m_window.showWait(true);
 }
 
 void WaitDispEvents::jobProgress(const LineJob& job, int value, int maximum, const std::string&)
 {
-    if (job.id != m_job || m_job == 0)
+    if (!m_job.is(job))
         return;
     m_bar.setMaximum(maximum);
     m_bar.setValue(value);
@@ -87,9 +87,8 @@ void WaitDispEvents::jobProgress(const LineJob& job, int value, int maximum, con
 
 void WaitDispEvents::jobEnded(const JobOutcome& outcome)
 {
-    if (outcome.job.id != m_job || m_job == 0)
+    if (!m_job.ended(outcome))
         return;
-    m_job = 0;
     m_window.showWait(false);
 }
 

@@ -55,7 +55,7 @@ private:
     WaitDisp& m_window;
     LineOwner& m_owner;
     ProgressBarSink m_bar;
-    uint32_t m_job = 0; // the receive shown; 0 for none
+    OwnJob m_job; // the receive shown
 };
 
 } // namespace vantrel

@@ -181,7 +181,7 @@ void UnitCopyDialog::mnuDevCopy_Click(int shownUnit)
     UnitCopyDialogState& d = m_view;
     d.NameCount = listCount(m_state);
     d.NameIndex.fill(static_cast<int16_t>(shownUnit));
-    m_lastOutcome.reset();
+    m_job.last.reset();
     d.Visible = true;
 }
 
@@ -210,8 +210,7 @@ void UnitCopyDialog::cmdFileallrun_Click(int index)
         const uint32_t id = m_owner.submit(PendingJobValue::Copy, d.NameIndex[0], d.NameIndex[1], m_prompter);
         if (id == 0)
             return;
-        m_jobId = id;
-        m_lastOutcome.reset();
+        m_job.submitted(id);
         m_owner.setMode(CommModeValue::Transfer);
         d.RunEnabled[0] = false;
         d.RunEnabled[2] = false;
@@ -225,8 +224,8 @@ void UnitCopyDialog::cmdFileallrun_Click(int index)
         setIdle(false);
         // A running receive or send returns at its next request; a write
         // waiting for its unit is not this STOP's to end.
-        if (m_jobId != 0)
-            m_owner.cancel(m_jobId);
+        if (m_job.id != 0)
+            m_owner.cancel(m_job.id);
         break;
     case 2:
         m_owner.setMode(CommModeValue::Monitoring);
@@ -239,7 +238,7 @@ void UnitCopyDialog::cmdFileallrun_Click(int index)
 
 void UnitCopyDialog::jobProgress(const LineJob& job, int value, int maximum, const std::string&)
 {
-    if (job.id != m_jobId || m_jobId == 0)
+    if (!m_job.is(job))
         return;
     m_view.ProgressMax = maximum;
     m_view.ProgressValue = value;
@@ -249,10 +248,8 @@ void UnitCopyDialog::jobProgress(const LineJob& job, int value, int maximum, con
 
 void UnitCopyDialog::jobEnded(const JobOutcome& outcome)
 {
-    if (outcome.job.id != m_jobId || m_jobId == 0)
+    if (!m_job.ended(outcome))
         return;
-    m_jobId = 0;
-    m_lastOutcome = outcome;
     setIdle(false);
     if (changed)
         changed();

@@ -113,8 +113,8 @@ public:
     void cmdFileallrun_Click(int index);
 
     // The job this dialog started and that has not ended yet (0 for none).
-    uint32_t jobId() const { return m_jobId; }
-    const std::optional<JobOutcome>& lastOutcome() const { return m_lastOutcome; }
+    uint32_t jobId() const { return m_job.id; }
+    const std::optional<JobOutcome>& lastOutcome() const { return m_job.last; }
 
     // Called when the line changed the dialog's controls.
     std::function<void()> changed;
@@ -129,8 +129,7 @@ private:
     LineOwner& m_owner;
     Prompter& m_prompter;
     UnitCopyDialogState m_view;
-    uint32_t m_jobId = 0;
-    std::optional<JobOutcome> m_lastOutcome;
+    OwnJob m_job;
 };
 
 } // namespace vantrel

@@ -305,7 +305,7 @@ void TransferDialog::open(int shownUnit)
     setDialogIdle(d);
     d.ProgressMax = kTransferProgressMax;
     d.ProgressValue = 0;
-    m_lastOutcome.reset();
+    m_job.last.reset();
     m_owner.setMode(CommModeValue::Transfer);
     d.Visible = true;
 }
@@ -316,7 +316,7 @@ void TransferDialog::startJob(PendingJobValue job)
     const uint32_t id = m_prompter ? m_owner.submit(job, unit, -1, *m_prompter) : m_owner.submit(job, unit);
     if (id == 0)
         return;
-    m_jobId = id;
+    m_job.submitted(id);
     m_jobUnit = unit;
     m_owner.setMode(CommModeValue::Transfer);
     m_view.ProgressMax = kTransferProgressMax;
@@ -332,8 +332,8 @@ void TransferDialog::cmdTRcancel()
 {
     // Only this dialog's job: a write waiting for its unit, or another
     // dialog's job, is not this STOP's to end.
-    if (m_jobId != 0)
-        m_owner.cancel(m_jobId);
+    if (m_job.id != 0)
+        m_owner.cancel(m_job.id);
     setDialogIdle(m_view);
 }
 
@@ -345,7 +345,7 @@ void TransferDialog::cmdTRend()
 
 void TransferDialog::jobProgress(const LineJob& job, int value, int maximum, const std::string&)
 {
-    if (job.id != m_jobId || m_jobId == 0)
+    if (!m_job.is(job))
         return;
     m_view.ProgressMax = maximum;
     m_view.ProgressValue = value;
@@ -355,10 +355,8 @@ void TransferDialog::jobProgress(const LineJob& job, int value, int maximum, con
 
 void TransferDialog::jobEnded(const JobOutcome& outcome)
 {
-    if (outcome.job.id != m_jobId || m_jobId == 0)
+    if (!m_job.ended(outcome))
         return;
-    m_jobId = 0;
-    m_lastOutcome = outcome;
     setDialogIdle(m_view);
     // After STOP the bar keeps its value until the next job.
     if (outcome.result != TransferResult::Stopped)

@@ -61,11 +61,11 @@ public:
 
     // The job this dialog started and that has not ended yet (0 for none);
     // after STOP it still holds the line until its next request.
-    uint32_t jobId() const { return m_jobId; }
+    uint32_t jobId() const { return m_job.id; }
     // The unit of the job running or last ended.
     int jobUnit() const { return m_jobUnit; }
     // How this dialog's last job ended; none since it was opened.
-    const std::optional<JobOutcome>& lastOutcome() const { return m_lastOutcome; }
+    const std::optional<JobOutcome>& lastOutcome() const { return m_job.last; }
 
     // Called when the line changed the dialog's controls.
     std::function<void()> changed;
@@ -80,9 +80,8 @@ private:
     LineOwner& m_owner;
     Prompter* m_prompter;
     TransferDialogState m_view;
-    uint32_t m_jobId = 0;
+    OwnJob m_job;
     int m_jobUnit = 0;
-    std::optional<JobOutcome> m_lastOutcome;
 };
 
 class SettingsTransfer {
