@@ -25,8 +25,10 @@ void PollingCycle::tick()
     case TickWork::Nothing: break;
     case TickWork::Poll: PollStep(); break;
     case TickWork::Job:
-        if (runJob)
-            runJob(*m_owner.heldJob());
+        if (runJob) {
+            const LineJob job = *m_owner.heldJob(); // the owner lets go of it when it ends
+            runJob(job);
+        }
         break;
     }
     m_inTick = false;

@@ -223,10 +223,11 @@ TransferResult SettingsTransfer::SetTRecive(int unit, ProgressSink* progress, It
 
 void SettingsTransfer::finish(JobOutcome& outcome)
 {
-    m_owner.finish(outcome);
-    // A refused pattern write ends the program: nothing more goes on the line.
+    // A refused pattern write ends the program: nothing more goes on the
+    // line, not even while its box waits for the OK.
     if (outcome.result == TransferResult::Shutdown)
         m_owner.requestQuit();
+    m_owner.finish(outcome);
 }
 
 void SettingsTransfer::runJob(const LineJob& job)

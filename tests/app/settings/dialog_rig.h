@@ -14,6 +14,7 @@
 #include "platform/qt_host_qt.h"
 #include "settings/setting_copy.h"
 #include "settings/transfer_jobs.h"
+#include "sim_jobs.h"
 #include "sim_process.h"
 #include "temp_folder.h"
 
@@ -31,19 +32,13 @@
 
 namespace vantrel::test {
 
-class DialogRig {
+class DialogRig : public SimJobs {
 public:
     void start(int units)
     {
-        startSimLine(folder, {"--units", std::to_string(units)}, sim, comm);
-        openForMonitoring(*comm, state, line, units);
+        startJobs({"--units", std::to_string(units)}, units);
         if (::testing::Test::HasFatalFailure())
             return;
-        Datainitial(state);
-        commands = std::make_unique<DeviceCommands>(state, line, *comm, fake.host);
-        cycle = std::make_unique<PollingCycle>(*commands);
-        transfer = std::make_unique<SettingsTransfer>(*commands);
-        cycle->runJob = [this](const LineJob& job) { transfer->runJob(job); };
         fake.host.yield = [this] {
             if (duringJob)
                 duringJob();
@@ -92,17 +87,8 @@ public:
     }
 
     QApplication& app = qtApp(); // before any timer or window
-    TempFolder folder{"dialogs"};
-    std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<StdCommClient> comm;
-    ProgramState state;
-    FakeHost fake;
-    FakeLineOwner line{state, fake};
     TransferDialog transferDialog{state, line};
     UnitCopyDialog copyDialog{state, line, fake.prompter};
-    std::unique_ptr<DeviceCommands> commands;
-    std::unique_ptr<PollingCycle> cycle;
-    std::unique_ptr<SettingsTransfer> transfer;
     QTimer tmrComm;
     // Runs at every yield of a job, before the window system gets its turn.
     std::function<void()> duringJob;

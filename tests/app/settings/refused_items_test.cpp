@@ -12,6 +12,7 @@
 #include "monitor/polling_cycle.h"
 #include "settings/setting_copy.h"
 #include "settings/transfer_jobs.h"
+#include "sim_jobs.h"
 #include "sim_process.h"
 #include "temp_folder.h"
 
@@ -105,20 +106,12 @@ const struct {
     {{0x0001, [](UnitSettings& s) -> int16_t& { return s.fixed.FSv; }}, 500},
 };
 
-class RefusedItemsOnTheLine : public ::testing::Test {
+class RefusedItemsOnTheLine : public ::testing::Test, protected SimJobs {
 protected:
     void start(int units, std::vector<std::string> simArgs)
     {
         simArgs.insert(simArgs.begin(), {"--units", std::to_string(units)});
-        startSimLine(folder, simArgs, sim, comm);
-        openForMonitoring(*comm, state, line, units);
-        if (HasFatalFailure())
-            return;
-        Datainitial(state);
-        commands = std::make_unique<DeviceCommands>(state, line, *comm, fake.host);
-        cycle = std::make_unique<PollingCycle>(*commands);
-        transfer = std::make_unique<SettingsTransfer>(*commands);
-        cycle->runJob = [this](const LineJob& job) { transfer->runJob(job); };
+        startJobs(simArgs, units);
     }
     // The unit's values for the held items, the store's old ones for the refused.
     void prepare(int unit)
@@ -129,22 +122,7 @@ protected:
             r.at.field(state.settings.unit[unit]) = r.old;
         logFrom = sim->logEntries().size();
     }
-    void stop()
-    {
-        transfer.reset();
-        cycle.reset();
-        commands.reset();
-        comm.reset();
-        sim.reset();
-        fake.prompter.notices.clear();
-        state = ProgramState{};
-    }
-    int16_t readFromUnit(int unit, int item)
-    {
-        const std::string reply = commands->request(unit, " ", item);
-        EXPECT_EQ(ClassifyReply(reply), ReplyClass::Ack) << hex4(item);
-        return decodeHex16(comm->GetNData(reply, 0));
-    }
+    void stop() { stopJobs(); }
     // What the receive got: NAKs from the unit, nothing unanswered.
     size_t repliesSince(const char* kind) const
     {
@@ -155,16 +133,7 @@ protected:
         return n;
     }
 
-    TempFolder folder{"refused"};
-    std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<StdCommClient> comm;
-    ProgramState state;
-    FakeHost fake;
-    FakeLineOwner line{state, fake};
     UnitCopyDialog copyDialog{state, line, fake.prompter};
-    std::unique_ptr<DeviceCommands> commands;
-    std::unique_ptr<PollingCycle> cycle;
-    std::unique_ptr<SettingsTransfer> transfer;
     size_t logFrom = 0;
 };
 

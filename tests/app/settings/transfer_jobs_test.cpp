@@ -12,6 +12,7 @@
 #include "fakes/sim_line.h"
 #include "monitor/polling_cycle.h"
 #include "settings/setting_copy.h"
+#include "sim_jobs.h"
 #include "sim_process.h"
 #include "temp_folder.h"
 
@@ -211,45 +212,22 @@ const StoredValue kDistinct[] = {
 
 // ---- The jobs on the polling tick against kv310-sim.
 
-class TransferOnTheLine : public ::testing::Test {
+class TransferOnTheLine : public ::testing::Test, protected SimJobs {
 protected:
     void start(int units)
     {
-        startSimLine(folder, {"--units", std::to_string(units)}, sim, comm);
-        openForMonitoring(*comm, state, line, units);
-        if (HasFatalFailure())
-            return;
-        Datainitial(state);
-        commands = std::make_unique<DeviceCommands>(state, line, *comm, fake.host);
-        cycle = std::make_unique<PollingCycle>(*commands);
-        transfer = std::make_unique<SettingsTransfer>(*commands);
-        cycle->runJob = [this](const LineJob& job) { transfer->runJob(job); };
+        startJobs({"--units", std::to_string(units)}, units);
         line->listen(jobBar);
     }
     void writeToUnit(int unit, int item, int16_t value)
     {
         ASSERT_EQ(ClassifyReply(commands->request(unit, "P", item, hex4(value))), ReplyClass::Ack) << hex(item);
     }
-    int16_t readFromUnit(int unit, int item)
-    {
-        const std::string reply = commands->request(unit, " ", item);
-        EXPECT_EQ(ClassifyReply(reply), ReplyClass::Ack) << hex(item);
-        return decodeHex16(comm->GetNData(reply, 0));
-    }
 
-    TempFolder folder{"transfer"};
-    std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<StdCommClient> comm;
-    ProgramState state;
-    FakeHost fake;
-    FakeLineOwner line{state, fake};
     TransferDialog dialog{state, line, &fake.prompter};
     UnitCopyDialog copyDialog{state, line, fake.prompter};
     RecordingProgress bar;
     JobBar jobBar{bar};
-    std::unique_ptr<DeviceCommands> commands;
-    std::unique_ptr<PollingCycle> cycle;
-    std::unique_ptr<SettingsTransfer> transfer;
 };
 
 TEST_F(TransferOnTheLine, ReceiveFillsTheStoreInWireOrderAndLeavesTheDialogIdle)
