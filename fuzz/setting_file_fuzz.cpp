@@ -59,7 +59,7 @@ void oneUnitFile(FuzzedDataProvider& in, const fuzz::ScratchFolder& folder)
     fuzz::writeBytes(path, text);
     auto store = std::make_unique<SettingStore>();
     store->unit[unit].other.Lock = 5; // a value of its own, which a refused load must keep
-    store->UnitsReadMask = 0xF0F0;
+    store->Origin.fill(SettingOrigin::Changed);
     const auto before = std::make_unique<SettingStore>(*store);
 
     const SettingFileResult result = loadSettingFile(*store, SettingFileKind::OneUnit, unit, path);
@@ -70,9 +70,10 @@ void oneUnitFile(FuzzedDataProvider& in, const fuzz::ScratchFolder& folder)
         if (u != unit || result != SettingFileResult::Done)
             REQUIRE(sameUnit(store->unit[u], before->unit[u]));
     if (result != SettingFileResult::Done) {
-        REQUIRE(!store->FileLoaded && store->UnitsReadMask == before->UnitsReadMask);
+        REQUIRE(store->Origin == before->Origin);
     } else {
-        REQUIRE(store->FileLoaded && store->UnitsReadMask == 0);
+        for (int u = 0; u < kMaxUnits; ++u)
+            REQUIRE(store->Origin[u] == (u == unit ? SettingOrigin::File : SettingOrigin::Changed));
         requireSaveLoad(store->unit[unit], folder.path("saved.dat"));
     }
 
@@ -146,7 +147,7 @@ void allUnitsFile(FuzzedDataProvider& in, const fuzz::ScratchFolder& folder)
     if (untouched)
         REQUIRE(units == unitCount);
     if (result != SettingFileResult::Done) {
-        REQUIRE(!store->FileLoaded);
+        REQUIRE(store->Origin[0] == SettingOrigin::Defaults);
         for (const UnitSettings& unit : store->unit)
             REQUIRE(sameUnit(unit, UnitSettings{}));
     } else if (untouched) {

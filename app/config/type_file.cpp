@@ -1,6 +1,7 @@
 #include "config/type_file.h"
 
 #include "core/setting_defaults.h"
+#include "core/setting_origin.h"
 #include "platform/binary_file.h"
 #include "platform/damaged_copy.h"
 #include "platform/file_messages.h"
@@ -100,8 +101,7 @@ TypeRegistration RegisterTypes(ProgramState& state, Prompter& prompter, const st
     Datainitial(state);
     // Every unit now holds defaults: nothing shown came from a unit or a file.
     // The visited marks stay, so choosing a unit does not start a receive.
-    state.settings.FileLoaded = false;
-    state.settings.UnitsReadMask = 0;
+    markAll(state.settings, SettingOrigin::Defaults);
     state.StartupReadDone = false;
     return TypeRegistration::Written;
 }

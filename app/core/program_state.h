@@ -53,27 +53,32 @@ struct StepSettings {
     int16_t StepSV = 0, Tm = 0, Pbk = 0;
     std::array<int16_t, 8> Ts{}; // Ts1..Ts8
     int16_t Wbk = 0, Abk = 0, Obk = 0;
+    bool operator==(const StepSettings&) const = default;
 };
 
 struct PatternSettings {
     std::array<StepSettings, kSteps> step{};
     int16_t Rep = 0, Chain = 0;
+    bool operator==(const PatternSettings&) const = default;
 };
 
 struct BlockSettings {
     int16_t P = 0, I = 0, D = 0, Arw = 0, PB = 0, Wait = 0;
     int16_t A1 = 0, A2 = 0, A3 = 0, A4 = 0;
     int16_t Olh = 0, Oll = 0, Olhb = 0, Ollb = 0, Orat = 0;
+    bool operator==(const BlockSettings&) const = default;
 };
 
 struct TimeSignalBlock {
     int16_t Tsoff = 0, Tson = 0;
+    bool operator==(const TimeSignalBlock&) const = default;
 };
 
 struct FixedSettings {
     int16_t FSv = 0, FP = 0, FI = 0, FD = 0, FArw = 0, FPb = 0;
     int16_t Falm1 = 0, Falm2 = 0, Falm3 = 0, Falm4 = 0;
     int16_t FOlh = 0, FOll = 0, FOlhb = 0, FOllb = 0, FOrat = 0;
+    bool operator==(const FixedSettings&) const = default;
 };
 
 // The "other function" parameters, in the order of their transfer list.
@@ -87,6 +92,7 @@ struct OtherSettings {
     int16_t Tmsel = 0, Stptime = 0, Stptemp = 0, Petm = 0, Svhold = 0;
     int16_t TS1sel = 0, TS2sel = 0, TS3sel = 0, TS4sel = 0, TS5sel = 0;
     int16_t Pdb = 0, Otim = 0, Ctim = 0;
+    bool operator==(const OtherSettings&) const = default;
 };
 
 struct UnitSettings {
@@ -95,12 +101,21 @@ struct UnitSettings {
     std::array<TimeSignalBlock, kTimeSignalBlocks> tsblock{};
     FixedSettings fixed{};
     OtherSettings other{};
+    bool operator==(const UnitSettings&) const = default;
+};
+
+// Where the values the program holds for a unit came from. Each unit's
+// origin changes only by what happened to that unit.
+enum class SettingOrigin : uint8_t {
+    Defaults, // nothing read or loaded since the start or a type change
+    Unit,     // received whole from the unit (or sent whole to it after a change)
+    File,     // loaded from a settings file
+    Changed,  // edited, copied or partly received here: the unit may hold others
 };
 
 struct SettingStore {
     std::array<UnitSettings, kMaxUnits> unit{};
-    bool FileLoaded = false;
-    uint32_t UnitsReadMask = 0;
+    std::array<SettingOrigin, kMaxUnits> Origin{};
     uint32_t UnitsVisitedMask = 0;
 };
 

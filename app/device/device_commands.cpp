@@ -1,6 +1,7 @@
 #include "device/device_commands.h"
 
 #include "core/setting_codes.h"
+#include "core/setting_origin.h"
 #include "core/unit_bits.h"
 #include "device/transfer_items.h"
 
@@ -474,11 +475,10 @@ ReceiveResult DeviceCommands::receiveUnitSettings(int unit, ProgressSink* progre
     const ReceiveResult result = receiveResult(tally);
     // Only a complete receive makes the store the unit's; otherwise the next
     // choice of the unit asks again.
-    if (result == ReceiveResult::Complete) {
-        const uint32_t bit = 1u << unit;
-        m_state.settings.UnitsVisitedMask |= bit;
-        m_state.settings.UnitsReadMask |= bit;
-    }
+    if (result == ReceiveResult::Complete)
+        m_state.settings.UnitsVisitedMask |= 1u << unit;
+    if (result == ReceiveResult::Complete || tally.acknowledged > 0)
+        markReceived(m_state.settings, unit, result == ReceiveResult::Complete);
     if (tally.acknowledged > 0)
         events().settingsChanged(unit);
     if (tallyOut)

@@ -1,5 +1,7 @@
 #include "device/line_owner.h"
 
+#include "core/setting_codes.h"
+#include "core/setting_origin.h"
 #include "device/port_device.h"
 
 namespace vantrel {
@@ -56,6 +58,10 @@ void LineOwner::endWrite(WriteEnd end)
         return;
     const WriteRequest write = *m_write;
     m_write.reset();
+    // The store took the value when it was submitted; the unit did not.
+    const SettingCodeInfo* info = settingCodeInfo(write.Code);
+    if (end != WriteEnd::Done && info && info->group != SettingGroup::None)
+        markChanged(m_state.settings, write.Unit);
     m_events.writeEnded(write, end);
 }
 

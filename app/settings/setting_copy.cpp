@@ -1,5 +1,7 @@
 #include "settings/setting_copy.h"
 
+#include "core/setting_origin.h"
+
 #include <algorithm>
 
 namespace vantrel {
@@ -52,6 +54,26 @@ void CopyWholeUnit(ProgramState& state, int source, int destination)
     for (int p = 0; p < kPatterns; ++p)
         FilecopyallPRG(state.settings, source, destination, p, p);
     FilecopyallBLK(state.settings, source, destination);
+}
+
+void copyUnitInStore(ProgramState& state, int source, int destination)
+{
+    if (!copyUnitsInRange(source, destination))
+        return;
+    const UnitSettings before = state.settings.unit[destination];
+    CopyWholeUnit(state, source, destination);
+    if (!(state.settings.unit[destination] == before))
+        markChanged(state.settings, destination);
+}
+
+void copyPatternInStore(SettingStore& store, int itd, int its, int ptnd, int ptns)
+{
+    if (!copyUnitsInRange(itd, its) || !copyPatternsInRange(ptnd, ptns))
+        return;
+    const PatternSettings before = store.unit[its].pattern[ptns];
+    FilecopyallPRG(store, itd, its, ptnd, ptns);
+    if (!(store.unit[its].pattern[ptns] == before))
+        markChanged(store, its);
 }
 
 bool copyUnitsInRange(int source, int destination) { return validUnit(source) && validUnit(destination); }
@@ -128,7 +150,7 @@ void ScreenCopyDialog::cmdFileallrun_Click(int index)
         return;
     }
     d.FileallRunEnabled = false;
-    CopyWholeUnit(m_state, source, destination);
+    copyUnitInStore(m_state, source, destination);
     if (storeChanged)
         storeChanged();
     d.FileallRunEnabled = true;
@@ -153,7 +175,7 @@ void ScreenCopyDialog::cmdFileselrun_Click(int index)
         return;
     }
     d.FileselRunEnabled = false;
-    FilecopyallPRG(m_state.settings, source, destination, sourcePattern, destinationPattern);
+    copyPatternInStore(m_state.settings, source, destination, sourcePattern, destinationPattern);
     if (storeChanged)
         storeChanged();
     d.FileselRunEnabled = true;

@@ -34,6 +34,10 @@ void FilecopyallOTR(ProgramState& state, int itd, int its);
 // All of the above: every setting of the unit.
 void CopyWholeUnit(ProgramState& state, int source, int destination);
 
+// The copies as the dialogs and the copy job run them: a destination whose
+// values differ afterwards holds values its unit does not have.
+void copyUnitInStore(ProgramState& state, int source, int destination);
+void copyPatternInStore(SettingStore& store, int itd, int its, int ptnd, int ptns);
 bool copyUnitsInRange(int source, int destination);
 bool copyPatternsInRange(int sourcePattern, int destinationPattern);
 

@@ -1,5 +1,6 @@
 #include "settings/setting_files.h"
 
+#include "core/setting_origin.h"
 #include "device/transfer_items.h"
 #include "platform/binary_file.h"
 
@@ -176,8 +177,10 @@ SettingFileResult loadSettingFile(SettingStore& store, SettingFileKind kind, int
                                                          : applyAllUnitsValues(store, *values);
     if (!stored)
         return SettingFileResult::BadData;
-    store.FileLoaded = true;
-    store.UnitsReadMask = 0;
+    if (kind == SettingFileKind::OneUnit)
+        store.Origin[unit] = SettingOrigin::File;
+    else
+        markAll(store, SettingOrigin::File);
     return SettingFileResult::Done;
 }
 

@@ -73,7 +73,7 @@ bool applyOneUnitValues(UnitSettings& unit, std::span<const int16_t> values);
 bool applyAllUnitsValues(SettingStore& store, std::span<const int16_t> values);
 
 // Checks the size against the kind, reads and checks the whole file, then
-// stores it (one unit: into `unit`), sets FileLoaded and clears UnitsReadMask.
+// stores it (one unit: into `unit`), and marks the loaded units as from a file.
 // On any failure the store and its flags are left as they were.
 SettingFileResult loadSettingFile(SettingStore& store, SettingFileKind kind, int unit, const std::string& path);
 

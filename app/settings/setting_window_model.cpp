@@ -264,13 +264,14 @@ std::vector<std::string_view> EditingControls()
 
 std::string_view StatusText(const ProgramState& state, int unit)
 {
-    if (state.settings.FileLoaded)
-        return kStatusFromFile;
-    // Only the unit's own mark counts: a unit whose receive failed holds no
-    // values of the unit, even after a start-up read.
-    const bool unitRead = validUnit(unit) && ((state.settings.UnitsReadMask >> unit) & 1u) != 0;
-    if (unitRead)
-        return kStatusFromUnit;
+    if (!validUnit(unit))
+        return kStatusDefaults;
+    switch (state.settings.Origin[unit]) {
+    case SettingOrigin::Unit: return kStatusFromUnit;
+    case SettingOrigin::File: return kStatusFromFile;
+    case SettingOrigin::Changed: return kStatusChanged;
+    case SettingOrigin::Defaults: break;
+    }
     return kStatusDefaults;
 }
 
@@ -280,6 +281,9 @@ std::string_view StatusHint(std::string_view status)
         return "The values were loaded from a file; the unit may hold others until they are sent.";
     if (status == kStatusFromUnit)
         return "The values were received from the unit.";
+    if (status == kStatusChanged)
+        return "Values were changed here (an edit the unit did not take, a copy, or a receive that stopped part-way); "
+               "the unit may hold others until they are sent.";
     return "These are not the unit's settings: nothing was received from it yet. Receive them with User > Sending "
            "and receiving of the setting value.";
 }

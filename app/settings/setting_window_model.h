@@ -27,6 +27,7 @@ inline constexpr std::string_view kAutoTuningRefusal = "Unsetting:During auto- t
 inline constexpr std::string_view kStatusFromFile = "The reading value of the file";
 inline constexpr std::string_view kStatusFromUnit = "The reading value of the KV-310";
 inline constexpr std::string_view kStatusDefaults = "Default when startup";
+inline constexpr std::string_view kStatusChanged = "Changed here, not sent to the KV-310";
 
 // A raw value with `decimals` decimals ("###0.0", "###0.00", "###0.000"; 0: the integer).
 std::string RenderRaw(long long raw, int decimals);

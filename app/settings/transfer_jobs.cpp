@@ -1,5 +1,6 @@
 #include "settings/transfer_jobs.h"
 
+#include "core/setting_origin.h"
 #include "device/transfer_items.h"
 #include "settings/setting_copy.h"
 
@@ -189,6 +190,7 @@ TransferResult SettingsTransfer::SetTRsend(int unit, ProgressSink* progress, Ite
 {
     if (!validUnit(unit))
         return TransferResult::Incomplete;
+    const int refusedBefore = counts.refused;
     TransferResult result = PtnSend(unit, progress, &counts);
     if (result == TransferResult::Done) {
         refreshMonitor();
@@ -205,6 +207,8 @@ TransferResult SettingsTransfer::SetTRsend(int unit, ProgressSink* progress, Ite
     // Every item went out, but not every one reached the unit.
     if (result == TransferResult::Done && counts.unanswered > 0)
         result = TransferResult::Incomplete;
+    if (result == TransferResult::Done && counts.refused == refusedBefore)
+        markSent(m_state.settings, unit);
     return result;
 }
 
@@ -257,8 +261,6 @@ void SettingsTransfer::runReceiveJob(const LineJob& job)
     outcome.job = job;
     JobProgress progress(m_owner, job, kTransferProgressMax);
     outcome.result = SetTRecive(job.unit, &progress, outcome.received);
-    if (outcome.result == TransferResult::Done)
-        m_state.settings.FileLoaded = false;
     finish(outcome);
 }
 
@@ -281,7 +283,7 @@ void SettingsTransfer::runCopyJob(const LineJob& job)
     // After STOP, or when the source did not answer every item, the store
     // does not hold the source's settings: nothing is copied or sent.
     if (outcome.result == TransferResult::Done) {
-        CopyWholeUnit(m_state, source, destination);
+        copyUnitInStore(m_state, source, destination);
         m_commands.events().settingsChanged(destination);
         outcome.result = SetTRsend(destination, &progress, outcome.sent);
     }

@@ -103,17 +103,16 @@ TEST_F(TypeFileTest, RegistrationResetsTheOriginMarksButKeepsTheVisits)
     ASSERT_EQ(RegisterTypes(state, prompter, {}), TypeRegistration::Written); // so the file exists
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const bool fromFile : {true, false}) {
+        for (const SettingOrigin before : {SettingOrigin::File, SettingOrigin::Unit, SettingOrigin::Changed}) {
             ProgramState s;
-            s.settings.FileLoaded = fromFile;
-            s.settings.UnitsReadMask = 0x5u;
+            s.settings.Origin.fill(before);
             s.settings.UnitsVisitedMask = 0x7u;
             s.StartupReadDone = true;
             prompter.yesNoAnswers = {c.answer};
             ASSERT_EQ(RegisterTypes(s, prompter, {}, c.path), c.result);
             const bool reset = c.result == TypeRegistration::Written;
-            EXPECT_EQ(s.settings.FileLoaded, reset ? false : fromFile);
-            EXPECT_EQ(s.settings.UnitsReadMask, reset ? 0u : 0x5u);
+            EXPECT_EQ(s.settings.Origin[0], reset ? SettingOrigin::Defaults : before);
+            EXPECT_EQ(s.settings.Origin[31], reset ? SettingOrigin::Defaults : before);
             EXPECT_EQ(s.StartupReadDone, !reset);
             EXPECT_EQ(s.settings.UnitsVisitedMask, 0x7u); // no receive starts when a unit is chosen
             if (reset) {

@@ -148,12 +148,12 @@ TEST(DefaultsAgainstSimulator, TypeOutsideTheTableGetsNoRange)
 TEST(DefaultsAgainstSimulator, StoreFlagsAreNotSettings)
 {
     ProgramState state;
-    state.settings.FileLoaded = true;
-    state.settings.UnitsReadMask = 0x5;
+    state.settings.Origin[0] = SettingOrigin::File;
+    state.settings.Origin[2] = SettingOrigin::Unit;
     state.settings.UnitsVisitedMask = 0xFFFFFFFFu;
     Datainitial(state);
-    EXPECT_EQ(state.settings.FileLoaded, true);
-    EXPECT_EQ(state.settings.UnitsReadMask, 0x5u);
+    EXPECT_EQ(state.settings.Origin[0], SettingOrigin::File);
+    EXPECT_EQ(state.settings.Origin[2], SettingOrigin::Unit);
     EXPECT_EQ(state.settings.UnitsVisitedMask, 0xFFFFFFFFu);
 }
 

@@ -5,6 +5,7 @@
 #include "fakes/fake_link.h"
 #include "monitor/operation_commands.h"
 #include "monitor/polling_cycle.h"
+#include "origins.h"
 
 #include <gtest/gtest.h>
 
@@ -239,7 +240,7 @@ TEST(DeviceCommands, EnsureUnitSettingsReceivesOnce)
     f.link.responder = [](const SentRequest& r) { return ackValue(r.item, "0001"); };
     f.commands.EnsureUnitSettings(31);
     EXPECT_EQ(f.state.settings.UnitsVisitedMask, 0x80000000u);
-    EXPECT_EQ(f.state.settings.UnitsReadMask, 0x80000000u);
+    EXPECT_EQ(test::unitsFrom(f.state.settings, SettingOrigin::Unit), 0x80000000u);
     const RecordingEvents& events = f.line.events;
     EXPECT_EQ(events.lastMaximum, 1933);
     EXPECT_EQ(events.lastProgress, 1933);
@@ -389,7 +390,7 @@ TEST(DeviceCommands, EnsureUnitSettingsMarksOnlyACompleteReceive)
         if (!c.portOpen)
             f.line->lineDown(LineStatus::NotOpened, "No such file or directory");
         f.state.names[5].unit = "Oven 5";
-        f.state.settings.UnitsReadMask = 0x1u; // another unit's mark stays as it is
+        f.state.settings.Origin[0] = SettingOrigin::Unit; // another unit's origin stays as it is
         int settingRequests = 0;
         f.link.responder = [&](const SentRequest& r) {
             if (isMonitorItem(r.item))
@@ -405,7 +406,7 @@ TEST(DeviceCommands, EnsureUnitSettingsMarksOnlyACompleteReceive)
         EXPECT_EQ(static_cast<size_t>(settingRequests), c.settingRequests);
         const bool complete = c.result == ReceiveResult::Complete;
         EXPECT_EQ(f.state.settings.UnitsVisitedMask, complete ? 0x20u : 0u);
-        EXPECT_EQ(f.state.settings.UnitsReadMask, complete ? 0x21u : 0x1u);
+        EXPECT_EQ(test::unitsFrom(f.state.settings, SettingOrigin::Unit), complete ? 0x21u : 0x1u);
         EXPECT_EQ(f.line->heldJob(), nullptr); // the next receive starts afresh
         EXPECT_EQ(f.line.events.jobsStarted.size(), 1u);
         EXPECT_EQ(f.line.events.jobsEnded.size(), 1u);
@@ -429,7 +430,7 @@ TEST(DeviceCommands, AReceiveThatFailedIsAskedForAgain)
     EXPECT_EQ(f.commands.EnsureUnitSettings(2), ReceiveResult::Complete);
     EXPECT_GT(f.link.sent.size() - first, 1843u);
     EXPECT_EQ(f.state.settings.unit[2].fixed.FSv, 3);
-    EXPECT_EQ(f.state.settings.UnitsReadMask, 0x4u);
+    EXPECT_EQ(test::unitsFrom(f.state.settings, SettingOrigin::Unit), 0x4u);
 }
 
 // Before monitoring starts, a receive reads no monitor between its items,
@@ -445,7 +446,7 @@ TEST(DeviceCommands, StartUpReceiveOfASilentUnitEndsEarly)
     EXPECT_EQ(bar.val, kSilentProbeItems);
     EXPECT_TRUE(tally.silent);
     EXPECT_EQ(f.state.settings.UnitsVisitedMask, 0u);
-    EXPECT_EQ(f.state.settings.UnitsReadMask, 0u);
+    EXPECT_EQ(test::unitsFrom(f.state.settings, SettingOrigin::Unit), 0u);
 }
 
 // A single write nobody answers is sent on a few ticks, then given up with a

@@ -12,6 +12,7 @@
 #include "temp_folder.h"
 
 #include "file_bytes.h"
+#include "origins.h"
 
 #include <gtest/gtest.h>
 
@@ -299,5 +300,5 @@ TEST_F(LineLost, AReceiveCutShortByTheLostLineAddsNoMessageOfItsOwn)
     EXPECT_EQ(commands.EnsureUnitSettings(1), ReceiveResult::Failed);
     EXPECT_EQ(fake.prompter.noticeTexts(), std::vector<std::string>{lineLostMessage(state)});
     EXPECT_EQ(link.sent.size(), 6u);
-    EXPECT_EQ(state.settings.UnitsReadMask, 0u);
+    EXPECT_EQ(test::unitsFrom(state.settings, SettingOrigin::Unit), 0u);
 }

@@ -6,6 +6,7 @@
 #include "fakes/fake_host.h"
 #include "fakes/fake_link.h"
 #include "fakes/qt_app.h"
+#include "origins.h"
 #include "platform/qt_host_qt.h"
 
 #include <QProgressBar>
@@ -50,7 +51,7 @@ TEST(WaitDisp, CancelEndsTheOnDemandReceiveWithoutAMark)
     EXPECT_FALSE(cancel->isEnabled());
     EXPECT_FALSE(wait.isVisible());
     EXPECT_EQ(state.settings.UnitsVisitedMask, 0u);
-    EXPECT_EQ(state.settings.UnitsReadMask, 0u);
+    EXPECT_EQ(test::unitsFrom(state.settings, SettingOrigin::Unit), 0u);
     EXPECT_EQ(line->heldJob(), nullptr); // the next receive starts afresh
     EXPECT_TRUE(fake.prompter.messages.empty());
     EXPECT_TRUE(fake.prompter.notices.empty());
@@ -60,5 +61,5 @@ TEST(WaitDisp, CancelEndsTheOnDemandReceiveWithoutAMark)
     EXPECT_EQ(commands.EnsureUnitSettings(4), ReceiveResult::Complete);
     EXPECT_TRUE(cancel->isEnabled());
     EXPECT_EQ(wait.progress()->value(), 1933);
-    EXPECT_EQ(state.settings.UnitsReadMask, 0x10u);
+    EXPECT_EQ(test::unitsFrom(state.settings, SettingOrigin::Unit), 0x10u);
 }

@@ -121,15 +121,15 @@ TEST_F(LoadSaveWindows, OneUnitSavedUnderANewNameAfterNoThenLoadedIntoAnotherUni
 
         // Into unit 3, chosen in the list.
         names->setCurrentIndex(3);
-        state->settings.UnitsReadMask = 0xFFu;
+        state->settings.Origin.fill(SettingOrigin::Unit);
         fake.prompter.openAnswers = {setdata("new.dat")};
         click(oneUnit, 0);
         EXPECT_EQ(oneUnit.lastResult(), SettingFileResult::Done);
         EXPECT_EQ(fake.prompter.openDialogs.at(0).folder, (folder.path() / "Setdata").string());
         EXPECT_TRUE(sameSettings(state->settings.unit[3], unit2));
         EXPECT_TRUE(sameSettings(state->settings.unit[2], unit2));
-        EXPECT_TRUE(state->settings.FileLoaded);
-        EXPECT_EQ(state->settings.UnitsReadMask, 0u);
+        EXPECT_EQ(state->settings.Origin[3], SettingOrigin::File);
+        EXPECT_EQ(state->settings.Origin[2], SettingOrigin::Unit) << "another unit's origin is its own";
         EXPECT_EQ(fake.settingRedraws, redrawsBefore + 2);
     });
     EXPECT_TRUE(fake.prompter.messages.empty());
@@ -175,7 +175,7 @@ TEST_F(LoadSaveWindows, EachDialogRefusesTheOtherKindOfFile)
                                            "attempting to load. Please enter your selection again."});
         for (int u = 0; u < kMaxUnits; ++u)
             ASSERT_TRUE(sameSettings(state->settings.unit[u], changed->unit[u])) << "unit " << u;
-        EXPECT_FALSE(state->settings.FileLoaded);
+        EXPECT_NE(state->settings.Origin[0], SettingOrigin::File);
     }
     EXPECT_EQ(fake.settingRedraws, redrawsBefore);
 
@@ -188,6 +188,6 @@ TEST_F(LoadSaveWindows, EachDialogRefusesTheOtherKindOfFile)
     });
     for (int u = 0; u < 4; ++u)
         EXPECT_TRUE(sameSettings(state->settings.unit[u], saved->unit[u])) << "unit " << u;
-    EXPECT_TRUE(state->settings.FileLoaded);
+    EXPECT_EQ(state->settings.Origin[0], SettingOrigin::File);
     EXPECT_EQ(fake.settingRedraws, redrawsBefore + 1);
 }

@@ -10,6 +10,7 @@
 #include "fakes/fake_link.h"
 #include "fakes/sim_line.h"
 #include "monitor/polling_cycle.h"
+#include "origins.h"
 #include "settings/setting_copy.h"
 #include "settings/transfer_jobs.h"
 #include "sim_jobs.h"
@@ -169,7 +170,7 @@ TEST_F(RefusedItemsOnTheLine, OnDemandReceiveOfAUnitWithRefusedItems)
         const bool complete = c.result == ReceiveResult::Complete;
         EXPECT_EQ(repliesSince("NAK"), complete ? 6u : 0u);
         EXPECT_EQ(repliesSince("NONE"), complete ? 0u : 12u); // two tries each
-        EXPECT_EQ(state.settings.UnitsReadMask, complete ? 0x2u : 0u);
+        EXPECT_EQ(test::unitsFrom(state.settings, SettingOrigin::Unit), complete ? 0x2u : 0u);
         EXPECT_EQ(state.settings.UnitsVisitedMask, complete ? 0x2u : 0u);
         if (complete) {
             EXPECT_TRUE(fake.prompter.notices.empty());
@@ -204,7 +205,7 @@ TEST_F(RefusedItemsOnTheLine, AUnitWithRefusedItemsIsACopysSource)
 
     EXPECT_TRUE(fake.prompter.notices.empty()) << fake.prompter.noticeTexts()[0];
     EXPECT_EQ(repliesSince("NAK"), 6u);
-    EXPECT_EQ(state.settings.UnitsReadMask & 0x1u, 0x1u);
+    EXPECT_EQ(state.settings.Origin[0], SettingOrigin::Unit);
     EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
     for (const auto& h : kHeld)
         EXPECT_EQ(readFromUnit(1, h.at.item), h.value) << hex4(h.at.item);

@@ -213,15 +213,14 @@ TEST_F(SettingFilesTest, OneUnitFileRoundTripIntoAnotherUnit)
 
     auto target = std::make_unique<ProgramState>();
     fillDistinct(target->settings, 7);
-    target->settings.UnitsReadMask = 0xFFFFFFFFu;
+    target->settings.Origin.fill(SettingOrigin::Unit);
     target->settings.UnitsVisitedMask = 0x3;
     auto expected = std::make_unique<SettingStore>(target->settings);
     ASSERT_EQ(loadFrom(*target, SettingFileKind::OneUnit, 5, setdata("unit2.dat")), SettingFileResult::Done);
 
-    // Only unit 5 and the flags change: FileLoaded set, the read marks cleared, the visited marks kept.
+    // Only unit 5 changes, values and origin; the other units are still their units', the visited marks kept.
     expected->unit[5] = state->settings.unit[2];
-    expected->FileLoaded = true;
-    expected->UnitsReadMask = 0;
+    expected->Origin[5] = SettingOrigin::File;
     EXPECT_EQ(dumpStore(target->settings), dumpStore(*expected));
     EXPECT_EQ(graphRedraws, 1);
     EXPECT_EQ(host.settingRedraws, 2);
@@ -243,12 +242,13 @@ TEST_F(SettingFilesTest, AllUnitsFileRoundTrip)
     EXPECT_EQ(linesOf(bytes).size(), 32u * 1828 + 32 * 15);
 
     auto target = std::make_unique<ProgramState>();
-    target->settings.UnitsReadMask = 0x80000001u;
+    target->settings.Origin[0] = SettingOrigin::Unit;
+    target->settings.Origin[31] = SettingOrigin::Changed;
     ASSERT_EQ(loadFrom(*target, SettingFileKind::AllUnits, 0, setdata("all.dat")), SettingFileResult::Done);
-    for (int u = 0; u < kMaxUnits; ++u)
+    for (int u = 0; u < kMaxUnits; ++u) {
         EXPECT_EQ(dumpUnit(target->settings.unit[u]), dumpUnit(state->settings.unit[u])) << "unit " << u;
-    EXPECT_EQ(target->settings.FileLoaded, true);
-    EXPECT_EQ(target->settings.UnitsReadMask, 0u);
+        EXPECT_EQ(target->settings.Origin[u], SettingOrigin::File) << "unit " << u;
+    }
 }
 
 // The file has no header: the number of fixed-value sections it holds comes
@@ -349,8 +349,8 @@ TEST_F(SettingFilesTest, BadFilesLeaveTheStoreAndItsFlagsUntouched)
             writeBytes(path, c.bytes);
         auto target = std::make_unique<ProgramState>();
         fillDistinct(target->settings, 40);
-        target->settings.FileLoaded = false;
-        target->settings.UnitsReadMask = 0x10000005u;
+        target->settings.Origin[0] = SettingOrigin::Unit;
+        target->settings.Origin[4] = SettingOrigin::Changed;
         const auto before = dumpStore(target->settings);
         host.prompter.messages.clear();
         const int redrawsBefore = host.settingRedraws;

@@ -309,25 +309,21 @@ TEST(StatusText, OriginOfTheShownValues)
 {
     struct Case {
         std::string what;
-        bool fileLoaded;
-        bool startupRead;
-        uint32_t readMask;
+        SettingOrigin origin;
         int unit;
         std::string text;
     };
     const std::vector<Case> cases{
-        {"file loaded wins", true, true, 0xFFFFFFFFu, 0, "The reading value of the file"},
-        {"read at start-up", false, true, 0x1u, 0, "The reading value of the KV-310"},
-        {"a start-up read does not cover a unit not received", false, true, 0x1u, 5, "Default when startup"},
-        {"unit 31 received", false, false, 0x80000000u, 31, "The reading value of the KV-310"},
-        {"another unit received", false, false, 0x80000000u, 30, "Default when startup"},
-        {"nothing read", false, false, 0, 0, "Default when startup"},
+        {"loaded from a file", SettingOrigin::File, 0, "The reading value of the file"},
+        {"received", SettingOrigin::Unit, 31, "The reading value of the KV-310"},
+        {"changed, not sent", SettingOrigin::Changed, 3, "Changed here, not sent to the KV-310"},
+        {"nothing read", SettingOrigin::Defaults, 0, "Default when startup"},
     };
     for (const Case& c : cases) {
         ProgramState state;
-        state.settings.FileLoaded = c.fileLoaded;
-        state.StartupReadDone = c.startupRead;
-        state.settings.UnitsReadMask = c.readMask;
+        state.StartupReadDone = true; // says nothing of a unit's own values
+        state.settings.Origin.fill(SettingOrigin::Unit);
+        state.settings.Origin[c.unit] = c.origin;
         EXPECT_EQ(StatusText(state, c.unit), c.text) << c.what;
         // Only values that are not the unit's point to where its own come from.
         EXPECT_EQ(StatusHint(StatusText(state, c.unit)).find("Receive them with User > Sending and receiving") !=

@@ -340,7 +340,7 @@ protected:
         // As if the settings were read at start-up: unit 0 was, unit 1 not yet.
         state.StartupReadDone = true;
         state.settings.UnitsVisitedMask = 1;
-        state.settings.UnitsReadMask = 1;
+        state.settings.Origin[0] = SettingOrigin::Unit;
         window.hooks.receiveUnitSettings = [this](int unit) { commands->EnsureUnitSettings(unit); };
     }
     bool tickUntil(const std::function<bool()>& done)
@@ -430,7 +430,7 @@ TEST_F(SettingWindowOnSim, ASilentUnitEndsTheReceiveEarlyAndIsNotClaimedRead)
               "The setting values of Kiln could not be received. The values shown are not the unit's.");
     EXPECT_EQ(messages.size(), 1u) << messages.front();
     EXPECT_EQ(child<QLabel>(&window, "lblStatus")->text(), "Default when startup");
-    EXPECT_EQ(state.settings.UnitsReadMask & 2u, 0u);
+    EXPECT_NE(state.settings.Origin[1], SettingOrigin::Unit);
 }
 
 TEST_F(SettingWindowOnSim, KeypadEntriesReachTheUnitAsSingleWrites)

@@ -105,7 +105,9 @@ inline std::vector<int64_t> dumpStore(const SettingStore& store)
         const auto unit = dumpUnit(u);
         out.insert(out.end(), unit.begin(), unit.end());
     }
-    out.insert(out.end(), {store.FileLoaded, store.UnitsReadMask, store.UnitsVisitedMask});
+    for (SettingOrigin origin : store.Origin)
+        out.push_back(static_cast<int64_t>(origin));
+    out.push_back(store.UnitsVisitedMask);
     return out;
 }
 

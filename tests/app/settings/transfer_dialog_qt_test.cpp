@@ -117,7 +117,7 @@ TEST_F(TransferWindow, SendAndReceiveRunOnThePollingTickWithTheBarFollowing)
 
         // What the unit now holds comes back into a store that forgot it.
         Datainitial(rig.state);
-        rig.state.settings.FileLoaded = true;
+        rig.state.settings.Origin[1] = SettingOrigin::File;
         highest = maximum = 0;
         const int redrawsBefore = rig.fake.settingRedraws;
         const std::size_t beforeReceive = rig.sim->logEntries().size();
@@ -130,8 +130,7 @@ TEST_F(TransferWindow, SendAndReceiveRunOnThePollingTickWithTheBarFollowing)
         EXPECT_EQ(bar()->value(), 0);
         EXPECT_TRUE(idleControls());
         EXPECT_TRUE(sameSettings(rig.state.settings.unit[1], sent));
-        EXPECT_EQ(rig.state.settings.UnitsReadMask, 1u << 1);
-        EXPECT_FALSE(rig.state.settings.FileLoaded);
+        EXPECT_EQ(rig.state.settings.Origin[1], SettingOrigin::Unit);
         EXPECT_EQ(rig.fake.settingRedraws, redrawsBefore + 1);
         rig.settleLog();
         EXPECT_EQ(rig.settingRequests(1, "20", beforeReceive).size(), 1843u);

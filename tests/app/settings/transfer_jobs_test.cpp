@@ -236,7 +236,7 @@ TEST_F(TransferOnTheLine, ReceiveFillsTheStoreInWireOrderAndLeavesTheDialogIdle)
     for (const auto& v : kDistinct)
         writeToUnit(0, v.item, v.value);
     const size_t setupLines = sim->logEntries().size();
-    state.settings.FileLoaded = true;
+    state.settings.Origin[0] = SettingOrigin::File;
 
     dialog.open(0);
     EXPECT_EQ(line->mode(), CommModeValue::Transfer);
@@ -255,8 +255,7 @@ TEST_F(TransferOnTheLine, ReceiveFillsTheStoreInWireOrderAndLeavesTheDialogIdle)
         EXPECT_EQ(v.field(state.settings.unit[0]), v.value) << hex(v.item);
     EXPECT_EQ(state.settings.unit[0].block[0].P, 25); // an untouched unit default came through too
     EXPECT_EQ(state.devices[0].CommFailed, 0);
-    EXPECT_EQ(state.settings.UnitsReadMask, 1u);
-    EXPECT_EQ(state.settings.FileLoaded, false);
+    EXPECT_EQ(state.settings.Origin[0], SettingOrigin::Unit);
     EXPECT_EQ(fake.settingRedraws, 1);
     EXPECT_EQ(bar.maximum, 1933);
     EXPECT_EQ(bar.highest, 1933);
@@ -480,7 +479,6 @@ TEST_F(TransferOnAFakeLine, SilentUnitIsMarkedFailed)
         SCOPED_TRACE(c.name);
         link.sent.clear();
         bar.reset();
-        state.settings.UnitsReadMask = 0;
         state.devices[0].CommFailed = 0;
         dialog.open(0);
         (dialog.*c.press)();
@@ -496,7 +494,7 @@ TEST_F(TransferOnAFakeLine, SilentUnitIsMarkedFailed)
         EXPECT_NE(jobResultText(state, *dialog.lastOutcome()).find("Press 1 did not answer: nothing was"),
                   std::string::npos);
     }
-    EXPECT_EQ(state.settings.UnitsReadMask, 0u);
+    EXPECT_EQ(state.settings.Origin[0], SettingOrigin::Defaults) << "nothing came from the unit";
     EXPECT_EQ(fake.prompter.noticeTexts(),
               std::vector<std::string>{
                   "The setting values of Press 1 could not be received. The values shown are not the unit's."});
@@ -534,14 +532,13 @@ TEST(TransferEnding, EndingTheProgramStopsAJobBetweenTwoRequests)
         EXPECT_LE(link.sent.size(), sentAtQuit + 1) << "the request under way at most";
         EXPECT_TRUE(fake.prompter.messages.empty());
         EXPECT_TRUE(fake.prompter.notices.empty());
-        EXPECT_EQ(state.settings.UnitsReadMask, 0u);
         EXPECT_EQ(line->heldJob(), nullptr);
     }
 }
 
 // The transfer dialog's receive: only a receive that got an answer for every
-// item (a NAK keeps the stored value) labels the unit as read and the store
-// as no longer the file's.
+// item (a NAK keeps the stored value) labels the unit as read; one stopped
+// part-way leaves a mix, neither the file's nor the unit's.
 TEST_F(TransferOnAFakeLine, ReceiveMarksTheUnitOnlyWhenEveryValueCame)
 {
     struct Case {
@@ -561,8 +558,8 @@ TEST_F(TransferOnAFakeLine, ReceiveMarksTheUnitOnlyWhenEveryValueCame)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fake.prompter.notices.clear();
-        state.settings.UnitsReadMask = 0x1u; // unit 0's mark is not this receive's business
-        state.settings.FileLoaded = true;
+        state.settings.Origin[0] = SettingOrigin::Defaults; // unit 0's origin is not this receive's business
+        state.settings.Origin[1] = SettingOrigin::File;
         link.responder = c.reply;
         fake.host.yield = [&] {
             if (c.stop && !link.sent.empty() && link.sent.back().item == "2300")
@@ -574,8 +571,8 @@ TEST_F(TransferOnAFakeLine, ReceiveMarksTheUnitOnlyWhenEveryValueCame)
         ASSERT_EQ(line->pendingJob(), PendingJobValue::Receive);
         EXPECT_EQ(line->heldJob()->unit, 1);
         cycle.tick();
-        EXPECT_EQ(state.settings.UnitsReadMask, c.read ? 0x3u : 0x1u);
-        EXPECT_EQ(state.settings.FileLoaded, !c.read);
+        EXPECT_EQ(state.settings.Origin[1], c.read ? SettingOrigin::Unit : SettingOrigin::Changed);
+        EXPECT_EQ(state.settings.Origin[0], SettingOrigin::Defaults);
         if (c.failureMessage) {
             EXPECT_EQ(fake.prompter.noticeTexts(),
                       std::vector<std::string>{"The setting values of Press 2 could not be received. The values "
@@ -608,7 +605,8 @@ TEST_F(TransferOnAFakeLine, CopyFromASourceThatDoesNotAnswerSendsNothing)
         EXPECT_EQ(r.cmdType, " ") << r.item;
     EXPECT_EQ(settingRequests(), static_cast<size_t>(kSilentProbeItems));
     EXPECT_EQ(flatten(state.settings.unit[1]), destinationBefore);
-    EXPECT_EQ(state.settings.UnitsReadMask, 0u);
+    EXPECT_EQ(state.settings.Origin[0], SettingOrigin::Defaults);
+    EXPECT_EQ(state.settings.Origin[1], SettingOrigin::Defaults);
     EXPECT_EQ(fake.prompter.noticeTexts(),
               std::vector<std::string>{"The setting values of Press 1 could not be received. The values shown are "
                                        "not the unit's. Nothing was copied to Press 2."});
@@ -686,7 +684,7 @@ TEST_F(TransferOnAFakeLine, ClosedPortSendsNothingAndTheJobStillEnds)
     }
     EXPECT_TRUE(link.sent.empty());
     // Nothing came from the unit, so the store is not labelled as read from it.
-    EXPECT_EQ(state.settings.UnitsReadMask, 0u);
+    EXPECT_EQ(state.settings.Origin[0], SettingOrigin::Defaults);
     EXPECT_EQ(fake.prompter.noticeTexts(), std::vector<std::string>{receiveFailedMessage(state, 0)});
 }
 

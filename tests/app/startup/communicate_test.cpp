@@ -1,6 +1,7 @@
 // The start-up connection against simulated units.
 #include "device/device_commands.h"
 #include "fakes/fake_host.h"
+#include "origins.h"
 #include "sim_process.h"
 #include "startup/communicate.h"
 #include "temp_folder.h"
@@ -73,7 +74,7 @@ TEST(ConnectAtStartup, ReadsTheMonitorAndUnitZerosSettings)
     EXPECT_EQ(c.bar.max, 2 * 11 + 1933);
     EXPECT_EQ(c.bar.val, c.bar.max);
     EXPECT_EQ(c.state.settings.UnitsVisitedMask, 1u);
-    EXPECT_EQ(c.state.settings.UnitsReadMask, 1u);
+    EXPECT_EQ(test::unitsFrom(c.state.settings, SettingOrigin::Unit), 1u);
     EXPECT_TRUE(c.fake.prompter.messages.empty());
     EXPECT_TRUE(c.fake.prompter.notices.empty());
     // Unit 0's defaults came back from the unit: P of block 0 is 2.5 %.
@@ -147,7 +148,7 @@ TEST(ConnectAtStartup, ASilentUnitZeroIsGivenUpEarly)
     ConnectAtStartup(c.state, c.comm, c.commands, c.fake.prompter);
     EXPECT_TRUE(c.line->portOpened());
     EXPECT_EQ(c.state.settings.UnitsVisitedMask, 0u);
-    EXPECT_EQ(c.state.settings.UnitsReadMask, 0u);
+    EXPECT_EQ(test::unitsFrom(c.state.settings, SettingOrigin::Unit), 0u);
     EXPECT_EQ(c.state.devices[0].CommFailed, 1);
     EXPECT_EQ(c.state.devices[1].CommFailed, 0);
     EXPECT_EQ(c.fake.prompter.noticeTexts(),
@@ -257,7 +258,7 @@ TEST(ConnectAtStartup, EndingTheProgramStopsTheReadBetweenTwoRequests)
         ConnectAtStartup(c.state, c.comm, c.commands, c.fake.prompter);
         // A request follows each yield: the one that ended the program has none.
         EXPECT_EQ(sim.logLines().size(), static_cast<size_t>(quitAtYield - 1));
-        EXPECT_EQ(c.state.settings.UnitsReadMask, 0u);
+        EXPECT_EQ(test::unitsFrom(c.state.settings, SettingOrigin::Unit), 0u);
         EXPECT_TRUE(c.fake.prompter.messages.empty()) << "no message about an ended read";
         EXPECT_TRUE(c.fake.prompter.notices.empty()) << "no message about an ended read";
     }

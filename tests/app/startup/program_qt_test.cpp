@@ -99,7 +99,7 @@ TEST(VantrelProgramWiring, StartsPollsWritesReceivesAndEnds)
 
         // Choosing a unit not yet received receives it as the owner's job.
         program.mainWindow()->receiveUnitSettings(1);
-        EXPECT_EQ(state.settings.UnitsReadMask & 2u, 2u);
+        EXPECT_EQ(state.settings.Origin[1], SettingOrigin::Unit);
         EXPECT_EQ(program.owner().heldJob(), nullptr);
 
         program.terminate();
