@@ -1,5 +1,6 @@
 #include "settings/load_save_qt.h"
 
+#include "platform/qt_host_qt.h"
 #include "settings/dialog_widgets_qt.h"
 
 #include <QComboBox>
@@ -48,6 +49,11 @@ LoadSaveDialog::LoadSaveDialog(ProgramState& state, SettingFiles& files, Setting
     note->setObjectName("lblNote");
     note->setWordWrap(true);
     layout->addWidget(note);
+    m_result = new QLabel(this);
+    m_result->setObjectName("lblResult");
+    m_result->setWordWrap(true);
+    m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_result);
     layout->addSpacing(6);
 
     const char* const captions[] = {"<<Load", "Save>>", "End"};
@@ -67,6 +73,7 @@ LoadSaveDialog::LoadSaveDialog(ProgramState& state, SettingFiles& files, Setting
 int LoadSaveDialog::openModal(int shownUnit)
 {
     m_lastResult = SettingFileResult::Cancelled;
+    m_result->clear();
     if (m_names)
         fillUnitList(m_names, m_state, m_state.conditions.UnitCount, shownUnit);
     return exec();
@@ -78,9 +85,10 @@ void LoadSaveDialog::Command1_Click(int index)
     switch (index) {
     case 0: m_lastResult = m_files.load(m_kind, unit); break;
     case 1: m_lastResult = m_files.save(m_kind, unit); break;
-    case 2: accept(); break;
-    default: break;
+    case 2: accept(); return;
+    default: return;
     }
+    m_result->setText(toQt(m_files.resultText()));
 }
 
 SubDisp_LoadSave::SubDisp_LoadSave(ProgramState& state, SettingFiles& files, QWidget* parent)

@@ -8,6 +8,7 @@
 #include "settings/setting_files.h"
 
 #include <QDialog>
+#include <QLabel>
 
 #include <array>
 
@@ -41,6 +42,7 @@ private:
     QComboBox* m_names = nullptr; // cmbName, one-unit dialog only
     std::array<QPushButton*, 3> m_buttons{};
     SettingFileResult m_lastResult = SettingFileResult::Cancelled;
+    QLabel* m_result = nullptr;
 };
 
 // "Load/Save(1 unit)".

@@ -1,6 +1,7 @@
 #include "settings/setting_copy.h"
 
 #include "core/setting_origin.h"
+#include "device/device_commands.h"
 
 #include <algorithm>
 
@@ -74,6 +75,15 @@ void copyPatternInStore(SettingStore& store, int itd, int its, int ptnd, int ptn
     FilecopyallPRG(store, itd, its, ptnd, ptns);
     if (!(store.unit[its].pattern[ptns] == before))
         markChanged(store, its);
+}
+
+std::string copyOverwriteQuestion(const ProgramState& state, int source)
+{
+    const std::string name = unitName(state, source);
+    const bool fromFile = validUnit(source) && state.settings.Origin[source] == SettingOrigin::File;
+    return "The copy first receives the settings of " + name + " from the unit. The values this program holds for " +
+           name + (fromFile ? " were loaded from a file" : " were changed here") +
+           " and were not sent; they will be replaced by the unit's.\n\nCopy anyway?";
 }
 
 bool copyUnitsInRange(int source, int destination) { return validUnit(source) && validUnit(destination); }
@@ -207,15 +217,14 @@ void UnitCopyDialog::mnuDevCopy_Click(int shownUnit)
     d.Visible = true;
 }
 
-void UnitCopyDialog::setIdle(bool keepProgress)
+void UnitCopyDialog::setIdle()
 {
     UnitCopyDialogState& dialog = m_view;
     dialog.AnimationPlaying = false;
     dialog.RunEnabled.fill(true);
     dialog.NamesEnabled = true;
     dialog.Status.clear();
-    if (!keepProgress)
-        dialog.ProgressValue = 0;
+    // The bar keeps how far the last copy got until the next one starts.
 }
 
 void UnitCopyDialog::cmdFileallrun_Click(int index)
@@ -229,6 +238,14 @@ void UnitCopyDialog::cmdFileallrun_Click(int index)
             m_prompter.message(kCopyRangeMessage);
             return;
         }
+        if (d.NameIndex[0] == d.NameIndex[1]) {
+            m_prompter.message(kCopySameUnitMessage);
+            return;
+        }
+        const SettingOrigin origin = m_state.settings.Origin[d.NameIndex[0]];
+        if ((origin == SettingOrigin::Changed || origin == SettingOrigin::File) &&
+            !m_prompter.askYesNo(copyOverwriteQuestion(m_state, d.NameIndex[0]), {}, QuestionIcon::Warning))
+            return;
         const uint32_t id = m_owner.submit(PendingJobValue::Copy, d.NameIndex[0], d.NameIndex[1], m_prompter);
         if (id == 0)
             return;
@@ -243,7 +260,7 @@ void UnitCopyDialog::cmdFileallrun_Click(int index)
         break;
     }
     case 1:
-        setIdle(false);
+        setIdle();
         // A running receive or send returns at its next request; a write
         // waiting for its unit is not this STOP's to end.
         if (m_job.id != 0)
@@ -272,7 +289,7 @@ void UnitCopyDialog::jobEnded(const JobOutcome& outcome)
 {
     if (!m_job.ended(outcome))
         return;
-    setIdle(false);
+    setIdle();
     if (changed)
         changed();
 }

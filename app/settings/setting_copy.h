@@ -19,6 +19,11 @@ namespace vantrel {
 
 inline constexpr const char* kCopyRangeMessage = "The device number you selected is outside the range. Try again.";
 inline constexpr const char* kCopyingText = "Copying...";
+inline constexpr const char* kCopySameUnitMessage =
+    "The copy origin and the end of the copy are the same unit. Choose another unit for one of them.";
+// Asked before a copy whose first step, receiving the source, would replace
+// values the program holds for it that the unit does not.
+std::string copyOverwriteQuestion(const ProgramState& state, int source);
 // The copy dialog's animation, a looping clip beside the program.
 inline constexpr const char* kCopyClipFile = "Filecopy.gif";
 
@@ -127,7 +132,7 @@ public:
     void jobEnded(const JobOutcome& outcome) override;
 
 private:
-    void setIdle(bool keepProgress);
+    void setIdle();
 
     ProgramState& m_state;
     LineOwner& m_owner;

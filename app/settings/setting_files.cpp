@@ -1,6 +1,7 @@
 #include "settings/setting_files.h"
 
 #include "core/setting_origin.h"
+#include "device/device_commands.h"
 #include "device/transfer_items.h"
 #include "platform/binary_file.h"
 
@@ -13,6 +14,14 @@
 namespace vantrel {
 
 namespace {
+
+// "Oven B", "all 32 units".
+std::string unitsText(const ProgramState& state, SettingFileKind kind, int unit)
+{
+    if (kind == SettingFileKind::AllUnits)
+        return "all " + std::to_string(kMaxUnits) + " units";
+    return unitName(state, unit);
+}
 
 enum class Section { Patterns, Blocks, Other, Fixed };
 constexpr Section kSections[] = {Section::Patterns, Section::Blocks, Section::Other, Section::Fixed};
@@ -215,6 +224,7 @@ FileDialogRequest SettingFiles::dialogRequest() const
 
 SettingFileResult SettingFiles::load(SettingFileKind kind, int unitListIndex)
 {
+    m_resultText.clear();
     const int unit = kind == SettingFileKind::OneUnit ? std::max(unitListIndex, 0) : 0;
     if (unit >= kMaxUnits)
         return SettingFileResult::NoSuchUnit;
@@ -223,6 +233,9 @@ SettingFileResult SettingFiles::load(SettingFileKind kind, int unitListIndex)
         return SettingFileResult::Cancelled;
 
     const SettingFileResult result = loadSettingFile(m_state.settings, kind, unit, *chosen);
+    m_resultText = result == SettingFileResult::Done ? "Loaded the settings of " + unitsText(m_state, kind, unit) +
+                                                           " from " + *chosen + ". Not sent yet."
+                                                     : "Nothing was loaded.";
     switch (result) {
     case SettingFileResult::Done:
         if (m_redrawProgramGraph)
@@ -238,6 +251,7 @@ SettingFileResult SettingFiles::load(SettingFileKind kind, int unitListIndex)
 
 SettingFileResult SettingFiles::save(SettingFileKind kind, int unitListIndex)
 {
+    m_resultText.clear();
     const int unit = kind == SettingFileKind::OneUnit ? std::max(unitListIndex, 0) : 0;
     if (unit >= kMaxUnits)
         return SettingFileResult::NoSuchUnit;
@@ -253,8 +267,10 @@ SettingFileResult SettingFiles::save(SettingFileKind kind, int unitListIndex)
     }
     if (!saveSettingFile(m_state.settings, kind, unit, m_state.conditions.UnitCount, path)) {
         m_host.prompter->message(kSettingFileFormMessage);
+        m_resultText = "Nothing was saved.";
         return SettingFileResult::WriteFailed;
     }
+    m_resultText = "Saved the settings of " + unitsText(m_state, kind, unit) + " to " + path + ".";
     if (redrawSettings)
         redrawSettings();
     return SettingFileResult::Done;

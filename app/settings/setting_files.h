@@ -96,6 +96,9 @@ public:
     SettingFileResult save(SettingFileKind kind, int unitListIndex = 0);
 
     std::string settingFolder() const;
+    // What the last load or save did, for the dialog's result line; empty
+    // after a cancelled file dialog.
+    const std::string& resultText() const { return m_resultText; }
 
     // Redraws the setting window after a load or save (may be empty).
     std::function<void()> redrawSettings;
@@ -107,6 +110,7 @@ private:
     Host& m_host;
     std::string m_programFolder;
     std::function<void()> m_redrawProgramGraph;
+    std::string m_resultText;
 };
 
 } // namespace vantrel

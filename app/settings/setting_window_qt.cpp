@@ -2,6 +2,7 @@
 
 #include "core/pattern_profile.h"
 #include "core/setting_codes.h"
+#include "device/device_commands.h"
 #include "platform/qt_host_qt.h"
 #include "settings/setting_captions.h"
 #include "settings/setting_window_model.h"
@@ -112,6 +113,32 @@ QWidget* scrolled(QWidget* page)
 
 } // namespace
 
+namespace {
+
+class ReceiveWatch final : public LineEvents {
+public:
+    ReceiveWatch(std::function<void(const LineJob&)> started, std::function<void(const JobOutcome&)> ended)
+        : m_started(std::move(started)), m_ended(std::move(ended))
+    {}
+    void jobStarted(const LineJob& job) override
+    {
+        switch (job.kind) {
+        case PendingJobValue::Receive:
+        case PendingJobValue::SettingsRead:
+        case PendingJobValue::StartupRead:
+        case PendingJobValue::Copy: m_started(job); break;
+        default: break;
+        }
+    }
+    void jobEnded(const JobOutcome& outcome) override { m_ended(outcome); }
+
+private:
+    std::function<void(const LineJob&)> m_started;
+    std::function<void(const JobOutcome&)> m_ended;
+};
+
+} // namespace
+
 SubDisp_Set::SubDisp_Set(ProgramState& state, LineOwner& owner, Prompter& prompter, SubDisp_Tenkey& keypad,
                          QWidget* parent)
     : QMainWindow(parent), m_state(state), m_owner(owner), m_prompter(prompter), m_keypad(keypad)
@@ -185,13 +212,25 @@ SubDisp_Set::SubDisp_Set(ProgramState& state, LineOwner& owner, Prompter& prompt
     setCentralWidget(central);
 
     connect(m_cmbName, qOverload<int>(&QComboBox::activated), this, [this](int unit) { unitChosen(unit); });
+    m_receiveWatch = std::make_unique<ReceiveWatch>(
+        [this](const LineJob& job) {
+            m_receiveJob = job;
+            showReceiving();
+        },
+        [this](const JobOutcome& outcome) {
+            if (!m_receiveJob || m_receiveJob->id != outcome.job.id)
+                return;
+            m_receiveJob.reset();
+            SetDispUpDate();
+        });
+    m_owner.listen(*m_receiveWatch);
     connect(m_cmbSelptn, qOverload<int>(&QComboBox::activated), this, [this](int) { SetDispUpDate(); });
     connect(&m_keypad, &SubDisp_Tenkey::entryFinished, this,
             [this](const KeypadOutcome& outcome) { keypadFinished(outcome); });
     resize(1240, 720);
 }
 
-SubDisp_Set::~SubDisp_Set() = default;
+SubDisp_Set::~SubDisp_Set() { m_owner.unlisten(*m_receiveWatch); }
 
 void SubDisp_Set::buildMenus()
 {
@@ -571,6 +610,15 @@ void SubDisp_Set::SetDispUpDate()
     m_lblStatus->setToolTip(QString::fromUtf8(hint.data(), static_cast<int>(hint.size())));
     m_picSprog->show(d.unit, d.pattern);
     refreshCommError();
+    showReceiving();
+}
+
+void SubDisp_Set::showReceiving()
+{
+    const bool receiving = m_receiveJob && m_receiveJob->unit == shownUnit();
+    m_tabs->setEnabled(!receiving);
+    if (receiving)
+        m_lblStatus->setText(toQt("Receiving the settings of " + unitName(m_state, shownUnit()) + "..."));
 }
 
 void SubDisp_Set::applyEditing(bool enabled)

@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,7 @@ private:
     void keypadFinished(const KeypadOutcome& outcome);
     void applyEditing(bool enabled);
     void updateTimeCaptions(int unit);
+    void showReceiving();
 
     ProgramState& m_state;
     LineOwner& m_owner;
@@ -104,6 +107,10 @@ private:
     std::map<std::string, QGroupBox*> m_frames;
     std::vector<QLabel*> m_timeCaptions; // first and second part captions of Tm
     bool m_receiving = false;
+    // The job receiving a unit's settings, while it runs: the shown values of
+    // that unit are not its own until it ends.
+    std::optional<LineJob> m_receiveJob;
+    std::unique_ptr<LineEvents> m_receiveWatch;
 };
 
 } // namespace vantrel

@@ -118,6 +118,8 @@ TEST_F(LoadSaveWindows, OneUnitSavedUnderANewNameAfterNoThenLoadedIntoAnotherUni
         EXPECT_EQ(fake.prompter.saveDialogs[0].filter, "*.dat(Data file)|*.dat");
         EXPECT_EQ(readBytes(setdata("old.dat")), "old");
         EXPECT_EQ(fake.settingRedraws, redrawsBefore + 1);
+        auto* result = child<QLabel>(&oneUnit, "lblResult");
+        EXPECT_EQ(result->text().toStdString(), "Saved the settings of Line 2 to " + setdata("new.dat") + ".");
 
         // Into unit 3, chosen in the list.
         names->setCurrentIndex(3);
@@ -131,6 +133,14 @@ TEST_F(LoadSaveWindows, OneUnitSavedUnderANewNameAfterNoThenLoadedIntoAnotherUni
         EXPECT_EQ(state->settings.Origin[3], SettingOrigin::File);
         EXPECT_EQ(state->settings.Origin[2], SettingOrigin::Unit) << "another unit's origin is its own";
         EXPECT_EQ(fake.settingRedraws, redrawsBefore + 2);
+        EXPECT_EQ(result->text().toStdString(),
+                  "Loaded the settings of Line 3 from " + setdata("new.dat") + ". Not sent yet.");
+
+        // A cancelled file dialog says nothing, and the old line goes.
+        fake.prompter.saveAnswers = {std::nullopt};
+        click(oneUnit, 1);
+        EXPECT_EQ(oneUnit.lastResult(), SettingFileResult::Cancelled);
+        EXPECT_EQ(result->text(), "");
     });
     EXPECT_TRUE(fake.prompter.messages.empty());
     EXPECT_EQ(fake.prompter.unanswered, 0);
@@ -169,6 +179,7 @@ TEST_F(LoadSaveWindows, EachDialogRefusesTheOtherKindOfFile)
             fake.prompter.openAnswers = {setdata(c.file)};
             click(*c.window, 0);
             EXPECT_EQ(c.window->lastResult(), SettingFileResult::WrongKind);
+            EXPECT_EQ(child<QLabel>(c.window, "lblResult")->text(), "Nothing was loaded.");
         });
         EXPECT_EQ(fake.prompter.messageTexts(),
                   std::vector<std::string>{"The data contained in the file dose not match the type of data you are "

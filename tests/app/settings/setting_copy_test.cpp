@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 
 using namespace vantrel;
@@ -271,7 +272,7 @@ TEST_F(SettingCopyTest, UnitCopyDialogStartsStopsAndEndsTheJob)
     EXPECT_FALSE(d.AnimationPlaying);
     EXPECT_TRUE(d.NamesEnabled);
     EXPECT_EQ(d.RunEnabled, (std::array<bool, 3>{true, true, true}));
-    EXPECT_EQ(d.ProgressValue, 0);
+    EXPECT_EQ(d.ProgressValue, 900) << "the bar shows how far the copy got";
 
     line->finish({*line->heldJob(), TransferResult::Stopped, {}, {}});
     EXPECT_EQ(dialog.jobId(), 0u);
@@ -298,6 +299,58 @@ TEST_F(SettingCopyTest, UnitCopyWithoutAChosenUnitDoesNotStart)
     EXPECT_EQ(line->mode(), CommModeValue::Monitoring);
     EXPECT_TRUE(dialog.view().NamesEnabled);
     EXPECT_EQ(dialog.view().Status, "");
+}
+
+// Receiving the source replaces what the program holds for it: values that
+// the unit does not have are not replaced without a question, and a unit is
+// not copied onto itself.
+TEST_F(SettingCopyTest, UnitCopyAsksBeforeReplacingUnsentValuesAndRefusesASelfCopy)
+{
+    state->conditions.UnitCount = 4;
+    state->names[1].unit = "Kiln";
+    line->setMode(CommModeValue::Monitoring);
+    UnitCopyDialog dialog(*state, *line, host.prompter);
+    struct Case {
+        const char* name;
+        SettingOrigin source;
+        int destination;
+        std::deque<bool> answers;
+        bool asked, started;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"received values", SettingOrigin::Unit, 2, {}, false, true, {}},
+        {"defaults", SettingOrigin::Defaults, 2, {}, false, true, {}},
+        {"from a file, confirmed", SettingOrigin::File, 2, {true}, true, true, {}},
+        {"changed here, declined", SettingOrigin::Changed, 2, {false}, true, false, {}},
+        {"onto itself", SettingOrigin::Changed, 1, {}, false, false, {kCopySameUnitMessage}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.prompter.questions.clear();
+        host.prompter.messages.clear();
+        host.prompter.yesNoAnswers = c.answers;
+        state->settings.Origin[1] = c.source;
+        dialog.mnuDevCopy_Click(1);
+        dialog.setNameIndex(1, static_cast<int16_t>(c.destination));
+        dialog.cmdFileallrun_Click(0);
+        ASSERT_EQ(host.prompter.questions.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(host.prompter.questions[0].icon, QuestionIcon::Warning);
+            EXPECT_NE(host.prompter.questions[0].text.find(
+                          c.source == SettingOrigin::File ? "values this program holds for Kiln were loaded from "
+                                                            "a file"
+                                                          : "values this program holds for Kiln were changed here"),
+                      std::string::npos)
+                << host.prompter.questions[0].text;
+        }
+        EXPECT_EQ(host.prompter.messageTexts(), c.messages);
+        EXPECT_EQ(line->pendingJob(), c.started ? PendingJobValue::Copy : PendingJobValue::None);
+        EXPECT_EQ(dialog.view().NamesEnabled, !c.started);
+        if (c.started)
+            dialog.cmdFileallrun_Click(1); // STOP before the tick takes it
+        EXPECT_EQ(line->heldJob(), nullptr);
+        EXPECT_EQ(state->settings.Origin[1], c.source);
+    }
 }
 
 TEST_F(SettingCopyTest, ListChoicesOutsideTheDialogsListsAreIgnored)

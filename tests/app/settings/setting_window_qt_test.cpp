@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -401,7 +402,19 @@ protected:
 TEST_F(SettingWindowOnSim, OpeningOnAUnitNotYetReceivedReceivesItOnce)
 {
     start({"--units", "2"});
+    // While the unit is received, what the window holds for it is not shown as its values.
+    bool dimmed = true, said = true;
+    int yields = 0;
+    fake.host.yield = [&] {
+        ++yields;
+        dimmed = dimmed && !child<QTabWidget>(&window, "SSTab1")->isEnabled();
+        said = said && child<QLabel>(&window, "lblStatus")->text() == "Receiving the settings of Kiln...";
+    };
     window.open(1, 0);
+    EXPECT_GT(yields, 1000);
+    EXPECT_TRUE(dimmed);
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(child<QTabWidget>(&window, "SSTab1")->isEnabled());
     // Every pattern item once, the first one included, then the unit counts as read.
     EXPECT_EQ(reads(1, "1000"), 1);
     EXPECT_EQ(reads(1, "7901"), 10);

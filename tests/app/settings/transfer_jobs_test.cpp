@@ -397,7 +397,7 @@ TEST_F(TransferOnTheLine, UnitToUnitCopyReceivesTheSourceThenSendsToTheDestinati
         EXPECT_EQ(readFromUnit(1, v.item), v.value) << hex(v.item);
     EXPECT_EQ(bar.maximum, 3866);
     EXPECT_EQ(bar.highest, 3866);
-    EXPECT_EQ(copyDialog.view().ProgressValue, 0);
+    EXPECT_EQ(copyDialog.view().ProgressValue, 3866); // kept with the result
     EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
     EXPECT_FALSE(copyDialog.view().AnimationPlaying);
     ASSERT_TRUE(copyDialog.lastOutcome());
@@ -617,7 +617,7 @@ TEST_F(TransferOnAFakeLine, CopyFromASourceThatDoesNotAnswerSendsNothing)
               "Press 1 did not answer: nothing was received. Check the line, then transfer again. Nothing was copied "
               "to Press 2.");
     EXPECT_EQ(copyDialog.view().RunEnabled, (std::array<bool, 3>{true, true, true}));
-    EXPECT_EQ(copyDialog.view().ProgressValue, 0);
+    EXPECT_EQ(copyDialog.view().ProgressValue, kSilentProbeItems); // as far as the receive got
 }
 
 // A send, receive or copy started while a single write still waits for its

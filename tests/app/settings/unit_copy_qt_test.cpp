@@ -127,7 +127,7 @@ TEST_F(UnitCopyWindow, CopyRunsOnTheTickWithTheClipPlayingAndTheCloseBoxRefused)
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(maximum, 3866);
     EXPECT_EQ(highest, 3866);
-    EXPECT_EQ(bar()->value(), 0);
+    EXPECT_EQ(bar()->value(), 3866) << "kept with the result until the next copy";
     EXPECT_EQ(window->clip()->state(), QMovie::NotRunning);
     EXPECT_EQ(status(), "Copied Press 0 to Press 1: 1843 items received, 1843 items sent.");
     EXPECT_TRUE(idleControls());
@@ -178,7 +178,8 @@ TEST_F(UnitCopyWindow, StopEndsTheCopyBeforeAnythingIsSentAndAMissingClipChanges
     EXPECT_TRUE(endFree);
     EXPECT_TRUE(idleControls());
     EXPECT_EQ(status(), "Stopped while receiving Press 0: nothing was copied to Press 1.");
-    EXPECT_EQ(bar()->value(), 0);
+    EXPECT_GE(bar()->value(), kStopAt) << "where the copy stopped";
+    EXPECT_LE(bar()->value(), kStopAt + 1);
     EXPECT_EQ(rig.line->pendingJob(), PendingJobValue::None);
     EXPECT_TRUE(sameSettings(rig.state.settings.unit[1], destination));
     rig.settleLog();
