@@ -3,6 +3,8 @@
 #include "platform/binary_file.h"
 #include "platform/file_messages.h"
 
+#include <cerrno>
+
 namespace vantrel {
 
 namespace {
@@ -73,10 +75,11 @@ bool ApplyDefaultConditions(ProgramState& state, Prompter& prompter, const std::
 {
     state.conditions = CommConditions{};
     const bool written = !state.ReadOnlyFolder && writeCommConditions(state.conditions, path);
+    const int error = written ? 0 : errno;
     if (showOpuning)
         showOpuning();
     if (!written && !state.ReadOnlyFolder)
-        prompter.message(kFileFailureText);
+        prompter.message(fileFailureMessage(path, error));
     prompter.message(kDefaultConditionsMessage);
     return written;
 }
@@ -111,7 +114,7 @@ ConditionsLoadResult loadCommConditions(ProgramState& state, Prompter& prompter,
     if (!copy.kept)
         return ConditionsLoadResult::Damaged;
     if (!writeCommConditions(state.conditions, path)) {
-        prompter.message(kFileFailureText);
+        prompter.message(fileFailureMessage(path, errno));
         return ConditionsLoadResult::WriteFailed;
     }
     return ConditionsLoadResult::Damaged;
@@ -126,8 +129,12 @@ OpuningCommOkOutcome OpuningCommOK(ProgramState& state, Prompter& prompter, cons
         return OpuningCommOkOutcome::Unchanged;
     if (isValidCommConditions(shown))
         keepIfDamaged(path);
-    if (!isValidCommConditions(shown) || !writeCommConditions(shown, path)) {
+    if (!isValidCommConditions(shown)) {
         prompter.message(kFileFailureText);
+        return OpuningCommOkOutcome::FileError;
+    }
+    if (!writeCommConditions(shown, path)) {
+        prompter.message(fileFailureMessage(path, errno));
         return OpuningCommOkOutcome::FileError;
     }
     state.conditions = shown;
@@ -147,8 +154,12 @@ MainCommOkResult MainCommOK(ProgramState& state, Prompter& prompter, const CommC
     }
     if (isValidCommConditions(shown))
         keepIfDamaged(path);
-    if (!isValidCommConditions(shown) || !writeCommConditions(shown, path)) {
+    if (!isValidCommConditions(shown)) {
         prompter.message(kFileFailureText);
+        return result;
+    }
+    if (!writeCommConditions(shown, path)) {
+        prompter.message(fileFailureMessage(path, errno));
         return result;
     }
     state.conditions = shown;

@@ -5,6 +5,7 @@
 #include "platform/damaged_copy.h"
 #include "platform/file_messages.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -139,7 +140,7 @@ PasswordRegistration RegisterPassword(ProgramState& state, Prompter& prompter, c
     if (const StoredPassword old = readPasswordFile(path); old.damaged)
         keepDamagedCopy(path, old.fileBytes, kPasswordFileMode);
     if (!writeFileAtomically(path, record, kPasswordFileMode)) {
-        prompter.message(kFileFailureText);
+        prompter.message(fileFailureMessage(path, errno));
         return PasswordRegistration::WriteFailed;
     }
     state.LoginGranted = true;

@@ -7,24 +7,32 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 
 namespace vantrel {
 
 CommConditionsPanel::CommConditionsPanel(const QString& title, QWidget* parent) : QGroupBox(title, parent)
 {
     m_grid = new QGridLayout(this);
-    m_count = new QLabel("1");
+    m_count = new QLineEdit("1");
     m_count->setObjectName("lblConectDev");
-    m_count->setFrameShape(QFrame::Panel);
-    m_count->setFrameShadow(QFrame::Sunken);
-    m_count->setMinimumWidth(40);
+    m_count->setFixedWidth(40);
     m_count->setAlignment(Qt::AlignCenter);
-    // The count is shown by the label; the arrows beside it change it.
+    m_count->setValidator(new QRegularExpressionValidator(QRegularExpression(R"(\s*\d{0,2}\s*)"), m_count));
+    // The count is typed, or changed by the arrows beside it; a typed count
+    // out of 1..32 is brought into range when the box is left.
     m_spin = new UpDown;
     m_spin->setObjectName("updConectDev");
     m_spin->setRange(1, kMaxUnits);
     connect(m_spin, &UpDown::stepped, m_count, [this](int v) { m_count->setText(QString::number(v)); });
+    // The arrows go on from what was typed.
+    connect(m_count, &QLineEdit::textEdited, this, [this] { m_spin->setValue(typedCount()); });
+    connect(m_count, &QLineEdit::editingFinished, this, [this] {
+        m_spin->setValue(typedCount());
+        m_count->setText(QString::number(m_spin->value()));
+    });
     m_countBox = new QWidget(this);
     auto* countRow = new QHBoxLayout(m_countBox);
     countRow->setContentsMargins(0, 0, 0, 0);
@@ -122,11 +130,18 @@ void CommConditionsPanel::setConditions(const CommConditions& c)
 CommConditions CommConditionsPanel::shown() const
 {
     CommConditions c;
-    c.UnitCount = static_cast<int16_t>(m_spin->value());
+    c.UnitCount = static_cast<int16_t>(typedCount());
     c.PortIndex = static_cast<int16_t>(std::max(0, m_port->currentIndex()));
     c.SpeedIndex = static_cast<int16_t>(std::max(0, m_speed->currentIndex()));
     c.ReadSettingsIndex = static_cast<int16_t>(std::max(0, m_read->currentIndex()));
     return c;
+}
+
+int CommConditionsPanel::typedCount() const
+{
+    bool number = false;
+    const int typed = m_count->text().trimmed().toInt(&number);
+    return number ? std::clamp(typed, 1, kMaxUnits) : m_spin->value();
 }
 
 void CommConditionsPanel::setEditable(bool on)

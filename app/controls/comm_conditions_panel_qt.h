@@ -11,6 +11,7 @@ class QBoxLayout;
 class QComboBox;
 class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace vantrel {
@@ -37,13 +38,14 @@ signals:
 
 private:
     void arrange();
+    int typedCount() const;
 
     QGridLayout* m_grid;
     QBoxLayout* m_buttonRow;
     QWidget *m_countBox, *m_buttonBox;
     std::array<QLabel*, 4> m_captions{};
     bool m_compact = false;
-    QLabel* m_count;
+    QLineEdit* m_count; // typed digits or the arrows beside it
     UpDown* m_spin;
     QComboBox *m_port, *m_speed, *m_read;
     QPushButton *m_ok, *m_cancel;

@@ -118,11 +118,18 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, mode
         return false;
     // mkstemp creates 0600; give the file its intended mode before it gets its name.
     bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
     if (!ok) {
         ::unlink(temp.c_str());
+        errno = error; // the reason of the call that failed, for the message
         return false;
     }
     // Make the rename itself durable.

@@ -28,7 +28,8 @@ std::optional<int32_t> getInt32LE(const std::string& bytes, std::size_t offset);
 std::optional<std::string> readWholeFile(const std::string& path);
 
 // Writes a temporary file in the same folder, flushes it to disk and renames
-// it over path, so a crash leaves either the old or the new file. false on any failure.
+// it over path, so a crash leaves either the old or the new file. false on any
+// failure, with errno set to the reason of the call that failed.
 bool writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode = 0644);
 
 bool fileExists(const std::string& path);

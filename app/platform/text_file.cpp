@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace vantrel {
 
@@ -113,6 +115,16 @@ std::string quotedCsvLine(const std::vector<std::string>& fields)
         line += '"';
     }
     return toCp1252Lossy(line) + "\r\n";
+}
+
+std::string fileFailureMessage(const std::string& path, int error)
+{
+    if (error == 0)
+        return kFileFailureText;
+    std::error_code ignored;
+    const std::filesystem::path full = std::filesystem::absolute(path, ignored);
+    return std::string(kFileFailureText) + "\r\n\r\n" + (full.empty() ? path : full.string()) + ": " +
+           std::strerror(error) + ".";
 }
 
 std::string fileFailureNotice(const std::string& path, int error, const std::string& whatNext)

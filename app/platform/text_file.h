@@ -39,6 +39,10 @@ bool failureToTell(int& told, const FileWrite& write);
 // written while monitoring, which must say what becomes of the lines.
 std::string fileFailureNotice(const std::string& path, int error, const std::string& whatNext);
 
+// The program's failure text with the file and the system's reason
+// ("/…/KV3PW.DAT: Read-only file system."); the text alone without a reason.
+std::string fileFailureMessage(const std::string& path, int error);
+
 // One line of UTF-8 fields, each in double quotes, separated by commas, ended
 // by CR LF, converted to Windows-1252 ("?" for a character it lacks). A quote
 // inside a field is doubled so that the line still reads back as its fields.

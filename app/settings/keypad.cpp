@@ -7,6 +7,7 @@
 #include "settings/setting_window_model.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 
 namespace vantrel {
@@ -79,6 +80,14 @@ bool Keypad::open(int unit, int pattern, int code, int index, int timePart, int1
     m_texts = {};
     m_texts.lblNow = std::to_string(now);
     m_texts.lblLimit = std::move(limitText);
+    // A range in words only ("Main setting low limit to main setting high
+    // limit") leaves the operator to look the numbers up elsewhere.
+    const bool words = !m_texts.lblLimit.empty() && std::none_of(m_texts.lblLimit.begin(), m_texts.lblLimit.end(),
+                                                                 [](unsigned char c) { return std::isdigit(c) != 0; });
+    if (words) {
+        const Facts f = currentFacts();
+        m_texts.lblLimit += " (" + RenderRaw(f.low, f.decimals) + " to " + RenderRaw(f.high, f.decimals) + ")";
+    }
     m_texts.title = keypadTitle(m_state, unit, pattern, code, index, timePart);
     setInput(std::nullopt);
     return true;

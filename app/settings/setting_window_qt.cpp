@@ -12,12 +12,14 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -77,8 +79,7 @@ namespace {
 
 constexpr int kLabelWidth = 54;
 constexpr int kLabelHeight = 20;
-constexpr int kCaptionWidth = 190;  // row captions of the step and block grids
-constexpr int kChoiceContents = 24; // characters a drop-down shows before its list opens
+constexpr int kCaptionWidth = 190; // row captions of the step and block grids
 
 QString captionOf(int code)
 {
@@ -227,7 +228,10 @@ SubDisp_Set::SubDisp_Set(ProgramState& state, LineOwner& owner, Prompter& prompt
     connect(m_cmbSelptn, qOverload<int>(&QComboBox::activated), this, [this](int) { SetDispUpDate(); });
     connect(&m_keypad, &SubDisp_Tenkey::entryFinished, this,
             [this](const KeypadOutcome& outcome) { keypadFinished(outcome); });
-    resize(1240, 720);
+    // Wide enough for the attached-function page with its longest choices in
+    // full; a smaller screen scrolls the page instead.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    resize(screen ? std::min(1320, screen->availableGeometry().width()) : 1320, 720);
 }
 
 SubDisp_Set::~SubDisp_Set() { m_owner.unlisten(*m_receiveWatch); }
@@ -309,14 +313,8 @@ QComboBox* SubDisp_Set::choiceBox(int code)
     c->setObjectName(QString::fromUtf8(info->control.data(), static_cast<int>(info->control.size())));
     for (std::string_view text : info->choices)
         c->addItem(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    c->setMinimumContentsLength(std::min<int>(
-        kChoiceContents, 4 + [&] {
-            int longest = 0;
-            for (std::string_view text : info->choices)
-                longest = std::max<int>(longest, static_cast<int>(text.size()));
-            return longest;
-        }()));
+    // As wide as the longest choice: a clipped choice reads as another one.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(c, qOverload<int>(&QComboBox::activated), this, [this, code](int index) { choiceChanged(code, index); });
     m_choices[std::string(info->control)] = c;
     m_byBase[std::string(info->control)].push_back(c);

@@ -194,12 +194,19 @@ TEST_F(CommConditionsTest, OpuningOkComparesWithTheFileNotWithMemory)
     EXPECT_EQ(readBytes("KV3INIT.DAT.damaged"), bytesOf({99, 0}));
 }
 
+// The system's reason follows the program's text.
+std::string missingFolderMessage()
+{
+    return std::string(kFileFailureText) + "\r\n\r\n" +
+           std::filesystem::absolute("no-such-folder/KV3INIT.DAT").string() + ": No such file or directory.";
+}
+
 TEST_F(CommConditionsTest, OpuningOkWriteFailureChangesNothing)
 {
     state.conditions = conditions(4, 1, 1, 0);
     EXPECT_EQ(OpuningCommOK(state, prompter, conditions(6, 1, 1, 0), "no-such-folder/KV3INIT.DAT"),
               OpuningCommOkOutcome::FileError);
-    EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{kFileFailureText});
+    EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{missingFolderMessage()});
     EXPECT_EQ(state.conditions.UnitCount, 4);
 }
 
@@ -246,7 +253,7 @@ TEST_F(CommConditionsTest, MainOkWriteFailureKeepsTheConditions)
     state.conditions = conditions(4, 1, 1, 0);
     const MainCommOkResult result = MainCommOK(state, prompter, conditions(8, 1, 1, 0), "no-such-folder/KV3INIT.DAT");
     EXPECT_FALSE(result.applied);
-    EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{kFileFailureText});
+    EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{missingFolderMessage()});
     EXPECT_EQ(state.conditions.UnitCount, 4);
 }
 

@@ -151,7 +151,10 @@ TEST_F(PasswordTest, WriteFailureShowsFileMessage)
 {
     EXPECT_EQ(RegisterPassword(state, prompter, "a", "a", "no-such-folder/KV3PW.DAT"),
               PasswordRegistration::WriteFailed);
-    EXPECT_EQ(prompter.messageTexts(), std::vector<std::string>{kFileFailureText});
+    EXPECT_EQ(prompter.messageTexts(),
+              std::vector<std::string>{std::string(kFileFailureText) + "\r\n\r\n" +
+                                       std::filesystem::absolute("no-such-folder/KV3PW.DAT").string() +
+                                       ": No such file or directory."});
     EXPECT_EQ(state.LoginGranted, false);
 }
 

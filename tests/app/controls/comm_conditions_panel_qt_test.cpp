@@ -4,7 +4,9 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace vantrel;
@@ -14,7 +16,7 @@ TEST(CommConditionsPanel, ShowsLocksAndReturnsWhatTheUserSet)
     test::qtApp();
     CommConditionsPanel panel("Communication condition");
     panel.setConditions({5, 2, 1, 1});
-    auto* count = test::child<QLabel>(&panel, "lblConectDev");
+    auto* count = test::child<QLineEdit>(&panel, "lblConectDev");
     auto* arrows = test::child<UpDown>(&panel, "updConectDev");
     auto* ok = test::child<QPushButton>(&panel, "cmdCommOK");
     ASSERT_TRUE(count && arrows && ok);
@@ -48,6 +50,29 @@ TEST(CommConditionsPanel, ShowsLocksAndReturnsWhatTheUserSet)
     test::child<QComboBox>(&panel, "cmbSpeed")->setCurrentIndex(3);
     const CommConditions shown = panel.shown();
     EXPECT_EQ(shown.UnitCount, 32);
+
+    // Typed digits count too; the arrows go on from them, and a count out of
+    // 1..32 is brought into range when the box is left.
+    struct Typed {
+        const char* keys;
+        int steps;
+        int count;
+        const char* shownAfter;
+    } typed[] = {{"12", 0, 12, "12"}, {"7", 2, 9, "9"}, {"40", 0, 32, "32"}, {"0", 0, 1, "1"}, {"abc", 0, 32, "32"}};
+    panel.show();
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.keys);
+        if (std::string(t.keys) == "abc")
+            arrows->stepBy(100);
+        count->setFocus();
+        count->selectAll();
+        QTest::keyClicks(count, t.keys);
+        if (t.steps)
+            arrows->stepBy(t.steps);
+        QTest::keyClick(count, Qt::Key_Return);
+        EXPECT_EQ(panel.shown().UnitCount, t.count);
+        EXPECT_EQ(count->text(), t.shownAfter);
+    }
     EXPECT_EQ(shown.PortIndex, 2);
     EXPECT_EQ(shown.SpeedIndex, 3);
     EXPECT_EQ(shown.ReadSettingsIndex, 1);

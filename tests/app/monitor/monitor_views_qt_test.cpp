@@ -23,6 +23,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -587,7 +588,7 @@ TEST_F(MonitorViews, TheConditionFrameCancelsWithoutAChange)
     EXPECT_FALSE(shown("frmAM32(6)"));
 
     disp->findChild<QAction*>("mnuComm")->trigger();
-    EXPECT_EQ(child<QLabel>(frame, "lblConectDev")->text(), "6");
+    EXPECT_EQ(child<QLineEdit>(frame, "lblConectDev")->text(), "6");
     EXPECT_EQ(child<QComboBox>(frame, "cmbPort")->currentIndex(), 1);
     EXPECT_EQ(child<QComboBox>(frame, "cmbSpeed")->currentIndex(), 0);
     EXPECT_EQ(child<QComboBox>(frame, "cmbRead")->currentIndex(), 1);

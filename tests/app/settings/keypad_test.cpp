@@ -344,7 +344,7 @@ TEST_F(KeypadTest, TransmissionLowOpensWithItsLimits)
     other().Trsh = 500;
     ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::Trsl, 0, 0));
     EXPECT_EQ(keypad.texts().lblNow, "-150");
-    EXPECT_EQ(keypad.texts().lblLimit, "Rated low limit to rated high limit");
+    EXPECT_EQ(keypad.texts().lblLimit, "Rated low limit to rated high limit (-200 to 500)");
     for (const std::string& refused : {std::string("201-"), std::string("501")}) {
         keys(refused);
         EXPECT_EQ(keypad.pressOK().result, KeypadResult::RefusedOutOfRange) << refused;

@@ -147,6 +147,28 @@ TEST_F(SettingWindow, ShowsOnlyWhatTheUnitsTypeHas)
         EXPECT_FALSE(shown(name)) << name;
 }
 
+// A clipped choice can read as another one ("Stops performing program and
+// turns..." for either way of stopping): every drop-down shows its longest choice whole.
+TEST_F(SettingWindow, EveryDropDownShowsItsLongestChoiceInFull)
+{
+    openOn(0);
+    window.show();
+    int checked = 0;
+    for (QComboBox* box : window.findChildren<QComboBox*>()) {
+        if (box->objectName() == "cmbName" || box->objectName() == "cmbSelptn")
+            continue;
+        QString longest;
+        for (int i = 0; i < box->count(); ++i)
+            longest = std::max(longest, box->itemText(i),
+                               [](const QString& a, const QString& b) { return a.size() < b.size(); });
+        EXPECT_GE(box->sizeHint().width(), box->fontMetrics().horizontalAdvance(longest) + 16)
+            << box->objectName().toStdString();
+        EXPECT_GE(box->width(), box->sizeHint().width()) << box->objectName().toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 15);
+}
+
 TEST_F(SettingWindow, AnAlarmTypeChangeShowsItsItemsAtOnceAndIsWritten)
 {
     openOn(0, 3);
@@ -196,7 +218,8 @@ TEST_F(SettingWindow, ADoubleClickOpensTheKeypadOnThatItem)
     QTest::mouseDClick(w("lblSV(3)"), Qt::LeftButton);
     ASSERT_TRUE(tenkey.isVisible());
     EXPECT_EQ(keypad.code(), SC::StepSV);
-    EXPECT_EQ(child<QLabel>(&tenkey, "lblLimit")->text(), "Main setting low limit to main setting high limit");
+    EXPECT_EQ(child<QLabel>(&tenkey, "lblLimit")->text(),
+              "Main setting low limit to main setting high limit (-200 to 1370)");
 
     // An entry within Sl..Sh is stored, shown and queued for the unit.
     typeOnKeypad("350");

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -89,7 +90,7 @@ TEST(Opuning, CancelLocksTheConditionsAsStored)
     EXPECT_FALSE(child(win, "cmbSpeed")->isEnabled());
     EXPECT_TRUE(child(win, "cmdCommOK")->isHidden());
     EXPECT_TRUE(child(win, "cmdCommCancel")->isHidden());
-    EXPECT_EQ(child<QLabel>(win, "lblConectDev")->text(), "5");
+    EXPECT_EQ(child<QLineEdit>(win, "lblConectDev")->text(), "5");
     EXPECT_EQ(child<QComboBox>(win, "cmbSpeed")->currentIndex(), 1);
     EXPECT_EQ(child<QComboBox>(win, "cmbRead")->currentIndex(), 1);
     EXPECT_EQ(w.state.conditions.UnitCount, 5);
@@ -100,7 +101,7 @@ TEST(Opuning, CancelLocksTheConditionsAsStored)
     // Unlocked again, the stored values are what is edited.
     w.unlock();
     child<UpDown>(win, "updConectDev")->stepBy(1);
-    EXPECT_EQ(child<QLabel>(win, "lblConectDev")->text(), "6");
+    EXPECT_EQ(child<QLineEdit>(win, "lblConectDev")->text(), "6");
 }
 
 } // namespace
