@@ -41,8 +41,8 @@ struct DeviceRow {
     int16_t RunPattern = 0;
 
     bool CommFailed = false;
-    // Not read since the start (the port never opened, or nothing answered the
-    // start-up read): the values above are not the unit's.
+    // No monitor item of the unit answered since the program started (or the
+    // port never opened): the values above are not the unit's.
     bool NeverRead = false;
     int16_t AutoTuneWatch = 0; // 0 idle, 1 running seen, 2 re-read due
     bool ManualMVSync = true;
