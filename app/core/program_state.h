@@ -41,13 +41,27 @@ struct DeviceRow {
     int16_t RunPattern = 0;
 
     bool CommFailed = false;
-    // Not read since the start (the port never opened, or nothing answered the
-    // start-up read): the values above are not the unit's.
+    // No monitor item of the unit answered since the program started (or the
+    // port never opened): the values above are not the unit's.
     bool NeverRead = false;
+    // Monitor items answered since the port was last opened, one bit per poll
+    // item. A value without its bit is the start's zero or from before a loss.
+    uint16_t ReadSinceOpen = 0;
     int16_t AutoTuneWatch = 0; // 0 idle, 1 running seen, 2 re-read due
     bool ManualMVSync = true;
     std::array<bool, 15> AlarmLatch{}; // Alarm 1-4, loop break, over, under, TS1-8
 };
+
+// The poll items of PV and SV: the monitor reads PV first, SV three items later.
+inline constexpr int kPvPollItem = 0;
+inline constexpr int kSvPollItem = 3;
+
+// PV and SV both answered on the line as it is open now.
+inline bool pvSvReadSinceOpen(const DeviceRow& row)
+{
+    constexpr uint16_t both = (1u << kPvPollItem) | (1u << kSvPollItem);
+    return (row.ReadSinceOpen & both) == both;
+}
 
 struct StepSettings {
     int16_t StepSV = 0, Tm = 0, Pbk = 0;

@@ -209,10 +209,10 @@ void DeviceCommands::storeMonitorValue(int unit, int pollItem, int16_t value)
 {
     DeviceRow& d = m_state.devices[unit];
     switch (pollItem) {
-    case 0: d.PV = value; break;
+    case kPvPollItem: d.PV = value; break;
     case 1: d.MV1 = value; break;
     case 2: d.MV2 = value; break;
-    case 3: d.SV = value; break;
+    case kSvPollItem: d.SV = value; break;
     case 4: d.StepTime = value; break;
     case 5: d.PatternStep = value; break;
     case 6: d.AlarmBits = value; break;
@@ -246,6 +246,7 @@ bool DeviceCommands::readMonitorItem(int unit, int pollItem)
     }
     m_state.devices[unit].CommFailed = false;
     m_state.devices[unit].NeverRead = false;
+    m_state.devices[unit].ReadSinceOpen |= static_cast<uint16_t>(1u << pollItem);
     storeMonitorValue(unit, pollItem, decodeHex16(m_link.GetNData(reply, 0)));
     return true;
 }

@@ -169,6 +169,10 @@ void LineOwner::lineUp()
     // its status word compares bits read on the line that is back, not ones
     // from before it was lost.
     m_state.poll.PollItem = 0;
+    // What was read before is not what the units hold now: nothing counts as
+    // read on this line until it answers.
+    for (DeviceRow& d : m_state.devices)
+        d.ReadSinceOpen = 0;
     m_events.lineChanged(m_state.line, false);
 }
 

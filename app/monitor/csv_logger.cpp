@@ -17,6 +17,11 @@ namespace {
 // step back is a clock adjustment).
 constexpr int kMidnightJump = kSecondsPerDay / 2;
 
+bool sameSecond(const LocalDateTime& a, const LocalDateTime& b)
+{
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.secondOfDay() == b.secondOfDay();
+}
+
 } // namespace
 
 std::string defaultLogFileName(const LocalDateTime& when)
@@ -73,10 +78,14 @@ std::string csvDataLine(const ProgramState& state, const LocalDateTime& when)
     std::vector<std::string> fields = {formatShortDate(when), formatTime12(when)};
     for (size_t u = 0; u < kMaxUnits; ++u) {
         const int unit = static_cast<int>(u);
-        // A unit not reached while the line is down has no value: empty fields, not frozen ones.
-        const bool unreached = lineDown(state) && state.devices[u].CommFailed;
-        fields.push_back(unreached ? std::string() : FormatValue(state, ValueKind::Input, state.devices[u].SV, unit));
-        fields.push_back(unreached ? std::string() : FormatValue(state, ValueKind::Input, state.devices[u].PV, unit));
+        const DeviceRow& d = state.devices[u];
+        // A connected unit's pair is logged once both were read on the line as
+        // it is open now: before that (and while the line is down) they are the
+        // start's zeros or what it held before the loss, so the fields stay empty.
+        const bool connected = unit < state.conditions.UnitCount;
+        const bool unread = connected && (lineDown(state) || !pvSvReadSinceOpen(d));
+        fields.push_back(unread ? std::string() : FormatValue(state, ValueKind::Input, d.SV, unit));
+        fields.push_back(unread ? std::string() : FormatValue(state, ValueKind::Input, d.PV, unit));
     }
     return quotedCsvLine(fields);
 }
@@ -124,7 +133,9 @@ void CsvLogger::mainWindowLoaded()
     m_menu.LoginEnabled = !m_state.log.LogFileName.empty();
 }
 
-void CsvLogger::mnulogin_Click()
+void CsvLogger::mnulogin_Click() { toggleLogging(false); }
+
+void CsvLogger::toggleLogging(bool resumed)
 {
     LogState& log = m_state.log;
     LogMenuState& menu = m_menu;
@@ -138,12 +149,12 @@ void CsvLogger::mnulogin_Click()
         log.LoggingActive = false;
         m_errorTold = 0; // a new start tells a failure again
     } else {
-        startLogging();
+        startLogging(resumed);
     }
     writeLogRecord(kLogActiveRecord, log.LoggingActive ? 1 : 0);
 }
 
-void CsvLogger::startLogging()
+void CsvLogger::startLogging(bool resumed)
 {
     LogState& log = m_state.log;
     const LocalDateTime now = m_host.clock->now();
@@ -155,12 +166,19 @@ void CsvLogger::startLogging()
     m_linesWritten = 0;
     m_lastWriteFailed = false;
 
+    // This second may be in the file already: the run that ended may have
+    // logged it just before (a default name holds a whole minute, a chosen file
+    // is appended to), or a run stopped and started again within it. Resumed,
+    // nothing has been read yet either. Its line is left to the next second;
+    // the file gets its header now.
+    const int second = now.secondOfDay();
+    const bool secondTaken =
+        resumed || (m_lastLineFile == log.LogFileName && m_lastLineAt && sameSecond(*m_lastLineAt, now));
     // A line that cannot be written does not stop logging: the next due line
     // is tried again, and the gap shows in the times.
-    writeLine(csvDataLine(m_state, now));
+    writeLine(secondTaken ? std::string() : csvDataLine(m_state, now), now);
 
-    const int second = now.secondOfDay();
-    log.NextLogTime = second + shownInterval();
+    log.NextLogTime = second + (secondTaken ? 1 : shownInterval());
     // The wrap flag is set here too, or a start late in the day would log at once.
     log.LogDayWrap = log.NextLogTime >= kSecondsPerDay;
     if (log.NextLogTime >= kSecondsPerDay)
@@ -220,10 +238,11 @@ void CsvLogger::tmrLogitv_Timer()
     }
 
     log.LoggedThisSecond = true;
-    writeLine(csvDataLine(m_state, when));
+    writeLine(csvDataLine(m_state, when), when);
 }
 
-void CsvLogger::writeLine(const std::string& line)
+// An empty line writes only the header, into a new or empty file.
+void CsvLogger::writeLine(const std::string& line, const LocalDateTime& when)
 {
     LogState& log = m_state.log;
     const std::string header = csvHeaderLines(m_state);
@@ -239,8 +258,11 @@ void CsvLogger::writeLine(const std::string& line)
         written = appendToFile(log.LogFileName, line, header);
     }
     m_lastWriteFailed = !written;
-    if (written)
+    if (written && !line.empty()) {
         ++m_linesWritten;
+        m_lastLineFile = log.LogFileName;
+        m_lastLineAt = when;
+    }
     // The logging timer must go on while the box is up, or no line would be
     // written until it is answered.
     if (failureToTell(m_errorTold, written))
@@ -326,7 +348,7 @@ void CsvLogger::resumeLogging(const std::function<void()>& loadNames)
             log.LoggingActive = false;
             return;
         }
-        mnulogin_Click();
+        toggleLogging(true);
     } else if (log.LogNameMode == 1) {
         mnuLognameD_Click();
         // The default name is in the read-only program folder: the user may
@@ -334,7 +356,7 @@ void CsvLogger::resumeLogging(const std::function<void()>& loadNames)
         if (log.LoggingActive && !m_state.ReadOnlyFolder) {
             if (loadNames)
                 loadNames();
-            mnulogin_Click();
+            toggleLogging(true);
         }
     }
 }

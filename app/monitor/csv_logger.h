@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vantrel {
@@ -29,7 +30,8 @@ std::string defaultLogFileName(const LocalDateTime& when);
 
 // The two header lines and one data line, as written (Windows-1252, CR LF).
 std::string csvHeaderLines(const ProgramState& state);
-// Formats every unit's SV and PV, remembers the texts in state.log.
+// Every unit's SV and PV. A connected unit whose PV and SV have not both been
+// read since the line was last opened (or with the line down) has empty fields.
 std::string csvDataLine(const ProgramState& state, const LocalDateTime& when);
 // The box of a log line that could not be written (`error` an errno value).
 std::string logFileFailureNotice(const std::string& path, int error);
@@ -84,15 +86,18 @@ public:
 
     // system_init, after KV3CHART.DAT was read into state.log: shows the
     // interval and resumes logging that was running at exit. `loadNames`
-    // loads the unit names for the header (may be empty).
+    // loads the unit names for the header (may be empty). The file gets its
+    // header at once and its first line in the next second.
     void resumeLogging(const std::function<void()>& loadNames);
 
     std::string loggingFolder() const;
     std::string chartFilePath() const;
 
 private:
-    void startLogging();
-    void writeLine(const std::string& line);
+    // Start or stop; a start resumed at start-up leaves its first line to the next second.
+    void toggleLogging(bool resumed);
+    void startLogging(bool resumed);
+    void writeLine(const std::string& line, const LocalDateTime& when);
     bool writeLogRecord(int record, int16_t value);
     int shownInterval() const;
 
@@ -105,6 +110,10 @@ private:
     bool m_lastWriteFailed = false;
     bool m_ran = false;
     std::string m_runFile;
+    // The file and moment of the last data line written, so that a start
+    // within that second does not log it again.
+    std::string m_lastLineFile;
+    std::optional<LocalDateTime> m_lastLineAt;
 };
 
 } // namespace vantrel

@@ -51,6 +51,9 @@ constexpr int kSpacing = 4;
 // The right-hand room where the frames of the main window open.
 constexpr int kFrameRoom = 320;
 constexpr int kTallestRow = 34;
+// A unit never read has no number to show; an empty cell in a list of rows
+// would read as one not drawn yet.
+const QString kNoValue = QStringLiteral("----");
 
 } // namespace
 
@@ -201,8 +204,8 @@ void AllMon32View::refresh()
         const int16_t status = d.Status;
         const bool program = hasStatus(status, StatusBit::ProgramMode);
         const bool running = hasStatus(status, StatusBit::Running);
-        setTextIfChanged(r.pv, toQt(t.pv));
-        setTextIfChanged(r.sv, toQt(t.sv));
+        setTextIfChanged(r.pv, d.NeverRead ? kNoValue : toQt(t.pv));
+        setTextIfChanged(r.sv, d.NeverRead ? kNoValue : toQt(t.sv));
         setTextIfChanged(r.ptn, toQt(t.pattern));
         setTextIfChanged(r.stp, toQt(t.step));
         setTextIfChanged(r.time, toQt(t.time));
@@ -216,10 +219,16 @@ void AllMon32View::refresh()
 
         setColors(r.name, running ? palette::kGreen : palette::kWhite);
         setColors(r.ptn, hasStatus(status, StatusBit::Holding) ? palette::kYellow : palette::kWhite);
-        if (hasStatus(status, StatusBit::AutoTuning))
+        // Values held from before a unit stopped answering are greyed where
+        // they stand, not only flagged at the row's far end; its status bits
+        // are as old, so no tuning red either.
+        if (d.CommFailed)
+            setColors(r.pv, palette::kGrey, palette::kPurple);
+        else if (hasStatus(status, StatusBit::AutoTuning))
             setColors(r.pv, palette::kRed, palette::kWhite);
         else
             setColors(r.pv, palette::kWhite, palette::kPurple);
+        setColors(r.sv, d.CommFailed ? palette::kGrey : palette::kWhite);
         showStepColours(r.stp, status);
         showLamp(r.status, unitLamps(m_state, u).anyAlarm);
         setColors(r.run, running ? palette::kLightGreen : palette::kGrey,

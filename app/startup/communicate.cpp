@@ -124,6 +124,9 @@ bool readStartupMonitor(ProgramState& state, DeviceCommands& commands, ProgressS
 void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& commands, Prompter& prompter)
 {
     LineOwner& owner = commands.owner();
+    // Until a unit answers, its zeros would pass for readings.
+    for (DeviceRow& d : state.devices)
+        d.NeverRead = true;
     std::string reason;
     const bool opened = openPort(state, comm, reason);
     if (opened)
@@ -147,11 +150,9 @@ void ConnectAtStartup(ProgramState& state, StdCommClient& comm, DeviceCommands& 
         state.settings.UnitsVisitedMask = 0xFFFFFFFFu;
         commands.events().monitorRead();
     } else if (!readStartupMonitor(state, commands, progress)) {
-        // Their zeros would pass for readings: shown blank until they answer.
-        for (int u = 0; u < state.conditions.UnitCount && u < kMaxUnits; ++u) {
+        // Still never read: shown blank until they answer.
+        for (int u = 0; u < state.conditions.UnitCount && u < kMaxUnits; ++u)
             state.devices[u].CommFailed = true;
-            state.devices[u].NeverRead = true;
-        }
         progress.setText({});
         prompter.notify(noUnitAnswersMessage(state));
         outcome.result = TransferResult::Incomplete;

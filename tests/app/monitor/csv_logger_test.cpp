@@ -89,6 +89,52 @@ TEST(LogStartHint, DisabledStartSaysWhereToChooseTheFileName)
     }
 }
 
+// Which units' fields a data line fills: a connected unit only with PV and SV
+// both read since the line was opened; a unit beyond the count as it stands.
+TEST(CsvDataLine, ConnectedUnitsCarryOnlyPvAndSvReadSinceTheLineOpened)
+{
+    constexpr uint16_t kPv = 1u << kPvPollItem, kSv = 1u << kSvPollItem;
+    struct Case {
+        const char* name;
+        int16_t unitCount;
+        uint16_t readSinceOpen;
+        LineStatus line;
+        bool written;
+    };
+    const Case cases[] = {
+        {"nothing read since the open", 4, 0, LineStatus::Up, false},
+        {"PV read, SV not yet", 4, kPv, LineStatus::Up, false},
+        {"SV read, PV not yet", 4, kSv, LineStatus::Up, false},
+        {"other items only", 4, 0x7FF & ~(kPv | kSv), LineStatus::Up, false},
+        {"PV and SV read", 4, kPv | kSv, LineStatus::Up, true},
+        {"read, then the line lost", 4, kPv | kSv, LineStatus::Lost, false},
+        {"never opened", 4, 0, LineStatus::NotOpened, false},
+        {"not connected", 2, 0, LineStatus::Up, true},
+        {"not connected, line lost", 2, 0, LineStatus::Lost, true},
+    };
+    const LocalDateTime when{2026, 12, 12, 10, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramState state;
+        state.conditions.UnitCount = c.unitCount;
+        state.line.Status = c.line;
+        for (DeviceRow& d : state.devices) {
+            d.SV = 300;
+            d.PV = 250;
+            d.ReadSinceOpen = kPv | kSv;
+        }
+        state.devices[3].SV = 1000;
+        state.devices[3].PV = 1234;
+        state.devices[3].ReadSinceOpen = c.readSinceOpen;
+        const auto f = fields(lines(csvDataLine(state, when)).at(0));
+        ASSERT_EQ(f.size(), 66u);
+        EXPECT_EQ(f[2 + 3 * 2], c.written ? "1000" : "");
+        EXPECT_EQ(f[3 + 3 * 2], c.written ? "1234" : "");
+        // A unit beyond the count is never blanked by the line.
+        EXPECT_EQ(f[2 + 31 * 2], "300");
+    }
+}
+
 class CsvLoggerTest : public ::testing::Test {
 protected:
     CsvLoggerTest()
@@ -150,6 +196,8 @@ TEST_F(CsvLoggerTest, DefaultNameStartWritesHeaderAndOneLineOfAllUnits)
     state.devices[1].SV = -5;
     state.devices[1].PV = 12345;
     state.devices[31].PV = 42;
+    for (int u = 0; u < 4; ++u)
+        state.devices[u].ReadSinceOpen = 0x7FF; // as a full polling pass leaves them
     startDefault();
 
     const std::string path = logPath("261212_0907.csv");
@@ -217,6 +265,53 @@ TEST_F(CsvLoggerTest, IntervalOfOneSecondWritesOneLinePerSecond)
     for (int s = 0; s <= 10; ++s)
         expected.push_back("10:0:" + std::to_string(s) + " AM");
     EXPECT_EQ(dataTimes(logPath("261212_1000.csv")), expected);
+}
+
+// A second gets one line even when logging starts again within it: the
+// program restarted (logging resumed at start-up, which also writes no line
+// before anything was read) or logging stopped and started in one run.
+TEST_F(CsvLoggerTest, AStartWithinASecondAlreadyLoggedLeavesItToTheNextSecond)
+{
+    state.log.LogInterval = 5;
+    state.log.LogNameMode = 1;
+    state.log.LoggingActive = true;
+    host.clock.set(2026, 12, 12, 10, 0, 0);
+    logger.resumeLogging({});
+    const std::string path = state.log.LogFileName;
+    EXPECT_EQ(lines(readBytes(path)).size(), 2u) << "the header only";
+    EXPECT_EQ(logger.status().linesWritten, 0);
+    runSeconds(1);
+    EXPECT_EQ(dataTimes(path), std::vector<std::string>{"10:0:1 AM"});
+
+    // The program ends within 10:00:01 and starts again in it.
+    {
+        ProgramState again;
+        again.log = state.log;
+        CsvLogger restarted{again, host.host, folder.path().string()};
+        restarted.resumeLogging({});
+        for (int i = 0; i < 5; ++i)
+            restarted.tmrLogitv_Timer();
+        EXPECT_EQ(dataTimes(path), std::vector<std::string>{"10:0:1 AM"});
+        host.clock.advanceSeconds(1);
+        restarted.tmrLogitv_Timer();
+        // The next second, then the interval from there.
+        host.clock.advanceSeconds(4);
+        restarted.tmrLogitv_Timer();
+        host.clock.advanceSeconds(1);
+        restarted.tmrLogitv_Timer();
+        restarted.mnulogin_Click();
+    }
+    EXPECT_EQ(dataTimes(path), (std::vector<std::string>{"10:0:1 AM", "10:0:2 AM", "10:0:7 AM"}));
+
+    // Stopped and started within a second this run logged.
+    logger.mnulogin_Click();
+    host.clock.set(2026, 12, 12, 10, 0, 30);
+    logger.mnulogin_Click();
+    logger.mnulogin_Click();
+    logger.mnulogin_Click();
+    runSeconds(1);
+    EXPECT_EQ(dataTimes(path),
+              (std::vector<std::string>{"10:0:1 AM", "10:0:2 AM", "10:0:7 AM", "10:0:30 AM", "10:0:31 AM"}));
 }
 
 TEST_F(CsvLoggerTest, SixtySecondsStartedBeforeMidnightWaitsForTheWrappedSecond)
@@ -537,7 +632,8 @@ TEST_F(CsvLoggerTest, ResumeFollowsTheStoredModeAndState)
         EXPECT_EQ(resumed.menu().TimerOn, c.logging);
         EXPECT_EQ(loads, c.namesLoaded ? 1 : 0);
         if (c.logging) {
-            EXPECT_EQ(s.log.NextLogTime, host.clock.time.secondOfDay() + 5);
+            // The first line follows in the next second, the rest at the interval.
+            EXPECT_EQ(s.log.NextLogTime, host.clock.time.secondOfDay() + 1);
             EXPECT_EQ(fields(lines(readBytes(s.log.LogFileName)).at(1)).at(2), "SVLoaded");
         }
     }
@@ -569,6 +665,8 @@ TEST_F(CsvLoggerTest, ResumeWithAChosenFileAsksForItAgain)
     resumed.resumeLogging({});
     EXPECT_TRUE(resumed.menu().LoginChecked && resumed.menu().TimerOn);
     EXPECT_EQ(readBytes(path).find("earlier run"), std::string::npos);
+    host.clock.advanceSeconds(1);
+    resumed.tmrLogitv_Timer();
     EXPECT_EQ(dataLines(path).size(), 1u);
     EXPECT_EQ(record(134), 1);
 }

@@ -213,10 +213,14 @@ TEST_F(MainDispOnSim, StartUpShowsLiveValuesAndTheSilentUnitsError)
     EXPECT_FALSE(shown("lblComerr(1)"));
     EXPECT_TRUE(shown("lblComerr(2)"));
     EXPECT_EQ(background(w("lblComerr(2)")), palette::kRed);
+    // The silent unit was never read: no zeros in its place.
+    EXPECT_EQ(text("lblAM32pv(2)"), "----");
+    EXPECT_EQ(text("lblAM32sv(2)"), "----");
     EXPECT_TRUE(w("cmdAM32run(0)")->isEnabled()); // program mode, as read
 
     show8();
     EXPECT_EQ(text("lblAMrpv(1)"), QString::number(state.devices[1].PV / 10.0, 'f', 1));
+    EXPECT_EQ(text("lblAMrpv(2)"), "");
     EXPECT_FALSE(shown("lblComerr2(0)"));
     EXPECT_TRUE(shown("lblComerr2(2)"));
 

@@ -409,6 +409,48 @@ TEST_F(MonitorViews, AFailedUnitShowsItsErrorWhileTheOthersUpdate)
     EXPECT_FALSE(shown("lblComerr2(2)"));
 }
 
+// The 32-channel row says "----" for a unit never read instead of its zeros,
+// and greys the PV and SV a failed unit still holds from before.
+TEST_F(MonitorViews, ThirtyTwoChannelRowsMarkValuesNeverReadOrHeldFromBefore)
+{
+    const QColor white = palette::kWhite, grey = palette::kGrey, red = palette::kRed;
+    struct Case {
+        const char* name;
+        bool neverRead, failed;
+        int16_t status;
+        const char *pv, *sv;
+        QColor pvBack, svBack;
+        const char* pv8; // the same unit on the 8-channel page
+    };
+    const Case cases[] = {
+        {"read and answering", false, false, kProgram, "25", "300", white, white, "25"},
+        {"read and tuning", false, false, kTuning, "25", "300", red, white, "25"},
+        {"held from before", false, true, kProgram, "25", "300", grey, grey, "25"},
+        {"held from before, tuning then", false, true, kTuning, "25", "300", grey, grey, "25"},
+        {"never read", true, true, 0, "----", "----", grey, grey, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceRow& d = state.devices[5];
+        d.PV = 25;
+        d.SV = 300;
+        d.Status = c.status;
+        d.NeverRead = c.neverRead;
+        d.CommFailed = c.failed;
+        show32();
+        EXPECT_EQ(textOf("lblAM32pv(5)"), c.pv);
+        EXPECT_EQ(textOf("lblAM32sv(5)"), c.sv);
+        EXPECT_EQ(background(w("lblAM32pv(5)")), c.pvBack);
+        EXPECT_EQ(background(w("lblAM32sv(5)")), c.svBack);
+        EXPECT_EQ(shown("lblComerr(5)"), c.failed);
+        // The neighbours keep their own values and colours.
+        EXPECT_EQ(textOf("lblAM32pv(4)"), "0");
+        EXPECT_EQ(background(w("lblAM32pv(4)")), white);
+        show8();
+        EXPECT_EQ(textOf("lblAMrpv(5)"), c.pv8);
+    }
+}
+
 TEST_F(MonitorViews, ALineNeverOpenedShowsItsStateAndNoValuesAsIfRead)
 {
     state.devices[0].PV = 0;
@@ -417,7 +459,7 @@ TEST_F(MonitorViews, ALineNeverOpenedShowsItsStateAndNoValuesAsIfRead)
     EXPECT_TRUE(shown("lblLineState"));
     EXPECT_EQ(textOf("lblLineState").toStdString(), lineStateText(state.line));
     EXPECT_TRUE(shown("lblComerr(0)"));
-    EXPECT_EQ(textOf("lblAM32pv(0)"), "");
+    EXPECT_EQ(textOf("lblAM32pv(0)"), "----");
     show8();
     EXPECT_EQ(textOf("lblAMrpv(0)"), "");
     EXPECT_EQ(textOf("lblAMprgfix(0)"), "");

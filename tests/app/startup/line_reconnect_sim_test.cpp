@@ -1,10 +1,12 @@
 // The line to kv310-sim goes away and comes back under the same ports/COM1
 // link: the program notices, stops asking, reopens the port on its clock and
 // polls again without a restart; the history keeps each edge once.
+#include "core/format_value.h"
 #include "core/setting_codes.h"
 #include "device/device_commands.h"
 #include "device/line_reconnect.h"
 #include "fakes/fake_host.h"
+#include "monitor/csv_logger.h"
 #include "monitor/polling_cycle.h"
 #include "sim_process.h"
 #include "startup/communicate.h"
@@ -71,6 +73,32 @@ protected:
                                 ++attempts;
                                 return ReopenLine(state, comm, reason);
                             }};
+};
+
+// The fields of a quoted CSV line (none holds a quote).
+std::vector<std::string> csvFields(std::string line)
+{
+    if (line.size() >= 2 && line.substr(line.size() - 2) == "\r\n")
+        line.resize(line.size() - 2);
+    std::vector<std::string> out;
+    if (line.size() < 2 || line.front() != '"' || line.back() != '"')
+        return out;
+    const std::string inner = line.substr(1, line.size() - 2);
+    for (size_t from = 0;;) {
+        const size_t sep = inner.find("\",\"", from);
+        out.push_back(inner.substr(from, sep - from));
+        if (sep == std::string::npos)
+            return out;
+        from = sep + 3;
+    }
+}
+
+// Which of each unit's monitor items the units were asked since a moment:
+// noted from the polling position before each tick.
+struct AskedItems {
+    std::array<std::array<bool, kMonitorItemCount>, kMaxUnits> items{};
+    void note(const PollState& poll) { items[poll.PollUnit][poll.PollItem] = true; }
+    bool pvAndSv(int unit) const { return items[unit][kPvPollItem] && items[unit][kSvPollItem]; }
 };
 
 // The parameter: the link is left pointing at nothing (else removed).
@@ -210,3 +238,87 @@ TEST_P(LinkGone, ReopenedOnlyOnTheLinkItWasOpenedOn)
 
 INSTANTIATE_TEST_SUITE_P(Link, LinkGone, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Dangling" : "Removed"; });
+
+// Logging that was on when the program ended resumes before the port is
+// opened: no line goes out with the start's zeros, and each unit's fields come
+// once the simulator answered its PV and SV.
+TEST_F(LineOnSim, ResumedLoggingWritesAUnitsFieldsOnlyOnceItAnswered)
+{
+    SimProcess sim({"--units", "2", "--link", linkPath()});
+    std::filesystem::create_directory(folder.path() / "Logging");
+    state.log.LogNameMode = 1;
+    state.log.LoggingActive = true;
+    fake.clock.set(2026, 12, 12, 10, 0, 0);
+    CsvLogger logger{state, fake.host, folder.path().string()};
+    logger.resumeLogging({});
+    connect();
+    ASSERT_EQ(state.line.Status, LineStatus::Up);
+
+    // One logged second before each polling tick.
+    AskedItems asked;
+    const int ticks = kUnits * kMonitorItemCount;
+    for (int t = 0; t <= ticks; ++t) {
+        fake.clock.advanceSeconds(1);
+        for (int check = 0; check < 5; ++check)
+            logger.tmrLogitv_Timer();
+        const auto lines = crlfLines(readBytes(state.log.LogFileName));
+        ASSERT_EQ(lines.size(), static_cast<size_t>(2 + t + 1)) << "one line a second, none at the start";
+        const auto f = csvFields(lines.back());
+        ASSERT_EQ(f.size(), 66u) << lines.back();
+        for (int u = 0; u < kUnits; ++u) {
+            SCOPED_TRACE(testing::Message() << "tick " << t << " unit " << u);
+            const bool read = asked.pvAndSv(u);
+            EXPECT_EQ(f[2 + 2 * u], read ? FormatValue(state, ValueKind::Input, state.devices[u].SV, u) : "");
+            EXPECT_EQ(f[3 + 2 * u], read ? FormatValue(state, ValueKind::Input, state.devices[u].PV, u) : "");
+        }
+        if (t < ticks) {
+            asked.note(state.poll);
+            cycle.tick();
+        }
+    }
+    // The first line is the second after the start; the last has both units' room temperature.
+    const auto lines = crlfLines(readBytes(state.log.LogFileName));
+    EXPECT_EQ(csvFields(lines.at(2)).at(1), "10:0:1 AM");
+    for (int u = 0; u < kUnits; ++u)
+        EXPECT_GT(state.devices[u].PV, 0) << u;
+}
+
+// After the line is lost and reopened the log carries none of the values read
+// before the loss: a unit's fields stay empty until the new line brought its
+// PV and SV, and a unit that never answers its SV gets none at all.
+TEST_F(LineOnSim, AfterAReopenNoLineCarriesTheValuesFromBeforeTheLoss)
+{
+    auto first = std::make_unique<SimProcess>(std::vector<std::string>{"--units", "2"});
+    folder.linkPort(1, first->path());
+    connect();
+    pollPasses(1);
+    const LocalDateTime when{2026, 12, 12, 10, 0, 0};
+    const auto before = csvFields(csvDataLine(state, when));
+    ASSERT_EQ(before.size(), 66u);
+    for (int u = 0; u < kUnits; ++u)
+        ASSERT_FALSE(before[3 + 2 * u].empty()) << u;
+
+    first->stop();
+    ASSERT_TRUE(tickUntil([&] { return state.line.Status == LineStatus::Lost; }));
+    reconnect.poll(0);
+    SimProcess second({"--units", "2", "--link", linkPath(), "--no-answer", "1:0083"});
+    ASSERT_TRUE(reconnect.poll(LineReconnect::kRetryMs));
+
+    AskedItems answered;
+    for (int t = 0; t < 2 * kUnits * kMonitorItemCount; ++t) {
+        const auto f = csvFields(csvDataLine(state, when));
+        ASSERT_EQ(f.size(), 66u);
+        for (int u = 0; u < kUnits; ++u) {
+            SCOPED_TRACE(testing::Message() << "tick " << t << " unit " << u);
+            const bool read = answered.pvAndSv(u);
+            EXPECT_EQ(f[2 + 2 * u].empty(), !read);
+            EXPECT_EQ(f[3 + 2 * u].empty(), !read);
+        }
+        const PollState asked = state.poll;
+        cycle.tick();
+        if (!(asked.PollUnit == 1 && asked.PollItem == kSvPollItem))
+            answered.note(asked);
+    }
+    EXPECT_TRUE(answered.pvAndSv(0));
+    EXPECT_TRUE(answered.items[1][kPvPollItem]);
+}
