@@ -44,6 +44,7 @@ enum class TransferResult : int16_t {
     Stopped = 1,    // cancelled between two items (STOP, Cancel, the end of the program)
     Shutdown = 2,   // a pattern write was refused: the program is ending
     Incomplete = 3, // some item got no answer (silent unit, bad replies, the line lost)
+    OutOfRange = 4, // the store holds values the unit would refuse: nothing was sent
 };
 
 // What the unit did with the items of one direction.
@@ -59,6 +60,7 @@ struct JobOutcome {
     TransferResult result = TransferResult::Done;
     ItemCounts received; // receives, and a copy's first half
     ItemCounts sent;     // sends, and a copy's second half
+    std::string refusal; // OutOfRange: what the user is told, naming the values
 };
 
 // A job a dialog submitted, followed through the line's events: its id

@@ -24,6 +24,9 @@ std::string jobEndedMessage(const ProgramState& state, const JobOutcome& outcome
     const LineJob& job = outcome.job;
     if (outcome.result == TransferResult::Shutdown)
         return kPatternRefusedMessage;
+    // Nothing went on the line: the values must be corrected before a send.
+    if (outcome.result == TransferResult::OutOfRange)
+        return outcome.refusal;
     if (outcome.result != TransferResult::Incomplete)
         return {};
     switch (job.kind) {

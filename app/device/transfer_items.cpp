@@ -12,7 +12,8 @@ void addGroup(std::vector<TransferPass>& passes, UnitSettings& unit, SettingGrou
     for (int16_t code : codesInGroupOrder(group)) {
         const SettingCodeInfo* info = settingCodeInfo(code);
         const bool prepare = code == SettingCode::FOlh || code == SettingCode::FOlhb;
-        passes.push_back({ItemForCode(code, pattern, index), &info->field(unit, pattern, index), patternTag, prepare});
+        passes.push_back({ItemForCode(code, pattern, index), &info->field(unit, pattern, index), patternTag, prepare,
+                          code, static_cast<int16_t>(index)});
     }
 }
 

@@ -14,6 +14,8 @@ struct TransferPass {
     int16_t* field = nullptr;        // null: a counted pass that sends nothing
     int pattern = -1;                // pattern of a pattern-group pass (monitor refresh at each new one)
     bool prepareOutputLimit = false; // FOlh and FOlhb need the access sequence first
+    int16_t code = -1;               // setting code of the field; -1 with no field
+    int16_t index = 0;               // step, block or time-signal block of the field
 };
 
 std::vector<TransferPass> patternPasses(UnitSettings& unit); // 1600

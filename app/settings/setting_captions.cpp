@@ -54,7 +54,9 @@ const std::map<int, std::string_view> kCaptions{
 };
 // clang-format on
 
-std::string itemText(const ProgramState& state, int unit, int code, int timePart)
+} // namespace
+
+std::string itemCaption(const ProgramState& state, int unit, int code, int timePart)
 {
     const SettingCodeInfo* info = settingCodeInfo(code);
     if (info && !info->control2.empty())
@@ -63,7 +65,17 @@ std::string itemText(const ProgramState& state, int unit, int code, int timePart
     return caption.empty() && info ? std::string(info->name) : std::string(caption);
 }
 
-} // namespace
+std::string itemPlace(int code, int pattern, int index)
+{
+    const SettingCodeInfo* info = settingCodeInfo(code);
+    switch (info ? info->group : SettingGroup::None) {
+    case SettingGroup::Step: return "pattern " + std::to_string(pattern) + ", step " + std::to_string(index);
+    case SettingGroup::Pattern: return "pattern " + std::to_string(pattern);
+    case SettingGroup::Block:
+    case SettingGroup::TimeSignalBlock: return "block " + std::to_string(index);
+    default: return {};
+    }
+}
 
 std::string_view settingCaption(int code)
 {
@@ -86,15 +98,9 @@ std::string timeItemCaption(const ProgramState& state, int unit, int code, int t
 
 std::string keypadTitle(const ProgramState& state, int unit, int pattern, int code, int index, int timePart)
 {
-    std::string item = itemText(state, unit, code, timePart);
-    const SettingCodeInfo* info = settingCodeInfo(code);
-    switch (info ? info->group : SettingGroup::None) {
-    case SettingGroup::Step: item += ", pattern " + std::to_string(pattern) + ", step " + std::to_string(index); break;
-    case SettingGroup::Pattern: item += ", pattern " + std::to_string(pattern); break;
-    case SettingGroup::Block:
-    case SettingGroup::TimeSignalBlock: item += ", block " + std::to_string(index); break;
-    default: break;
-    }
+    std::string item = itemCaption(state, unit, code, timePart);
+    if (const std::string place = itemPlace(code, pattern, index); !place.empty())
+        item += ", " + place;
     // The unit and item first: a narrow window's title bar cuts the end off.
     return unitTitle(state, unit) + " - " + item + " - " + std::string(kKeypadCaption);
 }

@@ -4,6 +4,7 @@
 #include "device/device_commands.h"
 #include "device/transfer_items.h"
 #include "platform/binary_file.h"
+#include "settings/setting_range_check.h"
 
 #include <algorithm>
 #include <charconv>
@@ -75,6 +76,16 @@ std::optional<int16_t> parseLine(std::string_view line)
 }
 
 int clampUnitCount(int unitCount) { return std::clamp(unitCount, 1, kMaxUnits); }
+
+void tellOutOfRange(const ProgramState& state, Prompter& prompter, SettingFileKind kind, int unit)
+{
+    // The units of an all-units file that the program serves; the others can neither be shown nor sent.
+    const std::string text = kind == SettingFileKind::OneUnit
+                                 ? loadedRangeText(state, unit, 1)
+                                 : loadedRangeText(state, 0, clampUnitCount(state.conditions.UnitCount));
+    if (!text.empty())
+        prompter.message(text);
+}
 
 } // namespace
 
@@ -242,6 +253,7 @@ SettingFileResult SettingFiles::load(SettingFileKind kind, int unitListIndex)
             m_redrawProgramGraph();
         if (redrawSettings)
             redrawSettings();
+        tellOutOfRange(m_state, *m_host.prompter, kind, unit);
         break;
     case SettingFileResult::WrongKind: m_host.prompter->message(kSettingFileKindMessage); break;
     default: m_host.prompter->message(kSettingFileFormMessage); break;

@@ -3,6 +3,7 @@
 #include "core/setting_origin.h"
 #include "device/transfer_items.h"
 #include "settings/setting_copy.h"
+#include "settings/setting_range_check.h"
 
 #include <algorithm>
 
@@ -57,6 +58,7 @@ std::string sendText(const std::string& unit, TransferResult result, const ItemC
     case TransferResult::Shutdown:
         return unit + " refused a pattern value: the sending ended after " + items(sent.total()) +
                " and Vantrel is shut down.";
+    case TransferResult::OutOfRange: return {}; // the job's own text names the values
     }
     return {};
 }
@@ -75,7 +77,8 @@ std::string receiveText(const std::string& unit, TransferResult result, const It
     case TransferResult::Stopped:
         return "Stopped after " + items(received.total()) + ": only part of the setting values was received from " +
                unit + ".";
-    case TransferResult::Shutdown: return {};
+    case TransferResult::Shutdown:
+    case TransferResult::OutOfRange: return {};
     }
     return {};
 }
@@ -86,6 +89,8 @@ std::string jobResultText(const ProgramState& state, const JobOutcome& outcome)
 {
     const LineJob& job = outcome.job;
     const std::string unit = unitName(state, job.unit);
+    if (outcome.result == TransferResult::OutOfRange)
+        return outcome.refusal;
     switch (job.kind) {
     case PendingJobValue::Send: return sendText(unit, outcome.result, outcome.sent);
     case PendingJobValue::Receive:
@@ -244,11 +249,27 @@ void SettingsTransfer::runJob(const LineJob& job)
     }
 }
 
+bool SettingsTransfer::refuseOutOfRange(int unit, JobOutcome& outcome, const std::string& before)
+{
+    // A unit refuses such a value with NAK, and in the pattern group that
+    // refusal ends the program: better send nothing and say which values.
+    const std::vector<RangeFinding> findings = checkUnitRanges(m_state, unit);
+    if (findings.empty())
+        return false;
+    outcome.result = TransferResult::OutOfRange;
+    outcome.refusal = before + rangeRefusalText(m_state, unit, findings);
+    return true;
+}
+
 void SettingsTransfer::runSendJob(const LineJob& job)
 {
     m_owner.start(job);
     JobOutcome outcome;
     outcome.job = job;
+    if (refuseOutOfRange(job.unit, outcome)) {
+        finish(outcome);
+        return;
+    }
     JobProgress progress(m_owner, job, kTransferProgressMax);
     outcome.result = SetTRsend(job.unit, &progress, outcome.sent);
     finish(outcome);
@@ -285,7 +306,11 @@ void SettingsTransfer::runCopyJob(const LineJob& job)
     if (outcome.result == TransferResult::Done) {
         copyUnitInStore(m_state, source, destination);
         m_commands.events().settingsChanged(destination);
-        outcome.result = SetTRsend(destination, &progress, outcome.sent);
+        // The source's values, judged by the destination's own type and limits.
+        const std::string copied = "Received " + unitName(m_state, source) + " and copied it to " +
+                                   unitName(m_state, destination) + " in Vantrel. ";
+        if (!refuseOutOfRange(destination, outcome, copied))
+            outcome.result = SetTRsend(destination, &progress, outcome.sent);
     }
     finish(outcome);
 }

@@ -117,6 +117,9 @@ private:
     template <class Passes>
     TransferResult sendGroup(int unit, Passes passes, bool patternGroup, ProgressSink* progress, ItemCounts* counts);
     bool stopped() const;
+    // True, with the outcome telling why, when the unit's store holds values
+    // out of their limits; `before` leads the text.
+    bool refuseOutOfRange(int unit, JobOutcome& outcome, const std::string& before = {});
     void refreshMonitor();
     void finish(JobOutcome& outcome);
 

@@ -2,6 +2,7 @@
 
 #include "platform/binary_file.h"
 #include "settings/setting_files.h"
+#include "settings/setting_range_check.h"
 
 #include <array>
 #include <charconv>
@@ -164,7 +165,11 @@ void OperatorScript::tick(double seconds)
         m_transferOpen = false;
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "%.1f s ", seconds);
-        m_journal.push_back(stamp + std::string("transfer ended"));
+        std::string ended = stamp + std::string("transfer ended");
+        // Unattended, the journal is where a refused or partial transfer shows.
+        if (const auto& outcome = m_transferDialog.lastOutcome())
+            ended += ": " + jobResultText(m_state, *outcome);
+        m_journal.push_back(ended);
     }
     while (m_next < m_lines.size() && m_lines[m_next].at <= seconds && !busy() && !m_transferOpen) {
         const ScriptLine& line = m_lines[m_next];
@@ -201,8 +206,15 @@ std::string OperatorScript::run(const ScriptLine& line)
                                           std::max(line.unit, 0), m_state.conditions.UnitCount, line.path)
                               ? SettingFileResult::Done
                               : SettingFileResult::WriteFailed);
-    case ScriptAction::Load:
-        return resultText(loadSettingFile(m_state.settings, SettingFileKind::OneUnit, line.unit, line.path));
+    case ScriptAction::Load: {
+        const SettingFileResult result =
+            loadSettingFile(m_state.settings, SettingFileKind::OneUnit, line.unit, line.path);
+        // Loaded as the file has it; a later send of the unit is refused until corrected.
+        if (result == SettingFileResult::Done)
+            if (const std::string text = loadedRangeText(m_state, line.unit, 1); !text.empty())
+                m_prompter.notify(text);
+        return resultText(result);
+    }
     case ScriptAction::WaitFile: return "done";
     }
     return "?";

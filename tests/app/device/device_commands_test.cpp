@@ -292,7 +292,7 @@ TEST(LineOwner, ACancelForAnotherJobStopsNothing)
     const uint32_t first = f.line->submit(PendingJobValue::Send, 1);
     ASSERT_NE(first, 0u);
     f.line->start(*f.line->heldJob());
-    f.line->finish({*f.line->heldJob(), TransferResult::Done, {}, {}});
+    f.line->finish({*f.line->heldJob(), TransferResult::Done, {}, {}, {}});
     const uint32_t second = f.line->submit(PendingJobValue::Receive, 3);
     ASSERT_NE(second, 0u);
     f.line->start(*f.line->heldJob());

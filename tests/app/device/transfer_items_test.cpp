@@ -1,6 +1,10 @@
 #include "device/transfer_items.h"
 
+#include "core/setting_codes.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vantrel;
 
@@ -56,4 +60,24 @@ TEST(TransferItems, GroupsInTheirWireOrder)
     expected12.push_back(0x6C01);
     EXPECT_EQ(block12, expected12);
     EXPECT_EQ(blocks[15 * 17 + 16].field, &unit.tsblock[15].Tson);
+}
+
+// The range check walks these passes: each must name the code and index of
+// the field it carries, or values would be judged by another item's limits.
+TEST(TransferItems, EveryPassNamesTheCodeAndIndexOfItsField)
+{
+    UnitSettings unit;
+    for (const auto& passes : {patternPasses(unit), blockPasses(unit), otherPasses(unit), fixedPasses(unit)}) {
+        for (const auto& p : passes) {
+            if (!p.field) {
+                EXPECT_EQ(p.code, -1);
+                continue;
+            }
+            const SettingCodeInfo* info = settingCodeInfo(p.code);
+            ASSERT_NE(info, nullptr) << std::hex << p.item;
+            const int pattern = std::max(p.pattern, 0);
+            EXPECT_EQ(&info->field(unit, pattern, p.index), p.field) << std::hex << p.item;
+            EXPECT_EQ(ItemForCode(p.code, pattern, p.index), p.item);
+        }
+    }
 }

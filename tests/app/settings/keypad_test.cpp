@@ -402,7 +402,7 @@ TEST_F(KeypadTest, RefusedWhileATransferRunsAndAcceptedOnceItEnded)
         EXPECT_TRUE(state.devices[kUnit].ManualMVSync);
         EXPECT_EQ(line.pendingJob(), PendingJobValue::Receive);
 
-        line.finish({*line.heldJob(), TransferResult::Done, {}, {}});
+        line.finish({*line.heldJob(), TransferResult::Done, {}, {}, {}});
         EXPECT_EQ(keypad.pressOK().result, KeypadResult::WriteQueued);
         EXPECT_EQ(c.stored(state), std::stoi(c.typed));
         EXPECT_EQ(line.pendingJob(), PendingJobValue::Write);

@@ -274,7 +274,7 @@ TEST_F(SettingCopyTest, UnitCopyDialogStartsStopsAndEndsTheJob)
     EXPECT_EQ(d.RunEnabled, (std::array<bool, 3>{true, true, true}));
     EXPECT_EQ(d.ProgressValue, 900) << "the bar shows how far the copy got";
 
-    line->finish({*line->heldJob(), TransferResult::Stopped, {}, {}});
+    line->finish({*line->heldJob(), TransferResult::Stopped, {}, {}, {}});
     EXPECT_EQ(dialog.jobId(), 0u);
     ASSERT_TRUE(dialog.lastOutcome());
     EXPECT_EQ(dialog.lastOutcome()->result, TransferResult::Stopped);

@@ -3,6 +3,7 @@
 #include "settings/setting_files.h"
 
 #include "../fakes/fake_host.h"
+#include "core/setting_defaults.h"
 #include "file_bytes.h"
 #include "store_walk.h"
 #include "temp_folder.h"
@@ -224,7 +225,9 @@ TEST_F(SettingFilesTest, OneUnitFileRoundTripIntoAnotherUnit)
     EXPECT_EQ(dumpStore(target->settings), dumpStore(*expected));
     EXPECT_EQ(graphRedraws, 1);
     EXPECT_EQ(host.settingRedraws, 2);
-    EXPECT_TRUE(host.prompter.messages.empty());
+    // Distinct values lie far outside their limits: the one box names them, no file error.
+    ASSERT_EQ(host.prompter.messages.size(), 1u);
+    EXPECT_TRUE(host.prompter.messages[0].text.starts_with("The file was loaded. ")) << host.prompter.messages[0].text;
     EXPECT_EQ(host.prompter.openDialogs.at(0).folder, (folder.path() / "Setdata").string());
 
     // No unit chosen in the list: unit 0 takes the file.
@@ -441,4 +444,53 @@ TEST_F(SettingFilesTest, FailedSaveSaysSoAndLeavesNoTemporaryFile)
     host.prompter.saveAnswers.push_back((folder.path() / "missing" / "x.dat").string());
     EXPECT_EQ(files(*state).save(SettingFileKind::OneUnit, 0), SettingFileResult::WriteFailed);
     EXPECT_EQ(host.prompter.messages.size(), 2u);
+}
+
+// A value out of its limits is loaded as the file has it (the window shows it
+// clamped); the box after the load names it, for the units the program serves.
+TEST_F(SettingFilesTest, LoadNamesTheValuesOutOfTheRange)
+{
+    const std::string named =
+        "1 setting value is out of the range: unit 1, Step SV, pattern 0, step 2: 9999 (-200 to 1370).";
+    const struct {
+        const char* name;
+        SettingFileKind kind;
+        int badUnit;   // -1: none
+        int unitCount; // of the loading program
+        int listIndex; // the one-unit dialog's unit
+        std::string message;
+    } cases[] = {
+        {"one unit", SettingFileKind::OneUnit, 1, 1, 1,
+         "The file was loaded. " + named + " A unit would refuse it: correct it before sending."},
+        {"one unit, all in range", SettingFileKind::OneUnit, -1, 1, 1, ""},
+        {"all units, a connected one", SettingFileKind::AllUnits, 1, 2, 0,
+         "The file was loaded. " + named + " A unit would refuse it: correct it before sending."},
+        {"all units, beyond the connected ones", SettingFileKind::AllUnits, 5, 2, 0, ""},
+    };
+    int files = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.prompter.messages.clear();
+        const std::string name = "file" + std::to_string(++files) + ".dat";
+        auto source = std::make_unique<ProgramState>();
+        source->conditions.UnitCount = 32;
+        Datainitial(*source);
+        const int fileUnit = c.kind == SettingFileKind::OneUnit ? 0 : c.badUnit;
+        if (c.badUnit >= 0)
+            source->settings.unit[fileUnit].pattern[0].step[2].StepSV = 9999;
+        saveAs(*source, c.kind, 0, name);
+
+        auto target = std::make_unique<ProgramState>();
+        target->conditions.UnitCount = static_cast<int16_t>(c.unitCount);
+        Datainitial(*target);
+        ASSERT_EQ(loadFrom(*target, c.kind, c.listIndex, setdata(name)), SettingFileResult::Done);
+        const int loadedUnit = c.kind == SettingFileKind::OneUnit ? c.listIndex : c.badUnit;
+        if (c.badUnit >= 0) {
+            EXPECT_EQ(target->settings.unit[loadedUnit].pattern[0].step[2].StepSV, 9999); // kept as loaded
+        }
+        std::vector<std::string> expected;
+        if (!c.message.empty())
+            expected.push_back(c.message);
+        EXPECT_EQ(host.prompter.messageTexts(), expected);
+    }
 }

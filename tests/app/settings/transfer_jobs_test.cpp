@@ -7,6 +7,7 @@
 #include "core/setting_defaults.h"
 #include "device/device_commands.h"
 #include "device/std_comm_client.h"
+#include "device/transfer_items.h"
 #include "fakes/fake_host.h"
 #include "fakes/fake_link.h"
 #include "fakes/sim_line.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <type_traits>
 
@@ -356,8 +358,11 @@ TEST_F(TransferOnTheLine, StopDuringTheBlockGroupEndsTheSendBeforeTheNextRequest
 
 TEST_F(TransferOnTheLine, RefusedPatternWriteShowsTheMessageAndEndsTheProgram)
 {
-    start(1);
-    state.settings.unit[0].pattern[0].step[2].StepSV = 2000; // above the unit's Sh of 1370
+    // A value within its limits that the unit refuses all the same; one out
+    // of range would not be sent at all.
+    startJobs({"--units", "1", "--refuse", "0:1020"}, 1);
+    line->listen(jobBar);
+    state.settings.unit[0].pattern[0].step[2].StepSV = 1000;
     dialog.open(0);
     dialog.cmdTRsend();
     cycle->tick();
@@ -365,7 +370,7 @@ TEST_F(TransferOnTheLine, RefusedPatternWriteShowsTheMessageAndEndsTheProgram)
     const auto log = sim->logEntries();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().item, "1020");
-    EXPECT_EQ(log.back().data, "07D0");
+    EXPECT_EQ(log.back().data, "03E8");
     EXPECT_EQ(log.back().reply, "NAK");
     ASSERT_EQ(fake.prompter.messages.size(), 1u);
     EXPECT_EQ(fake.prompter.messages[0].text,
@@ -452,11 +457,33 @@ protected:
     SettingsTransfer transfer{commands};
 };
 
+// What a unit holding the defaults answers for a setting item; 0 for the others.
+std::string defaultValue(const std::string& item)
+{
+    static const std::map<std::string, int16_t> values = [] {
+        auto state = std::make_unique<ProgramState>();
+        Datainitial(*state);
+        UnitSettings& unit = state->settings.unit[0];
+        std::map<std::string, int16_t> byItem;
+        for (const auto& passes : {patternPasses(unit), blockPasses(unit), otherPasses(unit), fixedPasses(unit)})
+            for (const TransferPass& pass : passes)
+                if (pass.field)
+                    byItem[hex(pass.item)] = *pass.field;
+        return byItem;
+    }();
+    const auto it = values.find(item);
+    return hex4(it != values.end() ? it->second : 0);
+}
+
+// A unit that takes every write and holds its defaults: values a send may
+// pass on again. Its model word is the one that needs the preparation writes.
 std::string ackFor(const SentRequest& r)
 {
     if (r.cmdType == "P" || r.cmdType == "q")
         return ackWrite(r.item);
-    return ackValue(r.item, r.item == "0030" ? "049F" : "0000");
+    if (r.cmdType == "a" && r.item == "0030")
+        return ackValue(r.item, "049F");
+    return ackValue(r.item, defaultValue(r.item));
 }
 
 // A send to a silent unit runs through every pass; a receive gives up after

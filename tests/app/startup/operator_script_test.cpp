@@ -1,6 +1,9 @@
 // The scripted operator of unattended runs: what it understands, and that it
 // drives the same objects the windows do, one command at a time.
+#include "core/setting_defaults.h"
+#include "device/device_commands.h"
 #include "fakes/fake_host.h"
+#include "fakes/fake_link.h"
 #include "settings/setting_files.h"
 #include "startup/operator_script.h"
 #include "temp_folder.h"
@@ -78,7 +81,7 @@ protected:
     {
         const LineJob job = *line->heldJob();
         line->start(job);
-        line->finish({job, TransferResult::Done, {}, {}});
+        line->finish({job, TransferResult::Done, {}, {}, {}});
     }
 
     TempFolder folder{"operator-script"};
@@ -127,7 +130,7 @@ TEST_F(OperatorScriptRun, SendAndReceiveGoThroughTheTransferDialogAndCloseItWhen
     EXPECT_EQ(line->mode(), CommModeValue::Transfer);
     EXPECT_EQ(run.linesDone(), 1u);
 
-    line->finish({*line->heldJob(), TransferResult::Done, {}, {}});
+    line->finish({*line->heldJob(), TransferResult::Done, {}, {}, {}});
     run.tick(2); // the dialog is closed, then the receive starts
     EXPECT_EQ(line->pendingJob(), PendingJobValue::Receive);
     EXPECT_EQ(line->heldJob()->unit, 6);
@@ -167,4 +170,38 @@ TEST_F(OperatorScriptRun, SettingFilesRoundTripAndAWaitHoldsUntilTheFileExists)
     bad.tick(0);
     EXPECT_EQ(bad.linesDone(), 0u);
     EXPECT_EQ(bad.journal().back(), "0.0 s line 1 at 0 load 1 " + ready + ": bad data");
+}
+
+// An unattended load says what a send of the unit would refuse; the send
+// then puts nothing on the line and the journal says why.
+TEST_F(OperatorScriptRun, LoadedValueOutOfTheRangeIsToldAndItsSendRefused)
+{
+    state.conditions.UnitCount = 8;
+    Datainitial(state);
+    state.settings.unit[2].pattern[0].step[0].StepSV = 9999;
+    const std::string saved = (folder.path() / "two.dat").string();
+    OperatorScript run =
+        script("at 0 save 2 " + saved + "\nat 0 load 3 " + saved + "\nat 0 load 4 " + saved + "\nat 0 send 4\n");
+    run.tick(0);
+    const std::string named = ", Step SV, pattern 0, step 0: 9999 (-200 to 1370).";
+    const auto told = [&](int unit) {
+        return "The file was loaded. 1 setting value is out of the range: unit " + std::to_string(unit) + named +
+               " A unit would refuse it: correct it before sending.";
+    };
+    EXPECT_EQ(host.prompter.noticeTexts(), (std::vector<std::string>{told(3), told(4)}));
+    EXPECT_TRUE(host.prompter.messages.empty()); // nobody is there to press OK
+
+    // The polling tick runs the send.
+    ASSERT_EQ(line->pendingJob(), PendingJobValue::Send);
+    FakeLink link;
+    DeviceCommands commands{state, line, link, host.host};
+    SettingsTransfer transfer{commands};
+    transfer.runJob(*line->heldJob());
+    run.tick(1);
+    EXPECT_TRUE(link.sent.empty());
+    const std::string refusal = "Nothing was sent to unit 4. 1 setting value is out of the range: unit 4" + named +
+                                " Correct it, then send again.";
+    EXPECT_EQ(run.journal().back(), "1.0 s transfer ended: " + refusal);
+    EXPECT_EQ(host.prompter.noticeTexts().back(), refusal);
+    EXPECT_TRUE(run.finished());
 }
