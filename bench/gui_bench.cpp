@@ -1,9 +1,10 @@
 // The real window stack (built as the program builds it) monitoring 32
 // simulated units at 19200 bit/s, offscreen, with the 1 channel screen and a
 // running chart in front: the CPU share of the process and the longest time
-// the event loop was kept from a 5 ms timer.
+// the event loop was kept from a 5 ms timer. With --silent U, unit U does not
+// answer: every pass waits out its time-outs, as when a unit is pulled off the chain.
 //
-//   gui_bench [seconds]   (default 60)
+//   gui_bench [seconds] [--silent U]   (default 60 s, every unit answering)
 #include "bench_host.h"
 #include "bench_util.h"
 #include "controls/kv_chart_qt.h"
@@ -80,13 +81,24 @@ private:
 
 int main(int argc, char** argv)
 {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
+    double seconds = 60.0;
+    int silentUnit = -1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--silent" && i + 1 < argc)
+            silentUnit = std::atoi(argv[++i]);
+        else
+            seconds = std::atof(argv[i]);
+    }
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TimedApp app(argc, argv);
 
     vantrel::test::TempFolder folder("gui-bench");
-    vantrel::test::SimProcess sim({"--units", std::to_string(kUnits), "--baud", "19200", "--turnaround", "2"});
+    std::vector<std::string> simArgs = {"--units", std::to_string(kUnits), "--baud", "19200", "--turnaround", "2"};
+    if (silentUnit >= 0)
+        simArgs.insert(simArgs.end(), {"--silent", std::to_string(silentUnit)});
+    vantrel::test::SimProcess sim(simArgs);
     folder.linkPort(1, sim.path());
 
     ProgramState state;
@@ -209,6 +221,7 @@ int main(int argc, char** argv)
     print("gui_wall_seconds", wall);
     print("gui_polling_cycles", cycles.cycles() - cyclesBefore);
     print("gui_units_failed", failed);
+    print("gui_silent_unit", silentUnit);
     print("gui_chart_running", state.chart.ChartRunning ? 1 : 0);
     print("gui_max_redraw_ms", maxRedrawMs);
     print("gui_cpu_fraction", cpu / wall);

@@ -24,6 +24,11 @@ cmake --preset asan
 cmake --build --preset asan
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --preset asan --timeout 300
 
+# The line, its jobs and the whole program under the thread sanitizer.
+cmake --preset tsan
+cmake --build --preset tsan
+ctest --preset tsan --timeout 300
+
 # Short fuzzing of everything that parses bytes from the line (clang comes
 # with setup-deps.sh).
 fuzz/run.sh
