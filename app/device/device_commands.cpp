@@ -179,6 +179,7 @@ std::string DeviceCommands::send(const std::string& cmdType, int item, const std
     if (lineDown(m_state))
         return {}; // a dead line: no time-outs to wait through
     try {
+        const WireUnlock onTheWire(m_gate);
         if (prepare) {
             m_link.setTimeOut(kRequestTimeOutMs);
             m_link.RecvBufClear();

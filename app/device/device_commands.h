@@ -4,6 +4,7 @@
 
 #include "core/program_state.h"
 #include "device/comm_link.h"
+#include "device/line_gate.h"
 #include "device/line_owner.h"
 #include "device/port_device.h"
 #include "platform/host.h"
@@ -145,6 +146,9 @@ public:
     Host& host() { return m_host; }
     CommLink& link() { return m_link; }
     void yieldToWindows();
+    // On a line run by a thread of its own: the gate it holds, let go while
+    // each request is on the wire.
+    void setGate(LineGate* gate) { m_gate = gate; }
 
 private:
     std::string send(const std::string& cmdType, int item, const std::string& data, int unit, bool prepare);
@@ -158,6 +162,7 @@ private:
     LineOwner& m_owner;
     CommLink& m_link;
     Host& m_host;
+    LineGate* m_gate = nullptr;
 };
 
 void advance(ProgressSink* progress);

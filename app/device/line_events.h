@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -142,45 +143,59 @@ public:
     void add(LineEvents& listener) { m_listeners.push_back(&listener); }
     void remove(LineEvents& listener) { std::erase(m_listeners, &listener); }
 
+    // Where the listeners are told: by default at once, on the caller's
+    // thread. A line run by a thread of its own posts each event, its
+    // arguments copied, to the thread the windows live on.
+    using Post = std::function<void(std::function<void()>)>;
+    void setPost(Post post) { m_post = std::move(post); }
+
     void monitorRead() override
     {
-        each([](LineEvents& e) { e.monitorRead(); });
+        tell([](LineEvents& e) { e.monitorRead(); });
     }
     void statusRead(int unit) override
     {
-        each([&](LineEvents& e) { e.statusRead(unit); });
+        tell([=](LineEvents& e) { e.statusRead(unit); });
     }
     void settingsChanged(int unit) override
     {
-        each([&](LineEvents& e) { e.settingsChanged(unit); });
+        tell([=](LineEvents& e) { e.settingsChanged(unit); });
     }
     void writeStarted(const WriteRequest& write) override
     {
-        each([&](LineEvents& e) { e.writeStarted(write); });
+        tell([=](LineEvents& e) { e.writeStarted(write); });
     }
     void writeEnded(const WriteRequest& write, WriteEnd end) override
     {
-        each([&](LineEvents& e) { e.writeEnded(write, end); });
+        tell([=](LineEvents& e) { e.writeEnded(write, end); });
     }
     void lineChanged(const LineState& line, bool lost) override
     {
-        each([&](LineEvents& e) { e.lineChanged(line, lost); });
+        tell([=](LineEvents& e) { e.lineChanged(line, lost); });
     }
     void jobStarted(const LineJob& job) override
     {
-        each([&](LineEvents& e) { e.jobStarted(job); });
+        tell([=](LineEvents& e) { e.jobStarted(job); });
     }
     void jobProgress(const LineJob& job, int value, int maximum, const std::string& text) override
     {
-        each([&](LineEvents& e) { e.jobProgress(job, value, maximum, text); });
+        tell([=](LineEvents& e) { e.jobProgress(job, value, maximum, text); });
     }
     void jobEnded(const JobOutcome& outcome) override
     {
-        each([&](LineEvents& e) { e.jobEnded(outcome); });
+        tell([=](LineEvents& e) { e.jobEnded(outcome); });
     }
 
 private:
-    template <class F> void each(F&& f)
+    // Every event's arguments are captured by value: a posted one outlives the call.
+    template <class F> void tell(F f)
+    {
+        if (m_post)
+            m_post([this, f] { each(f); });
+        else
+            each(f);
+    }
+    template <class F> void each(const F& f)
     {
         // A listener may leave while it is told (a window closing on an event).
         const std::vector<LineEvents*> listeners = m_listeners;
@@ -190,6 +205,7 @@ private:
     }
 
     std::vector<LineEvents*> m_listeners;
+    Post m_post;
 };
 
 } // namespace vantrel

@@ -40,6 +40,9 @@ public:
 
     // Everything the line does is told to every listener.
     LineEvents& events() { return m_events; }
+    // Events posted to the windows' thread instead of told at once (a line
+    // run by a thread of its own).
+    void postEvents(EventFanout::Post post) { m_events.setPost(std::move(post)); }
     void listen(LineEvents& listener) { m_events.add(listener); }
     void unlisten(LineEvents& listener) { m_events.remove(listener); }
 

@@ -1,0 +1,51 @@
+// What the line and the windows share (the program's records, the line's
+// owner and its listeners) is touched under one gate. The thread that runs
+// the line holds it except while a request is on the wire; the window side
+// holds it while it handles an event. So the windows wait at most for the
+// line's bookkeeping between two requests, never for a reply.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace vantrel {
+
+class LineGate {
+public:
+    // BasicLockable, for std::lock_guard and std::unique_lock.
+    void lock();
+    void unlock();
+
+    // The line asks for the gate: a holder that can let go (the window side
+    // between two events) does, so the line is not kept from its next request.
+    bool lineWaiting() const { return m_lineWaiting.load(std::memory_order_relaxed) > 0; }
+    void lockForLine();
+
+private:
+    std::mutex m_mutex;
+    std::atomic<int> m_lineWaiting{0};
+};
+
+// The gate let go while a request is on the wire, taken back after it.
+// Without a gate (one thread does everything) nothing happens.
+class WireUnlock {
+public:
+    explicit WireUnlock(LineGate* gate) : m_gate(gate)
+    {
+        if (m_gate)
+            m_gate->unlock();
+    }
+    ~WireUnlock()
+    {
+        if (m_gate)
+            m_gate->lockForLine();
+    }
+    WireUnlock(const WireUnlock&) = delete;
+    WireUnlock& operator=(const WireUnlock&) = delete;
+
+private:
+    LineGate* m_gate;
+};
+
+} // namespace vantrel
