@@ -19,12 +19,17 @@ public:
 
     // The line asks for the gate: a holder that can let go (the window side
     // between two events) does, so the line is not kept from its next request.
-    bool lineWaiting() const { return m_lineWaiting.load(std::memory_order_relaxed) > 0; }
+    bool lineWaiting() const { return m_lineWaiting.load(std::memory_order_acquire) > 0; }
     void lockForLine();
+    // For the windows' side, holding the gate between two events: when the
+    // line waits for it, hands it over and takes it back once the line has
+    // had it (a plain unlock and lock could take it straight back).
+    void letLineIn();
 
 private:
     std::mutex m_mutex;
     std::atomic<int> m_lineWaiting{0};
+    std::atomic<unsigned> m_lineEntries{0}; // times the line got the gate
 };
 
 // The gate let go while a request is on the wire, taken back after it.

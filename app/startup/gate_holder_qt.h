@@ -1,0 +1,35 @@
+// The windows' thread holds the line's gate while it handles events and lets
+// it go whenever its event loop waits, at any depth (a modal dialog's loop
+// too): it is let go before the loop waits and taken again by the next event
+// or when the loop wakes. Between two events it is handed over when the line
+// waits for it.
+#pragma once
+
+#include "device/line_gate.h"
+
+#include <QObject>
+
+namespace vantrel {
+
+class WindowsHoldTheGate final : public QObject {
+public:
+    // Takes the gate at once: the caller is the windows' thread, busy.
+    explicit WindowsHoldTheGate(LineGate& gate);
+    ~WindowsHoldTheGate() override;
+    WindowsHoldTheGate(const WindowsHoldTheGate&) = delete;
+    WindowsHoldTheGate& operator=(const WindowsHoldTheGate&) = delete;
+
+    bool held() const { return m_held; }
+    // For a wait outside the event loop (joining the line's thread).
+    void release();
+    void take();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    LineGate& m_gate;
+    bool m_held = false;
+};
+
+} // namespace vantrel
