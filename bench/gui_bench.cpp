@@ -1,6 +1,6 @@
-// The real window stack (built as the program builds it) monitoring 32
-// simulated units at 19200 bit/s, offscreen, with the 1 channel screen and a
-// running chart in front: the CPU share of the process and the longest time
+// The real window stack (built as the program builds it, the line on a thread
+// of its own) monitoring 32 simulated units at 19200 bit/s, offscreen, with
+// the 1 channel screen and a running chart in front: the CPU share of the process and the longest time
 // the event loop was kept from a 5 ms timer. With --silent U, unit U does not
 // answer: every pass waits out its time-outs, as when a unit is pulled off the chain.
 //
@@ -17,9 +17,11 @@
 #include "platform/qt_host_qt.h"
 #include "sim_process.h"
 #include "startup/communicate.h"
+#include "startup/threaded_line_qt.h"
 #include "temp_folder.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -120,12 +122,14 @@ int main(int argc, char** argv)
     host.prompter = &prompter;
     host.clock = &clock;
     host.yield = yieldToWindowSystem;
+    // The line's side, as the program has it: no yield to the windows.
+    Host lineHost{&prompter, &clock, {}};
 
     StdCommClient comm;
 
     comm.setLinePaced(true); // the simulator paces its replies at 19200 bit/s
     LineOwner owner(state);
-    DeviceCommands commands(state, owner, comm, host);
+    DeviceCommands commands(state, owner, comm, lineHost);
     PollingCycle polling(commands);
     CsvLogger logger(state, host, folder.path().string());
     MainDisp mainDisp({state, host, owner, polling, logger, folder.path().string(), {}});
@@ -159,15 +163,16 @@ int main(int argc, char** argv)
     chart->auto_run();
     mainDisp.CRTAllMon();
     startMonitoring(owner, comm);
-    mainDisp.startPolling();
+    ThreadedLine line(owner, commands, [&] { polling.tick(); });
+    line.start();
 
     // Settle: the first whole cycle fills every view and the chart's texts.
     using Clock = std::chrono::steady_clock;
     const auto settleEnd = Clock::now() + std::chrono::seconds(30);
-    while (cycles.cycles() < 1 && Clock::now() < settleEnd) {
-        app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ThreadedLine::waitUntil([&] {
         observePoll();
-    }
+        return cycles.cycles() >= 1 || Clock::now() >= settleEnd;
+    });
     if (cycles.cycles() < 1) {
         std::fprintf(stderr, "gui_bench: no polling cycle completed\n");
         return 1;
@@ -202,14 +207,16 @@ int main(int argc, char** argv)
     probe.start();
     app.timing = true;
     const auto end = wall0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    while (Clock::now() < end)
-        app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop measured;
+    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()), &measured,
+                       &QEventLoop::quit);
+    measured.exec();
     probe.stop();
     app.timing = false;
     const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
     const double cpu = cpuSeconds() - cpu0;
 
-    mainDisp.stopPolling();
+    line.stop();
     try {
         comm.PortClose();
     } catch (const CommError&) {

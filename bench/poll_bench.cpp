@@ -1,17 +1,22 @@
-// The polling cycle driven at its 10 ms tick against 32 simulated units at
-// 19200 bit/s: how close a full cycle comes to the line's own time, and how
-// little CPU the program spends meanwhile.
+// The polling cycle driven at its 10 ms tick by the line's own thread, as the
+// program runs it, against 32 simulated units at 19200 bit/s: how close a full
+// cycle comes to the line's own time, and how little CPU the program spends
+// meanwhile.
 #include "bench_host.h"
 #include "bench_util.h"
 #include "device/device_commands.h"
+#include "device/line_gate.h"
+#include "device/line_thread.h"
 #include "device/std_comm_client.h"
 #include "monitor/polling_cycle.h"
 #include "sim_process.h"
 #include "temp_folder.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
-#include <thread>
+#include <mutex>
+#include <optional>
 
 using namespace vantrel;
 using vantrel::bench::cpuSeconds;
@@ -59,30 +64,48 @@ int main()
     owner.setMode(CommModeValue::Monitoring);
     DeviceCommands commands(state, owner, comm, host);
     PollingCycle cycle(commands);
+    LineGate gate;
+    commands.setGate(&gate);
 
-    // One cycle to settle, then the measured ones. Ticks come every 10 ms as a
-    // window timer gives them: a late tick fires at once, never twice.
+    // One cycle to settle, then the measured ones; the line's thread ticks
+    // every 10 ms (a late tick at once, never twice) and takes its own
+    // figures at the cycles' ends, this one waits.
     using Clock = std::chrono::steady_clock;
-    const auto tickEvery = std::chrono::milliseconds(10);
-    auto nextTick = Clock::now();
-    auto runUntil = [&](int target) {
-        while (cycles.cycles() < target) {
-            std::this_thread::sleep_until(nextTick);
+    struct Snapshot {
+        Clock::time_point at;
+        double cpu = 0, sched = 0, switches = 0;
+    };
+    auto snapshot = [] {
+        return Snapshot{Clock::now(), cpuSeconds(), vantrel::bench::schedSeconds(),
+                        vantrel::bench::voluntarySwitches()};
+    };
+    std::optional<Snapshot> first, last;
+    std::mutex measured;
+    std::condition_variable ended;
+    LineThread line(
+        gate,
+        [&] {
             cycle.tick();
             cycles.observe(state.poll.PollUnit, state.poll.PollItem);
-            nextTick = std::max(nextTick + tickEvery, Clock::now());
-        }
-    };
-    runUntil(1);
-    const double cpu0 = cpuSeconds();
-    const double sched0 = vantrel::bench::schedSeconds();
-    const double switches0 = vantrel::bench::voluntarySwitches();
-    const auto t0 = Clock::now();
-    runUntil(1 + kCycles);
-    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    const double cpu = cpuSeconds() - cpu0;
-    const double sched = vantrel::bench::schedSeconds() - sched0;
-    const double switches = vantrel::bench::voluntarySwitches() - switches0;
+            if (cycles.cycles() >= 1 && !first)
+                first = snapshot();
+            if (cycles.cycles() >= 1 + kCycles && !last) {
+                const std::lock_guard lock(measured);
+                last = snapshot();
+                ended.notify_one();
+            }
+        },
+        std::chrono::milliseconds(10));
+    line.start();
+    {
+        std::unique_lock lock(measured);
+        ended.wait(lock, [&] { return last.has_value(); });
+    }
+    line.stop();
+    const double wall = std::chrono::duration<double>(last->at - first->at).count();
+    const double cpu = last->cpu - first->cpu;
+    const double sched = last->sched - first->sched;
+    const double switches = last->switches - first->switches;
 
     int failed = 0;
     for (int u = 0; u < kUnits; ++u)

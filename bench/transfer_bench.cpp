@@ -5,6 +5,7 @@
 #include "bench_util.h"
 #include "core/setting_defaults.h"
 #include "device/device_commands.h"
+#include "device/line_gate.h"
 #include "device/std_comm_client.h"
 #include "monitor/polling_cycle.h"
 #include "settings/setting_copy.h"
@@ -98,6 +99,9 @@ int main()
     TransferDialog dialog(state, owner);
     SettingsTransfer transfer(commands);
     cycle.runJob = [&](const LineJob& job) { transfer.runJob(job); };
+    // As on the line's thread: the tick holds the gate, the wire lets it go.
+    LineGate gate;
+    commands.setGate(&gate);
 
     using Clock = std::chrono::steady_clock;
     double totalSeconds = 0, totalWire = 0;
@@ -107,7 +111,9 @@ int main()
         dialog.open(0);
         (dialog.*press)();
         const auto t0 = Clock::now();
+        gate.lockForLine();
         cycle.tick();
+        gate.unlock();
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         const WireTally wire = wireTime(sim.logEntries(), from);
         const std::string prefix = std::string("transfer_") + name;

@@ -15,7 +15,7 @@
 #
 # Prints "name: value" lines and exits non-zero when a check fails:
 #   crashed, hung              the program died early / did not end on SIGTERM
-#   max_event_loop_block_ms    longest event-loop block (limit: two 200 ms time-outs + margin)
+#   max_event_loop_block_ms    longest event-loop block (limit 50: the windows never wait for the line)
 #   rss_growth_percent         RSS growth from the end of the first minute to the end (< 5)
 #   csv_seconds_missing/_doubled  gaps and repeats in the per-second log lines (0)
 #   returning_unit_comm_error  unit 7 was flagged while silent and is clear at the end
@@ -29,7 +29,7 @@ bin=$(cd "${2:-$root/build/dev/bin}" && pwd)
 duration=$(python3 -c "print(int(float('$minutes') * 60))")
 silentUnit=7
 transferUnit=5
-blockLimitMs=550 # two attempts' time-outs (2 x 200 ms) plus margin
+blockLimitMs=50 # the line has its own thread: no reply is ever waited for on the windows' one
 
 work=$(mktemp -d /tmp/vantrel-soak.XXXXXX)
 simPid=

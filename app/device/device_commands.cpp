@@ -496,11 +496,15 @@ ReceiveResult DeviceCommands::EnsureUnitSettings(int unit)
         return ReceiveResult::Complete;
     if (m_owner.submit(PendingJobValue::SettingsRead, unit) == 0)
         return ReceiveResult::Busy;
-    const LineJob job = *m_owner.heldJob();
+    return runSettingsReadJob(*m_owner.heldJob());
+}
+
+ReceiveResult DeviceCommands::runSettingsReadJob(const LineJob& job)
+{
     m_owner.start(job);
     JobProgress progress(m_owner, job, kTransferProgressMax);
     ReceiveTally tally;
-    const ReceiveResult result = receiveUnitSettings(unit, &progress, &tally);
+    const ReceiveResult result = receiveUnitSettings(job.unit, &progress, &tally);
     JobOutcome outcome;
     outcome.job = job;
     outcome.result = transferResult(result);

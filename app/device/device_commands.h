@@ -134,6 +134,9 @@ public:
     // while another job holds the line). Marks it visited and read only when
     // complete; the job's end tells how it went.
     ReceiveResult EnsureUnitSettings(int unit);
+    // The on-demand receive as the owner holds it, from its start to its end
+    // (inline above, or by the polling tick on a line of its own).
+    ReceiveResult runSettingsReadJob(const LineJob& job);
     // The same inside a job already started (the start-up read).
     ReceiveResult receiveUnitSettings(int unit, ProgressSink* progress, ReceiveTally* tally = nullptr);
 

@@ -245,6 +245,7 @@ void SettingsTransfer::runJob(const LineJob& job)
     case PendingJobValue::Send: runSendJob(job); break;
     case PendingJobValue::Receive: runReceiveJob(job); break;
     case PendingJobValue::Copy: runCopyJob(job); break;
+    case PendingJobValue::SettingsRead: m_commands.runSettingsReadJob(job); break;
     default: break;
     }
 }

@@ -9,12 +9,14 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <unistd.h>
 #include <utility>
 
@@ -88,8 +90,22 @@ int main(int argc, char** argv)
     LocalWallClock clock;
     KorrinHostHooks hooks{};
     hooks.context = &prompter;
-    hooks.yield = [](void*) { yieldToWindowSystem(); };
-    hooks.message = [](void* p, const char* text) { static_cast<QtPrompter*>(p)->message(text); };
+    // The line has a thread of its own: there the library neither turns the
+    // windows' event loop nor shows a box itself; its box is posted to them.
+    hooks.yield = [](void*) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            yieldToWindowSystem();
+    };
+    hooks.message = [](void* p, const char* text) {
+        auto* windows = static_cast<QtPrompter*>(p);
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            windows->message(text);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [windows, copy = std::string(text)] { windows->message(copy); },
+            Qt::QueuedConnection);
+    };
     KorrinSetHostHooks(&hooks);
 
     std::unique_ptr<StdCommClient> comm;

@@ -30,6 +30,7 @@
 #include "startup/operator_script_qt.h"
 #include "startup/opuning_qt.h"
 #include "startup/startup.h"
+#include "startup/threaded_line_qt.h"
 #include "startup/window_events_qt.h"
 
 #include <QApplication>
@@ -45,6 +46,9 @@ struct VantrelProgram::Windows {
     explicit Windows(VantrelProgram& p);
     void openSettingWindow();
     void receiveUnitSettings(int unit);
+    // The line's thread: the start-up read once it is due, then the polling
+    // and, while the line is down, its reopening.
+    void lineTick();
     void redrawSettings();
     // A dialog opened only while no job holds the line: its modal loop opened
     // inside a running job's yield would hold the job up.
@@ -54,6 +58,10 @@ struct VantrelProgram::Windows {
     ProgramState& state;
     LineOwner& owner;
     QtPrompter& prompter;
+    // The line's side: its boxes are shown by the windows, and it never
+    // yields to them (it has a thread of its own).
+    PostedPrompter linePrompter{prompter};
+    Host lineHost{&linePrompter, p.m_host.clock, {}};
     DeviceCommands commands;
     PollingCycle polling;
     CsvLogger logger;
@@ -83,16 +91,23 @@ struct VantrelProgram::Windows {
     SubDisp_History history{state, &mainDisp};
     SubDisp_Version version{&mainDisp};
     WindowPrinter printing;
-    // A line that is down (never opened, or lost) is reopened on this timer.
+    // A line that is down (never opened, or lost) is reopened by the line's
+    // thread, looked at every kReconnectLookMs.
     LineReconnect reconnect;
+    static constexpr int64_t kReconnectLookMs = 500;
     QElapsedTimer sinceStart;
-    QTimer lineTimer;
+    int64_t nextReconnectLookMs = 0;
+    // Set by the windows once the program folder's files are read; cleared by
+    // the line when the start-up read has ended (both under the gate).
+    bool startupDue = false;
     std::unique_ptr<OperatorRun> operatorRun;
+    // Last: it stops before anything its thread touches goes.
+    ThreadedLine line{owner, commands, [this] { lineTick(); }};
 };
 
 VantrelProgram::Windows::Windows(VantrelProgram& program)
     : p(program), state(program.m_state), owner(program.m_owner), prompter(program.m_prompter),
-      commands(state, owner, program.m_comm, program.m_host), polling(commands),
+      commands(state, owner, program.m_comm, lineHost), polling(commands),
       logger(state, program.m_host, program.m_programFolder),
       mainDisp({state, program.m_host, owner, polling, logger, program.m_programFolder,
                 [&program] { program.m_owner.requestQuit(); }}),
@@ -132,8 +147,23 @@ VantrelProgram::Windows::Windows(VantrelProgram& program)
     mainDisp.openSettingWindow = [this] { openSettingWindow(); };
 
     sinceStart.start();
-    lineTimer.setInterval(500);
-    QObject::connect(&lineTimer, &QTimer::timeout, [this] { reconnect.poll(sinceStart.elapsed()); });
+}
+
+void VantrelProgram::Windows::lineTick()
+{
+    if (startupDue) {
+        ConnectAtStartup(state, p.m_comm, commands, linePrompter);
+        if (!p.ending())
+            startMonitoring(owner, p.m_comm);
+        startupDue = false;
+        return;
+    }
+    polling.tick();
+    const int64_t now = sinceStart.elapsed();
+    if (now >= nextReconnectLookMs) {
+        nextReconnectLookMs = now + kReconnectLookMs;
+        reconnect.poll(now);
+    }
 }
 
 void VantrelProgram::Windows::redrawSettings()
@@ -144,9 +174,20 @@ void VantrelProgram::Windows::redrawSettings()
 
 void VantrelProgram::Windows::receiveUnitSettings(int unit)
 {
+    if (!validUnit(unit) || (state.settings.UnitsVisitedMask & (1u << unit)))
+        return;
     // A unit chosen while a transfer holds the line is received when chosen again.
-    if (commands.EnsureUnitSettings(unit) == ReceiveResult::Busy)
+    const uint32_t id = owner.submit(PendingJobValue::SettingsRead, unit);
+    if (id == 0) {
         prompter.message(kTransferRunningMessage);
+        return;
+    }
+    // The line's thread runs it; the windows stay live (the wait window's
+    // Cancel among them) until it has ended.
+    ThreadedLine::waitUntil([this, id] {
+        const LineJob* held = owner.heldJob();
+        return !held || held->id != id || p.ending() || !line.running();
+    });
 }
 
 std::function<void()> VantrelProgram::Windows::whenIdle(std::function<void()> open)
@@ -163,13 +204,7 @@ void VantrelProgram::Windows::openSettingWindow()
         settingWindow = new SubDisp_Set(state, owner, prompter, tenkey, &mainDisp);
         settingWindow->setAttribute(Qt::WA_DeleteOnClose);
         SettingWindowHooks& h = settingWindow->hooks;
-        h.receiveUnitSettings = [this](int unit) {
-            const bool polling = mainDisp.tmrComm()->isActive();
-            mainDisp.stopPolling();
-            receiveUnitSettings(unit);
-            if (polling)
-                mainDisp.startPolling();
-        };
+        h.receiveUnitSettings = [this](int unit) { receiveUnitSettings(unit); };
         h.choosePrinter = [this] { printing.choosePrinter(settingWindow); };
         h.printWindow = [this](QWidget* window) { printing.print(window); };
         // Every dialog starts on the unit (and pattern) the setting window shows.
@@ -213,7 +248,7 @@ VantrelProgram::VantrelProgram(StdCommClient& comm, QtPrompter& prompter, WallCl
 VantrelProgram::~VantrelProgram()
 {
     if (m_windows)
-        m_windows->mainDisp.stopPolling();
+        m_windows->line.stop();
     try {
         m_comm.PortClose();
     } catch (const CommError&) {
@@ -268,12 +303,15 @@ bool VantrelProgram::start()
     w.logger.mainWindowLoaded();
     w.logger.resumeLogging(loadNames);
 
-    // The main loop's first pass: connect, read, then hand the line to the timer.
+    // The main loop's first pass: the line's thread connects and reads, then
+    // polls; the start window stays live meanwhile.
     yieldToWindowSystem();
     if (!ending()) {
         loadNames();
-        ConnectAtStartup(m_state, m_comm, w.commands, m_prompter);
+        w.startupDue = true;
     }
+    w.line.start();
+    ThreadedLine::waitUntil([&] { return !w.startupDue || ending(); });
     if (!ending()) {
         w.mainDisp.NameSet();
         m_opuning->hide();
@@ -282,10 +320,7 @@ bool VantrelProgram::start()
         // A chart that was plotting when the program ended starts again.
         if (m_state.chart.ChartRunning)
             w.mainDisp.oneChannelView()->chart()->auto_run();
-        startMonitoring(m_owner, m_comm);
-        w.mainDisp.startPolling();
     }
-    w.lineTimer.start();
     // An unattended run's scripted operator (--operator-script FILE).
     if (m_boxes)
         w.operatorRun = startOperatorScript(m_arguments, m_state, m_owner, m_prompter, w.transferDialog, *m_boxes);
@@ -296,8 +331,9 @@ void VantrelProgram::run()
 {
     while (!ending())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Between two requests: the line's thread looks at the end after each.
     if (m_windows)
-        m_windows->mainDisp.stopPolling();
+        m_windows->line.stop();
 }
 
 } // namespace vantrel

@@ -190,10 +190,21 @@ TEST_F(LineOnItsThread, EventsAreToldOnTheWindowsThreadWithTheirArguments)
         ASSERT_NE(id, 0u);
     }
     ASSERT_TRUE(windows.runUntil(gate, [&] { return !seen.jobs.empty(); }));
-    thread.stop();
     EXPECT_EQ(seen.jobs[0].job.id, id);
     EXPECT_EQ(seen.jobs[0].result, TransferResult::Done);
     EXPECT_EQ(seen.jobs[0].received.acknowledged, 1843);
+
+    // The on-demand receive of a unit chosen in the setting window, run by the tick.
+    {
+        const std::lock_guard held(gate);
+        id = owner.submit(PendingJobValue::SettingsRead, 1);
+        ASSERT_NE(id, 0u);
+    }
+    ASSERT_TRUE(windows.runUntil(gate, [&] { return seen.jobs.size() == 2; }));
+    thread.stop();
+    EXPECT_EQ(seen.jobs[1].job.id, id);
+    EXPECT_EQ(seen.jobs[1].result, TransferResult::Done);
+    EXPECT_EQ(state.settings.Origin[1], SettingOrigin::Unit);
     EXPECT_TRUE(seen.onWindowsThread);
     const auto written = std::find_if(link.sent.begin(), link.sent.end(),
                                       [](const SentRequest& r) { return r.cmdType == "P" && r.item == "0001"; });

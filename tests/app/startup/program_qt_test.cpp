@@ -13,6 +13,7 @@
 #include "platform/binary_file.h"
 #include "sim_process.h"
 #include "startup/operator_script_qt.h"
+#include "startup/threaded_line_qt.h"
 #include "temp_folder.h"
 
 #include <QCoreApplication>
@@ -28,15 +29,12 @@ using namespace vantrel::test;
 
 namespace {
 
+// The windows' loop runs (and lets the line's thread in) until `done`.
 bool runUntil(const std::function<bool()>& done)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    ThreadedLine::waitUntil([&] { return done() || std::chrono::steady_clock::now() > end; });
+    return done();
 }
 
 // The data files a program folder holds after its first start: two units,
