@@ -3,8 +3,10 @@
 // the 1 channel screen and a running chart in front: the CPU share of the process and the longest time
 // the event loop was kept from a 5 ms timer. With --silent U, unit U does not
 // answer: every pass waits out its time-outs, as when a unit is pulled off the chain.
+// With --no-windows the windows stay hidden and nothing is redrawn: the same
+// line and probe, the floor of what the machine gives a waiting event loop.
 //
-//   gui_bench [seconds] [--silent U]   (default 60 s, every unit answering)
+//   gui_bench [seconds] [--silent U] [--no-windows]   (default 60 s, every unit answering)
 #include "bench_host.h"
 #include "bench_util.h"
 #include "controls/kv_chart_qt.h"
@@ -85,10 +87,13 @@ int main(int argc, char** argv)
 {
     double seconds = 60.0;
     int silentUnit = -1;
+    bool windows = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--silent" && i + 1 < argc)
             silentUnit = std::atoi(argv[++i]);
+        else if (arg == "--no-windows")
+            windows = false;
         else
             seconds = std::atof(argv[i]);
     }
@@ -143,6 +148,8 @@ int main(int argc, char** argv)
     } redraws;
     redraws.redraw = [&] {
         observePoll();
+        if (!windows)
+            return;
         const auto t0 = std::chrono::steady_clock::now();
         mainDisp.CRTAllMon();
         maxRedrawMs = std::max(
@@ -155,13 +162,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "gui_bench: the simulator's line did not open\n");
         return 1;
     }
-    mainDisp.NameSet();
-    mainDisp.show();
-    mainDisp.findChild<QTabWidget*>("SSTab1")->setCurrentIndex(1);
     KVChart* chart = mainDisp.oneChannelView()->chart();
-    chart->applyChartSettings();
-    chart->auto_run();
-    mainDisp.CRTAllMon();
+    if (windows) {
+        mainDisp.NameSet();
+        mainDisp.show();
+        mainDisp.findChild<QTabWidget*>("SSTab1")->setCurrentIndex(1);
+        chart->applyChartSettings();
+        chart->auto_run();
+        mainDisp.CRTAllMon();
+    }
     startMonitoring(owner, comm);
     ThreadedLine line(owner, commands, [&] { polling.tick(); });
     line.start();
@@ -229,10 +238,20 @@ int main(int argc, char** argv)
     print("gui_polling_cycles", cycles.cycles() - cyclesBefore);
     print("gui_units_failed", failed);
     print("gui_silent_unit", silentUnit);
+    print("gui_windows_shown", windows ? 1 : 0);
     print("gui_chart_running", state.chart.ChartRunning ? 1 : 0);
     print("gui_max_redraw_ms", maxRedrawMs);
     print("gui_cpu_fraction", cpu / wall);
     print("gui_max_block_ms", std::max(0.0, maxGapMs - kProbeMs));
+    // What the program itself holds the loop for: its longest event handler,
+    // and its longest wait for the line's bookkeeping. The rest of a block is
+    // the loop waking late (on a virtual machine whose processors sleep, a
+    // bare 5 ms timer alone can wake 10 ms or more late).
+    double maxDispatchMs = 0;
+    for (const auto& [kind, s] : app.slowestByKind)
+        maxDispatchMs = std::max(maxDispatchMs, s.ms);
+    print("gui_max_dispatch_ms", maxDispatchMs);
+    print("gui_max_gate_wait_ms", std::chrono::duration<double, std::milli>(line.gate().longestWindowsWait()).count());
     // Where the time went: the slowest dispatches by receiver and event type.
     std::vector<std::pair<double, QString>> slowest;
     for (const auto& [kind, s] : app.slowestByKind)

@@ -4,7 +4,22 @@
 
 namespace vantrel {
 
-void LineGate::lock() { m_mutex.lock(); }
+void LineGate::lock()
+{
+    if (m_mutex.try_lock())
+        return;
+    const auto since = std::chrono::steady_clock::now();
+    m_mutex.lock();
+    noteWait(since);
+}
+
+void LineGate::noteWait(std::chrono::steady_clock::time_point since)
+{
+    const int64_t waited = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - since).count();
+    int64_t longest = m_longestWait.load(std::memory_order_relaxed);
+    while (waited > longest && !m_longestWait.compare_exchange_weak(longest, waited, std::memory_order_relaxed)) {
+    }
+}
 
 void LineGate::unlock() { m_mutex.unlock(); }
 
@@ -21,12 +36,14 @@ void LineGate::letLineIn()
     if (!lineWaiting())
         return;
     const unsigned entries = m_lineEntries.load(std::memory_order_acquire);
+    const auto since = std::chrono::steady_clock::now();
     m_mutex.unlock();
     // The line is already queued on the mutex: this is a hand-over of a few
     // microseconds, not a wait for the wire.
     while (m_lineEntries.load(std::memory_order_acquire) == entries && lineWaiting())
         std::this_thread::yield();
     m_mutex.lock();
+    noteWait(since);
 }
 
 } // namespace vantrel

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 
@@ -26,10 +28,20 @@ public:
     // had it (a plain unlock and lock could take it straight back).
     void letLineIn();
 
+    // The longest the windows' side waited for the gate (lock and letLineIn),
+    // for the benches: it is what the line's bookkeeping cost the screen.
+    std::chrono::nanoseconds longestWindowsWait() const
+    {
+        return std::chrono::nanoseconds(m_longestWait.load(std::memory_order_relaxed));
+    }
+
 private:
+    void noteWait(std::chrono::steady_clock::time_point since);
+
     std::mutex m_mutex;
     std::atomic<int> m_lineWaiting{0};
     std::atomic<unsigned> m_lineEntries{0}; // times the line got the gate
+    std::atomic<int64_t> m_longestWait{0};  // nanoseconds
 };
 
 // The gate let go while a request is on the wire, taken back after it.

@@ -40,8 +40,8 @@ void LineThread::run()
         {
             std::unique_lock wait(m_wakeMutex);
             // The tick's rhythm as the window timer kept it: a tick that ran
-            // long is followed by the next at once, not by a burst of them.
-            if (m_wake.wait_until(wait, next, [this] { return m_stop; }))
+            // long is followed by the next at once (no sleep), not by a burst.
+            if (Clock::now() >= next ? m_stop : m_wake.wait_until(wait, next, [this] { return m_stop; }))
                 return;
         }
         {

@@ -33,6 +33,7 @@ public:
     // told are dropped once this object is gone.
     void stop();
     bool running() const { return m_thread.running(); }
+    const LineGate& gate() const { return m_gate; }
 
     // Runs the windows' event loop until `done` holds (looked at under the
     // gate, every few milliseconds): the windows stay live while the line works.
