@@ -15,7 +15,8 @@ void LineGate::lock()
 
 void LineGate::noteWait(std::chrono::steady_clock::time_point since)
 {
-    const int64_t waited = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - since).count();
+    const int64_t waited =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - since).count();
     int64_t longest = m_longestWait.load(std::memory_order_relaxed);
     while (waited > longest && !m_longestWait.compare_exchange_weak(longest, waited, std::memory_order_relaxed)) {
     }
