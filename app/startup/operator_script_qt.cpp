@@ -14,7 +14,9 @@ namespace vantrel {
 
 namespace {
 
-constexpr int kWatchMs = 50;
+// Fine enough for the soak's 50 ms limit: the line has a thread of its own,
+// so nothing else keeps the loop's events coming every few milliseconds.
+constexpr int kWatchMs = 10;
 constexpr int kStepMs = 250;
 
 } // namespace

@@ -1,6 +1,6 @@
 // Runs an operator script (--operator-script FILE) on the window thread and
 // watches the event loop: the longest time between two events it delivered
-// (a 50 ms timer keeps events coming, so idle time counts at most that). A
+// (a 10 ms timer keeps events coming, so idle time counts at most that). A
 // timer's own lateness would overstate it: a timer that falls due during a
 // long handler may wait for the next one too. When the run ends, FILE.report gets "name: value" lines: the longest
 // block of the event loop, the lines run, the units with a communication error, and the text of every message box the

@@ -50,8 +50,8 @@ struct VantrelProgram::Windows {
     // and, while the line is down, its reopening.
     void lineTick();
     void redrawSettings();
-    // A dialog opened only while no job holds the line: its modal loop opened
-    // inside a running job's yield would hold the job up.
+    // A dialog opened only while no job or write holds the line: what it
+    // starts would be refused, and the user is told why before, not after.
     std::function<void()> whenIdle(std::function<void()> open);
 
     VantrelProgram& p;
