@@ -187,6 +187,7 @@ get = lambda key: report.get(key, [""])[0]
 block = int(get("max_event_loop_block_ms") or -1)
 show("max_event_loop_block_ms", block, 0 <= block <= limit)
 show("max_event_loop_block_at_s", get("max_event_loop_block_at_s"))
+show("max_event_loop_block_after", get("max_event_loop_block_after"))
 show("script_lines_done", get("script_lines_done"), get("script_finished") == "yes")
 for box in report.get("closed_box", []):
     print(f"closed_box: {box}")

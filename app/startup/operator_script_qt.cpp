@@ -59,15 +59,18 @@ OperatorRun::OperatorRun(ProgramState& state, LineOwner& owner, Prompter& prompt
     m_step.start();
 }
 
-bool OperatorRun::eventFilter(QObject*, QEvent*)
+bool OperatorRun::eventFilter(QObject* watched, QEvent* event)
 {
-    // Events delivered from inside a handler (a job yielding) count as the loop running.
+    // Events delivered from inside a handler (a nested loop) count as the loop running.
     const qint64 now = m_sinceStart.elapsed();
     if (now - m_lastEventMs > m_longestBlockMs) {
         m_longestBlockMs = now - m_lastEventMs;
         m_longestBlockAt = static_cast<double>(m_lastEventMs) / 1000.0;
+        m_longestBlockAfter = std::string(m_lastClass) + " event " + std::to_string(m_lastType);
     }
     m_lastEventMs = now;
+    m_lastClass = watched->metaObject()->className();
+    m_lastType = static_cast<int>(event->type());
     return false;
 }
 
@@ -84,6 +87,7 @@ OperatorRun::~OperatorRun()
     std::ostringstream out;
     out << "max_event_loop_block_ms: " << m_longestBlockMs << "\n";
     out << "max_event_loop_block_at_s: " << m_longestBlockAt << "\n";
+    out << "max_event_loop_block_after: " << m_longestBlockAfter << "\n";
     out << "script_lines_done: " << m_script.linesDone() << "/" << m_script.lineCount() << "\n";
     out << "script_finished: " << (m_script.finished() ? "yes" : "no") << "\n";
     const auto units = [this](auto flagged) {

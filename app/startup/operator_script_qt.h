@@ -62,6 +62,11 @@ private:
     QTimer m_step;
     qint64 m_longestBlockMs = 0;
     double m_longestBlockAt = 0;
+    // The event delivered last (its receiver's class and the event's type),
+    // and the one the longest block began with: what held the loop.
+    const char* m_lastClass = "";
+    int m_lastType = 0;
+    std::string m_longestBlockAfter;
     UnattendedBoxes& m_boxes;
     std::array<bool, kMaxUnits> m_commFailedSeen{};
 };
