@@ -62,15 +62,16 @@ TEST(ThreadedLine, TheWindowsRunTheirEventsWhileARequestWaitsForItsReply)
     // would give up (no answer) after two seconds.
     std::mutex m;
     std::condition_variable cv;
-    bool out = false, windowsRan = false;
+    bool out = false, windowsRan = false, closing = false;
     int answered = 0, unanswered = 0;
     link.responder = [&](const SentRequest& r) {
         std::unique_lock lock(m);
         out = true;
         windowsRan = false;
-        const bool ran = cv.wait_for(lock, 2s, [&] { return windowsRan; });
+        const bool ran = cv.wait_for(lock, 2s, [&] { return windowsRan || closing; }) && windowsRan;
         out = false;
-        (ran ? answered : unanswered)++;
+        if (!closing)
+            (ran ? answered : unanswered)++;
         return ran ? ackValue(r.item, "0019") : std::string();
     };
     QTimer window;
@@ -87,6 +88,12 @@ TEST(ThreadedLine, TheWindowsRunTheirEventsWhileARequestWaitsForItsReply)
     owner.setMode(CommModeValue::Monitoring);
     line.start();
     EXPECT_TRUE(runUntil([&] { return told.monitorReads >= 2; }));
+    {
+        // The windows stop running events while they wait for the line's thread to end.
+        const std::lock_guard lock(m);
+        closing = true;
+    }
+    cv.notify_all();
     line.stop();
     EXPECT_FALSE(line.running());
     const std::lock_guard lock(m);
