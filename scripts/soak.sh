@@ -15,7 +15,7 @@
 #
 # Prints "name: value" lines and exits non-zero when a check fails:
 #   crashed, hung              the program died early / did not end on SIGTERM
-#   max_event_loop_block_ms    longest event-loop block (limit 50: the windows never wait for the line)
+#   max_event_loop_block_ms    longest event-loop block, sleep left out (limit 50: no window waits for the line)
 #   rss_growth_percent         RSS growth from the end of the first minute to the end (< 5)
 #   csv_seconds_missing/_doubled  gaps and repeats in the per-second log lines (0)
 #   returning_unit_comm_error  unit 7 was flagged while silent and is clear at the end

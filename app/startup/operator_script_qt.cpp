@@ -1,5 +1,6 @@
 #include "startup/operator_script_qt.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -14,9 +15,7 @@ namespace vantrel {
 
 namespace {
 
-// Fine enough for the soak's 50 ms limit: the line has a thread of its own,
-// so nothing else keeps the loop's events coming every few milliseconds.
-constexpr int kWatchMs = 10;
+constexpr int kWatchMs = 50;
 constexpr int kStepMs = 250;
 
 } // namespace
@@ -52,8 +51,16 @@ OperatorRun::OperatorRun(ProgramState& state, LineOwner& owner, Prompter& prompt
     m_boxes.closeAnyModal();
     m_sinceStart.start();
     m_watch.setInterval(kWatchMs);
-    m_watch.start(); // its events bound the idle time between two events
+    m_watch.start(); // its events bound the time between two events
     QCoreApplication::instance()->installEventFilter(this);
+    // Emitted on this thread, at any depth of loop: before it sleeps, and when it wakes.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    connect(
+        dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { m_sleepStartMs = m_sinceStart.elapsed(); },
+        Qt::DirectConnection);
+    connect(
+        dispatcher, &QAbstractEventDispatcher::awake, this, [this] { wokeUp(m_sinceStart.elapsed()); },
+        Qt::DirectConnection);
     m_step.setInterval(kStepMs);
     connect(&m_step, &QTimer::timeout, this, [this] { step(); });
     m_step.start();
@@ -63,8 +70,11 @@ bool OperatorRun::eventFilter(QObject* watched, QEvent* event)
 {
     // Events delivered from inside a handler (a nested loop) count as the loop running.
     const qint64 now = m_sinceStart.elapsed();
-    if (now - m_lastEventMs > m_longestBlockMs) {
-        m_longestBlockMs = now - m_lastEventMs;
+    wokeUp(now); // a loop may deliver an event before it says it woke
+    const qint64 held = now - m_lastEventMs - m_sleptMs;
+    m_sleptMs = 0;
+    if (held > m_longestBlockMs) {
+        m_longestBlockMs = held;
         m_longestBlockAt = static_cast<double>(m_lastEventMs) / 1000.0;
         m_longestBlockAfter = std::string(m_lastClass) + " event " + std::to_string(m_lastType);
     }
@@ -72,6 +82,14 @@ bool OperatorRun::eventFilter(QObject* watched, QEvent* event)
     m_lastClass = watched->metaObject()->className();
     m_lastType = static_cast<int>(event->type());
     return false;
+}
+
+void OperatorRun::wokeUp(qint64 nowMs)
+{
+    if (m_sleepStartMs < 0)
+        return;
+    m_sleptMs += nowMs - m_sleepStartMs;
+    m_sleepStartMs = -1;
 }
 
 void OperatorRun::step()

@@ -1,6 +1,7 @@
 // Runs an operator script (--operator-script FILE) on the window thread and
-// watches the event loop: the longest time between two events it delivered
-// (a 10 ms timer keeps events coming, so idle time counts at most that). A
+// watches the event loop: the longest time between two events it delivered,
+// less the time it slept waiting for them (a timer keeps events coming; the
+// system may wake a sleeping loop late, which is not the loop being held). A
 // timer's own lateness would overstate it: a timer that falls due during a
 // long handler may wait for the next one too. When the run ends, FILE.report gets "name: value" lines: the longest
 // block of the event loop, the lines run, the units with a communication error, and the text of every message box the
@@ -52,12 +53,15 @@ protected:
 
 private:
     void step();
+    void wokeUp(qint64 nowMs);
 
     ProgramState& m_state;
     OperatorScript m_script;
     std::string m_reportPath;
     QElapsedTimer m_sinceStart;
     qint64 m_lastEventMs = 0;
+    qint64 m_sleepStartMs = -1; // the loop waits for events since then; -1 while it runs
+    qint64 m_sleptMs = 0;       // since the last event
     QTimer m_watch;
     QTimer m_step;
     qint64 m_longestBlockMs = 0;

@@ -92,3 +92,47 @@ TEST(OperatorRunWindow, FromTheStartMessageBoxesAreClosedAndNoted)
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(boxes.closed().size(), 1u);
 }
+
+// The report's longest block is a handler that holds the loop, not the time
+// the loop slept waiting for its next event.
+TEST(OperatorRunWindow, TheLongestBlockIsAHandlerNotASleep)
+{
+    qtApp();
+    TempFolder folder{"operator-block"};
+    const std::string script = (folder.path() / "operator.txt").string();
+    writeBytes(script, "at 60 op 0 run\n"); // not reached
+    ProgramState state;
+    state.conditions.UnitCount = 1;
+    FakeHost host;
+    LineOwner line(state);
+    TransferDialog dialog{state, line, &host.prompter};
+    UnattendedBoxes boxes;
+
+    auto longestBlock = [&](int holdMs) {
+        {
+            auto run = startOperatorScript({"Vantrel", "--operator-script", QString::fromStdString(script)}, state,
+                                           line, host.prompter, dialog, boxes);
+            EXPECT_NE(run, nullptr);
+            // A second of a loop with nothing to do but its own timers, and
+            // (when asked) one handler that holds it.
+            if (holdMs > 0)
+                QTimer::singleShot(300, [holdMs] {
+                    QElapsedTimer held;
+                    held.start();
+                    while (held.elapsed() < holdMs) {
+                    }
+                });
+            QEventLoop loop;
+            QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        const std::string report = readBytes(script + ".report");
+        const size_t at = report.find("max_event_loop_block_ms: ");
+        EXPECT_NE(at, std::string::npos) << report;
+        return at == std::string::npos ? -1 : std::stoi(report.substr(at + 25));
+    };
+    const int held = longestBlock(200);
+    EXPECT_GE(held, 200);
+    EXPECT_LT(held, 1000);
+    EXPECT_LT(longestBlock(0), 45) << "the loop's sleep between its 50 ms timer events is not a block";
+}
