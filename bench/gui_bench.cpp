@@ -1,10 +1,11 @@
 // The real window stack (built as the program builds it, the line on a thread
 // of its own) monitoring 32 simulated units at 19200 bit/s, offscreen, with
-// the 1 channel screen and a running chart in front: the CPU share of the process and the longest time
-// the event loop was kept from a 5 ms timer. With --silent U, unit U does not
-// answer: every pass waits out its time-outs, as when a unit is pulled off the chain.
-// With --no-windows the windows stay hidden and nothing is redrawn: the same
-// line and probe, the floor of what the machine gives a waiting event loop.
+// the 1 channel screen and a running chart in front: the CPU share of the
+// process and the longest time the event loop ran, its sleep left out, between
+// two fires of a 5 ms timer. With --silent U, unit U does not answer: every
+// pass waits out its time-outs, as when a unit is pulled off the chain. With
+// --no-windows the windows stay hidden and nothing is redrawn: the same line
+// and probe, the floor of what the machine gives a waiting event loop.
 //
 //   gui_bench [seconds] [--silent U] [--no-windows]   (default 60 s, every unit answering)
 #include "bench_host.h"
@@ -22,6 +23,7 @@
 #include "startup/threaded_line_qt.h"
 #include "temp_folder.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QTabWidget>
@@ -32,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,11 +196,30 @@ int main(int argc, char** argv)
     probe.setInterval(kProbeMs);
     auto last = Clock::now();
     double maxGapMs = 0;
+    // The time the loop slept waiting for events (from the dispatcher's
+    // aboutToBlock to its awake) is left out of a block: a sleeping loop is
+    // not held, however late the system wakes it.
+    double maxHeldMs = 0, sleptMs = 0;
+    std::optional<Clock::time_point> sleepingSince;
+    auto wokeUp = [&](Clock::time_point now) {
+        if (sleepingSince)
+            sleptMs += std::chrono::duration<double, std::milli>(now - *sleepingSince).count();
+        sleepingSince.reset();
+    };
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    QObject::connect(
+        dispatcher, &QAbstractEventDispatcher::aboutToBlock, &probe, [&] { sleepingSince = Clock::now(); },
+        Qt::DirectConnection);
+    QObject::connect(
+        dispatcher, &QAbstractEventDispatcher::awake, &probe, [&] { wokeUp(Clock::now()); }, Qt::DirectConnection);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         observePoll();
         const auto now = Clock::now();
         const double gap = std::chrono::duration<double, std::milli>(now - last).count();
         maxGapMs = std::max(maxGapMs, gap);
+        wokeUp(now);
+        maxHeldMs = std::max(maxHeldMs, gap - sleptMs);
+        sleptMs = 0;
         if (gap > 50) {
             std::fprintf(stderr, "block %.1f ms, polling at unit %d item %d\n", gap - kProbeMs, state.poll.PollUnit,
                          state.poll.PollItem);
@@ -242,7 +264,10 @@ int main(int argc, char** argv)
     print("gui_chart_running", state.chart.ChartRunning ? 1 : 0);
     print("gui_max_redraw_ms", maxRedrawMs);
     print("gui_cpu_fraction", cpu / wall);
-    print("gui_max_block_ms", std::max(0.0, maxGapMs - kProbeMs));
+    // The longest the loop ran (or waited to run) between two probes, its
+    // sleep left out; and how late the probe fired, the system's wake-up included.
+    print("gui_max_block_ms", maxHeldMs);
+    print("gui_max_probe_late_ms", std::max(0.0, maxGapMs - kProbeMs));
     // What the program itself holds the loop for: its longest event handler,
     // and its longest wait for the line's bookkeeping. The rest of a block is
     // the loop waking late (on a virtual machine whose processors sleep, a
