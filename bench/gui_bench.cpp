@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -57,6 +58,7 @@ public:
         QString what;
     };
     bool timing = false;
+    std::function<void()> eventStarts;                  // before each outermost dispatch
     std::map<QString, Slowest> slowestByKind;           // per receiver class and event type
     std::vector<std::pair<QString, double>> sinceProbe; // dispatches since the probe last fired
 
@@ -70,6 +72,8 @@ public:
                                  .arg(static_cast<int>(event->type()));
         ++m_depth;
         const auto t0 = std::chrono::steady_clock::now();
+        if (eventStarts)
+            eventStarts();
         const bool r = QApplication::notify(receiver, event);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         --m_depth;
@@ -103,6 +107,26 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TimedApp app(argc, argv);
+
+    // The time the loop slept waiting for events (from the dispatcher's
+    // aboutToBlock to its awake or its next event) is left out of a block: a
+    // sleeping loop is not held, however late the system wakes it. Connected
+    // first, so that a wait for the line's gate on waking counts as held.
+    double maxHeldMs = 0, sleptMs = 0;
+    std::optional<std::chrono::steady_clock::time_point> sleepingSince;
+    auto wokeUp = [&](std::chrono::steady_clock::time_point now) {
+        if (sleepingSince)
+            sleptMs += std::chrono::duration<double, std::milli>(now - *sleepingSince).count();
+        sleepingSince.reset();
+    };
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    QObject::connect(
+        dispatcher, &QAbstractEventDispatcher::aboutToBlock, &app,
+        [&] { sleepingSince = std::chrono::steady_clock::now(); }, Qt::DirectConnection);
+    QObject::connect(
+        dispatcher, &QAbstractEventDispatcher::awake, &app, [&] { wokeUp(std::chrono::steady_clock::now()); },
+        Qt::DirectConnection);
+    app.eventStarts = [&] { wokeUp(std::chrono::steady_clock::now()); };
 
     vantrel::test::TempFolder folder("gui-bench");
     std::vector<std::string> simArgs = {"--units", std::to_string(kUnits), "--baud", "19200", "--turnaround", "2"};
@@ -196,22 +220,6 @@ int main(int argc, char** argv)
     probe.setInterval(kProbeMs);
     auto last = Clock::now();
     double maxGapMs = 0;
-    // The time the loop slept waiting for events (from the dispatcher's
-    // aboutToBlock to its awake) is left out of a block: a sleeping loop is
-    // not held, however late the system wakes it.
-    double maxHeldMs = 0, sleptMs = 0;
-    std::optional<Clock::time_point> sleepingSince;
-    auto wokeUp = [&](Clock::time_point now) {
-        if (sleepingSince)
-            sleptMs += std::chrono::duration<double, std::milli>(now - *sleepingSince).count();
-        sleepingSince.reset();
-    };
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    QObject::connect(
-        dispatcher, &QAbstractEventDispatcher::aboutToBlock, &probe, [&] { sleepingSince = Clock::now(); },
-        Qt::DirectConnection);
-    QObject::connect(
-        dispatcher, &QAbstractEventDispatcher::awake, &probe, [&] { wokeUp(Clock::now()); }, Qt::DirectConnection);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         observePoll();
         const auto now = Clock::now();
