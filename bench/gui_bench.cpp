@@ -20,10 +20,10 @@
 #include "platform/qt_host_qt.h"
 #include "sim_process.h"
 #include "startup/communicate.h"
+#include "startup/loop_sleep_qt.h"
 #include "startup/threaded_line_qt.h"
 #include "temp_folder.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QTabWidget>
@@ -35,7 +35,6 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,25 +107,11 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TimedApp app(argc, argv);
 
-    // The time the loop slept waiting for events (from the dispatcher's
-    // aboutToBlock to its awake or its next event) is left out of a block: a
-    // sleeping loop is not held, however late the system wakes it. Connected
-    // first, so that a wait for the line's gate on waking counts as held.
-    double maxHeldMs = 0, sleptMs = 0;
-    std::optional<std::chrono::steady_clock::time_point> sleepingSince;
-    auto wokeUp = [&](std::chrono::steady_clock::time_point now) {
-        if (sleepingSince)
-            sleptMs += std::chrono::duration<double, std::milli>(now - *sleepingSince).count();
-        sleepingSince.reset();
-    };
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    QObject::connect(
-        dispatcher, &QAbstractEventDispatcher::aboutToBlock, &app,
-        [&] { sleepingSince = std::chrono::steady_clock::now(); }, Qt::DirectConnection);
-    QObject::connect(
-        dispatcher, &QAbstractEventDispatcher::awake, &app, [&] { wokeUp(std::chrono::steady_clock::now()); },
-        Qt::DirectConnection);
-    app.eventStarts = [&] { wokeUp(std::chrono::steady_clock::now()); };
+    // The loop's sleep is left out of a block. Made before the line's gate
+    // holder: a wait for the gate on waking counts as held.
+    LoopSleep sleep;
+    double maxHeldMs = 0;
+    app.eventStarts = [&] { sleep.wokeUp(); };
 
     vantrel::test::TempFolder folder("gui-bench");
     std::vector<std::string> simArgs = {"--units", std::to_string(kUnits), "--baud", "19200", "--turnaround", "2"};
@@ -225,9 +210,7 @@ int main(int argc, char** argv)
         const auto now = Clock::now();
         const double gap = std::chrono::duration<double, std::milli>(now - last).count();
         maxGapMs = std::max(maxGapMs, gap);
-        wokeUp(now);
-        maxHeldMs = std::max(maxHeldMs, gap - sleptMs);
-        sleptMs = 0;
+        maxHeldMs = std::max(maxHeldMs, gap - sleep.takeSleptMs());
         if (gap > 50) {
             std::fprintf(stderr, "block %.1f ms, polling at unit %d item %d\n", gap - kProbeMs, state.poll.PollUnit,
                          state.poll.PollItem);

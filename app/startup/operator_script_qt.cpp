@@ -1,6 +1,5 @@
 #include "startup/operator_script_qt.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -53,14 +52,6 @@ OperatorRun::OperatorRun(ProgramState& state, LineOwner& owner, Prompter& prompt
     m_watch.setInterval(kWatchMs);
     m_watch.start(); // its events bound the time between two events
     QCoreApplication::instance()->installEventFilter(this);
-    // Emitted on this thread, at any depth of loop: before it sleeps, and when it wakes.
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    connect(
-        dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { m_sleepStartMs = m_sinceStart.elapsed(); },
-        Qt::DirectConnection);
-    connect(
-        dispatcher, &QAbstractEventDispatcher::awake, this, [this] { wokeUp(m_sinceStart.elapsed()); },
-        Qt::DirectConnection);
     m_step.setInterval(kStepMs);
     connect(&m_step, &QTimer::timeout, this, [this] { step(); });
     m_step.start();
@@ -70,9 +61,8 @@ bool OperatorRun::eventFilter(QObject* watched, QEvent* event)
 {
     // Events delivered from inside a handler (a nested loop) count as the loop running.
     const qint64 now = m_sinceStart.elapsed();
-    wokeUp(now); // a loop may deliver an event before it says it woke
-    const qint64 held = now - m_lastEventMs - m_sleptMs;
-    m_sleptMs = 0;
+    // A loop may deliver an event before it says it woke: the sleep ends here.
+    const qint64 held = now - m_lastEventMs - static_cast<qint64>(m_sleep.takeSleptMs());
     if (held > m_longestBlockMs) {
         m_longestBlockMs = held;
         m_longestBlockAt = static_cast<double>(m_lastEventMs) / 1000.0;
@@ -82,14 +72,6 @@ bool OperatorRun::eventFilter(QObject* watched, QEvent* event)
     m_lastClass = watched->metaObject()->className();
     m_lastType = static_cast<int>(event->type());
     return false;
-}
-
-void OperatorRun::wokeUp(qint64 nowMs)
-{
-    if (m_sleepStartMs < 0)
-        return;
-    m_sleptMs += nowMs - m_sleepStartMs;
-    m_sleepStartMs = -1;
 }
 
 void OperatorRun::step()

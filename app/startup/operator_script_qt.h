@@ -8,6 +8,7 @@
 // run closed (no one is there to answer them).
 #pragma once
 
+#include "startup/loop_sleep_qt.h"
 #include "startup/operator_script.h"
 
 #include <QElapsedTimer>
@@ -53,15 +54,13 @@ protected:
 
 private:
     void step();
-    void wokeUp(qint64 nowMs);
 
     ProgramState& m_state;
     OperatorScript m_script;
     std::string m_reportPath;
     QElapsedTimer m_sinceStart;
     qint64 m_lastEventMs = 0;
-    qint64 m_sleepStartMs = -1; // the loop waits for events since then; -1 while it runs
-    qint64 m_sleptMs = 0;       // since the last event
+    LoopSleep m_sleep;
     QTimer m_watch;
     QTimer m_step;
     qint64 m_longestBlockMs = 0;

@@ -14,8 +14,31 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <memory>
+
 using namespace vantrel;
 using namespace vantrel::test;
+
+namespace {
+
+// What an operator run is started with: the records, the line's owner and the
+// transfer dialog of a chain of `units`.
+struct RunRig {
+    explicit RunRig(int units) { state.conditions.UnitCount = units; }
+    std::unique_ptr<OperatorRun> start(const std::string& script)
+    {
+        return startOperatorScript({"Vantrel", "--operator-script", QString::fromStdString(script)}, state, line,
+                                   host.prompter, dialog, boxes);
+    }
+
+    ProgramState state;
+    FakeHost host;
+    LineOwner line{state};
+    TransferDialog dialog{state, line, &host.prompter};
+    UnattendedBoxes boxes;
+};
+
+} // namespace
 
 TEST(OperatorRunWindow, RunsTheScriptClosesUnansweredBoxesAndReportsAtTheEnd)
 {
@@ -24,12 +47,12 @@ TEST(OperatorRunWindow, RunsTheScriptClosesUnansweredBoxesAndReportsAtTheEnd)
     const std::string script = (folder.path() / "operator.txt").string();
     const std::string saved = (folder.path() / "two.dat").string();
     writeBytes(script, "at 0 save 2 " + saved + "\n");
-    ProgramState state;
-    state.conditions.UnitCount = 4;
-    FakeHost host;
-    LineOwner line(state);
-    TransferDialog dialog{state, line, &host.prompter};
-    UnattendedBoxes boxes;
+    RunRig rig(4);
+    ProgramState& state = rig.state;
+    FakeHost& host = rig.host;
+    LineOwner& line = rig.line;
+    TransferDialog& dialog = rig.dialog;
+    UnattendedBoxes& boxes = rig.boxes;
 
     EXPECT_EQ(startOperatorScript({"Vantrel"}, state, line, host.prompter, dialog, boxes), nullptr);
     writeBytes((folder.path() / "bad.txt").string(), "at 0 fly\n");
@@ -39,8 +62,7 @@ TEST(OperatorRunWindow, RunsTheScriptClosesUnansweredBoxesAndReportsAtTheEnd)
               nullptr);
 
     {
-        auto run = startOperatorScript({"Vantrel", "--operator-script", QString::fromStdString(script)}, state, line,
-                                       host.prompter, dialog, boxes);
+        auto run = rig.start(script);
         ASSERT_NE(run, nullptr);
         state.devices[1].CommFailed = true;
         QMessageBox box(QMessageBox::Information, "Vantrel", "Nobody\r\nhome");
@@ -101,17 +123,11 @@ TEST(OperatorRunWindow, TheLongestBlockIsAHandlerNotASleep)
     TempFolder folder{"operator-block"};
     const std::string script = (folder.path() / "operator.txt").string();
     writeBytes(script, "at 60 op 0 run\n"); // not reached
-    ProgramState state;
-    state.conditions.UnitCount = 1;
-    FakeHost host;
-    LineOwner line(state);
-    TransferDialog dialog{state, line, &host.prompter};
-    UnattendedBoxes boxes;
+    RunRig rig(1);
 
     auto longestBlock = [&](int holdMs) {
         {
-            auto run = startOperatorScript({"Vantrel", "--operator-script", QString::fromStdString(script)}, state,
-                                           line, host.prompter, dialog, boxes);
+            auto run = rig.start(script);
             EXPECT_NE(run, nullptr);
             // A second of a loop with nothing to do but its own timers, and
             // (when asked) one handler that holds it.
