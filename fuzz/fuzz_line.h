@@ -65,7 +65,6 @@ public:
     int outBufferCount() override { return 0; }
     void clearOutBuffer() override {}
     void setInputLen(int len) override { m_inputLen = len; }
-    void setInputMode(InputMode) override {}
     std::string input() override
     {
         deliver();

@@ -4,13 +4,26 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace vantrel {
 
-// A failing call of the component: its error number and description.
+// A failing call of the component: its error number and description, and
+// the facts behind it as the component gives them.
 struct CommError {
+    CommError(int32_t number, std::string description) : CommError(number, std::move(description), number, 0, {}, {}) {}
+    CommError(int32_t number, std::string description, int32_t cause, int systemError, std::string reason,
+              std::string device)
+        : number(number), description(std::move(description)), cause(cause), systemError(systemError),
+          reason(std::move(reason)), device(std::move(device))
+    {}
+
     int32_t number;
     std::string description;
+    int32_t cause;      // the port's number behind an open failure
+    int systemError;    // errno of the system call that failed; 0 none
+    std::string reason; // what failed, in the system's words ("Permission denied")
+    std::string device; // the device path the port resolved to
 };
 
 class CommLink {

@@ -4,6 +4,7 @@
 #include "core/setting_origin.h"
 #include "core/unit_bits.h"
 #include "device/transfer_items.h"
+#include "korrin/korrin_comm.h"
 
 namespace vantrel {
 
@@ -189,7 +190,7 @@ std::string DeviceCommands::send(const std::string& cmdType, int item, const std
     } catch (const CommError& error) {
         // A lost line fails every unit at once; any other port failure is
         // no reply, like a silent unit.
-        if (error.number == kLineLostError)
+        if (error.number == KORRIN_ERR_LINE_LOST)
             loseLine(error);
         return {};
     }
@@ -198,7 +199,7 @@ std::string DeviceCommands::send(const std::string& cmdType, int item, const std
 void DeviceCommands::loseLine(const CommError& error)
 {
     // The owner tells it once, as the line goes down; the write waiting is dropped with it.
-    m_owner.lineDown(LineStatus::Lost, lineErrorReason(error.description));
+    m_owner.lineDown(LineStatus::Lost, error.reason.empty() ? error.description : error.reason);
 }
 
 std::string DeviceCommands::request(int unit, const std::string& cmdType, int item, const std::string& data)

@@ -47,10 +47,6 @@ constexpr int16_t kWriteAttempts = 3;
 // ends there: the whole unit would take minutes of time-outs.
 constexpr int kSilentProbeItems = 4;
 
-// The error number the link raises when the line itself is gone (adapter
-// pulled, pseudo-terminal closed); a time-out is an empty reply instead.
-constexpr int32_t kLineLostError = 30020;
-
 std::string lineLostMessage(const ProgramState& state);
 
 // How far a receive got. A NAK is an answer: the unit is there and does not

@@ -1,5 +1,7 @@
 #include "device/port_device.h"
 
+#include "device/std_comm_client.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -8,12 +10,6 @@
 #include <unistd.h>
 
 namespace vantrel {
-
-std::string lineErrorReason(const std::string& description)
-{
-    const size_t cut = description.find("): ");
-    return cut == std::string::npos ? description : description.substr(cut + 3);
-}
 
 std::string configuredPortName(const ProgramState& state)
 {
@@ -24,12 +20,7 @@ std::string configuredPortName(const ProgramState& state)
 
 std::string configuredPortDevice(const ProgramState& state)
 {
-    const std::string name = configuredPortName(state);
-    const std::filesystem::path mapped = "ports/" + name;
-    std::error_code error;
-    if (!std::filesystem::is_symlink(mapped, error) && !std::filesystem::exists(mapped, error))
-        return "/dev/ttyS" + std::to_string(name.back() - '1');
-    return mapped.string();
+    return StdCommClient::deviceForPort(configuredPortName(state).back() - '0');
 }
 
 std::string configuredPortPath(const ProgramState& state)

@@ -8,9 +8,6 @@
 
 namespace vantrel {
 
-// The system's reason out of "<port> (<path>): <reason>"; the whole text when
-// it has another form.
-std::string lineErrorReason(const std::string& description);
 // The program's name of the configured port, "COM1".."COM8".
 std::string configuredPortName(const ProgramState& state);
 // Where that port is opened, as the library finds it: "ports/COM1" in the

@@ -8,16 +8,21 @@ namespace vantrel {
 
 namespace {
 
+std::string takeText(KcString text)
+{
+    std::string out(text ? text : "", KcStringLength(text));
+    KcStringFree(text);
+    return out;
+}
+
 void check(KcStatus status)
 {
     if (status == KC_S_OK)
         return;
-    int32_t number = 0;
-    KcString description = nullptr;
-    if (KorrinGetErrorInfo(&number, &description) == KC_S_OK) {
-        std::string text(description ? description : "", KcStringLength(description));
-        KcStringFree(description);
-        throw CommError{number, std::move(text)};
+    KcErrorDetail detail{};
+    if (KorrinGetErrorDetail(&detail) == KC_S_OK) {
+        throw CommError{detail.number,      takeText(detail.description), detail.cause,
+                        detail.systemError, takeText(detail.reason),      takeText(detail.device)};
     }
     throw CommError{status, "The communication component failed."};
 }
@@ -212,5 +217,28 @@ std::string StdCommClient::openedDevice() const
 }
 
 #undef VT
+
+void StdCommClient::setFrameHook(std::function<void(const LineFrame&)> hook)
+{
+    m_frameHook = std::make_unique<std::function<void(const LineFrame&)>>(std::move(hook));
+    if (!*m_frameHook) {
+        check(m_obj->vtbl->SetFrameHook(m_obj, nullptr, nullptr));
+        return;
+    }
+    check(m_obj->vtbl->SetFrameHook(
+        m_obj,
+        [](void* context, const KcFrame* f) {
+            const auto& hook = *static_cast<std::function<void(const LineFrame&)>*>(context);
+            hook(LineFrame{f->kind, f->attempt, f->elapsedUs, std::string_view(f->bytes, f->length)});
+        },
+        m_frameHook.get()));
+}
+
+std::string StdCommClient::deviceForPort(int number)
+{
+    Text t;
+    check(KorrinDeviceForPort(number, t.out()));
+    return t.str();
+}
 
 } // namespace vantrel

@@ -6,11 +6,23 @@
 #include "device/comm_link.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 struct _STDComm;
 
 namespace vantrel {
+
+// One frame of a request or reply, as the component reports it: kind is one
+// of KC_FRAME_* (sent, reply, bad check code, other item, no reply).
+struct LineFrame {
+    int kind;
+    int attempt;
+    int64_t elapsedUs;
+    std::string_view bytes; // valid during the call only
+};
 
 class StdCommClient final : public CommLink {
 public:
@@ -74,9 +86,16 @@ public:
     void setPortDevice(const std::string& path);
     // The device of the last PortOpen that succeeded; empty before.
     std::string openedDevice() const;
+    // Every frame of this object's requests, on the thread that calls RWcomm;
+    // an empty function stops it.
+    void setFrameHook(std::function<void(const LineFrame&)> hook);
+    // The device PortOpen opens for COM`number` without a PortDevice:
+    // ports/COMn in the current folder when that path exists, else /dev/ttyS<n-1>.
+    static std::string deviceForPort(int number);
 
 private:
     _STDComm* m_obj = nullptr;
+    std::unique_ptr<std::function<void(const LineFrame&)>> m_frameHook;
 };
 
 } // namespace vantrel

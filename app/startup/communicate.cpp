@@ -4,6 +4,7 @@
 #include "device/transfer_items.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace vantrel {
 
@@ -36,15 +37,10 @@ bool openPort(const ProgramState& state, StdCommClient& comm, std::string& reaso
             return true;
         reason = kNotOpenedReason;
     } catch (const CommError& error) {
-        // The system's words where the library passes them on, in brackets
-        // after its own; its own generic text says no more than ours.
-        const std::string& text = error.description;
-        const size_t open = text.rfind(" (");
-        if (text.find("): ") != std::string::npos)
-            reason = lineErrorReason(text);
-        else if (open != std::string::npos && !text.empty() && text.back() == ')')
-            reason = text.substr(open + 2, text.size() - open - 3);
-        else
+        // The component says what failed below its own fixed text.
+        reason = error.reason.empty() ? kNotOpenedReason : error.reason;
+        // A device this user may not use: the look below names the group that may.
+        if (error.systemError == EACCES)
             reason = kNotOpenedReason;
     }
     // The library's own words may not say why: a look at the device can.

@@ -29,9 +29,10 @@ std::string errorDescription(int32_t number)
 
 void raise(int32_t number) { throw CommError{number, errorDescription(number)}; }
 
-void raiseSystem(int32_t number, int savedErrno)
+void raiseSystem(int32_t number, int savedErrno, const std::string& device)
 {
-    throw CommError{number, errorDescription(number) + " (" + std::strerror(savedErrno) + ")"};
+    const std::string reason = std::strerror(savedErrno);
+    throw CommError{number, errorDescription(number) + " (" + reason + ")", number, savedErrno, reason, device};
 }
 
 } // namespace korrin

@@ -261,6 +261,22 @@ KC_TEXT_GET(Port, port)
 KC_TEXT_PUT(PortDevice, setPortDevice)
 KC_TEXT_GET(PortDevice, portDevice)
 KC_TEXT_GET(OpenedDevice, openedDevice)
+
+KcStatus SetFrameHook(_STDComm* self, KcFrameHook hook, void* context)
+{
+    return call(self, [&](StdComm& c) {
+        if (!hook) {
+            c.setFrameHook({});
+            return KC_S_OK;
+        }
+        c.setFrameHook([hook, context](const korrin::FrameReport& f) {
+            const KcFrame frame{static_cast<int32_t>(f.kind), f.attempt, f.elapsedUs, f.bytes.data(),
+                                static_cast<uint32_t>(f.bytes.size())};
+            hook(context, &frame);
+        });
+        return KC_S_OK;
+    });
+}
 #undef KC_TEXT_PUT
 #undef KC_TEXT_GET
 #undef KC_LONG_PUT
@@ -393,6 +409,7 @@ const _STDCommVtbl kStdCommVtbl = {
     get_PortDevice,
     put_PortDevice,
     get_OpenedDevice,
+    SetFrameHook,
 };
 
 // The class factory is a static object; its references only count server locks.
@@ -570,6 +587,34 @@ KcStatus KorrinGetErrorInfo(int32_t* number, KcString* description)
         *description = KcStringAlloc(t_error.description.data(), static_cast<uint32_t>(t_error.description.size()));
     t_hasError = false;
     return KC_S_OK;
+}
+
+KcStatus KorrinGetErrorDetail(KcErrorDetail* detail)
+{
+    if (!detail)
+        return KC_E_POINTER;
+    if (!t_hasError)
+        return KC_S_FALSE;
+    auto textOf = [](const std::string& value) {
+        return value.empty() ? nullptr : KcStringAlloc(value.data(), static_cast<uint32_t>(value.size()));
+    };
+    detail->number = t_error.number;
+    detail->cause = t_error.cause;
+    detail->systemError = t_error.systemError;
+    detail->reason = textOf(t_error.reason);
+    detail->device = textOf(t_error.device);
+    detail->description = textOf(t_error.description);
+    t_hasError = false;
+    return KC_S_OK;
+}
+
+KcStatus KorrinDeviceForPort(int32_t number, KcString* device)
+{
+    if (!device)
+        return KC_E_POINTER;
+    if (number < 1 || number > 8)
+        return KC_E_FAIL;
+    return putText(device, korrin::devicePathForPort(number));
 }
 
 void KorrinSetHostHooks(const KorrinHostHooks* hooks) { g_hooks = hooks ? *hooks : KorrinHostHooks{}; }

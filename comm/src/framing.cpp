@@ -179,6 +179,8 @@ bool feed(Reception& r, char c)
             // A read reply counts only for the item that was asked for.
             const bool isRead = r.expectCmdType == " " || r.expectCmdType == "\"";
             if (isRead && r.reply[0] != kNAK && mid(r.reply, 4, 4) != r.expectItem) {
+                ++r.passedOver;
+                r.passedOverReply = std::move(r.reply);
                 r.reply.clear();
                 r.started = false;
                 return false;

@@ -54,6 +54,9 @@ struct Reception {
     std::string reply;            // text of the reply (Modbus RTU: its text form once complete)
     std::array<uint8_t, 8> rtu{}; // Modbus RTU reply bytes
     size_t rtuCount = 0;
+    // Whole read replies for another item, passed over; the last one's bytes.
+    int passedOver = 0;
+    std::string passedOverReply;
 };
 
 void startReception(Reception& r, Framing framing, std::string_view cmdType, std::string_view item);

@@ -170,15 +170,23 @@ void TermiosPort::open()
     const std::string path = m_pinnedPath.empty() ? devicePathForPort(m_port, m_defaultPrefix) : m_pinnedPath;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        raiseSystem(err::kInvalidPort, errno);
+        raiseSystem(err::kInvalidPort, errno, path);
     // One program per line: TIOCEXCL does not stop root, an advisory lock does.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int saved = errno;
         ::close(fd);
-        raise(err::kPortBusy);
+        // The system's words for a held lock ("Resource temporarily unavailable") would mislead.
+        throw CommError{err::kPortBusy, errorDescription(err::kPortBusy), err::kPortBusy,
+                        saved,          "in use by another program",      path};
     }
     m_fd = fd;
     try {
         applyLine();
+    } catch (CommError& e) {
+        ::close(m_fd);
+        m_fd = -1;
+        e.device = path;
+        throw;
     } catch (...) {
         ::close(m_fd);
         m_fd = -1;
@@ -222,12 +230,14 @@ void TermiosPort::setOutBufferSize(int16_t size)
     m_outSize = size;
 }
 
-void TermiosPort::lineLost(const std::string& reason)
+void TermiosPort::lineLost(int systemError)
 {
+    // A read of 0 (no error) is a terminal whose other end is gone.
+    std::string reason = systemError != 0 ? std::strerror(systemError) : "device disconnected";
     std::string where = "COM" + std::to_string(m_port) + " (" + m_path + "): " + reason;
     // Closed, so that opening the same path again is a reconnect.
     close();
-    throw CommError{err::kLineLost, std::move(where)};
+    throw CommError{err::kLineLost, std::move(where), err::kLineLost, systemError, std::move(reason), m_path};
 }
 
 void TermiosPort::fill()
@@ -248,7 +258,7 @@ void TermiosPort::fill()
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
         // A non-blocking tty reads 0 only once its other end is gone.
-        lineLost(n == 0 ? "device disconnected" : std::strerror(errno));
+        lineLost(n == 0 ? 0 : errno);
     }
 }
 
@@ -313,8 +323,8 @@ void TermiosPort::output(const std::string& bytes)
                 continue;
         }
         if (n < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV))
-            lineLost(std::strerror(errno));
-        raiseSystem(err::kWriteFailed, errno);
+            lineLost(errno);
+        raiseSystem(err::kWriteFailed, errno, m_path);
     }
 }
 
@@ -340,7 +350,7 @@ void TermiosPort::waitForInput(uint32_t ms)
             return;
         }
         const bool hasReason = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
-        lineLost(hasReason ? std::strerror(errno) : "device disconnected");
+        lineLost(hasReason ? errno : 0);
     }
 }
 

@@ -8,8 +8,6 @@
 
 namespace korrin {
 
-enum class InputMode { Text = 0, Binary = 1 };
-
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
@@ -44,8 +42,7 @@ public:
     virtual void clearOutBuffer() = 0;
 
     virtual void setInputLen(int len) = 0; // characters per read, 0 = all
-    virtual void setInputMode(InputMode mode) = 0;
-    virtual std::string input() = 0; // takes up to InputLen waiting characters (or all)
+    virtual std::string input() = 0;       // takes up to InputLen waiting characters (or all)
     virtual void output(const std::string& bytes) = 0;
 
     // Blocks until a character is waiting or `ms` milliseconds pass (never spins).
@@ -98,8 +95,6 @@ public:
     void clearOutBuffer() override;
 
     void setInputLen(int len) override { m_inputLen = len; }
-    // Bytes pass unchanged in either mode.
-    void setInputMode(InputMode) override {}
     std::string input() override;
     void output(const std::string& bytes) override;
 
@@ -112,7 +107,8 @@ private:
     void requireOpen() const;
     void applyLine();
     void fill(); // moves what the driver holds into our buffer, up to its size
-    [[noreturn]] void lineLost(const std::string& reason);
+    // errno of the failing call; 0 for a line whose other end went away.
+    [[noreturn]] void lineLost(int systemError);
 
     int m_fd = -1;
     int m_port = 1;

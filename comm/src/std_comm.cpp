@@ -229,10 +229,12 @@ bool StdComm::PortOpen()
 {
     try {
         return openPort();
-    } catch (const CommError&) {
+    } catch (const CommError& e) {
         if (m_comMsgCheck)
             return false;
-        raise(err::kOpenFailed);
+        // The fixed text stays; what failed below it goes with it as values.
+        throw CommError{err::kOpenFailed, errorDescription(err::kOpenFailed),          e.number,
+                        e.systemError,    e.reason.empty() ? e.description : e.reason, e.device};
     }
 }
 
@@ -282,22 +284,40 @@ bool StdComm::waitForReply(uint32_t start, uint32_t limit)
     return m_clock->nowUs() - nowUs < uint64_t{wait} * 1000u;
 }
 
-std::string StdComm::exchange(Framing framing, const framing::RequestFields& fields)
+void StdComm::frame(FrameKind kind, int attempt, int64_t elapsedUs, std::string_view bytes)
+{
+    if (m_frameHook)
+        m_frameHook(FrameReport{kind, attempt, elapsedUs, bytes});
+}
+
+std::string_view StdComm::replyBytes() const
+{
+    const framing::Reception& r = m_reception;
+    return r.framing == Framing::ModbusRtu ? std::string_view(reinterpret_cast<const char*>(r.rtu.data()), r.rtuCount)
+                                           : std::string_view(r.reply);
+}
+
+uint32_t StdComm::sendRequest(Framing framing, const framing::RequestFields& fields, int attempt)
 {
     const bool rtu = framing == Framing::ModbusRtu;
     m_port->setInputLen(1);
-    uint32_t start = m_clock->nowMs();
-    const uint32_t limit = static_cast<uint32_t>(std::max<int32_t>(m_timeOut, 0));
-    m_port->setInputMode(rtu ? InputMode::Binary : InputMode::Text);
+    const uint32_t start = m_clock->nowMs();
     if (rtu)
         waitInterval(*m_clock, static_cast<uint32_t>(std::max<int16_t>(modRTUspeed, 0)));
 
     m_outputText = framing::buildRequest(framing, fields);
     trace(true, m_outputText);
+    frame(FrameKind::Sent, attempt, 0, m_outputText);
+    m_sentUs = m_clock->nowUs();
     m_port->output(m_outputText);
     if (rtu)
         waitInterval(*m_clock, static_cast<uint32_t>(std::max<int16_t>(modRTUspeed, 0)));
+    return start;
+}
 
+bool StdComm::awaitReply(Framing framing, uint32_t start, int attempt)
+{
+    const uint32_t limit = static_cast<uint32_t>(std::max<int32_t>(m_timeOut, 0));
     framing::Reception& r = m_reception;
     framing::startReception(r, framing, m_lastCmdType, m_lastItem);
     // Until a reply begins the port is waited on: a peer without a wire answers
@@ -308,7 +328,13 @@ std::string StdComm::exchange(Framing framing, const framing::RequestFields& fie
     auto take = [&] {
         const std::string c = m_port->input();
         received = received || !c.empty();
-        return !c.empty() && framing::feed(r, c[0]);
+        if (c.empty())
+            return false;
+        const int passedOver = r.passedOver;
+        const bool complete = framing::feed(r, c[0]);
+        if (r.passedOver != passedOver)
+            frame(FrameKind::OtherItem, attempt, sinceSentUs(), r.passedOverReply);
+        return complete;
     };
     for (;;) {
         if (!m_eventsCheck)
@@ -324,9 +350,9 @@ std::string StdComm::exchange(Framing framing, const framing::RequestFields& fie
             if (complete)
                 break;
             if (!r.reply.empty())
-                trace(false, rtu ? std::string_view(reinterpret_cast<const char*>(r.rtu.data()), r.rtuCount)
-                                 : std::string_view(r.reply));
-            return {};
+                trace(false, replyBytes());
+            frame(FrameKind::NoReply, attempt, sinceSentUs(), replyBytes());
+            return false;
         }
         if (got)
             continue;
@@ -341,31 +367,44 @@ std::string StdComm::exchange(Framing framing, const framing::RequestFields& fie
         }
         arrivedUs = waitForReply(start, limit) ? m_clock->nowUs() : 0;
     }
+    m_replyUs = sinceSentUs();
+    return true;
+}
 
-    if (framing == Framing::Mewtocol) {
-        start = m_clock->nowMs();
-        m_quietUntilUs = 0;
-        if (m_lastItem == framing::kMewtocolDrainItem) {
-            // This item's reply is followed by a tail; let it pass before the next request.
-            for (;;) {
-                if (!m_eventsCheck)
-                    yieldToHost();
-                if (m_port->inBufferCount() != 0) {
-                    m_port->input();
-                    start = m_clock->nowMs();
-                    continue;
-                }
-                if (elapsedSince(start, m_clock->nowMs()) >= framing::kMewtocolTailQuietMs)
-                    break;
-                waitForReply(start, framing::kMewtocolTailQuietMs);
-            }
+void StdComm::drainTail()
+{
+    uint32_t start = m_clock->nowMs();
+    m_quietUntilUs = 0;
+    for (;;) {
+        if (!m_eventsCheck)
+            yieldToHost();
+        if (m_port->inBufferCount() != 0) {
+            m_port->input();
+            start = m_clock->nowMs();
+            continue;
         }
+        if (elapsedSince(start, m_clock->nowMs()) >= framing::kMewtocolTailQuietMs)
+            break;
+        waitForReply(start, framing::kMewtocolTailQuietMs);
     }
+}
 
-    trace(false,
-          rtu ? std::string_view(reinterpret_cast<const char*>(r.rtu.data()), r.rtuCount) : std::string_view(r.reply));
-    std::string result = framing::checkCodeOk(r) ? r.reply : std::string(1, framing::kESC);
-    if (rtu)
+std::string StdComm::exchange(Framing framing, const framing::RequestFields& fields, int attempt)
+{
+    const uint32_t start = sendRequest(framing, fields, attempt);
+    if (!awaitReply(framing, start, attempt))
+        return {};
+    if (framing == Framing::Mewtocol) {
+        m_quietUntilUs = 0;
+        // This item's reply is followed by a tail; let it pass before the next request.
+        if (m_lastItem == framing::kMewtocolDrainItem)
+            drainTail();
+    }
+    trace(false, replyBytes());
+    const bool good = framing::checkCodeOk(m_reception);
+    frame(good ? FrameKind::Reply : FrameKind::BadCheck, attempt, m_replyUs, replyBytes());
+    std::string result = good ? m_reception.reply : std::string(1, framing::kESC);
+    if (framing == Framing::ModbusRtu)
         waitInterval(*m_clock, static_cast<uint32_t>(std::max<int16_t>(modRTUspeed, 0)));
     return result;
 }
@@ -381,7 +420,7 @@ std::string StdComm::RWcomm(const std::string& addr, const std::string& subAddr,
         modRTUflg = framing == Framing::ModbusRtu;
         m_lastCmdType = cmdType;
         m_lastItem = item;
-        result = exchange(framing, {addr, subAddr, cmdType, item, data});
+        result = exchange(framing, {addr, subAddr, cmdType, item, data}, tries - left + 1);
         if (!result.empty() && result[0] != framing::kESC)
             return result;
     }

@@ -23,6 +23,16 @@ struct HostHooks {
     std::function<void(bool outgoing, std::string_view bytes)> trace;
 };
 
+// One frame of a request or reply and what became of it (the component's KcFrame).
+enum class FrameKind { Sent = 0, Reply = 1, BadCheck = 2, OtherItem = 3, NoReply = 4 };
+struct FrameReport {
+    FrameKind kind;
+    int attempt;       // 1 for a request's first try
+    int64_t elapsedUs; // request handed to the port -> this frame's last character
+    std::string_view bytes;
+};
+using FrameHook = std::function<void(const FrameReport&)>;
+
 class StdComm {
 public:
     StdComm(std::unique_ptr<SerialPort> port, std::unique_ptr<Clock> clock, HostHooks hooks = {});
@@ -97,8 +107,21 @@ public:
 
     SerialPort& serialPort() { return *m_port; }
 
+    // Every frame of this object's requests, on the thread that calls RWcomm.
+    void setFrameHook(FrameHook hook) { m_frameHook = std::move(hook); }
+
 private:
-    std::string exchange(framing::Framing framing, const framing::RequestFields& fields);
+    // One try of a request: sent, its reply waited for, a tail drained.
+    std::string exchange(framing::Framing framing, const framing::RequestFields& fields, int attempt);
+    // Returns the clock's ms at which the try began: its time-out counts from there.
+    uint32_t sendRequest(framing::Framing framing, const framing::RequestFields& fields, int attempt);
+    // True when a whole reply came within the time-out (m_reception holds it).
+    bool awaitReply(framing::Framing framing, uint32_t start, int attempt);
+    // Lets the tail after a reply pass until the line is quiet.
+    void drainTail();
+    std::string_view replyBytes() const;
+    int64_t sinceSentUs() const { return static_cast<int64_t>(m_clock->nowUs() - m_sentUs); }
+    void frame(FrameKind kind, int attempt, int64_t elapsedUs, std::string_view bytes);
     bool openPort();
     void yieldToHost();
     // True when the port ended the wait early: a character has just come.
@@ -109,6 +132,9 @@ private:
     std::unique_ptr<SerialPort> m_port;
     std::unique_ptr<Clock> m_clock;
     HostHooks m_hooks;
+    FrameHook m_frameHook;
+    uint64_t m_sentUs = 0; // when the request of the current try was handed to the port
+    int64_t m_replyUs = 0; // from then to its reply's last character
 
     std::string m_portName = "COM1";
     std::string m_portDevice;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <pty.h>
 #include <sstream>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -315,5 +318,147 @@ TEST_F(PtyFolder, ALostLineIsReportedAndTheSamePathReopens)
         waitUntilWaiting(comm, reply.size());
         comm.setTimeOut(200);
         EXPECT_EQ(comm.RWcomm(" ", " ", " ", "0080", "", 2), reply);
+    }
+}
+
+namespace {
+
+struct OpenFailure {
+    int32_t number = 0, cause = 0;
+    int systemError = 0;
+    std::string reason, device;
+};
+
+OpenFailure openFailure(StdCommClient& comm)
+{
+    try {
+        comm.PortOpen();
+        ADD_FAILURE() << "the port opened";
+    } catch (const CommError& e) {
+        return {e.number, e.cause, e.systemError, e.reason, e.device};
+    }
+    return {};
+}
+
+// The failure of opening ports/COM1 as a user other than its device's owner:
+// root may open any device, so as root the open runs in a child process that
+// has given up root; otherwise the device is made unreadable to its owner.
+OpenFailure openFailureWithoutPermission(const std::string& device)
+{
+    if (::geteuid() != 0) {
+        fs::permissions(device, fs::perms::none);
+        StdCommClient comm;
+        return openFailure(comm);
+    }
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        std::ostringstream text;
+        if (dropped) {
+            StdCommClient comm;
+            const OpenFailure f = openFailure(comm);
+            text << f.number << ' ' << f.cause << ' ' << f.systemError << '\n' << f.reason << '\n' << f.device;
+        }
+        const std::string s = text.str();
+        const bool written = ::write(out[1], s.data(), s.size()) == static_cast<ssize_t>(s.size());
+        ::_exit(written && dropped ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        got.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged child failed";
+    OpenFailure f;
+    std::istringstream in(got);
+    in >> f.number >> f.cause >> f.systemError;
+    in.ignore();
+    std::getline(in, f.reason);
+    std::getline(in, f.device);
+    return f;
+}
+
+} // namespace
+
+// A caller learns why a port did not open from values, not from text: the
+// port's own number, the system's error and the device the port resolved to.
+TEST_F(PtyFolder, AnOpenFailureSaysWhyAndWhereAsValues)
+{
+    const std::string pty = fs::read_symlink("ports/COM1").string();
+
+    StdCommClient holder;
+    ASSERT_TRUE(holder.PortOpen());
+    StdCommClient second;
+    const OpenFailure busy = openFailure(second);
+    EXPECT_EQ(busy.number, KORRIN_ERR_OPEN_FAILED);
+    EXPECT_EQ(busy.cause, KORRIN_ERR_PORT_BUSY);
+    EXPECT_EQ(busy.systemError, EWOULDBLOCK);
+    EXPECT_EQ(busy.reason, "in use by another program");
+    EXPECT_EQ(busy.device, "ports/COM1");
+    holder.PortClose();
+
+    const OpenFailure denied = openFailureWithoutPermission(pty);
+    EXPECT_EQ(denied.number, KORRIN_ERR_OPEN_FAILED);
+    EXPECT_EQ(denied.cause, KORRIN_ERR_INVALID_PORT);
+    EXPECT_EQ(denied.systemError, EACCES);
+    EXPECT_EQ(denied.reason, std::strerror(EACCES));
+    EXPECT_EQ(denied.device, "ports/COM1");
+
+    fs::remove("ports/COM1");
+    fs::create_symlink("/dev/pts/999999", "ports/COM1");
+    StdCommClient comm;
+    const OpenFailure missing = openFailure(comm);
+    EXPECT_EQ(missing.number, KORRIN_ERR_OPEN_FAILED);
+    EXPECT_EQ(missing.cause, KORRIN_ERR_INVALID_PORT);
+    EXPECT_EQ(missing.systemError, ENOENT);
+    EXPECT_EQ(missing.reason, std::strerror(ENOENT));
+    EXPECT_EQ(missing.device, "ports/COM1");
+
+    // A device given in place of the port's own is the one named.
+    comm.setPortDevice("/dev/pts/999998");
+    EXPECT_EQ(openFailure(comm).device, "/dev/pts/999998");
+}
+
+// The one lookup of COMn: ports/COMn when that path exists, a dangling link
+// included, else the built-in default device.
+TEST_F(PtyFolder, ThePortsDeviceComesFromTheLibrary)
+{
+    fs::create_symlink("/dev/pts/999999", "ports/COM3");
+    const struct {
+        int number;
+        const char* device;
+    } cases[] = {{1, "ports/COM1"}, {2, "/dev/ttyS1"}, {3, "ports/COM3"}, {8, "/dev/ttyS7"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(StdCommClient::deviceForPort(c.number), c.device);
+    }
+    KcString device = nullptr;
+    EXPECT_EQ(KorrinDeviceForPort(0, &device), KC_E_FAIL);
+    EXPECT_EQ(KorrinDeviceForPort(9, &device), KC_E_FAIL);
+    EXPECT_EQ(KorrinDeviceForPort(1, nullptr), KC_E_POINTER);
+}
+
+// A lost line says so by its number, with the system's reason and the device.
+TEST_F(PtyFolder, ALostLineCarriesItsReasonAndDevice)
+{
+    StdCommClient comm;
+    ASSERT_TRUE(comm.PortOpen());
+    ::close(master);
+    master = -1;
+    try {
+        comm.RWcomm(" ", " ", " ", "0080", "", 1);
+        ADD_FAILURE() << "no error raised";
+    } catch (const CommError& e) {
+        EXPECT_EQ(e.number, KORRIN_ERR_LINE_LOST);
+        EXPECT_FALSE(e.reason.empty());
+        EXPECT_EQ(e.description, "COM1 (ports/COM1): " + e.reason);
+        EXPECT_EQ(e.device, "ports/COM1");
     }
 }

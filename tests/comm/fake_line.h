@@ -128,8 +128,6 @@ public:
     int outBufferCount() override { return stuckOutCount; }
     void clearOutBuffer() override {}
     void setInputLen(int len) override { inputLen = len; }
-    void setInputMode(InputMode mode) override { m_mode = mode; }
-    InputMode inputMode() const { return m_mode; }
     std::string input() override
     {
         requireOpen();
@@ -219,7 +217,6 @@ private:
     int16_t m_inSize = 1024;
     int16_t m_outSize = 512;
     int16_t m_threshold = 0;
-    InputMode m_mode = InputMode::Text;
     bool m_lose = false;
     uint32_t m_lostAt = 0;
     std::string m_lostReason;

@@ -171,7 +171,6 @@ TEST_F(StdCommTest, ModbusRtuKeepsItsSilentIntervalsAndAnswersAsText)
     const uint32_t start = m_clock->now;
     EXPECT_EQ(comm->RWcomm("01", "", "03", "00000001", "", 2), ":010302002A\xFF\xFF\r\n");
     EXPECT_TRUE(comm->modRTUflg);
-    EXPECT_EQ(m_port->inputMode(), InputMode::Binary);
     ASSERT_EQ(m_port->writeTimes.size(), 1u);
     EXPECT_EQ(m_port->writeTimes[0] - start, 6u); // silence before sending
     // 6 after sending, the reply 3 after sending, then 6 more.
@@ -589,4 +588,75 @@ TEST_F(StdCommTest, ALostLineIsRaisedNotTakenForSilence)
         answerWith({good});
         EXPECT_EQ(read0080(), good);
     }
+}
+
+// The frame hook tells each try of a request and what became of its reply,
+// with the time from the request to the reply's last character.
+TEST_F(StdCommTest, EveryFrameIsReportedWithWhatBecameOfIt)
+{
+    struct Seen {
+        FrameKind kind;
+        int attempt;
+        int64_t elapsedUs;
+        std::string bytes;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    comm->setFrameHook([&](const FrameReport& f) {
+        seen.push_back({f.kind, f.attempt, f.elapsedUs, std::string(f.bytes)});
+    });
+    const std::string request = "\x02   0080D8\x03";
+    const std::string good = stdReply(kACK, "   008001F4");
+    const std::string other = stdReply(kACK, "   008101F4");
+    const std::string nak = stdReply(kNAK, "   008002");
+    using K = FrameKind;
+    struct Case {
+        const char* name;
+        std::vector<std::string> replies;
+        std::vector<Seen> frames;
+    } cases[] = {
+        {"a good reply", {good}, {{K::Sent, 1, 0, request}, {K::Reply, 1, 5000, good}}},
+        {"a NAK is a reply", {nak}, {{K::Sent, 1, 0, request}, {K::Reply, 1, 5000, nak}}},
+        {"a dropped reply, then a good one",
+         {"", good},
+         {{K::Sent, 1, 0, request}, {K::NoReply, 1, 200000, ""}, {K::Sent, 2, 0, request}, {K::Reply, 2, 5000, good}}},
+        {"a corrupted reply, then a good one",
+         {badChecksum(good), good},
+         {{K::Sent, 1, 0, request},
+          {K::BadCheck, 1, 5000, badChecksum(good)},
+          {K::Sent, 2, 0, request},
+          {K::Reply, 2, 5000, good}}},
+        {"a reply for another item is passed over and the try times out",
+         {other, good},
+         {{K::Sent, 1, 0, request},
+          {K::OtherItem, 1, 5000, other},
+          {K::NoReply, 1, 200000, ""},
+          {K::Sent, 2, 0, request},
+          {K::Reply, 2, 5000, good}}},
+    };
+    openPort();
+    comm->setLinePaced(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        answerWith(c.replies);
+        read0080();
+        ASSERT_EQ(seen.size(), c.frames.size());
+        for (size_t i = 0; i < seen.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(seen[i].kind, c.frames[i].kind);
+            EXPECT_EQ(seen[i].attempt, c.frames[i].attempt);
+            EXPECT_EQ(seen[i].elapsedUs, c.frames[i].elapsedUs);
+            EXPECT_EQ(seen[i].bytes, c.frames[i].bytes);
+        }
+    }
+
+    // What came before the time-out goes with the no-reply frame.
+    seen.clear();
+    const std::string half = good.substr(0, 6);
+    answerWith({half});
+    EXPECT_EQ(read0080(1), "");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].kind, K::NoReply);
+    EXPECT_EQ(seen[1].bytes, half);
 }

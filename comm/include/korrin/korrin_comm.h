@@ -37,6 +37,28 @@ typedef int32_t KcStatus;
 /* A numbered error was raised: see KorrinGetErrorInfo. */
 #define KC_DISP_E_EXCEPTION ((KcStatus)0x80020009u)
 
+/* The numbers KorrinGetErrorInfo gives. The line settings (30001..30006):
+ * a text the property does not take. */
+#define KORRIN_ERR_PORT_NAME ((int32_t)30001)
+#define KORRIN_ERR_BAUD_RATE ((int32_t)30002)
+#define KORRIN_ERR_PARITY ((int32_t)30003)
+#define KORRIN_ERR_DATA_BITS ((int32_t)30004)
+#define KORRIN_ERR_STOP_BITS ((int32_t)30005)
+#define KORRIN_ERR_FLOW ((int32_t)30006)
+/* PortOpen failed; the error detail's cause says why (one of the port's numbers below). */
+#define KORRIN_ERR_OPEN_FAILED ((int32_t)30019)
+/* The open line failed under the object (adapter gone, peer hung up); the port is closed. */
+#define KORRIN_ERR_LINE_LOST ((int32_t)30020)
+/* The port's own numbers. */
+#define KORRIN_ERR_OVERFLOW ((int32_t)6)
+#define KORRIN_ERR_INVALID_VALUE ((int32_t)380)
+#define KORRIN_ERR_INVALID_PORT ((int32_t)8002) /* also: the device could not be opened */
+#define KORRIN_ERR_PORT_ALREADY_OPEN ((int32_t)8005)
+#define KORRIN_ERR_PORT_BUSY ((int32_t)8010) /* another program holds the device */
+#define KORRIN_ERR_SET_STATE_FAILED ((int32_t)8015)
+#define KORRIN_ERR_PORT_NOT_OPEN ((int32_t)8018)
+#define KORRIN_ERR_WRITE_FAILED ((int32_t)8020)
+
 typedef int16_t KcBool;
 #define KC_TRUE ((KcBool)-1)
 #define KC_FALSE ((KcBool)0)
@@ -84,6 +106,23 @@ struct IKcClassFactory {
 };
 
 /* The default interface of STDComm, members in interface order. */
+/* One frame on the line, as the object saw it (SetFrameHook). */
+#define KC_FRAME_SENT 0       /* a request handed to the port */
+#define KC_FRAME_REPLY 1      /* a whole reply whose check code is right */
+#define KC_FRAME_BAD_CHECK 2  /* a whole reply whose check code is wrong: RWcomm gives ESC for it */
+#define KC_FRAME_OTHER_ITEM 3 /* a whole read reply for another item: passed over, the wait goes on */
+#define KC_FRAME_NO_REPLY 4   /* the time-out passed before a reply was whole; bytes: what had come */
+typedef struct KcFrame {
+    int32_t kind;      /* KC_FRAME_* */
+    int32_t attempt;   /* 1 for a request's first try, 2.. for its repeats in one RWcomm */
+    int64_t elapsedUs; /* from the request handed to the port to this frame's last character
+                        * (KC_FRAME_NO_REPLY: to the end of the wait); 0 for KC_FRAME_SENT */
+    const char* bytes; /* valid during the call only */
+    uint32_t length;
+} KcFrame;
+/* Called on the thread that calls RWcomm, while it runs. */
+typedef void (*KcFrameHook)(void* context, const KcFrame* frame);
+
 typedef struct _STDComm _STDComm;
 typedef struct _STDCommVtbl {
     /* IUnknown */
@@ -164,6 +203,9 @@ typedef struct _STDCommVtbl {
     /* The device path of the last PortOpen that returned true, kept after
      * PortClose; empty before the first. */
     KcStatus (*get_OpenedDevice)(_STDComm* self, KcString* value);
+    /* Every frame of this object's requests and replies, with what became of
+     * it; NULL stops it. The global trace hook is called as before. */
+    KcStatus (*SetFrameHook)(_STDComm* self, KcFrameHook hook, void* context);
 } _STDCommVtbl;
 struct _STDComm {
     const _STDCommVtbl* vtbl;
@@ -181,6 +223,26 @@ KORRIN_EXPORT KcStatus DllUnregisterServer(void);
 /* The error raised by the last failing member call on this thread. Returns
  * KC_S_OK and clears it, or KC_S_FALSE when there is none. */
 KORRIN_EXPORT KcStatus KorrinGetErrorInfo(int32_t* number, KcString* description);
+
+/* The same error with the facts behind it, as values. The strings become the
+ * caller's (NULL when empty). Returns KC_S_OK and clears the error, or
+ * KC_S_FALSE when there is none. */
+typedef struct KcErrorDetail {
+    int32_t number;       /* as KorrinGetErrorInfo */
+    int32_t cause;        /* the port's number behind KORRIN_ERR_OPEN_FAILED; else number */
+    int32_t systemError;  /* errno of the system call that failed; 0 when none did */
+    KcString reason;      /* what failed, in words: the system's text for systemError, else the
+                           * object's own ("device disconnected": the line's other end went away;
+                           * "in use by another program": another program holds the device) */
+    KcString device;      /* the device path the port resolved to, when a port was involved */
+    KcString description; /* as KorrinGetErrorInfo */
+} KcErrorDetail;
+KORRIN_EXPORT KcStatus KorrinGetErrorDetail(KcErrorDetail* detail);
+
+/* The device path PortOpen opens for port number 1..8 (COMn) without a
+ * PortDevice: "ports/COMn" when that path exists in the current folder (a
+ * link that dangles included), else "/dev/ttyS<n-1>". */
+KORRIN_EXPORT KcStatus KorrinDeviceForPort(int32_t number, KcString* device);
 
 /* What the object needs from its host. Any pointer may be NULL.
  * yield: let the window system run (skipped while EventsCheck is true).

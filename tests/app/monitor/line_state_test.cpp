@@ -14,6 +14,8 @@
 #include "file_bytes.h"
 #include "origins.h"
 
+#include "korrin/korrin_comm.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,14 +35,14 @@ const std::string kShownText = "COM1: device disconnected \u2014 trying to reope
 // unit's current value until the line is pulled.
 struct Chain {
     bool pulled = false;
-    int32_t errorNumber = kLineLostError;
+    int32_t errorNumber = KORRIN_ERR_LINE_LOST;
     std::array<int16_t, kMaxUnits> alarmBits{};
     std::array<int16_t, kMaxUnits> pv{};
 
     std::string reply(const SentRequest& r)
     {
         if (pulled)
-            throw CommError{errorNumber, kLostDescription};
+            throw CommError{errorNumber, kLostDescription, errorNumber, 0, "device disconnected", "ports/COM1"};
         const int unit = r.addr[0] - 0x20;
         int16_t value = 0;
         if (r.item == "0086")
@@ -121,7 +123,7 @@ TEST_F(LineLost, EnteredOnceWithOneMessageAndNoRequestsOnTheDeadLine)
 
 TEST_F(LineLost, OtherPortErrorsFailOnlyTheUnitAsked)
 {
-    chain.errorNumber = 30006;
+    chain.errorNumber = KORRIN_ERR_FLOW;
     chain.pulled = true;
     cycle.tick();
     EXPECT_EQ(state.line.Status, LineStatus::Up);
