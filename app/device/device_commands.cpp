@@ -3,6 +3,7 @@
 #include "core/setting_codes.h"
 #include "core/setting_origin.h"
 #include "core/unit_bits.h"
+#include "device/line_health.h"
 #include "device/transfer_items.h"
 #include "korrin/korrin_comm.h"
 
@@ -179,6 +180,8 @@ std::string DeviceCommands::send(const std::string& cmdType, int item, const std
     const CommRequest r = makeRequest(unit, cmdType, item, data);
     if (lineDown(m_state))
         return {}; // a dead line: no time-outs to wait through
+    if (m_health)
+        m_health->beginRequest(unit, item);
     try {
         const WireUnlock onTheWire(m_gate);
         if (prepare) {
@@ -186,11 +189,17 @@ std::string DeviceCommands::send(const std::string& cmdType, int item, const std
             m_link.RecvBufClear();
             m_link.SendBufClear();
         }
-        return m_link.RWcomm(r.Addr, r.SubAddr, r.CmdType, r.Item, r.Data, r.Tries);
+        std::string reply = m_link.RWcomm(r.Addr, r.SubAddr, r.CmdType, r.Item, r.Data, r.Tries);
+        if (m_health)
+            m_health->endRequest(reply);
+        return reply;
     } catch (const CommError& error) {
         // A lost line fails every unit at once; any other port failure is
         // no reply, like a silent unit.
-        if (error.number == KORRIN_ERR_LINE_LOST)
+        const bool lost = error.number == KORRIN_ERR_LINE_LOST;
+        if (m_health)
+            m_health->endRequest({}, lost);
+        if (lost)
             loseLine(error);
         return {};
     }

@@ -15,6 +15,8 @@
 
 namespace vantrel {
 
+class LineHealth;
+
 // One request as it goes to the link.
 struct CommRequest {
     std::string Addr;
@@ -148,6 +150,8 @@ public:
     // On a line run by a thread of its own: the gate it holds, let go while
     // each request is on the wire.
     void setGate(LineGate* gate) { m_gate = gate; }
+    // Told of every request's unit, item and end, for the per-unit counters.
+    void setLineHealth(LineHealth* health) { m_health = health; }
 
 private:
     std::string send(const std::string& cmdType, int item, const std::string& data, int unit, bool prepare);
@@ -162,6 +166,7 @@ private:
     CommLink& m_link;
     Host& m_host;
     LineGate* m_gate = nullptr;
+    LineHealth* m_health = nullptr;
 };
 
 void advance(ProgressSink* progress);
