@@ -1,14 +1,16 @@
 #include "device/line_health.h"
 
+#include "zone_guard.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
 
 using namespace vantrel;
+using test::kCentralEurope;
+using test::ZoneGuard;
 
 namespace {
 
@@ -50,31 +52,6 @@ Counts counts(const UnitCounters& c)
 {
     return {c.requests, c.acknowledged, c.refused, c.noReply, c.badCheck, c.otherItem, c.retries, c.lineLost};
 }
-
-// Sets TZ for one test: a zone with summer time shows whether local time is read back as it was written.
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneGuard()
-    {
-        if (m_old)
-            setenv("TZ", m_old->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
-
-constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
 
 } // namespace
 
