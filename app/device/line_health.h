@@ -104,6 +104,8 @@ public:
     // Frames with seq > after, oldest first (at most the ring's size).
     std::vector<Frame> framesAfter(uint64_t after) const;
     uint64_t lastSeq() const;
+    // The clock the counters go by: the windows' "now" for the last minute.
+    int64_t nowMs() const { return m_nowMs(); }
     void reset(); // every unit's counters and minute figures; the ring stays
     void resetUnit(int unit);
 
