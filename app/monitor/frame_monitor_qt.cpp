@@ -1,0 +1,342 @@
+#include "monitor/frame_monitor_qt.h"
+
+#include "monitor/line_view.h"
+#include "platform/binary_file.h"
+#include "platform/qt_host_qt.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace vantrel {
+
+namespace {
+
+constexpr int kPullMs = 250;
+
+bool monospaced(int column)
+{
+    return column == static_cast<int>(FrameColumn::Hex) || column == static_cast<int>(FrameColumn::Text);
+}
+
+} // namespace
+
+FrameTableModel::FrameTableModel(QObject* parent)
+    : QAbstractTableModel(parent), m_mono(QFontDatabase::systemFont(QFontDatabase::FixedFont))
+{}
+
+int FrameTableModel::append(std::vector<Frame> frames)
+{
+    const uint64_t newest = m_frames.empty() ? 0 : m_frames.back().seq;
+    std::vector<const Frame*> shown;
+    for (Frame& f : frames) {
+        if (f.seq <= newest)
+            continue;
+        m_frames.push_back(std::move(f));
+        if (shows(m_frames.back()))
+            shown.push_back(&m_frames.back());
+    }
+    if (!shown.empty()) {
+        const int first = static_cast<int>(m_rows.size());
+        beginInsertRows({}, first, first + static_cast<int>(shown.size()) - 1);
+        m_rows.insert(m_rows.end(), shown.begin(), shown.end());
+        endInsertRows();
+    }
+    if (m_frames.size() <= LineHealth::kRingFrames)
+        return 0;
+    const size_t drop = m_frames.size() - LineHealth::kRingFrames;
+    const uint64_t firstKept = m_frames[drop].seq;
+    size_t rows = 0;
+    while (rows < m_rows.size() && m_rows[rows]->seq < firstKept)
+        ++rows;
+    if (rows > 0) {
+        beginRemoveRows({}, 0, static_cast<int>(rows) - 1);
+        m_rows.erase(m_rows.begin(), m_rows.begin() + static_cast<ptrdiff_t>(rows));
+        endRemoveRows();
+    }
+    m_frames.erase(m_frames.begin(), m_frames.begin() + static_cast<ptrdiff_t>(drop));
+    return static_cast<int>(rows);
+}
+
+void FrameTableModel::setUnitFilter(int unit)
+{
+    beginResetModel();
+    m_unit = unit;
+    m_rows.clear();
+    for (const Frame& f : m_frames)
+        if (shows(f))
+            m_rows.push_back(&f);
+    endResetModel();
+}
+
+int FrameTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int FrameTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kFrameColumns; }
+
+QVariant FrameTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= kFrameColumns)
+        return {};
+    const auto column = static_cast<FrameColumn>(index.column());
+    switch (role) {
+    case Qt::DisplayRole: return toQt(frameCell(frameAt(index.row()), column));
+    case Qt::FontRole:
+        if (monospaced(index.column()))
+            return m_mono;
+        break;
+    case Qt::TextAlignmentRole:
+        if (column == FrameColumn::Elapsed || column == FrameColumn::Attempt || column == FrameColumn::Unit)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    case Qt::ForegroundRole: {
+        const FrameKind kind = frameAt(index.row()).kind;
+        if (kind == FrameKind::NoReply || kind == FrameKind::BadCheck)
+            return QColor(0xB0, 0x10, 0x10);
+        if (kind == FrameKind::OtherItem)
+            return QColor(0x90, 0x60, 0x00);
+        break;
+    }
+    default: break;
+    }
+    return {};
+}
+
+QVariant FrameTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kFrameColumns)
+        return QString(kFrameHeaders[section]);
+    return {};
+}
+
+FrameMonitorWindow::FrameMonitorWindow(const LineHealth& health, const ProgramState& state, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_health(health), m_state(state)
+{
+    setObjectName("FrameMonitor");
+    setWindowTitle("Frame monitor");
+
+    m_pause = new QPushButton("Pause", this);
+    m_pause->setObjectName("cmdPause");
+    m_pause->setCheckable(true);
+    m_pause->setMinimumWidth(90);
+    connect(m_pause, &QPushButton::toggled, this, [this](bool on) { setPaused(on); });
+
+    m_waiting = new QLabel(this);
+    m_waiting->setObjectName("lblWaiting");
+
+    auto* unitLabel = new QLabel("Show:", this);
+    m_units = new QComboBox(this);
+    m_units->setObjectName("cmbUnit");
+    m_units->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    unitLabel->setBuddy(m_units);
+    connect(m_units, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0)
+            return;
+        m_model->setUnitFilter(m_units->itemData(index).toInt());
+        // After the view has laid the new rows out: the scroll range is the old one until then.
+        QMetaObject::invokeMethod(m_view, &QTableView::scrollToBottom, Qt::QueuedConnection);
+        showCounts();
+    });
+
+    auto* saveButton = new QPushButton("Save to file\u2026", this);
+    saveButton->setObjectName("cmdSave");
+    saveButton->setToolTip("Writes the frames shown, one line each, tab-separated");
+    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
+
+    m_model = new FrameTableModel(this);
+    m_view = new QTableView(this);
+    m_view->setObjectName("tblFrames");
+    m_view->setModel(m_model);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setWordWrap(false);
+    m_view->setCornerButtonEnabled(false);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem); // a scroll value is a row
+    m_view->verticalHeader()->hide();
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 4);
+    m_view->horizontalHeader()->setStretchLastSection(true);
+    m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Widths from sample texts: resizing to contents would measure 20,000 rows.
+    const QFontMetrics fm = m_view->fontMetrics();
+    const QFontMetrics mono(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const char* samples[kFrameColumns] = {"00:00:00.000 ",  "Dir",        "Unit", "Item", "Try",
+                                          "bad check code", "Elapsed ms", "",     ""};
+    for (int c = 0; c < kFrameColumns; ++c)
+        if (samples[c][0])
+            m_view->setColumnWidth(c, fm.horizontalAdvance(samples[c]) + 16);
+    // A standard request and its reply fit in full.
+    m_view->setColumnWidth(static_cast<int>(FrameColumn::Hex), mono.horizontalAdvance(QString(3 * 18, 'F')) + 16);
+
+    m_count = new QLabel(this);
+    m_count->setObjectName("lblFrameCount");
+    m_saveResult = new QLabel(this);
+    m_saveResult->setObjectName("lblSaveResult");
+    m_saveResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_pause);
+    top->addWidget(m_waiting);
+    top->addSpacing(16);
+    top->addWidget(unitLabel);
+    top->addWidget(m_units);
+    top->addStretch(1);
+    top->addWidget(saveButton);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_count);
+    bottom->addSpacing(16);
+    bottom->addWidget(m_saveResult, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_view, 1);
+    layout->addLayout(bottom);
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName("tmrFrames");
+    m_timer->setInterval(kPullMs);
+    connect(m_timer, &QTimer::timeout, this, &FrameMonitorWindow::pull);
+
+    chooseSavePath = [this] {
+        const QString name = "frames-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss") + ".txt";
+        return QFileDialog::getSaveFileName(this, "Save frames", name, "Text files (*.txt);;All files (*)");
+    };
+
+    fillUnits();
+    showCounts();
+    resize(1100, 620); // fits a small laptop screen (1366 x 768) beside nothing else
+}
+
+void FrameMonitorWindow::open()
+{
+    fillUnits();
+    pull();
+    show();
+    raise();
+    activateWindow();
+}
+
+void FrameMonitorWindow::fillUnits()
+{
+    const int chosen = m_units->count() > 0 ? m_units->currentData().toInt() : -1;
+    const int units = std::clamp<int>(m_state.conditions.UnitCount, 1, kMaxUnits);
+    QSignalBlocker quiet(m_units);
+    m_units->clear();
+    m_units->addItem("All units", -1);
+    for (int u = 0; u < units; ++u)
+        m_units->addItem(toQt(unitChoiceText(u, m_state.names[u].unit)), u);
+    const int index = m_units->findData(chosen);
+    m_units->setCurrentIndex(index < 0 ? 0 : index);
+    if (m_units->currentData().toInt() != m_model->unitFilter()) {
+        m_model->setUnitFilter(m_units->currentData().toInt());
+        showCounts();
+    }
+}
+
+void FrameMonitorWindow::pull()
+{
+    std::vector<Frame> frames = m_health.framesAfter(m_lastSeq);
+    if (frames.empty())
+        return;
+    m_lastSeq = frames.back().seq;
+    if (m_paused) {
+        m_held.insert(m_held.end(), std::make_move_iterator(frames.begin()), std::make_move_iterator(frames.end()));
+        while (m_held.size() > LineHealth::kRingFrames)
+            m_held.pop_front();
+        showCounts();
+        return;
+    }
+    takeIn(std::move(frames));
+}
+
+void FrameMonitorWindow::takeIn(std::vector<Frame> frames)
+{
+    QScrollBar* bar = m_view->verticalScrollBar();
+    const bool atBottom = bar->value() >= bar->maximum();
+    const int top = bar->value();
+    const int dropped = m_model->append(std::move(frames));
+    if (atBottom)
+        m_view->scrollToBottom();
+    else if (dropped > 0) // the rows the reader looks at stay in place
+        bar->setValue(std::max(0, top - dropped));
+    showCounts();
+}
+
+void FrameMonitorWindow::setPaused(bool paused)
+{
+    m_paused = paused;
+    m_pause->setText(paused ? "Resume" : "Pause");
+    if (!paused && !m_held.empty()) {
+        std::vector<Frame> held(std::make_move_iterator(m_held.begin()), std::make_move_iterator(m_held.end()));
+        m_held.clear();
+        takeIn(std::move(held));
+    }
+    showCounts();
+}
+
+void FrameMonitorWindow::showCounts()
+{
+    m_count->setText(QString("%1 frames shown, %2 kept (at most %3)")
+                         .arg(m_model->rowCount())
+                         .arg(m_model->heldFrames())
+                         .arg(LineHealth::kRingFrames));
+    if (!m_paused) {
+        m_waiting->clear();
+        return;
+    }
+    size_t waiting = 0;
+    for (const Frame& f : m_held)
+        waiting += m_model->shows(f) ? 1 : 0;
+    m_waiting->setText(QString("Paused: %1 new frame%2 waiting").arg(waiting).arg(waiting == 1 ? "" : "s"));
+}
+
+void FrameMonitorWindow::save()
+{
+    const QString chosen = chooseSavePath ? chooseSavePath() : QString();
+    if (chosen.isEmpty())
+        return;
+    std::string text;
+    const int rows = m_model->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        text += formatFrameLine(m_model->frameAt(row));
+        text += '\n';
+    }
+    const std::string path = QFile::encodeName(chosen).toStdString();
+    if (!writeFileAtomically(path, text)) {
+        const int error = errno;
+        m_saveResult->setStyleSheet("color: #a01010;");
+        m_saveResult->setText(QString("Not saved: %1: %2.").arg(chosen, QString::fromLocal8Bit(std::strerror(error))));
+        return;
+    }
+    m_saveResult->setStyleSheet({});
+    m_saveResult->setText(QString("%1 frames saved to %2").arg(rows).arg(chosen));
+}
+
+void FrameMonitorWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_timer->start();
+}
+
+void FrameMonitorWindow::hideEvent(QHideEvent* event)
+{
+    m_timer->stop();
+    QWidget::hideEvent(event);
+}
+
+} // namespace vantrel

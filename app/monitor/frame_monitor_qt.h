@@ -1,0 +1,96 @@
+// "Frame monitor": the frames on the line as they go, newest at the bottom,
+// with a pause, a choice of unit and a save to a text file.
+#pragma once
+
+#include "core/program_state.h"
+#include "device/line_health.h"
+
+#include <QAbstractTableModel>
+#include <QFont>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+namespace vantrel {
+
+// The frames taken from the line, at most LineHealth::kRingFrames of them,
+// and the rows of those the unit choice shows.
+class FrameTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit FrameTableModel(QObject* parent = nullptr);
+
+    // Adds frames newer than those held, dropping the oldest beyond the
+    // limit; the number of rows that went from the top.
+    int append(std::vector<Frame> frames);
+    void setUnitFilter(int unit); // -1 every frame
+    int unitFilter() const { return m_unit; }
+    bool shows(const Frame& frame) const { return m_unit < 0 || frame.unit == m_unit; }
+    const Frame& frameAt(int row) const { return *m_rows[static_cast<size_t>(row)]; }
+    size_t heldFrames() const { return m_frames.size(); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::deque<Frame> m_frames;      // oldest first; a deque keeps its elements in place at both ends
+    std::deque<const Frame*> m_rows; // into m_frames
+    int m_unit = -1;
+    QFont m_mono;
+};
+
+class FrameMonitorWindow final : public QWidget {
+    Q_OBJECT
+public:
+    FrameMonitorWindow(const LineHealth& health, const ProgramState& state, QWidget* parent = nullptr);
+
+    // The menu entry: the connected units in cmbUnit, the frames so far, the
+    // window shown modeless and brought to the front.
+    void open();
+    // Takes the line's new frames: into the view, or held while paused (the timer, every 250 ms).
+    void pull();
+    // cmdSave: the frames the view shows, one line each, to the file chooseSavePath names.
+    void save();
+
+    // The save file dialog; an empty name is a cancel. Tests put their own.
+    std::function<QString()> chooseSavePath;
+
+    FrameTableModel* model() const { return m_model; }
+    QTableView* view() const { return m_view; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void fillUnits();
+    void setPaused(bool paused);
+    void takeIn(std::vector<Frame> frames);
+    void showCounts();
+
+    const LineHealth& m_health;
+    const ProgramState& m_state;
+    FrameTableModel* m_model;
+    QTableView* m_view;
+    QPushButton* m_pause;
+    QComboBox* m_units;
+    QLabel* m_waiting;
+    QLabel* m_count;
+    QLabel* m_saveResult;
+    QTimer* m_timer;
+    uint64_t m_lastSeq = 0;
+    bool m_paused = false;
+    std::deque<Frame> m_held; // arrived while paused, at most the ring's size
+};
+
+} // namespace vantrel
