@@ -202,6 +202,17 @@ void MainDisp::buildMenus()
         m_commPanel->raise();
     });
 
+    QMenu* line = menuBar()->addMenu("Line(&L)");
+    line->setObjectName("mnuLine");
+    connect(entry(line, "mnuLineStatus", "Communication status(&S)"), &QAction::triggered, this, [this] {
+        if (openLineStatus)
+            openLineStatus();
+    });
+    connect(entry(line, "mnuFrameMonitor", "Frame monitor(&F)"), &QAction::triggered, this, [this] {
+        if (openFrameMonitor)
+            openFrameMonitor();
+    });
+
     QMenu* help = menuBar()->addMenu("Help(&H)");
     help->setObjectName("mnuHelp");
     connect(entry(help, "mnuHelp2", "Help(&M)"), &QAction::triggered, this, [this] { showHelp(); });

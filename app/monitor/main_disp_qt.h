@@ -63,6 +63,8 @@ public:
     std::function<void()> openHistory;
     std::function<void()> openPasswordRegistration;
     std::function<void()> openVersion;
+    std::function<void()> openLineStatus;   // "Communication status"
+    std::function<void()> openFrameMonitor; // "Frame monitor"
     std::function<void()> choosePrinter;
     std::function<void()> printWindow;
     std::function<bool()> loginGuard; // true when the one-shot grant was given

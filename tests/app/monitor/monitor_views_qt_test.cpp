@@ -25,6 +25,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -1060,6 +1061,28 @@ TEST_F(MonitorViews, TheWindowFitsASmallLaptopScreen)
         EXPECT_LE(disp->width(), 1366 - 16);
         EXPECT_LE(disp->height(), 768 - 60);
     }
+}
+
+// The line's windows have a menu of their own, between User and Help.
+TEST_F(MonitorViews, TheLineMenuOpensTheLinesWindows)
+{
+    QStringList menus;
+    for (QAction* a : disp->menuBar()->actions())
+        menus << a->menu()->objectName();
+    EXPECT_EQ(menus, (QStringList{"mnuFI", "mnuSET", "mnuDisp", "mnuUSE", "mnuLine", "mnuHelp"}));
+    EXPECT_EQ(disp->findChild<QMenu*>("mnuLine")->title(), "Line(&L)");
+
+    QStringList opened;
+    disp->openLineStatus = [&] { opened << "status"; };
+    disp->openFrameMonitor = [&] { opened << "frames"; };
+    QAction* status = disp->findChild<QAction*>("mnuLineStatus");
+    QAction* frames = disp->findChild<QAction*>("mnuFrameMonitor");
+    ASSERT_TRUE(status && frames);
+    EXPECT_EQ(status->text(), "Communication status(&S)");
+    EXPECT_EQ(frames->text(), "Frame monitor(&F)");
+    frames->trigger();
+    status->trigger();
+    EXPECT_EQ(opened, (QStringList{"frames", "status"}));
 }
 
 // A main window with its logger over a program folder holding KV3CHART.DAT.
