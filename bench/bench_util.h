@@ -56,6 +56,6 @@ private:
     int m_cycles = 0;
 };
 
-inline void print(const char* name, double value) { std::printf("%s: %.3f\n", name, value); }
+inline void print(const char* name, double value) { std::printf("%s: %.4f\n", name, value); }
 
 } // namespace vantrel::bench

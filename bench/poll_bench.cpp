@@ -2,21 +2,31 @@
 // program runs it, against 32 simulated units at 19200 bit/s: how close a full
 // cycle comes to the line's own time, and how little CPU the program spends
 // meanwhile.
+//
+//   poll_bench [--no-counters] [--line-windows]
+// --no-counters: no per-unit counters or frame ring (the line as it was
+// before they were kept). --line-windows: a second thread reads the counters
+// once a second and the new frames every 250 ms and formats them, as the
+// communication status window and the frame monitor do while open.
 #include "bench_host.h"
 #include "bench_util.h"
 #include "device/device_commands.h"
 #include "device/line_gate.h"
+#include "device/line_health.h"
 #include "device/line_thread.h"
 #include "device/std_comm_client.h"
 #include "monitor/polling_cycle.h"
 #include "sim_process.h"
 #include "temp_folder.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
 
 using namespace vantrel;
 using vantrel::bench::cpuSeconds;
@@ -32,8 +42,21 @@ constexpr int kCycles = 3;
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    bool counters = true;
+    bool lineWindows = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--no-counters")
+            counters = false;
+        else if (arg == "--line-windows")
+            lineWindows = true;
+        else {
+            std::fprintf(stderr, "usage: poll_bench [--no-counters] [--line-windows]\n");
+            return 2;
+        }
+    }
     vantrel::test::TempFolder folder("poll-bench");
     vantrel::test::SimProcess sim(
         {"--units", std::to_string(kUnits), "--baud", "19200", "--turnaround", std::to_string(kTurnaroundMs)});
@@ -66,6 +89,35 @@ int main()
     PollingCycle cycle(commands);
     LineGate gate;
     commands.setGate(&gate);
+    LineHealth health;
+    if (counters) {
+        commands.setLineHealth(&health);
+        comm.setFrameHook([&health](const LineFrame& f) {
+            health.frame(static_cast<FrameKind>(f.kind), f.attempt, f.elapsedUs, f.bytes.data(), f.bytes.size());
+        });
+    }
+    // The open windows' reads, on a thread of their own as the windows' is.
+    std::atomic<bool> readersStop{false};
+    std::atomic<uint64_t> framesRead{0};
+    std::thread readers;
+    if (lineWindows && counters) {
+        readers = std::thread([&] {
+            uint64_t seen = 0;
+            size_t formatted = 0;
+            for (int tick = 0; !readersStop; ++tick) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                for (const Frame& f : health.framesAfter(seen)) {
+                    formatted += formatFrameLine(f).size();
+                    seen = f.seq;
+                    ++framesRead;
+                }
+                if (tick % 4 == 0)
+                    formatted += health.snapshot().size();
+            }
+            if (formatted == 0)
+                std::fprintf(stderr, "poll_bench: the readers saw nothing\n");
+        });
+    }
 
     // One cycle to settle, then the measured ones; the line's thread ticks
     // every 10 ms (a late tick at once, never twice) and takes its own
@@ -102,6 +154,10 @@ int main()
         ended.wait(lock, [&] { return last.has_value(); });
     }
     line.stop();
+    readersStop = true;
+    if (readers.joinable())
+        readers.join();
+    comm.setFrameHook({});
     const double wall = std::chrono::duration<double>(last->at - first->at).count();
     const double cpu = last->cpu - first->cpu;
     const double sched = last->sched - first->sched;
@@ -120,5 +176,8 @@ int main()
     print("poll_cpu_fraction_scheduler", sched / wall);
     print("poll_wakeups_per_read", switches / (readsPerCycle * kCycles));
     print("poll_failed_units", failed);
+    print("poll_counters", counters ? 1 : 0);
+    print("poll_line_windows", lineWindows && counters ? 1 : 0);
+    print("poll_frames_read", static_cast<double>(framesRead));
     return failed == 0 ? 0 : 1;
 }

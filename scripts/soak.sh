@@ -8,7 +8,9 @@
 #
 # The line drops 5 %, corrupts 2 % and adds noise to 1 % of the replies; unit 7
 # stops answering from 30 % to 55 % of the run and comes back. Logging runs
-# every second and the chart is plotting. The operator runs and stops units,
+# every second and the chart is plotting; the communication status and the
+# frame monitor are open all along (their counters and frames held in fixed
+# room, so the RSS line covers them). The operator runs and stops units,
 # receives unit 5, saves it, loads it back with one value changed, sends it,
 # receives it again and saves that (repeated every 10 minutes on longer runs;
 # runs under 5 minutes start from the store instead of a receive).
@@ -114,7 +116,7 @@ for item, data in (("0041", "0000"), ("0007", "0005")):
 os.close(fd)
 EOF
 
-QT_QPA_PLATFORM=offscreen ./Vantrel --operator-script operator.txt >program.out 2>&1 &
+QT_QPA_PLATFORM=offscreen ./Vantrel --operator-script operator.txt --line-windows >program.out 2>&1 &
 progPid=$!
 start=$(date +%s)
 
@@ -199,6 +201,7 @@ if late:
     show("rss_kb_at_1min", late[0])
     show("rss_kb_at_end", late[-1])
     show("rss_growth_percent", f"{growth:.2f}", growth < 5)
+    show("rss_line_windows_open", get("line_windows_open") or "no", get("line_windows_open") == "yes")
 else:
     show("rss_growth_percent", "no samples after the first minute", False)
 

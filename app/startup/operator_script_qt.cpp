@@ -103,6 +103,9 @@ OperatorRun::~OperatorRun()
         out << "closed_box: " << text << "\n";
     for (const auto& entry : m_script.journal())
         out << "journal: " << entry << "\n";
+    if (moreReport)
+        for (const auto& line : moreReport())
+            out << line << "\n";
     std::ofstream(m_reportPath, std::ios::binary | std::ios::trunc) << out.str();
 }
 

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,9 @@ public:
     OperatorRun(ProgramState& state, LineOwner& owner, Prompter& prompter, TransferDialog& transferDialog,
                 std::vector<ScriptLine> lines, std::string reportPath, UnattendedBoxes& boxes);
     ~OperatorRun() override; // writes the report
+
+    // More "name: value" lines for the report, asked for as it is written.
+    std::function<std::vector<std::string>()> moreReport;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -10,8 +10,12 @@
 #include "controls/kv_chart_qt.h"
 #include "core/unit_bits.h"
 #include "device/device_commands.h"
+#include "device/line_health.h"
 #include "device/line_reconnect.h"
 #include "monitor/csv_logger.h"
+#include "monitor/frame_log_qt.h"
+#include "monitor/frame_monitor_qt.h"
+#include "monitor/line_status_qt.h"
 #include "monitor/main_disp_qt.h"
 #include "monitor/polling_cycle.h"
 #include "monitor/view1_qt.h"
@@ -62,6 +66,8 @@ struct VantrelProgram::Windows {
     // yields to them (it has a thread of its own).
     PostedPrompter linePrompter{prompter};
     Host lineHost{&linePrompter, p.m_host.clock, {}};
+    // Each unit's counters and the last frames, kept by the line, read by two windows.
+    LineHealth lineHealth;
     DeviceCommands commands;
     PollingCycle polling;
     CsvLogger logger;
@@ -90,6 +96,8 @@ struct VantrelProgram::Windows {
     SubDisp_Tsname tsNameDialog{state, prompter, &mainDisp};
     SubDisp_History history{state, &mainDisp};
     SubDisp_Version version{&mainDisp};
+    LineStatusWindow lineStatus{lineHealth, state, &mainDisp};
+    FrameMonitorWindow frameMonitor{lineHealth, state, &mainDisp};
     WindowPrinter printing;
     // A line that is down (never opened, or lost) is reopened by the line's
     // thread, looked at every kReconnectLookMs.
@@ -145,6 +153,15 @@ VantrelProgram::Windows::Windows(VantrelProgram& program)
     mainDisp.choosePrinter = [this] { printing.choosePrinter(&mainDisp); };
     mainDisp.printWindow = [this] { printing.print(&mainDisp); };
     mainDisp.openSettingWindow = [this] { openSettingWindow(); };
+    mainDisp.openLineStatus = [this] { lineStatus.open(); };
+    mainDisp.openFrameMonitor = [this] { frameMonitor.open(); };
+
+    // Before the line's thread starts: it calls both from then on.
+    lineHealth.setFrameListener(frameLogListener());
+    commands.setLineHealth(&lineHealth);
+    p.m_comm.setFrameHook([this](const LineFrame& f) {
+        lineHealth.frame(static_cast<FrameKind>(f.kind), f.attempt, f.elapsedUs, f.bytes.data(), f.bytes.size());
+    });
 
     sinceStart.start();
 }
@@ -250,6 +267,7 @@ VantrelProgram::~VantrelProgram()
     if (m_windows)
         m_windows->line.stop();
     try {
+        m_comm.setFrameHook({});
         m_comm.PortClose();
     } catch (const CommError&) {
     }
@@ -320,10 +338,25 @@ bool VantrelProgram::start()
         // A chart that was plotting when the program ended starts again.
         if (m_state.chart.ChartRunning)
             w.mainDisp.oneChannelView()->chart()->auto_run();
+        // For a run that watches the line from the start (a soak, a commissioning).
+        if (m_arguments.contains("--line-windows")) {
+            w.lineStatus.open();
+            w.frameMonitor.open();
+        }
     }
     // An unattended run's scripted operator (--operator-script FILE).
     if (m_boxes)
         w.operatorRun = startOperatorScript(m_arguments, m_state, m_owner, m_prompter, w.transferDialog, *m_boxes);
+    if (w.operatorRun) {
+        w.operatorRun->moreReport = [&w] {
+            const bool open = w.lineStatus.isVisible() && w.frameMonitor.isVisible();
+            return std::vector<std::string>{
+                std::string("line_windows_open: ") + (open ? "yes" : "no"),
+                "line_frames_seen: " + std::to_string(w.lineHealth.lastSeq()),
+                "frame_monitor_rows: " + std::to_string(w.frameMonitor.model()->heldFrames()),
+            };
+        };
+    }
     return !ending();
 }
 
