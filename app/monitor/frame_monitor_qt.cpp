@@ -1,5 +1,6 @@
 #include "monitor/frame_monitor_qt.h"
 
+#include "monitor/line_status_qt.h"
 #include "monitor/line_view.h"
 #include "platform/binary_file.h"
 #include "platform/qt_host_qt.h"
@@ -226,6 +227,8 @@ void FrameMonitorWindow::open()
 {
     fillUnits();
     pull();
+    if (!isVisible())
+        placeBelowMenus(this, 2);
     show();
     raise();
     activateWindow();

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -37,6 +38,22 @@ Qt::Alignment alignmentOf(StatusColumn column)
 }
 
 } // namespace
+
+void placeBelowMenus(QWidget* window, int nth)
+{
+    const QWidget* parent = window->parentWidget();
+    if (!parent || !parent->isVisible())
+        return;
+    // Below the menu bar and the view tabs, where the units' rows begin.
+    const QPoint corner = parent->mapToGlobal(QPoint(0, 0));
+    QPoint at(corner.x() + 20 + 40 * nth, corner.y() + 60 + 30 * nth);
+    if (const QScreen* screen = parent->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - window->width())));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - window->height())));
+    }
+    window->move(at);
+}
 
 LineStatusWindow::LineStatusWindow(LineHealth& health, const ProgramState& state, QWidget* parent)
     : QWidget(parent, Qt::Window), m_health(health), m_state(state)
@@ -97,18 +114,29 @@ LineStatusWindow::LineStatusWindow(LineHealth& health, const ProgramState& state
         m_grid->setColumnWidth(
             c, std::max(fm.horizontalAdvance(widest), m_grid->horizontalHeader()->sectionSizeHint(c)) + 12);
     }
-    int width = 4 + m_grid->verticalScrollBar()->sizeHint().width() + 2 * layout->contentsMargins().left();
+    m_fullWidth = 4 + m_grid->verticalScrollBar()->sizeHint().width() + 2 * layout->contentsMargins().left();
     for (int c = 0; c < kStatusColumns; ++c)
-        width += m_grid->columnWidth(c);
-    // Every unit where a small laptop screen (1366 x 768) allows; the grid scrolls beyond.
-    const int height = m_grid->horizontalHeader()->sizeHint().height() +
-                       kMaxUnits * m_grid->verticalHeader()->defaultSectionSize() + 80;
-    resize(QSize(width, height).boundedTo(kLargestSize));
+        m_fullWidth += m_grid->columnWidth(c);
+    fitToUnits();
+}
+
+void LineStatusWindow::fitToUnits()
+{
+    // The connected units (at least a few rows) where a small laptop screen
+    // (1366 x 768) allows; the grid scrolls beyond.
+    const int rows = std::max<int>(m_grid->rowCount(), 8);
+    const int height =
+        m_grid->horizontalHeader()->sizeHint().height() + rows * m_grid->verticalHeader()->defaultSectionSize() + 80;
+    resize(QSize(m_fullWidth, height).boundedTo(kLargestSize));
 }
 
 void LineStatusWindow::open()
 {
     refresh();
+    if (!isVisible()) {
+        fitToUnits();
+        placeBelowMenus(this, 1);
+    }
     show();
     raise();
     activateWindow();

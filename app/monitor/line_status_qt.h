@@ -13,6 +13,10 @@ class QTimer;
 
 namespace vantrel {
 
+// Puts a window of the Line menu over its parent, below the parent's menu bar
+// and tabs, the `nth` a step further down and right, inside the screen.
+void placeBelowMenus(QWidget* window, int nth);
+
 class LineStatusWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -31,10 +35,13 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void fitToUnits();
+
     LineHealth& m_health;
     const ProgramState& m_state;
     QTableWidget* m_grid;
     QTimer* m_timer;
+    int m_fullWidth = 0;
 };
 
 } // namespace vantrel
