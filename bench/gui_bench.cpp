@@ -5,15 +5,21 @@
 // two fires of a 5 ms timer. With --silent U, unit U does not answer: every
 // pass waits out its time-outs, as when a unit is pulled off the chain. With
 // --no-windows the windows stay hidden and nothing is redrawn: the same line
-// and probe, the floor of what the machine gives a waiting event loop.
+// and probe, the floor of what the machine gives a waiting event loop. With
+// --line-windows the communication status and the frame monitor are open
+// too, over the line's counters and frames (kept in every run, as the
+// program keeps them).
 //
-//   gui_bench [seconds] [--silent U] [--no-windows]   (default 60 s, every unit answering)
+//   gui_bench [seconds] [--silent U] [--no-windows] [--line-windows]   (default 60 s, every unit answering)
 #include "bench_host.h"
 #include "bench_util.h"
 #include "controls/kv_chart_qt.h"
 #include "device/device_commands.h"
+#include "device/line_health.h"
 #include "device/std_comm_client.h"
 #include "monitor/csv_logger.h"
+#include "monitor/frame_monitor_qt.h"
+#include "monitor/line_status_qt.h"
 #include "monitor/main_disp_qt.h"
 #include "monitor/polling_cycle.h"
 #include "monitor/view1_qt.h"
@@ -94,12 +100,15 @@ int main(int argc, char** argv)
     double seconds = 60.0;
     int silentUnit = -1;
     bool windows = true;
+    bool lineWindows = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--silent" && i + 1 < argc)
             silentUnit = std::atoi(argv[++i]);
         else if (arg == "--no-windows")
             windows = false;
+        else if (arg == "--line-windows")
+            lineWindows = true;
         else
             seconds = std::atof(argv[i]);
     }
@@ -150,6 +159,13 @@ int main(int argc, char** argv)
     PollingCycle polling(commands);
     CsvLogger logger(state, host, folder.path().string());
     MainDisp mainDisp({state, host, owner, polling, logger, folder.path().string(), {}});
+    LineHealth health;
+    commands.setLineHealth(&health);
+    comm.setFrameHook([&health](const LineFrame& f) {
+        health.frame(static_cast<FrameKind>(f.kind), f.attempt, f.elapsedUs, f.bytes.data(), f.bytes.size());
+    });
+    LineStatusWindow lineStatus(health, state, &mainDisp);
+    FrameMonitorWindow frameMonitor(health, state, &mainDisp);
     vantrel::bench::PollCycleCounter cycles;
     const auto observePoll = [&] { cycles.observe(state.poll.PollUnit, state.poll.PollItem); };
     double maxRedrawMs = 0;
@@ -182,6 +198,10 @@ int main(int argc, char** argv)
         chart->applyChartSettings();
         chart->auto_run();
         mainDisp.CRTAllMon();
+        if (lineWindows) {
+            lineStatus.open();
+            frameMonitor.open();
+        }
     }
     startMonitoring(owner, comm);
     ThreadedLine line(owner, commands, [&] { polling.tick(); });
@@ -240,6 +260,7 @@ int main(int argc, char** argv)
 
     line.stop();
     try {
+        comm.setFrameHook({});
         comm.PortClose();
     } catch (const CommError&) {
     }
@@ -252,6 +273,8 @@ int main(int argc, char** argv)
     print("gui_units_failed", failed);
     print("gui_silent_unit", silentUnit);
     print("gui_windows_shown", windows ? 1 : 0);
+    print("gui_line_windows_shown", windows && lineWindows ? 1 : 0);
+    print("gui_frame_monitor_rows", static_cast<double>(frameMonitor.model()->rowCount()));
     print("gui_chart_running", state.chart.ChartRunning ? 1 : 0);
     print("gui_max_redraw_ms", maxRedrawMs);
     print("gui_cpu_fraction", cpu / wall);

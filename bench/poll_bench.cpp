@@ -6,7 +6,7 @@
 //   poll_bench [--no-counters] [--line-windows]
 // --no-counters: no per-unit counters or frame ring (the line as it was
 // before they were kept). --line-windows: a second thread reads the counters
-// once a second and the new frames every 250 ms and formats them, as the
+// once a second and the new frames every 500 ms and formats them, as the
 // communication status window and the frame monitor do while open.
 #include "bench_host.h"
 #include "bench_util.h"
@@ -105,13 +105,13 @@ int main(int argc, char** argv)
             uint64_t seen = 0;
             size_t formatted = 0;
             for (int tick = 0; !readersStop; ++tick) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
                 for (const Frame& f : health.framesAfter(seen)) {
                     formatted += formatFrameLine(f).size();
                     seen = f.seq;
                     ++framesRead;
                 }
-                if (tick % 4 == 0)
+                if (tick % 2 == 0)
                     formatted += health.snapshot().size();
             }
             if (formatted == 0)

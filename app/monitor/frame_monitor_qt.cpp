@@ -27,7 +27,8 @@ namespace vantrel {
 
 namespace {
 
-constexpr int kPullMs = 250;
+// Twice a second: each pull scrolls and repaints the whole view.
+constexpr int kPullMs = 500;
 
 bool monospaced(int column)
 {

@@ -57,7 +57,7 @@ public:
     // The menu entry: the connected units in cmbUnit, the frames so far, the
     // window shown modeless and brought to the front.
     void open();
-    // Takes the line's new frames: into the view, or held while paused (the timer, every 250 ms).
+    // Takes the line's new frames: into the view, or held while paused (the timer, twice a second).
     void pull();
     // cmdSave: the frames the view shows, one line each, to the file chooseSavePath names.
     void save();
