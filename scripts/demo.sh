@@ -3,7 +3,8 @@
 # on ports/COM1 and starts the program. Without a display it runs on a virtual
 # one and saves screenshots of the start window, each main view, every menu of
 # the main and setting windows opened, the dialogs, frames and windows they
-# open, the keypads, and the setting window's pages.
+# open, the keypads, and the setting window's pages; then, on a faulty chain,
+# the communication status and the frame monitor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -84,10 +85,10 @@ pick 216 Down Right Up Return; pick 216 Down Down Down Down Return; shot frames-
 click 939 83; sleep 1; click 1235 60; sleep 1
 click 90 60; sleep 1
 
-# The main window's menus (File, Setting, Disp, User with its Logging submenu, Help).
-menu_x=(28 90 157 216 276)
-menu_names=(file setting disp user help)
-for i in 0 1 2 3 4; do
+# The main window's menus (File, Setting, Disp, User with its Logging submenu, Line, Help).
+menu_x=(28 90 157 216 273 331)
+menu_names=(file setting disp user line help)
+for i in 0 1 2 3 4 5; do
   menu "${menu_x[$i]}"; shot "menu-${menu_names[$i]}"; esc
 done
 pick 216 Down Right; shot menu-user-logging; esc; esc
@@ -112,8 +113,8 @@ xdotool key Return; sleep 2; shot dialog-password-registration; esc
 pick 216 Down Down Down Down Return; shot frame-communication-condition
 click 1235 580; sleep 1
 # Help > Version information and Help > Help.
-pick 276 Down Down Return; shot dialog-version; esc
-pick 276 Down Return; sleep 1; shot window-help; close_window "Vantrel help"
+pick 331 Down Down Return; shot dialog-version; esc
+pick 331 Down Return; sleep 1; shot window-help; close_window "Vantrel help"
 
 # The 1 channel screen and the keypads it opens: the pattern to run (a stopped
 # unit) and the manual output (after AUTO/MANU, switched back afterwards).
@@ -164,5 +165,53 @@ pick 28 Down Down Down Return; shot dialog-end-question; esc
 kill -TERM $app; wait $app
 SHOTS
 xvfb-run -a -s '-screen 0 1366x768x24' bash run-shots.sh
-echo "Screenshots of the windows, menus and dialogs are in $shots:"
+
+# The line at a glance, on a faulty chain: unit 4 (address 3) silent, 2 % of
+# the replies corrupted. The communication status, the frame monitor running,
+# paused and showing the silent unit only, and the frames it saved.
+kill $sim 2>/dev/null; wait $sim 2>/dev/null
+rm -f ports/COM1
+./kv310-sim --units 8 --link ports/COM1 --baud 19200 --accel 20 --silent 3 --corrupt 0.02 \
+  --input-type 1=6 --input-type 2=12 --input-type 3=1 --input-type 4=22 --input-type 5=15 \
+  --input-type 6=13 --input-type 7=2 --log sim-faults.log > sim-faults.out 2>&1 &
+sim=$!
+for _ in $(seq 50); do [ -e ports/COM1 ] && break; sleep 0.1; done
+rm -f frames-*.txt
+cat > run-line-shots.sh <<'SHOTS'
+set -u
+shot() { import -window root "screenshots/$1.png"; }
+click() { xdotool mousemove "$1" "$2" click 1; }
+menu() { click "$1" 8; sleep 1; }
+# A message over the main window (a setting the corrupted replies kept from
+# being read): its OK. The boxes carry the main window's title but are smaller.
+dismiss_boxes() {
+  local w width
+  for w in $(xdotool search --name "KV-310 Monitoring software" 2>/dev/null); do
+    width=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | awk -F= '/^WIDTH/ {print $2}')
+    if [ -n "$width" ] && [ "$width" -lt 900 ]; then
+      xdotool windowfocus --sync "$w" 2>/dev/null; xdotool key Return; sleep 1
+    fi
+  done
+}
+./Vantrel > vantrel-line.out 2>&1 &
+app=$!
+for _ in $(seq 900); do
+  [ "$(wc -l < sim-faults.log)" -ge $((8 * 11 + 1843)) ] && break
+  sleep 0.1
+done
+sleep 5; dismiss_boxes; sleep 20
+# Line > Communication status, then Line > Frame monitor over it.
+menu 273; xdotool key Down Return; sleep 3; shot window-communication-status
+menu 273; xdotool key Down Down Return; sleep 3; shot window-frame-monitor
+# Pause: the view holds still while the frames waiting are counted; Resume.
+click 155 141; sleep 3; shot window-frame-monitor-paused; click 155 141; sleep 1
+# Only the silent unit 4: each try, its no-reply after the time-out.
+click 350 141; sleep 1; xdotool key Down Down Down Down Return; sleep 3; shot window-frame-monitor-unit-4
+# Save to file...: the file dialog's proposed name in the program folder.
+click 1143 141; sleep 2; xdotool key Return; sleep 2; shot window-frame-monitor-saved
+kill -TERM $app; wait $app
+SHOTS
+xvfb-run -a -s '-screen 0 1366x768x24' bash run-line-shots.sh
+for saved in frames-*.txt; do [ -e "$saved" ] && cp "$saved" "$shots/frames-unit-4.txt"; done
+echo "Screenshots of the windows, menus and dialogs (and the frames saved from the monitor) are in $shots:"
 ls -1 "$shots"
