@@ -444,6 +444,15 @@ void LineHealth::reset()
     std::lock_guard lock(m_mutex);
     for (Unit& unit : m_units)
         clearUnit(unit);
+    keepRequestInFlight();
+}
+
+void LineHealth::keepRequestInFlight()
+{
+    // A request on the wire during a reset still ends: it stays counted, so
+    // that its acknowledgement does not outnumber the requests.
+    if (m_unit >= 0)
+        m_units[m_unit].counters.requests = 1;
 }
 
 void LineHealth::resetUnit(int unit)
@@ -452,6 +461,8 @@ void LineHealth::resetUnit(int unit)
         return;
     std::lock_guard lock(m_mutex);
     clearUnit(m_units[unit]);
+    if (m_unit == unit)
+        keepRequestInFlight();
 }
 
 void LineHealth::setFrameListener(std::function<void(const Frame&)> listener) { m_listener = std::move(listener); }

@@ -114,6 +114,7 @@ public:
     void setFrameListener(std::function<void(const Frame&)> listener);
 
 private:
+    void keepRequestInFlight(); // under the mutex
     // One second of a unit's last minute. The reply times keep their
     // capacity when the bucket is reused, so a steady line allocates nothing.
     struct Second {

@@ -236,6 +236,13 @@ TEST_F(LineHealthTest, ResetClearsTheCountersButNotTheRing)
     }
     EXPECT_EQ(health.lastSeq(), 4u);
     EXPECT_EQ(health.framesAfter(0).size(), 4u);
+
+    // A reset while a request is on the wire: its end still balances.
+    health.beginRequest(2, 0x80);
+    health.reset();
+    health.endRequest(kAck);
+    EXPECT_EQ(health.snapshot()[2].counters.requests, 1u);
+    EXPECT_EQ(health.snapshot()[2].counters.acknowledged, 1u);
 }
 
 TEST_F(LineHealthTest, TheWindowsReadWhileTheLineWrites)
