@@ -265,6 +265,14 @@ sim_seeds = {
     "no_etx": STX + b"A" * 70 + read0,
 }
 
+frame_seeds = {
+    "sent": b"2026-12-13 19:48:01.756\t->\t2\t0080\t1\tsent\t0\t02 21 20 20 30 30 38 30 44 37 03\t<STX>!  0080D7<ETX>",
+    "reply": b"2026-12-13 19:48:01.756\t<-\t2\t0080\t1\treply\t45\t06 21 20 20 30 30 38 30 30 30 31 39 30 44 03"
+             b"\t<ACK>!  008000190D<ETX>",
+    "no_reply_outside_a_request": b"2026-03-29 02:30:00.000\t<-\t-\t-\t2\tno reply\t200412\t\t",
+    "high_bytes": b"2026-01-01 00:00:00.001\t<-\t32\tFFFF\t1\tbad check code\t7\t80 FF 00 7F\t<80><FF><NUL><DEL>",
+}
+
 corpora = {
     "reply_fuzz": reply_seeds,
     "comm_conditions_fuzz": comm_conditions_seeds,
@@ -274,6 +282,7 @@ corpora = {
     "password_fuzz": password_seeds,
     "setting_file_fuzz": setting_seeds,
     "sim_request_fuzz": sim_seeds,
+    "frame_line_fuzz": frame_seeds,
 }
 
 root = pathlib.Path(__file__).resolve().parent / "corpus"
