@@ -204,7 +204,9 @@ FrameMonitorWindow::FrameMonitorWindow(const LineHealth& health, const ProgramSt
     bottom->addWidget(m_count);
     bottom->addSpacing(16);
     bottom->addWidget(m_saveResult, 1);
+    m_lineState = makeLineStateLabel(this);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_lineState);
     layout->addLayout(top);
     layout->addWidget(m_view, 1);
     layout->addLayout(bottom);
@@ -254,6 +256,7 @@ void FrameMonitorWindow::fillUnits()
 
 void FrameMonitorWindow::pull()
 {
+    showLineState(m_lineState, m_state);
     std::vector<Frame> frames = m_health.framesAfter(m_lastSeq);
     if (frames.empty())
         return;

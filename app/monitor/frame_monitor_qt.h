@@ -87,6 +87,7 @@ private:
     QLabel* m_waiting;
     QLabel* m_count;
     QLabel* m_saveResult;
+    QLabel* m_lineState;
     QTimer* m_timer;
     uint64_t m_lastSeq = 0;
     bool m_paused = false;

@@ -55,6 +55,23 @@ void placeBelowMenus(QWidget* window, int nth)
     window->move(at);
 }
 
+QLabel* makeLineStateLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName("lblLineState");
+    label->setStyleSheet("QLabel { background: #ffd7d7; color: #900000; font-weight: bold; padding: 3px; }");
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->hide();
+    return label;
+}
+
+void showLineState(QLabel* label, const ProgramState& state)
+{
+    const std::string text = lineStateText(state.line);
+    label->setText(toQt(text));
+    label->setVisible(!text.empty());
+}
+
 LineStatusWindow::LineStatusWindow(LineHealth& health, const ProgramState& state, QWidget* parent)
     : QWidget(parent, Qt::Window), m_health(health), m_state(state)
 {
@@ -93,7 +110,9 @@ LineStatusWindow::LineStatusWindow(LineHealth& health, const ProgramState& state
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(note, 1);
     bottom->addWidget(reset, 0, Qt::AlignBottom);
+    m_lineState = makeLineStateLabel(this);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_lineState);
     layout->addWidget(m_grid, 1);
     layout->addLayout(bottom);
 
@@ -125,8 +144,10 @@ void LineStatusWindow::fitToUnits()
     // The connected units (at least a few rows) where a small laptop screen
     // (1366 x 768) allows; the grid scrolls beyond.
     const int rows = std::max<int>(m_grid->rowCount(), 8);
-    const int height =
-        m_grid->horizontalHeader()->sizeHint().height() + rows * m_grid->verticalHeader()->defaultSectionSize() + 80;
+    // Room for the line's state too, so that the rows do not scroll when it shows.
+    const int height = m_grid->horizontalHeader()->sizeHint().height() +
+                       rows * m_grid->verticalHeader()->defaultSectionSize() + 80 + m_lineState->sizeHint().height() +
+                       6;
     resize(QSize(m_fullWidth, height).boundedTo(kLargestSize));
 }
 
@@ -147,6 +168,7 @@ void LineStatusWindow::refresh()
     const int units = std::clamp<int>(m_state.conditions.UnitCount, 1, kMaxUnits);
     if (m_grid->rowCount() != units)
         m_grid->setRowCount(units);
+    showLineState(m_lineState, m_state);
     const auto health = m_health.snapshot();
     const int64_t now = m_health.nowMs();
     for (int u = 0; u < units; ++u) {

@@ -17,6 +17,12 @@ namespace vantrel {
 // and tabs, the `nth` a step further down and right, inside the screen.
 void placeBelowMenus(QWidget* window, int nth);
 
+// The line's state over a window of the Line menu, as the main window shows
+// it: red while the line is down (its counters stand still and no frame
+// comes), hidden while it is up.
+QLabel* makeLineStateLabel(QWidget* parent);
+void showLineState(QLabel* label, const ProgramState& state);
+
 class LineStatusWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +48,7 @@ private:
     QTableWidget* m_grid;
     QTimer* m_timer;
     int m_fullWidth = 0;
+    QLabel* m_lineState;
 };
 
 } // namespace vantrel

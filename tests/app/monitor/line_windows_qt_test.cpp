@@ -296,3 +296,30 @@ TEST_F(LineWindows, BothWindowsFitASmallLaptopScreen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&status));
     EXPECT_EQ(status.grid()->rowAt(status.grid()->viewport()->height() - 1), -1);
 }
+
+// With the line down nothing is counted and no frame comes: both windows say
+// why, as the main window does, and stop saying it once the line is back.
+TEST_F(LineWindows, BothWindowsTellALineThatIsDown)
+{
+    LineStatusWindow status(health, state);
+    FrameMonitorWindow frames(health, state);
+    status.open();
+    frames.open();
+    auto lineState = [](QWidget& window) { return child<QLabel>(&window, "lblLineState"); };
+    EXPECT_FALSE(lineState(status)->isVisible());
+    EXPECT_FALSE(lineState(frames)->isVisible());
+
+    state.line = {LineStatus::NotOpened, "COM1", "No such file or directory"};
+    status.refresh();
+    frames.pull();
+    for (QWidget* window : {static_cast<QWidget*>(&status), static_cast<QWidget*>(&frames)}) {
+        ASSERT_TRUE(lineState(*window)->isVisible());
+        EXPECT_EQ(lineState(*window)->text().toStdString(), lineStateText(state.line));
+    }
+
+    state.line = {};
+    status.refresh();
+    frames.pull();
+    EXPECT_FALSE(lineState(status)->isVisible());
+    EXPECT_FALSE(lineState(frames)->isVisible());
+}
