@@ -38,19 +38,47 @@ bool monospaced(int column)
 } // namespace
 
 FrameTableModel::FrameTableModel(QObject* parent)
-    : QAbstractTableModel(parent), m_mono(QFontDatabase::systemFont(QFontDatabase::FixedFont))
+    : QAbstractTableModel(parent), m_slots(LineHealth::kRingFrames),
+      m_mono(QFontDatabase::systemFont(QFontDatabase::FixedFont))
 {}
 
 int FrameTableModel::append(std::vector<Frame> frames)
 {
-    const uint64_t newest = m_frames.empty() ? 0 : m_frames.back().seq;
+    const size_t capacity = m_slots.size();
+    const uint64_t newest = m_count == 0 ? 0 : frameAtIndex(m_count - 1).seq;
+    // Only frames not held yet, and of those no more than the slots hold.
+    auto fresh = std::find_if(frames.begin(), frames.end(), [newest](const Frame& f) { return f.seq > newest; });
+    if (static_cast<size_t>(frames.end() - fresh) > capacity)
+        fresh = frames.end() - static_cast<ptrdiff_t>(capacity);
+    const size_t incoming = static_cast<size_t>(frames.end() - fresh);
+    if (incoming == 0)
+        return 0;
+
+    // The oldest frames whose slots the new ones take: their rows go first,
+    // while the rows still point at them.
+    const size_t drop = m_count + incoming > capacity ? m_count + incoming - capacity : 0;
+    size_t rows = 0;
+    if (drop > 0) {
+        const uint64_t firstKept = drop < m_count ? frameAtIndex(drop).seq : fresh->seq;
+        while (rows < m_rows.size() && m_rows[rows]->seq < firstKept)
+            ++rows;
+        if (rows > 0) {
+            beginRemoveRows({}, 0, static_cast<int>(rows) - 1);
+            m_rows.erase(m_rows.begin(), m_rows.begin() + static_cast<ptrdiff_t>(rows));
+            endRemoveRows();
+        }
+        m_head = (m_head + drop) % capacity;
+        m_count -= drop;
+    }
+
+    // Into the slots after the newest, reused: memory stays as it was made.
     std::vector<const Frame*> shown;
-    for (Frame& f : frames) {
-        if (f.seq <= newest)
-            continue;
-        m_frames.push_back(std::move(f));
-        if (shows(m_frames.back()))
-            shown.push_back(&m_frames.back());
+    for (; fresh != frames.end(); ++fresh) {
+        Frame& slot = m_slots[(m_head + m_count) % capacity];
+        slot = std::move(*fresh);
+        ++m_count;
+        if (shows(slot))
+            shown.push_back(&slot);
     }
     if (!shown.empty()) {
         const int first = static_cast<int>(m_rows.size());
@@ -58,19 +86,6 @@ int FrameTableModel::append(std::vector<Frame> frames)
         m_rows.insert(m_rows.end(), shown.begin(), shown.end());
         endInsertRows();
     }
-    if (m_frames.size() <= LineHealth::kRingFrames)
-        return 0;
-    const size_t drop = m_frames.size() - LineHealth::kRingFrames;
-    const uint64_t firstKept = m_frames[drop].seq;
-    size_t rows = 0;
-    while (rows < m_rows.size() && m_rows[rows]->seq < firstKept)
-        ++rows;
-    if (rows > 0) {
-        beginRemoveRows({}, 0, static_cast<int>(rows) - 1);
-        m_rows.erase(m_rows.begin(), m_rows.begin() + static_cast<ptrdiff_t>(rows));
-        endRemoveRows();
-    }
-    m_frames.erase(m_frames.begin(), m_frames.begin() + static_cast<ptrdiff_t>(drop));
     return static_cast<int>(rows);
 }
 
@@ -79,9 +94,9 @@ void FrameTableModel::setUnitFilter(int unit)
     beginResetModel();
     m_unit = unit;
     m_rows.clear();
-    for (const Frame& f : m_frames)
-        if (shows(f))
-            m_rows.push_back(&f);
+    for (size_t i = 0; i < m_count; ++i)
+        if (shows(frameAtIndex(i)))
+            m_rows.push_back(&frameAtIndex(i));
     endResetModel();
 }
 

@@ -35,7 +35,7 @@ public:
     int unitFilter() const { return m_unit; }
     bool shows(const Frame& frame) const { return m_unit < 0 || frame.unit == m_unit; }
     const Frame& frameAt(int row) const { return *m_rows[static_cast<size_t>(row)]; }
-    size_t heldFrames() const { return m_frames.size(); }
+    size_t heldFrames() const { return m_count; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -43,8 +43,15 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    std::deque<Frame> m_frames;      // oldest first; a deque keeps its elements in place at both ends
-    std::deque<const Frame*> m_rows; // into m_frames
+    // The i-th frame held, oldest first.
+    const Frame& frameAtIndex(size_t i) const { return m_slots[(m_head + i) % m_slots.size()]; }
+
+    // A ring of the line's size, made whole up front and reused: the window
+    // open for weeks holds no more memory than in its first minutes.
+    std::vector<Frame> m_slots;
+    size_t m_head = 0;               // the oldest frame's slot
+    size_t m_count = 0;              // frames held
+    std::deque<const Frame*> m_rows; // into m_slots: the frames the unit choice shows
     int m_unit = -1;
     QFont m_mono;
 };
