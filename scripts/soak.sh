@@ -11,9 +11,8 @@
 # every second and the chart is plotting; the communication status and the
 # frame monitor are open all along (their counters and frames held in fixed
 # room, so the RSS line covers them). The operator runs and stops units,
-# receives unit 5, saves it, loads it back with one value changed, sends it,
-# receives it again and saves that (repeated every 10 minutes on longer runs;
-# runs under 5 minutes start from the store instead of a receive).
+# saves unit 5's store, loads it back with one value changed, sends it,
+# receives it again and saves that (repeated every 10 minutes on longer runs).
 #
 # Prints "name: value" lines and exits non-zero when a check fails:
 #   crashed, hung              the program died early / did not end on SIGTERM
@@ -52,13 +51,16 @@ cd "$work" || exit 1
 printf '\x01\x00' | dd of=KV3INIT.DAT bs=1 seek=6 conv=notrunc status=none
 printf '\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00' | dd of=KV3CHART.DAT bs=1 seek=532 conv=notrunc status=none
 
-# The operator: unit operations every 20 s, and from 45 s on a receive, send
-# and receive cycle every 10 minutes. A whole-unit transfer takes 2 to 3
-# minutes on this line (the monitor of all 32 units is read between its
-# groups), so a cycle takes about 8, and the lines after it wait for it. A run
-# shorter than 10 minutes makes one cycle, and below 5 minutes without the
-# first receive: it sends the unit's store as the program started with it, one
-# value changed, and reads it back.
+# The operator: unit operations every 20 s, and from 45 s on a send and
+# receive cycle every 10 minutes. A whole-unit transfer takes 2 to 3 minutes
+# on this line (the monitor of all 32 units is read between its groups), so a
+# cycle takes about 6, and the lines after it wait for it. A run shorter than
+# 10 minutes makes one cycle. Each cycle sends the unit's store as it is (the
+# first: as the program started with it), one value changed, and reads it
+# back. It does not start from a receive: on a line where 7 % of the replies
+# fail, a whole-unit receive always misses some of its 1843 items, which keep
+# their defaults; beside the received input type a default limit can be out of
+# its range, and the program rightly refuses to send such a store.
 mkdir -p Setdata
 {
     for ((t = 10; t < duration; t += 20)); do
@@ -72,7 +74,6 @@ mkdir -p Setdata
         echo "at $((t + 5)) op 0 fix"
     done
     for ((t = 45, n = 0; t < duration || n == 0; t += 600, n++)); do
-        [ "$duration" -ge 300 ] && echo "at $t receive $transferUnit"
         echo "at $t save $transferUnit $work/Setdata/before$n.dat"
         echo "at $t wait-file $work/Setdata/sent$n.dat"
         echo "at $t load $transferUnit $work/Setdata/sent$n.dat"
