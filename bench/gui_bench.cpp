@@ -161,9 +161,7 @@ int main(int argc, char** argv)
     MainDisp mainDisp({state, host, owner, polling, logger, folder.path().string(), {}});
     LineHealth health;
     commands.setLineHealth(&health);
-    comm.setFrameHook([&health](const LineFrame& f) {
-        health.frame(static_cast<FrameKind>(f.kind), f.attempt, f.elapsedUs, f.bytes.data(), f.bytes.size());
-    });
+    reportFrames(comm, health);
     LineStatusWindow lineStatus(health, state, &mainDisp);
     FrameMonitorWindow frameMonitor(health, state, &mainDisp);
     vantrel::bench::PollCycleCounter cycles;

@@ -92,9 +92,7 @@ int main(int argc, char** argv)
     LineHealth health;
     if (counters) {
         commands.setLineHealth(&health);
-        comm.setFrameHook([&health](const LineFrame& f) {
-            health.frame(static_cast<FrameKind>(f.kind), f.attempt, f.elapsedUs, f.bytes.data(), f.bytes.size());
-        });
+        reportFrames(comm, health);
     }
     // The open windows' reads, on a thread of their own as the windows' is.
     std::atomic<bool> readersStop{false};

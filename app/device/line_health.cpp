@@ -1,5 +1,7 @@
 #include "device/line_health.h"
 
+#include "device/std_comm_client.h"
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -466,5 +468,12 @@ void LineHealth::resetUnit(int unit)
 }
 
 void LineHealth::setFrameListener(std::function<void(const Frame&)> listener) { m_listener = std::move(listener); }
+
+void reportFrames(StdCommClient& comm, LineHealth& health)
+{
+    comm.setFrameHook([&health](const LineFrame& f) {
+        health.frame(static_cast<FrameKind>(f.kind), f.attempt, f.elapsedUs, f.bytes.data(), f.bytes.size());
+    });
+}
 
 } // namespace vantrel

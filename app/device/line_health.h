@@ -15,6 +15,8 @@
 
 namespace vantrel {
 
+class StdCommClient;
+
 constexpr int kHealthUnits = 32;
 
 // What became of one frame, as the library reports it.
@@ -144,5 +146,9 @@ private:
     // The listener's copy of the last frame, reused: the line's thread only.
     Frame m_told;
 };
+
+// Feeds `health` with every frame of `comm`'s requests, until the hook is
+// set again (an empty one stops it). Set before the line starts.
+void reportFrames(StdCommClient& comm, LineHealth& health);
 
 } // namespace vantrel

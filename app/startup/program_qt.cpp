@@ -159,9 +159,7 @@ VantrelProgram::Windows::Windows(VantrelProgram& program)
     // Before the line's thread starts: it calls both from then on.
     lineHealth.setFrameListener(frameLogListener());
     commands.setLineHealth(&lineHealth);
-    p.m_comm.setFrameHook([this](const LineFrame& f) {
-        lineHealth.frame(static_cast<FrameKind>(f.kind), f.attempt, f.elapsedUs, f.bytes.data(), f.bytes.size());
-    });
+    reportFrames(p.m_comm, lineHealth);
 
     sinceStart.start();
 }

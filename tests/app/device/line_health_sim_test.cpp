@@ -22,9 +22,7 @@ struct LineOnSim {
         folder.linkPort(1, sim.path());
         state.conditions.UnitCount = 3;
         commands.setLineHealth(&health);
-        comm.setFrameHook([this](const LineFrame& f) {
-            health.frame(static_cast<FrameKind>(f.kind), f.attempt, f.elapsedUs, f.bytes.data(), f.bytes.size());
-        });
+        reportFrames(comm, health);
         ConfigurePort(state, comm);
         EXPECT_TRUE(comm.PortOpen());
         line->lineUp();
