@@ -40,7 +40,7 @@ std::string eventMessage(std::string_view name, bool state)
     return {};
 }
 
-void AlarmChk(ProgramState& state, Host& host, int unit)
+void AlarmChk(ProgramState& state, Host& host, int unit, const HistoryListener& recorded)
 {
     if (!validUnit(unit))
         return;
@@ -52,15 +52,16 @@ void AlarmChk(ProgramState& state, Host& host, int unit)
         bool& latch = row.AlarmLatch[static_cast<size_t>(i)];
         if (on && !latch) {
             latch = true;
-            History_Write(state, host, kind.name, unit, true);
+            History_Write(state, host, kind.name, unit, true, recorded);
         } else if (!on && latch) {
             latch = false;
-            History_Write(state, host, kind.name, unit, false);
+            History_Write(state, host, kind.name, unit, false, recorded);
         }
     }
 }
 
-bool History_Write(ProgramState& state, Host& host, const std::string& name, int unit, bool eventState)
+bool History_Write(ProgramState& state, Host& host, const std::string& name, int unit, bool eventState,
+                   const HistoryListener& recorded)
 {
     if (!validUnit(unit) || state.ReadOnlyFolder)
         return false;
@@ -80,6 +81,8 @@ bool History_Write(ProgramState& state, Host& host, const std::string& name, int
     if (history.HistoryRow < kHistoryRows)
         history.rows[static_cast<size_t>(history.HistoryRow)] = {};
     history.HistoryRow = static_cast<int16_t>(history.HistoryRow >= kHistoryRows ? 1 : history.HistoryRow + 1);
+    if (recorded)
+        recorded({unit, name, eventState, now, row[0], time, unitName, message});
 
     // A file start-up could not write gets its header with the first line.
     const FileWrite written =

@@ -5,6 +5,7 @@
 #include "core/program_state.h"
 #include "platform/host.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,10 +25,21 @@ const EventKind& eventKind(int latchIndex); // 0..14
 // The message of an event; empty for a name outside the vocabulary.
 std::string eventMessage(std::string_view name, bool state);
 
+// One recorded event, as the ring and the history file got it.
+struct HistoryEntry {
+    int unit = 0;
+    std::string eventName; // EventName: "Alarm1", "TS3", ...
+    bool on = false;
+    LocalDateTime when;
+    std::string date, time, channel, message; // the ring's row; the file's line is time, channel, message
+};
+// Told of each entry as it is recorded, before its file line is written.
+using HistoryListener = std::function<void(const HistoryEntry&)>;
+
 // Compares unit `unit`'s alarm and time-signal bits with its latches and
 // records each change, Alarm 1 first, time signal 8 last. Call only after a
 // successful status read. A unit outside 0..31 is ignored.
-void AlarmChk(ProgramState& state, Host& host, int unit);
+void AlarmChk(ProgramState& state, Host& host, int unit, const HistoryListener& recorded = {});
 
 // Records one event: the row HistoryRow of the ring (date, time, unit name,
 // message), blanks the row after it, advances HistoryRow (1..100, wrapping) and
@@ -35,7 +47,8 @@ void AlarmChk(ProgramState& state, Host& host, int unit);
 // lines when the file is still empty). On a file failure false is returned and
 // the ring keeps the entry; the fixed message goes to a box that does not wait,
 // once per kind of failure until a write succeeds.
-bool History_Write(ProgramState& state, Host& host, const std::string& name, int unit, bool eventState);
+bool History_Write(ProgramState& state, Host& host, const std::string& name, int unit, bool eventState,
+                   const HistoryListener& recorded = {});
 
 // The box of a history line that could not be written (`error` an errno value).
 std::string historyFileFailureNotice(const std::string& path, int error);

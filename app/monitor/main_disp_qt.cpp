@@ -212,6 +212,12 @@ void MainDisp::buildMenus()
         if (openFrameMonitor)
             openFrameMonitor();
     });
+    line->addSeparator();
+    // It holds the broker's password: behind the login, as the settings are.
+    connect(entry(line, "mnuPublish", "Publish to broker(&B)..."), &QAction::triggered, this, [this] {
+        if (openPublishing && guarded())
+            openPublishing();
+    });
 
     QMenu* help = menuBar()->addMenu("Help(&H)");
     help->setObjectName("mnuHelp");

@@ -12,7 +12,7 @@ PollingCycle::PollingCycle(DeviceCommands& commands)
 
 PollingCycle::~PollingCycle() { m_owner.unlisten(*this); }
 
-void PollingCycle::statusRead(int unit) { AlarmChk(m_state, m_commands.host(), unit); }
+void PollingCycle::statusRead(int unit) { AlarmChk(m_state, m_commands.host(), unit, historyRecorded); }
 
 void PollingCycle::tick()
 {

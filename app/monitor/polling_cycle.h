@@ -5,6 +5,7 @@
 #include "core/program_state.h"
 #include "device/device_commands.h"
 #include "device/line_events.h"
+#include "monitor/alarm_history.h"
 
 #include <functional>
 #include <optional>
@@ -28,6 +29,8 @@ public:
     // Every status read, the tick's own and those of start-up and the long
     // jobs, is followed by the alarm and event check.
     void statusRead(int unit) override;
+    // Told of each alarm and time-signal edge the check records.
+    HistoryListener historyRecorded;
 
 private:
     void advanceCycle();

@@ -18,6 +18,8 @@
 #include "monitor/line_status_qt.h"
 #include "monitor/main_disp_qt.h"
 #include "monitor/polling_cycle.h"
+#include "monitor/publish_qt.h"
+#include "monitor/publishing.h"
 #include "monitor/view1_qt.h"
 #include "monitor/wait_disp_qt.h"
 #include "settings/keypad.h"
@@ -40,6 +42,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QStatusBar>
 
 #include <utility>
 
@@ -99,6 +102,10 @@ struct VantrelProgram::Windows {
     LineStatusWindow lineStatus{lineHealth, state, &mainDisp};
     FrameMonitorWindow frameMonitor{lineHealth, state, &mainDisp};
     WindowPrinter printing;
+    // Publishing to a broker: fed by the line's events on this thread.
+    Publishing publishing;
+    PublishDialog publishDialog;
+    BrokerStateLabel brokerState;
     // A line that is down (never opened, or lost) is reopened by the line's
     // thread, looked at every kReconnectLookMs.
     LineReconnect reconnect;
@@ -122,9 +129,11 @@ VantrelProgram::Windows::Windows(VantrelProgram& program)
       windowEvents(mainDisp, settingWindow, program.m_startupProgress),
       copyWindow(state, copyDialog, program.m_programFolder, &mainDisp),
       settingFiles(state, program.m_host, program.m_programFolder, [this] { mainDisp.CRTAllMon(); }),
-      printing(prompter, program.m_programFolder), reconnect(owner, state, [&program](std::string& reason) {
-          return ReopenLine(program.m_state, program.m_comm, reason);
-      })
+      printing(prompter, program.m_programFolder),
+      publishing(state, owner, *program.m_host.clock, program.m_programFolder),
+      publishDialog(publishing, prompter, program.m_programFolder, &mainDisp), brokerState(publishing, prompter),
+      reconnect(owner, state,
+                [&program](std::string& reason) { return ReopenLine(program.m_state, program.m_comm, reason); })
 {
     prompter.setParent(&mainDisp);
     owner.listen(windowEvents);
@@ -155,6 +164,9 @@ VantrelProgram::Windows::Windows(VantrelProgram& program)
     mainDisp.openSettingWindow = [this] { openSettingWindow(); };
     mainDisp.openLineStatus = [this] { lineStatus.open(); };
     mainDisp.openFrameMonitor = [this] { frameMonitor.open(); };
+    mainDisp.openPublishing = [this] { publishDialog.openModal(); };
+    polling.historyRecorded = [this](const HistoryEntry& entry) { publishing.recorded(entry); };
+    mainDisp.statusBar()->addPermanentWidget(&brokerState);
 
     // Before the line's thread starts: it calls both from then on.
     lineHealth.setFrameListener(frameLogListener());
@@ -318,6 +330,10 @@ bool VantrelProgram::start()
     };
     w.logger.mainWindowLoaded();
     w.logger.resumeLogging(loadNames);
+    // Publishing starts with the line (it only queues until the broker answers).
+    if (const std::string problem = w.publishing.load(); !problem.empty())
+        m_prompter.notify(problem + "\nPublishing to the broker stays off until the settings are corrected.",
+                          "Publish to broker");
 
     // The main loop's first pass: the line's thread connects and reads, then
     // polls; the start window stays live meanwhile.

@@ -1,0 +1,53 @@
+// What goes to the broker: the topics under one prefix and their JSON
+// payloads, made from the program's records. Pure: the same records and time
+// give the same bytes.
+#pragma once
+
+#include "core/program_state.h"
+#include "monitor/alarm_history.h"
+#include "platform/host.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// <prefix>/unit/<n>  retained, one per connected unit ("No. n")
+// <prefix>/event     not retained, one per alarm or time-signal edge
+// <prefix>/line      retained, the serial line's state
+// <prefix>/status    retained, this program: online, stopped, or (the broker's
+//                    last will) offline
+struct PublishTopics {
+    std::string prefix;
+    std::string unit(int unit) const { return prefix + "/unit/" + std::to_string(unit); }
+    std::string event() const { return prefix + "/event"; }
+    std::string line() const { return prefix + "/line"; }
+    std::string status() const { return prefix + "/status"; }
+};
+
+// A JSON string: quoted, escaped; a byte that is not part of valid UTF-8
+// becomes U+FFFD.
+std::string jsonString(std::string_view utf8);
+
+// "2026-12-13T22:30:01", the program's local time.
+std::string isoLocalTime(const LocalDateTime& when);
+
+// One unit's monitor: the texts the monitor shows beside the raw values, its
+// status, alarm and time-signal bits with their meanings, and whether it is
+// failing or was never read (then no values are given).
+std::string unitPayload(const ProgramState& state, int unit, const LocalDateTime& now);
+
+// One history entry: the same date, time, channel and message as the history
+// file's line and window, the event's name and its new state. `seq` counts
+// this program's events from 1, so a subscriber can tell a repeat.
+std::string eventPayload(const HistoryEntry& entry, uint64_t seq);
+
+// "open", "lost" (`lost`: it was up until now) or "reopening", with the port,
+// the reason and the main window's text.
+std::string linePayload(const LineState& line, bool lost, const std::string& port, const LocalDateTime& now);
+
+// This program as a whole: `state` "online", "stopped" or "offline".
+std::string statusPayload(std::string_view state, const std::string& port, const LocalDateTime& now);
+
+} // namespace vantrel

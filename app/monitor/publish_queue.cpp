@@ -1,0 +1,74 @@
+#include "monitor/publish_queue.h"
+
+#include <algorithm>
+
+namespace vantrel {
+
+namespace {
+
+void insertInOrder(std::deque<PublishMessage>& queue, PublishMessage message)
+{
+    const auto at = std::lower_bound(queue.begin(), queue.end(), message.seq,
+                                     [](const PublishMessage& m, uint64_t seq) { return m.seq < seq; });
+    queue.insert(at, std::move(message));
+}
+
+} // namespace
+
+bool PublishQueue::push(PublishMessage message)
+{
+    if (size() >= m_limit) {
+        if (message.kind == MessageKind::Value && m_values.empty()) {
+            ++m_droppedValues;
+            return false;
+        }
+        makeRoom();
+    }
+    message.seq = m_nextSeq++;
+    (message.kind == MessageKind::Event ? m_events : m_values).push_back(std::move(message));
+    return true;
+}
+
+void PublishQueue::makeRoom()
+{
+    while (size() >= m_limit) {
+        if (!m_values.empty()) {
+            m_values.pop_front();
+            ++m_droppedValues;
+        } else {
+            m_events.pop_front();
+            ++m_droppedEvents;
+        }
+    }
+}
+
+std::optional<PublishMessage> PublishQueue::pop()
+{
+    std::deque<PublishMessage>* from = nullptr;
+    if (!m_values.empty() && (m_events.empty() || m_values.front().seq < m_events.front().seq))
+        from = &m_values;
+    else if (!m_events.empty())
+        from = &m_events;
+    if (!from)
+        return std::nullopt;
+    PublishMessage message = std::move(from->front());
+    from->pop_front();
+    return message;
+}
+
+void PublishQueue::giveBack(std::vector<PublishMessage> messages)
+{
+    for (PublishMessage& message : messages) {
+        if (size() >= m_limit) {
+            // Older than everything queued: a value given back is the one to drop.
+            if (message.kind == MessageKind::Value) {
+                ++m_droppedValues;
+                continue;
+            }
+            makeRoom();
+        }
+        insertInOrder(message.kind == MessageKind::Event ? m_events : m_values, std::move(message));
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,67 @@
+// The program's publishing to a broker, as one piece: its settings, the
+// publisher while it is switched on, and what it is fed: each unit's values
+// after every pass, each recorded alarm and time-signal edge, and the line's
+// state. Runs where the line's events are told (the windows' thread); only
+// queues, never waits for the network.
+#pragma once
+
+#include "core/program_state.h"
+#include "device/line_events.h"
+#include "device/line_owner.h"
+#include "monitor/alarm_history.h"
+#include "monitor/mqtt_publisher.h"
+#include "monitor/publish_messages.h"
+#include "monitor/publish_settings.h"
+#include "platform/host.h"
+
+#include <memory>
+#include <string>
+
+namespace vantrel {
+
+class Publishing final : public LineEvents {
+public:
+    Publishing(const ProgramState& state, LineOwner& owner, WallClock& clock, std::string programFolder);
+    ~Publishing() override; // stops the publisher, sending what it can for a second
+    Publishing(const Publishing&) = delete;
+    Publishing& operator=(const Publishing&) = delete;
+
+    // Reads the settings files and starts publishing when they say so. The
+    // problem found in them, empty for none (publishing then stays off).
+    std::string load();
+    // Uses new settings from now on: the publisher is stopped and, when they
+    // are switched on, started again with them. The caller has saved them.
+    void apply(const PublishSettings& settings);
+
+    const PublishSettings& settings() const { return m_settings; }
+    bool running() const { return m_publisher != nullptr; }
+    // Off while publishing is off.
+    BrokerStatus status() const;
+    // The topics in use with the current settings.
+    PublishTopics topics() const;
+    // Counts every change of settings, so a window can tell a new refusal from one it told.
+    int generation() const { return m_generation; }
+
+    // The program's name of the port the line uses ("COM1").
+    std::string portName() const;
+
+    // PollingCycle::historyRecorded.
+    void recorded(const HistoryEntry& entry);
+
+    // LineEvents
+    void monitorRead() override;
+    void lineChanged(const LineState& line, bool lost) override;
+
+private:
+    const ProgramState& m_state;
+    LineOwner& m_owner;
+    WallClock& m_clock;
+    std::string m_programFolder;
+    PublishSettings m_settings;
+    PublishTopics m_topics;
+    std::unique_ptr<MqttPublisher> m_publisher;
+    uint64_t m_eventSeq = 0;
+    int m_generation = 0;
+};
+
+} // namespace vantrel
