@@ -11,6 +11,8 @@ packages=(
   libmodbus-dev python3-pymodbus python3-serial python3-serial-asyncio socat
   clang libclang-rt-14-dev clang-format clang-tidy
   xvfb xauth
+  # Publishing: the client library; the broker and its command-line clients for the tests.
+  libmosquitto-dev mosquitto mosquitto-clients
   # The date format tests read the United States forms from en_US.UTF-8.
   locales
 )

@@ -77,6 +77,8 @@ MqttPublisher::MqttPublisher(PublishSettings settings, Identity identity)
       m_queue(static_cast<std::size_t>(std::max(1, m_settings.queueLimit)))
 {
     m_status.broker = m_settings.host + ":" + std::to_string(m_settings.port);
+    if (!m_identity.statusTopic.empty())
+        m_stickies[m_identity.statusTopic] = {m_identity.onlinePayload, true};
 }
 
 MqttPublisher::~MqttPublisher() { stop(); }

@@ -65,6 +65,11 @@ void PublishQueue::giveBack(std::vector<PublishMessage> messages)
                 ++m_droppedValues;
                 continue;
             }
+            // Among events alone the oldest goes, as for a push: that may be this one.
+            if (m_values.empty() && message.seq < m_events.front().seq) {
+                ++m_droppedEvents;
+                continue;
+            }
             makeRoom();
         }
         insertInOrder(message.kind == MessageKind::Event ? m_events : m_values, std::move(message));

@@ -79,11 +79,12 @@ std::string clientIdFor(const PublishSettings& s, const std::string& hostName, c
 
 std::string publishSettingsProblem(const PublishSettings& s)
 {
-    if (!s.enabled)
-        return {};
+    // Checked on or off: a line break would make lines of its own in Publish.conf.
     for (const std::string* field : {&s.host, &s.clientId, &s.topicPrefix, &s.user, &s.caFile})
         if (field->find_first_of("\r\n") != std::string::npos)
             return "A setting cannot hold a line break.";
+    if (!s.enabled)
+        return {};
     if (s.host.empty())
         return "Enter the broker's host name or address.";
     if (s.host.find_first_of(" \t/") != std::string::npos)

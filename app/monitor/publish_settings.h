@@ -38,7 +38,7 @@ std::string topicPrefixFor(const PublishSettings& s, const std::string& hostName
 std::string clientIdFor(const PublishSettings& s, const std::string& hostName, const std::string& portName);
 
 // What is wrong with the settings, as the user is told; empty when they can
-// be used. Disabled settings are not judged.
+// be used. Disabled settings are judged only for what would break the file.
 std::string publishSettingsProblem(const PublishSettings& s);
 
 struct PublishSettingsLoad {

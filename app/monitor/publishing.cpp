@@ -44,7 +44,6 @@ void Publishing::apply(const PublishSettings& settings)
     identity.stoppedPayload = statusPayload("stopped", port, now);
     identity.offlinePayload = statusPayload("offline", port, now);
     m_publisher = std::make_unique<MqttPublisher>(m_settings, identity);
-    m_publisher->setSticky(identity.statusTopic, identity.onlinePayload);
     m_publisher->setSticky(m_topics.line(), linePayload(m_state.line, false, port, now));
     m_publisher->start();
 }

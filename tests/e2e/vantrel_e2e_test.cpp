@@ -1,6 +1,7 @@
 // Vantrel itself, headless, in a fresh program folder against simulated units:
 // what it leaves in its history file, its CSV log and on the line.
 #include "file_bytes.h"
+#include "program_run.h"
 #include "sim_process.h"
 #include "temp_folder.h"
 #include "test_skip.h"
@@ -32,71 +33,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string frame(char unit, char cmd, const std::string& item, const std::string& data)
-{
-    const std::string body = std::string(1, char(0x20 + unit)) + " " + cmd + item + data;
-    unsigned sum = 0;
-    for (char c : body)
-        sum += static_cast<unsigned char>(c);
-    char check[3];
-    std::snprintf(check, sizeof check, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
-    return "\x02" + body + check + "\x03";
-}
-
 void patchBytes(const fs::path& p, size_t offset, const std::string& bytes)
 {
     std::fstream f(p, std::ios::binary | std::ios::in | std::ios::out);
     f.seekp(static_cast<std::streamoff>(offset));
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<fs::path> filesIn(const fs::path& dir)
-{
-    std::vector<fs::path> out;
-    if (fs::exists(dir))
-        for (const auto& e : fs::directory_iterator(dir))
-            out.push_back(e.path());
-    return out;
-}
-
-// A program folder with Vantrel, its library and the data files for 2 units,
-// linked to the simulator; unit 0 in fixed-value mode with an alarm 1 point
-// below its deviation, so alarm 1 is on when Vantrel first reads it. Returns
-// the number of requests the set-up made.
-size_t prepareProgramFolder(TempFolder& folder, SimProcess& sim)
-{
-    const fs::path dir = folder.path();
-    fs::copy_file(VANTREL_BINARY, dir / "Vantrel");
-    fs::copy_file(VANTREL_LIBRARY, dir / "libKorrinComm10.so");
-    folder.linkPort(1, sim.path());
-    {
-        TtyClient line(sim.path());
-        EXPECT_EQ(line.transact(frame(0, 'P', "0041", "0000"))[0], '\x06');
-        EXPECT_EQ(line.transact(frame(0, 'P', "0007", "0005"))[0], '\x06');
-    }
-    EXPECT_EQ(std::system(("cd '" + dir.string() + "' && '" VANTREL_SEED "' 2 > /dev/null").c_str()), 0);
-    return sim.logLines().size();
-}
-
-pid_t startProgram(const fs::path& folder, const fs::path& errors = {}, const std::vector<std::string>& extra = {})
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0)
-            _exit(126);
-        if (!errors.empty() && !freopen(errors.c_str(), "w", stderr))
-            _exit(125);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        const std::string program = (folder / "Vantrel").string();
-        // The simulator has no line speed: it writes each reply at once.
-        std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--unpaced-line")};
-        for (const std::string& arg : extra)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
 }
 
 // The simulator's log of what the program sent, complete: the simulator
@@ -255,17 +196,6 @@ TEST(Vantrel, AnAlarmSeenByTheStartUpReadIsRecordedUnderItsName)
     EXPECT_NE(at, std::string::npos) << history;
     EXPECT_EQ(history.find(line, at + 1), std::string::npos) << "recorded once";
     EXPECT_EQ(history.find("\"\",\"Alarm"), std::string::npos) << "no line without a name:\n" << history;
-}
-
-// The texts of the boxes an unattended run closed, from its report.
-std::vector<std::string> closedBoxes(const fs::path& report)
-{
-    std::vector<std::string> boxes;
-    std::istringstream lines(readBytes(report));
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("closed_box: ", 0) == 0)
-            boxes.push_back(line.substr(12));
-    return boxes;
 }
 
 // Nothing answers on the line: the start-up read gives up after one request

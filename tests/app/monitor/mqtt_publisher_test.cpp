@@ -1,0 +1,235 @@
+// The publisher against a real broker on this machine: what a subscriber
+// sees, in which order, over an outage, with a full queue and a refusal.
+#include "monitor/mqtt_publisher.h"
+
+#include "broker.h"
+#include "test_skip.h"
+#include "wait.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <string>
+
+using namespace vantrel;
+using namespace vantrel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+PublishSettings settingsFor(int port)
+{
+    PublishSettings s;
+    s.enabled = true;
+    s.host = "127.0.0.1";
+    s.port = port;
+    return s;
+}
+
+MqttPublisher::Identity identity(const std::string& prefix)
+{
+    return {"test-" + prefix, prefix + "/status", R"({"state":"online"})", R"({"state":"stopped"})",
+            R"({"state":"offline"})"};
+}
+
+PublishMessage event(int n) { return {"t/event", std::to_string(n), false, MessageKind::Event}; }
+PublishMessage value(int unit, int n) { return {"t/unit/" + std::to_string(unit), std::to_string(n), true}; }
+
+std::vector<int> numbersOn(const Subscriber& sub, const std::string& topic)
+{
+    std::vector<int> out;
+    for (const auto& m : sub.on(topic))
+        out.push_back(std::stoi(m.payload));
+    return out;
+}
+
+class PublisherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Broker::available())
+            VANTREL_SKIP() << Broker::binaryPath() << " is missing (package mosquitto)";
+    }
+};
+
+Broker::Options persistent()
+{
+    Broker::Options o;
+    o.persistence = true;
+    return o;
+}
+
+Broker::Options notStarted()
+{
+    Broker::Options o;
+    o.startNow = false;
+    return o;
+}
+
+Broker::Options withUser(const std::string& user, const std::string& password)
+{
+    Broker::Options o;
+    o.user = user;
+    o.password = password;
+    return o;
+}
+
+bool connectedOnce(const MqttPublisher& p) { return p.status().state == BrokerState::Connected; }
+
+} // namespace
+
+TEST_F(PublisherTest, DeliversEveryMessageOnceInOrderAndRetainsTheLastValues)
+{
+    Broker broker;
+    Subscriber live(broker.port(), "t/#");
+    MqttPublisher publisher(settingsFor(broker.port()), identity("t"));
+    publisher.setSticky("t/line", "open");
+    publisher.start();
+    ASSERT_TRUE(waitUntil([&] { return connectedOnce(publisher); }, 10s)) << brokerStatusText(publisher.status());
+    for (int n = 1; n <= 300; ++n) {
+        publisher.publish(event(n));
+        publisher.publish(value(n % 4, n));
+    }
+    ASSERT_TRUE(live.waitFor([](const auto&) { return true; }, 0ms));
+    EXPECT_TRUE(waitUntil([&] { return publisher.status().delivered >= 602; }, 20s))
+        << brokerStatusText(publisher.status()) << " delivered " << publisher.status().delivered;
+    ASSERT_TRUE(live.waitFor([](const auto& all) { return all.size() >= 602; }, 20s)) << live.messages().size();
+
+    std::vector<int> expected(300);
+    for (int n = 1; n <= 300; ++n)
+        expected[static_cast<size_t>(n - 1)] = n;
+    EXPECT_EQ(numbersOn(live, "t/event"), expected);
+    EXPECT_EQ(live.on("t/status").at(0).payload, R"({"state":"online"})");
+    EXPECT_EQ(live.on("t/line").size(), 1u);
+    EXPECT_EQ(publisher.status().waiting, 0u);
+
+    publisher.stop();
+    EXPECT_EQ(publisher.status().state, BrokerState::Stopped);
+    ASSERT_TRUE(live.waitFor([](const auto& all) { return all.back().payload == R"({"state":"stopped"})"; }, 10s));
+
+    // A subscriber that comes later gets each retained topic's last payload.
+    Subscriber late(broker.port(), "t/#");
+    ASSERT_TRUE(late.waitFor([](const auto& all) { return all.size() >= 6; }, 10s));
+    EXPECT_EQ(numbersOn(late, "t/unit/0"), std::vector<int>{300});
+    EXPECT_EQ(numbersOn(late, "t/unit/3"), std::vector<int>{299});
+    EXPECT_EQ(late.on("t/status").at(0).payload, R"({"state":"stopped"})");
+    EXPECT_TRUE(late.on("t/event").empty()) << "events are not retained";
+}
+
+// The broker is away (stopped, its sessions kept) while events go on: they
+// wait in the queue and all arrive once it is back, in their order.
+TEST_F(PublisherTest, AnOutageLosesNoEventWithinTheQueue)
+{
+    Broker broker(persistent());
+    auto sub = std::make_unique<Subscriber>(broker.port(), "t/event", "outage-watcher", true);
+    MqttPublisher publisher(settingsFor(broker.port()), identity("t"));
+    publisher.start();
+    ASSERT_TRUE(waitUntil([&] { return connectedOnce(publisher); }, 10s));
+    for (int n = 1; n <= 50; ++n)
+        publisher.publish(event(n));
+    ASSERT_TRUE(sub->waitFor([](const auto& all) { return all.size() >= 50; }, 20s));
+
+    broker.stop(SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return publisher.status().state == BrokerState::Lost; }, 10s));
+    for (int n = 51; n <= 400; ++n)
+        publisher.publish(event(n));
+    const BrokerStatus away = publisher.status();
+    EXPECT_GE(away.waiting, 350u);
+    EXPECT_TRUE(away.retrying);
+    EXPECT_NE(brokerStatusText(away).find("not connected"), std::string::npos) << brokerStatusText(away);
+    EXPECT_TRUE(brokerStatusAlarming(away));
+    broker.start();
+
+    ASSERT_TRUE(waitUntil([&] { return publisher.status().state == BrokerState::Connected; }, 20s))
+        << brokerStatusText(publisher.status());
+    ASSERT_TRUE(sub->waitFor(
+        [](const auto& all) {
+            std::set<std::string> seen;
+            for (const auto& m : all)
+                seen.insert(m.payload);
+            return seen.size() >= 400;
+        },
+        30s))
+        << sub->messages().size() << " messages";
+    // QoS 1: one that was on its way when the broker went may come twice; the
+    // first arrivals are every event, in order.
+    std::vector<int> first;
+    std::set<int> seen;
+    for (int n : numbersOn(*sub, "t/event"))
+        if (seen.insert(n).second)
+            first.push_back(n);
+    ASSERT_EQ(first.size(), 400u);
+    for (int n = 1; n <= 400; ++n)
+        EXPECT_EQ(first[static_cast<size_t>(n - 1)], n);
+    EXPECT_EQ(publisher.status().droppedEvents, 0u);
+    EXPECT_GE(publisher.status().connections, 2u);
+}
+
+// While nothing is reached, a full queue gives up the oldest values first and
+// keeps every event; what is kept goes out in its order once the broker is there.
+TEST_F(PublisherTest, AFullQueueGivesUpOldValuesBeforeEvents)
+{
+    Broker broker(notStarted());
+    PublishSettings s = settingsFor(broker.port());
+    s.queueLimit = 100;
+    MqttPublisher publisher(s, identity("t"));
+    publisher.start();
+    for (int n = 1; n <= 80; ++n)
+        publisher.publish(value(0, n));
+    for (int n = 1; n <= 40; ++n)
+        publisher.publish(event(n));
+    BrokerStatus status = publisher.status();
+    EXPECT_EQ(status.waiting, 100u);
+    EXPECT_EQ(status.droppedValues, 20u);
+    EXPECT_EQ(status.droppedEvents, 0u);
+    EXPECT_NE(brokerStatusText(status).find("20 values and 0 events given up"), std::string::npos)
+        << brokerStatusText(status);
+
+    broker.start();
+    Subscriber sub(broker.port(), "t/#");
+    ASSERT_TRUE(sub.waitFor([](const auto& all) { return all.size() >= 41; }, 20s));
+    EXPECT_TRUE(waitUntil([&] { return publisher.status().waiting == 0; }, 20s));
+    std::vector<int> events;
+    for (int n : numbersOn(sub, "t/event"))
+        events.push_back(n);
+    ASSERT_EQ(events.size(), 40u) << "every event, once";
+    EXPECT_EQ(events.front(), 1);
+    EXPECT_EQ(events.back(), 40);
+}
+
+TEST_F(PublisherTest, AWrongPasswordIsRefusedWithTheBrokersReasonAndTriedAgainLater)
+{
+    Broker broker(withUser("plant", "right"));
+    PublishSettings s = settingsFor(broker.port());
+    s.user = "plant";
+    s.password = "wrong";
+    MqttPublisher refused(s, identity("t"));
+    refused.start();
+    ASSERT_TRUE(waitUntil([&] { return refused.status().state == BrokerState::Refused; }, 10s))
+        << brokerStatusText(refused.status());
+    const BrokerStatus status = refused.status();
+    EXPECT_NE(status.reason.find("not authorised"), std::string::npos) << status.reason;
+    EXPECT_TRUE(status.retrying);
+    EXPECT_GT(status.retrySeconds, 5);
+    refused.publish(event(1));
+    EXPECT_EQ(refused.status().waiting, 1u) << "kept for when the broker lets it in";
+
+    s.password = "right";
+    MqttPublisher allowed(s, identity("u"));
+    allowed.start();
+    EXPECT_TRUE(waitUntil([&] { return connectedOnce(allowed); }, 10s)) << brokerStatusText(allowed.status());
+}
+
+TEST_F(PublisherTest, NoBrokerIsNamedWithTheSystemsReason)
+{
+    MqttPublisher publisher(settingsFor(Broker::freePort()), identity("t"));
+    publisher.start();
+    ASSERT_TRUE(waitUntil([&] { return publisher.status().state == BrokerState::Lost; }, 10s));
+    const std::string text = brokerStatusText(publisher.status());
+    EXPECT_NE(text.find("Connection refused"), std::string::npos) << text;
+    EXPECT_NE(text.find("trying again"), std::string::npos) << text;
+    // Stopping does not wait for a broker that is not there.
+    publisher.stop();
+    EXPECT_EQ(publisher.status().state, BrokerState::Stopped);
+}
