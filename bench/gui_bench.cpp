@@ -10,7 +10,11 @@
 // too, over the line's counters and frames (kept in every run, as the
 // program keeps them).
 //
-//   gui_bench [seconds] [--silent U] [--no-windows] [--line-windows]   (default 60 s, every unit answering)
+// With --publish PORT the values, events and line state go to the broker on
+// 127.0.0.1:PORT as the program sends them, its state on the status bar.
+//
+//   gui_bench [seconds] [--silent U] [--no-windows] [--line-windows] [--publish PORT]
+//   (default 60 s, every unit answering)
 #include "bench_host.h"
 #include "bench_util.h"
 #include "controls/kv_chart_qt.h"
@@ -22,6 +26,8 @@
 #include "monitor/line_status_qt.h"
 #include "monitor/main_disp_qt.h"
 #include "monitor/polling_cycle.h"
+#include "monitor/publish_qt.h"
+#include "monitor/publishing.h"
 #include "monitor/view1_qt.h"
 #include "platform/qt_host_qt.h"
 #include "sim_process.h"
@@ -32,6 +38,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -101,6 +108,7 @@ int main(int argc, char** argv)
     int silentUnit = -1;
     bool windows = true;
     bool lineWindows = false;
+    int publishPort = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--silent" && i + 1 < argc)
@@ -109,6 +117,8 @@ int main(int argc, char** argv)
             windows = false;
         else if (arg == "--line-windows")
             lineWindows = true;
+        else if (arg == "--publish" && i + 1 < argc)
+            publishPort = std::atoi(argv[++i]);
         else
             seconds = std::atof(argv[i]);
     }
@@ -182,6 +192,17 @@ int main(int argc, char** argv)
             maxRedrawMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     };
     owner.listen(redraws);
+    Publishing publishing(state, owner, clock, folder.path().string());
+    BrokerStateLabel brokerState(publishing, prompter);
+    mainDisp.statusBar()->addPermanentWidget(&brokerState);
+    if (publishPort > 0) {
+        PublishSettings settings;
+        settings.enabled = true;
+        settings.host = "127.0.0.1";
+        settings.port = publishPort;
+        publishing.apply(settings);
+        polling.historyRecorded = [&](const HistoryEntry& entry) { publishing.recorded(entry); };
+    }
 
     ConnectAtStartup(state, comm, commands, prompter);
     if (!owner.portOpened()) {
@@ -257,6 +278,7 @@ int main(int argc, char** argv)
     const double cpu = cpuSeconds() - cpu0;
 
     line.stop();
+    const BrokerStatus published = publishing.status();
     try {
         comm.setFrameHook({});
         comm.PortClose();
@@ -288,6 +310,12 @@ int main(int argc, char** argv)
     for (const auto& [kind, s] : app.slowestByKind)
         maxDispatchMs = std::max(maxDispatchMs, s.ms);
     print("gui_max_dispatch_ms", maxDispatchMs);
+    print("gui_publishing", publishPort > 0 ? 1 : 0);
+    if (publishPort > 0) {
+        print("gui_published_per_s", static_cast<double>(published.delivered) / wall);
+        if (published.state != BrokerState::Connected)
+            std::fprintf(stderr, "gui_bench: %s\n", brokerStatusText(published).c_str());
+    }
     print("gui_max_gate_wait_ms", std::chrono::duration<double, std::milli>(line.gate().longestWindowsWait()).count());
     // Where the time went: the slowest dispatches by receiver and event type.
     std::vector<std::pair<double, QString>> slowest;

@@ -3,11 +3,13 @@
 // cycle comes to the line's own time, and how little CPU the program spends
 // meanwhile.
 //
-//   poll_bench [--no-counters] [--line-windows]
+//   poll_bench [--no-counters] [--line-windows] [--publish PORT]
 // --no-counters: no per-unit counters or frame ring (the line as it was
 // before they were kept). --line-windows: a second thread reads the counters
 // once a second and the new frames every 500 ms and formats them, as the
 // communication status window and the frame monitor do while open.
+// --publish PORT: each pass's values go to the broker on 127.0.0.1:PORT, as
+// the program publishes them (here told on the line's thread).
 #include "bench_host.h"
 #include "bench_util.h"
 #include "device/device_commands.h"
@@ -16,6 +18,7 @@
 #include "device/line_thread.h"
 #include "device/std_comm_client.h"
 #include "monitor/polling_cycle.h"
+#include "monitor/publishing.h"
 #include "sim_process.h"
 #include "temp_folder.h"
 
@@ -23,6 +26,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -46,14 +50,17 @@ int main(int argc, char** argv)
 {
     bool counters = true;
     bool lineWindows = false;
+    int publishPort = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--no-counters")
             counters = false;
         else if (arg == "--line-windows")
             lineWindows = true;
+        else if (arg == "--publish" && i + 1 < argc)
+            publishPort = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: poll_bench [--no-counters] [--line-windows]\n");
+            std::fprintf(stderr, "usage: poll_bench [--no-counters] [--line-windows] [--publish PORT]\n");
             return 2;
         }
     }
@@ -89,6 +96,15 @@ int main(int argc, char** argv)
     PollingCycle cycle(commands);
     LineGate gate;
     commands.setGate(&gate);
+    Publishing publishing(state, owner, clock, folder.path().string());
+    if (publishPort > 0) {
+        PublishSettings settings;
+        settings.enabled = true;
+        settings.host = "127.0.0.1";
+        settings.port = publishPort;
+        publishing.apply(settings);
+        cycle.historyRecorded = [&](const HistoryEntry& entry) { publishing.recorded(entry); };
+    }
     LineHealth health;
     if (counters) {
         commands.setLineHealth(&health);
@@ -152,6 +168,7 @@ int main(int argc, char** argv)
         ended.wait(lock, [&] { return last.has_value(); });
     }
     line.stop();
+    const BrokerStatus published = publishing.status();
     readersStop = true;
     if (readers.joinable())
         readers.join();
@@ -177,5 +194,12 @@ int main(int argc, char** argv)
     print("poll_counters", counters ? 1 : 0);
     print("poll_line_windows", lineWindows && counters ? 1 : 0);
     print("poll_frames_read", static_cast<double>(framesRead));
+    print("poll_publishing", publishPort > 0 ? 1 : 0);
+    if (publishPort > 0) {
+        print("poll_published_per_s", static_cast<double>(published.delivered) / wall);
+        print("poll_publish_waiting", static_cast<double>(published.waiting));
+        if (published.state != BrokerState::Connected)
+            std::fprintf(stderr, "poll_bench: %s\n", brokerStatusText(published).c_str());
+    }
     return failed == 0 ? 0 : 1;
 }

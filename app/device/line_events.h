@@ -102,6 +102,9 @@ public:
     // Monitor values were read: a pass over every unit, or a long cycle's
     // once-a-second show of what it has.
     virtual void monitorRead() {}
+    // Every connected unit's monitor items were asked once more: a polling
+    // pass ended (or the start-up read). Told before that pass's monitorRead.
+    virtual void passRead() {}
     // A unit's status word was stored (the alarm and event check follows it).
     virtual void statusRead(int unit) { (void)unit; }
     // Settings of the unit in the store were replaced from the line.
@@ -152,6 +155,10 @@ public:
     void monitorRead() override
     {
         tell([](LineEvents& e) { e.monitorRead(); });
+    }
+    void passRead() override
+    {
+        tell([](LineEvents& e) { e.passRead(); });
     }
     void statusRead(int unit) override
     {

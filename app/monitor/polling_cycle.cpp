@@ -45,6 +45,7 @@ void PollingCycle::advanceCycle()
     Host& host = m_commands.host();
     if (p.PollUnit >= m_state.conditions.UnitCount - 1) {
         p.PollUnit = 0;
+        m_commands.events().passRead();
         m_commands.events().monitorRead();
         if (host.clock)
             m_lastRedraw = host.clock->now();

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vantrel {
 
 namespace {
@@ -80,7 +82,6 @@ PublishDialog::PublishDialog(Publishing& publishing, Prompter& prompter, std::st
 
     m_topics = new QLabel(this);
     m_topics->setObjectName("lblTopics");
-    m_topics->setWordWrap(true);
     m_topics->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_topics);
     m_state = new QLabel(this);
@@ -190,8 +191,11 @@ void PublishDialog::refreshState()
     PublishSettings p = m_publishing.settings();
     p.topicPrefix = s(m_prefix->text());
     const std::string prefix = p.topicPrefix.empty() ? m_prefix->placeholderText().toStdString() : p.topicPrefix;
-    m_topics->setText(q("Topics: " + prefix + "/unit/0 \u2026 /unit/31 (retained), " + prefix + "/event, " + prefix +
-                        "/line (retained), " + prefix + "/status (retained)"));
+    const int units = std::clamp<int>(m_publishing.unitCount(), 1, kMaxUnits);
+    m_topics->setText(q("Topics:\n  " + prefix + "/unit/0 \u2026 /unit/" + std::to_string(units - 1) +
+                        "   each unit's values after every pass (retained)\n  " + prefix +
+                        "/event   each alarm and time-signal edge\n  " + prefix + "/line, " + prefix +
+                        "/status   the line and the program (retained)"));
     const BrokerStatus status = m_publishing.status();
     const std::string text = brokerStatusText(status);
     m_state->setText(q(text.empty() ? "Publishing is off." : text));

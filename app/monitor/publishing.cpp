@@ -62,7 +62,7 @@ void Publishing::recorded(const HistoryEntry& entry)
         m_publisher->publish({m_topics.event(), eventPayload(entry, m_eventSeq), false, MessageKind::Event});
 }
 
-void Publishing::monitorRead()
+void Publishing::passRead()
 {
     if (!m_publisher)
         return;

@@ -1,6 +1,6 @@
 // The program's publishing to a broker, as one piece: its settings, the
 // publisher while it is switched on, and what it is fed: each unit's values
-// after every pass, each recorded alarm and time-signal edge, and the line's
+// after every polling pass, each recorded alarm and time-signal edge, and the line's
 // state. Runs where the line's events are told (the windows' thread); only
 // queues, never waits for the network.
 #pragma once
@@ -42,6 +42,7 @@ public:
     // Counts every change of settings, so a window can tell a new refusal from one it told.
     int generation() const { return m_generation; }
 
+    int unitCount() const { return m_state.conditions.UnitCount; }
     // The program's name of the port the line uses ("COM1").
     std::string portName() const;
 
@@ -49,7 +50,7 @@ public:
     void recorded(const HistoryEntry& entry);
 
     // LineEvents
-    void monitorRead() override;
+    void passRead() override;
     void lineChanged(const LineState& line, bool lost) override;
 
 private:

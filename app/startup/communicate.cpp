@@ -111,6 +111,7 @@ bool readStartupMonitor(ProgramState& state, DeviceCommands& commands, ProgressS
         if (!anyAnswered && silentUnits >= std::min(units, kStartupProbeUnits))
             return false;
     }
+    commands.events().passRead();
     commands.events().monitorRead();
     return true;
 }
