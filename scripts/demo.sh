@@ -4,7 +4,8 @@
 # one and saves screenshots of the start window, each main view, every menu of
 # the main and setting windows opened, the dialogs, frames and windows they
 # open, the keypads, and the setting window's pages; then, on a faulty chain,
-# the communication status and the frame monitor.
+# the communication status and the frame monitor; then publishing to a broker
+# started here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -30,6 +31,8 @@ cp build/release/bin/Vantrel build/release/bin/libKorrinComm10.so build/release/
    build/release/bin/kv310-sim "$folder/"
 cd "$folder"
 "$root/build/release/bin/vantrel-demo-seed" 8
+# Publishing stays off until its own phase at the end.
+rm -f Publish.conf Publish.secret
 
 # The simulated units get the input types the seeded type records name.
 # --baud paces the replies as a cable does: the program's default (paced) line.
@@ -213,5 +216,53 @@ kill -TERM $app; wait $app
 SHOTS
 xvfb-run -a -s '-screen 0 1366x768x24' bash run-line-shots.sh
 for saved in frames-*.txt; do [ -e "$saved" ] && cp "$saved" "$shots/frames-unit-4.txt"; done
+
+# Publishing to a broker on this machine: the settings dialog, the status bar
+# with the broker connected, lost and back, and what a subscriber saw.
+kill $sim 2>/dev/null; wait $sim 2>/dev/null
+rm -f ports/COM1
+./kv310-sim --units 8 --link ports/COM1 --baud 19200 --accel 20 \
+  --input-type 1=6 --input-type 2=12 --input-type 3=1 --input-type 4=22 --input-type 5=15 \
+  --input-type 6=13 --input-type 7=2 --log sim-publish.log > sim-publish.out 2>&1 &
+sim=$!
+for _ in $(seq 50); do [ -e ports/COM1 ] && break; sleep 0.1; done
+broker_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+{
+  echo "listener $broker_port 127.0.0.1"
+  echo "allow_anonymous true"
+  [ "$(id -u)" -eq 0 ] && echo "user root"
+} > broker.conf
+printf 'enabled=yes\nhost=127.0.0.1\nport=%s\n' "$broker_port" > Publish.conf
+export broker_port
+cat > run-publish-shots.sh <<'SHOTS'
+set -u
+shot() { import -window root "screenshots/$1.png"; }
+click() { xdotool mousemove "$1" "$2" click 1; }
+menu() { click "$1" 8; sleep 1; }
+mosquitto -c broker.conf > broker.out 2>&1 &
+broker=$!
+sleep 1
+mosquitto_sub -h 127.0.0.1 -p "$broker_port" -v -t 'vantrel/#' > subscriber.txt 2>&1 &
+sub=$!
+./Vantrel > vantrel-publish.out 2>&1 &
+app=$!
+for _ in $(seq 900); do
+  [ "$(wc -l < sim-publish.log)" -ge $((8 * 11 + 1843 + 3 * 88)) ] && break
+  sleep 0.1
+done
+shot publish-status-connected
+# Line > Publish to broker: the login (empty password), then the dialog.
+menu 273; xdotool key Down Down Down Return; sleep 2; xdotool key Return; sleep 2; shot dialog-publish
+xdotool key Escape; sleep 1
+# The broker goes away: the program keeps monitoring and says so; then it is back.
+kill $broker; wait $broker 2>/dev/null; sleep 4; shot publish-status-lost
+mosquitto -c broker.conf >> broker.out 2>&1 &
+broker=$!
+sleep 8; shot publish-status-back
+kill -TERM $app; wait $app
+sleep 1; kill $sub $broker; wait $sub $broker 2>/dev/null
+SHOTS
+xvfb-run -a -s '-screen 0 1366x768x24' bash run-publish-shots.sh
+cp subscriber.txt "$shots/publish-subscriber.txt"
 echo "Screenshots of the windows, menus and dialogs (and the frames saved from the monitor) are in $shots:"
 ls -1 "$shots"

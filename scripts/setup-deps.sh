@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev clang-format clang-tidy
   xvfb xauth
   # Publishing: the client library; the broker and its command-line clients for the tests.
-  libmosquitto-dev mosquitto mosquitto-clients
+  libmosquitto-dev mosquitto mosquitto-clients openssl
   # The date format tests read the United States forms from en_US.UTF-8.
   locales
 )

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -232,4 +234,64 @@ TEST_F(PublisherTest, NoBrokerIsNamedWithTheSystemsReason)
     // Stopping does not wait for a broker that is not there.
     publisher.stop();
     EXPECT_EQ(publisher.status().state, BrokerState::Stopped);
+}
+
+namespace {
+
+// A CA, a server certificate it signed for 127.0.0.1, and an unrelated CA, made
+// with the openssl tool in `folder`.
+bool makeCertificates(const std::string& folder)
+{
+    const std::string in = "cd '" + folder + "' && ";
+    const std::string quiet = " > openssl.log 2>&1";
+    const char* steps[] = {
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 -subj /CN=PlantCA",
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.crt -days 2 -subj /CN=OtherCA",
+        "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1",
+        "printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext",
+        "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out server.crt -days 2 "
+        "-extfile san.ext",
+    };
+    for (const char* step : steps)
+        if (std::system((in + step + quiet).c_str()) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// TLS with the CA the broker's certificate was signed by: connected and
+// acknowledged. With another CA the broker is not trusted and nothing is sent.
+TEST_F(PublisherTest, TlsTrustsOnlyTheChosenCa)
+{
+    if (std::system("command -v openssl > /dev/null 2>&1") != 0)
+        VANTREL_SKIP() << "the openssl tool is missing (package openssl)";
+    std::string folder = "/tmp/vantrel-tls-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    ASSERT_TRUE(makeCertificates(folder));
+    Broker::Options options;
+    options.certFile = folder + "/server.crt";
+    options.keyFile = folder + "/server.key";
+    Broker broker(options);
+
+    for (const bool trusted : {true, false}) {
+        SCOPED_TRACE(trusted ? "the broker's CA" : "another CA");
+        PublishSettings s = settingsFor(broker.port());
+        s.tls = true;
+        s.caFile = folder + (trusted ? "/ca.crt" : "/other.crt");
+        MqttPublisher publisher(s, identity("t"));
+        publisher.start();
+        publisher.publish(event(1));
+        if (trusted) {
+            EXPECT_TRUE(waitUntil([&] { return publisher.status().delivered >= 2; }, 10s))
+                << brokerStatusText(publisher.status());
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return publisher.status().state == BrokerState::Lost; }, 10s))
+                << brokerStatusText(publisher.status());
+            EXPECT_EQ(publisher.status().delivered, 0u);
+            EXPECT_EQ(publisher.status().connections, 0u);
+            EXPECT_NE(publisher.status().reason.find("TLS"), std::string::npos) << publisher.status().reason;
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
