@@ -112,7 +112,11 @@ void MqttPublisher::publish(PublishMessage message)
 void MqttPublisher::setSticky(const std::string& topic, const std::string& payload)
 {
     std::lock_guard lock(m_mutex);
-    m_stickies[topic] = {payload, true};
+    Sticky& sticky = m_stickies[topic];
+    // The same state again (the line told open at start) is not sent twice.
+    if (sticky.payload == payload && !sticky.payload.empty())
+        return;
+    sticky = {payload, true};
 }
 
 BrokerStatus MqttPublisher::status() const

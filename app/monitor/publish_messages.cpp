@@ -199,9 +199,9 @@ std::string linePayload(const LineState& line, bool lost, const std::string& por
         .done();
 }
 
-std::string statusPayload(std::string_view state, const std::string& port, const LocalDateTime& now)
+std::string statusPayload(std::string_view state, const std::string& port, const LocalDateTime& since)
 {
-    return JsonObject().text("state", state).text("port", port).text("time", isoLocalTime(now)).done();
+    return JsonObject().text("state", state).text("port", port).text("since", isoLocalTime(since)).done();
 }
 
 } // namespace vantrel

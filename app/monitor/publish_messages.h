@@ -47,7 +47,9 @@ std::string eventPayload(const HistoryEntry& entry, uint64_t seq);
 // the reason and the main window's text.
 std::string linePayload(const LineState& line, bool lost, const std::string& port, const LocalDateTime& now);
 
-// This program as a whole: `state` "online", "stopped" or "offline".
-std::string statusPayload(std::string_view state, const std::string& port, const LocalDateTime& now);
+// This program as a whole: `state` "online", "stopped" or "offline", and
+// when it began to publish (the payloads are made then: a last will cannot
+// know when it is sent).
+std::string statusPayload(std::string_view state, const std::string& port, const LocalDateTime& since);
 
 } // namespace vantrel

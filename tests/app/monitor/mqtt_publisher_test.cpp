@@ -88,6 +88,7 @@ TEST_F(PublisherTest, DeliversEveryMessageOnceInOrderAndRetainsTheLastValues)
     MqttPublisher publisher(settingsFor(broker.port()), identity("t"));
     publisher.setSticky("t/line", "open");
     publisher.start();
+    publisher.setSticky("t/line", "open"); // the same state again: not sent twice
     ASSERT_TRUE(waitUntil([&] { return connectedOnce(publisher); }, 10s)) << brokerStatusText(publisher.status());
     for (int n = 1; n <= 300; ++n) {
         publisher.publish(event(n));

@@ -963,7 +963,7 @@ TEST(PublishLinePayload, SaysOpenLostOrReopening)
     EXPECT_EQ(parsed(linePayload(LineState{}, false, "COM1", now))["port"], "COM1");
 
     EXPECT_EQ(statusPayload("offline", "COM3", now),
-              R"({"state":"offline","port":"COM3","time":"2026-01-02T03:04:05"})");
+              R"({"state":"offline","port":"COM3","since":"2026-01-02T03:04:05"})");
 }
 
 // --- The broker's state as the status bar shows it ------------------------------------
