@@ -1,7 +1,5 @@
 #include "monitor/publish_qt.h"
 
-#include "platform/qt_host_qt.h"
-
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
