@@ -158,7 +158,8 @@ Subscriber::Subscriber(int port, std::string filter, std::string clientId, bool 
 Subscriber::~Subscriber()
 {
     mosquitto_disconnect(m_mosq);
-    mosquitto_loop_stop(m_mosq, true);
+    // The loop ends by itself once disconnected: no thread is cancelled.
+    mosquitto_loop_stop(m_mosq, false);
     mosquitto_destroy(m_mosq);
 }
 
