@@ -2,6 +2,8 @@
 // questions are answered No, the clock is the system's local time.
 #pragma once
 
+#include "monitor/polling_cycle.h"
+#include "monitor/publishing.h"
 #include "platform/host.h"
 
 #include <cstdio>
@@ -27,5 +29,17 @@ public:
         return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
     }
 };
+
+// --publish PORT: the values and events of `polling` go to the broker on
+// 127.0.0.1:PORT, as the program sends them.
+inline void publishToLocalBroker(Publishing& publishing, PollingCycle& polling, int port)
+{
+    PublishSettings settings;
+    settings.enabled = true;
+    settings.host = "127.0.0.1";
+    settings.port = port;
+    publishing.apply(settings);
+    polling.historyRecorded = [&publishing](const HistoryEntry& entry) { publishing.recorded(entry); };
+}
 
 } // namespace vantrel::bench

@@ -195,14 +195,8 @@ int main(int argc, char** argv)
     Publishing publishing(state, owner, clock, folder.path().string());
     BrokerStateLabel brokerState(publishing, prompter);
     mainDisp.statusBar()->addPermanentWidget(&brokerState);
-    if (publishPort > 0) {
-        PublishSettings settings;
-        settings.enabled = true;
-        settings.host = "127.0.0.1";
-        settings.port = publishPort;
-        publishing.apply(settings);
-        polling.historyRecorded = [&](const HistoryEntry& entry) { publishing.recorded(entry); };
-    }
+    if (publishPort > 0)
+        vantrel::bench::publishToLocalBroker(publishing, polling, publishPort);
 
     ConnectAtStartup(state, comm, commands, prompter);
     if (!owner.portOpened()) {

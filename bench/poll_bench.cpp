@@ -97,14 +97,8 @@ int main(int argc, char** argv)
     LineGate gate;
     commands.setGate(&gate);
     Publishing publishing(state, owner, clock, folder.path().string());
-    if (publishPort > 0) {
-        PublishSettings settings;
-        settings.enabled = true;
-        settings.host = "127.0.0.1";
-        settings.port = publishPort;
-        publishing.apply(settings);
-        cycle.historyRecorded = [&](const HistoryEntry& entry) { publishing.recorded(entry); };
-    }
+    if (publishPort > 0)
+        vantrel::bench::publishToLocalBroker(publishing, cycle, publishPort);
     LineHealth health;
     if (counters) {
         commands.setLineHealth(&health);
