@@ -30,8 +30,8 @@ std::string brokerRefusalNotice(const BrokerStatus& status)
            "history go on; nothing is published until the broker lets the program in.";
 }
 
-PublishDialog::PublishDialog(Publishing& publishing, Prompter& prompter, std::string programFolder, QWidget* parent)
-    : QDialog(parent), m_publishing(publishing), m_prompter(prompter), m_programFolder(std::move(programFolder))
+PublishDialog::PublishDialog(Publishing& publishing, Prompter& prompter, QWidget* parent)
+    : QDialog(parent), m_publishing(publishing), m_prompter(prompter)
 {
     setObjectName("frmPublish");
     setWindowTitle("Publish to broker");
@@ -160,19 +160,7 @@ PublishSettings PublishDialog::shown() const
     return p;
 }
 
-bool PublishDialog::applyShown()
-{
-    const PublishSettings p = shown();
-    if (const std::string problem = publishSettingsProblem(p); !problem.empty()) {
-        m_prompter.message(problem, "Publish to broker");
-        return false;
-    }
-    if (const auto failure = savePublishSettings(m_programFolder, p))
-        m_prompter.message(*failure + "\nThe settings are used until the program ends.", "Publish to broker");
-    if (!(p == m_publishing.settings()))
-        m_publishing.apply(p);
-    return true;
-}
+bool PublishDialog::applyShown() { return m_publishing.change(shown(), m_prompter); }
 
 void PublishDialog::enableFields()
 {

@@ -19,7 +19,7 @@ namespace vantrel {
 class PublishDialog final : public QDialog {
     Q_OBJECT
 public:
-    PublishDialog(Publishing& publishing, Prompter& prompter, std::string programFolder, QWidget* parent = nullptr);
+    PublishDialog(Publishing& publishing, Prompter& prompter, QWidget* parent = nullptr);
 
     // The menu entry: the settings in use, then modal until OK or Cancel.
     void openModal();
@@ -38,7 +38,6 @@ private:
 
     Publishing& m_publishing;
     Prompter& m_prompter;
-    std::string m_programFolder;
     QCheckBox* m_enabled;
     QLineEdit* m_host;
     QSpinBox* m_port;

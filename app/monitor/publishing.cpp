@@ -48,6 +48,19 @@ void Publishing::apply(const PublishSettings& settings)
     m_publisher->start();
 }
 
+bool Publishing::change(const PublishSettings& settings, Prompter& prompter)
+{
+    if (const std::string problem = publishSettingsProblem(settings); !problem.empty()) {
+        prompter.message(problem, "Publish to broker");
+        return false;
+    }
+    if (const auto failure = savePublishSettings(m_programFolder, settings))
+        prompter.message(*failure + "\nThe settings are used until the program ends.", "Publish to broker");
+    if (!(settings == m_settings))
+        apply(settings);
+    return true;
+}
+
 BrokerStatus Publishing::status() const
 {
     if (!m_publisher)

@@ -32,6 +32,10 @@ public:
     // Uses new settings from now on: the publisher is stopped and, when they
     // are switched on, started again with them. The caller has saved them.
     void apply(const PublishSettings& settings);
+    // The settings dialog's OK: a problem is told and nothing changes (false);
+    // else they are saved (a failed save is told: they hold until the end) and
+    // used when they differ from those in use.
+    bool change(const PublishSettings& settings, Prompter& prompter);
 
     const PublishSettings& settings() const { return m_settings; }
     bool running() const { return m_publisher != nullptr; }

@@ -131,7 +131,7 @@ VantrelProgram::Windows::Windows(VantrelProgram& program)
       settingFiles(state, program.m_host, program.m_programFolder, [this] { mainDisp.CRTAllMon(); }),
       printing(prompter, program.m_programFolder),
       publishing(state, owner, *program.m_host.clock, program.m_programFolder),
-      publishDialog(publishing, prompter, program.m_programFolder, &mainDisp), brokerState(publishing, prompter),
+      publishDialog(publishing, prompter, &mainDisp), brokerState(publishing, prompter),
       reconnect(owner, state,
                 [&program](std::string& reason) { return ReopenLine(program.m_state, program.m_comm, reason); })
 {

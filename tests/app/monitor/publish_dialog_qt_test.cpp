@@ -72,7 +72,7 @@ protected:
     test::FakeWallClock clock;
     Publishing publishing{state, owner, clock, folder.path().string()};
     test::ScriptedPrompter prompter;
-    PublishDialog dialog{publishing, prompter, folder.path().string()};
+    PublishDialog dialog{publishing, prompter};
 };
 
 TEST_F(PublishDialogTest, ShowsTheSettingsInUse)
