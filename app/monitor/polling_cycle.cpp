@@ -45,7 +45,9 @@ void PollingCycle::advanceCycle()
     Host& host = m_commands.host();
     if (p.PollUnit >= m_state.conditions.UnitCount - 1) {
         p.PollUnit = 0;
-        m_commands.events().passRead();
+        // A pass over a port that is not open asked nothing.
+        if (m_owner.portOpened())
+            m_commands.events().passRead();
         m_commands.events().monitorRead();
         if (host.clock)
             m_lastRedraw = host.clock->now();

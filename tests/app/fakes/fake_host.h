@@ -190,10 +190,16 @@ struct RecordingEvents final : LineEvents {
 struct RedrawEvents final : LineEvents {
     std::function<void()> monitor;  // the monitor views
     std::function<void()> settings; // the setting window
+    std::function<void()> pass;     // a pass's end (publishing)
     void monitorRead() override
     {
         if (monitor)
             monitor();
+    }
+    void passRead() override
+    {
+        if (pass)
+            pass();
     }
     void settingsChanged(int) override
     {

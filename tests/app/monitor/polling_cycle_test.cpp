@@ -82,6 +82,27 @@ TEST_F(PollingOnTheLine, OnePassOverThreeUnitsWithASilentOne)
     }
 }
 
+// The end of a pass is told apart from a redraw, and only when the pass could
+// ask: a pass over a port that is not open asked nothing.
+TEST_F(PollingOnTheLine, APassEndsOnlyWhereItsItemsWereAsked)
+{
+    start({"--units", "1"}, 1);
+    int passes = 0;
+    told.pass = [&] { ++passes; };
+    line->lineDown(LineStatus::Lost, "device disconnected");
+    redraws = 0;
+    for (int i = 0; i < 11; ++i)
+        cycle->tick();
+    EXPECT_EQ(redraws, 1) << "the views still follow the cycle";
+    EXPECT_EQ(passes, 0);
+
+    line->lineUp();
+    for (int i = 0; i < 11; ++i)
+        cycle->tick();
+    EXPECT_EQ(passes, 1);
+    EXPECT_EQ(redraws, 2);
+}
+
 // A cycle held up by silent units (here one that takes 4.4 s of time-outs)
 // still shows what it has read: after each unit, at most once a second.
 TEST_F(PollingOnTheLine, ASlowCycleRedrawsAfterAUnitOnceASecond)
