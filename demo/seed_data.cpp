@@ -6,6 +6,7 @@
 #include "config/password.h"
 #include "config/type_file.h"
 #include "controls/chart_file.h"
+#include "plant_types.h"
 #include "platform/binary_file.h"
 
 #include <cstdio>
@@ -85,38 +86,37 @@ int main(int argc, char** argv)
     c.UnitCount = static_cast<int16_t>(units);
     ok &= writeIfMissing(kCommConditionsFileName, encodeCommConditions(c));
 
-    // A mix of inputs and options, so every screen shows some variety.
+    // The plant kv310-sim --plant simulates: each unit's input, alarm types
+    // and options, its name and the names of the time signals it uses.
     TypeTable types{};
-    const int16_t inputs[] = {0, 6, 12, 1, 22, 15, 13, 2};
-    for (int u = 0; u < kMaxUnits; ++u) {
-        TypeRecord& t = types[u];
-        t.InputType = inputs[u % 8];
-        t.Alarm1Type = static_cast<int16_t>(1 + u % 4);
-        t.Alarm2Type = static_cast<int16_t>(u % 3 == 0 ? 0 : 3);
-        t.LaAbsent = u % 2 != 0;
-        t.DxOption = static_cast<int16_t>(u % 3);
-        t.TxAbsent = u % 4 != 1;
-        t.TsAbsent = u % 2 == 0;
-        t.OnOffAllowed = u != 5;
-    }
+    for (int u = 0; u < kMaxUnits; ++u)
+        types[u] = vantrel_demo::plantTypeRecord(u);
     ok &= writeIfMissing(kTypeFileName, encodeTypeTable(types));
 
     UnitNameTable names = defaultUnitNames();
-    const char* demoNames[] = {"Furnace A", "Furnace B", "Dryer 1",    "Dryer 2",
-                               "Kiln",      "Oven left", "Oven right", "Bath"};
-    for (int u = 0; u < 8; ++u)
-        names[u].unit = demoNames[u];
+    for (int u = 0; u < vantrel_demo::kPlantRoles; ++u) {
+        const vantrel_demo::PlantUnit& p = vantrel_demo::plantUnit(u);
+        names[u].unit = p.name;
+        for (int ts = 0; ts < 8; ++ts)
+            if (p.timeSignalNames[ts])
+                names[u].timeSignal[ts] = p.timeSignalNames[ts];
+    }
     if (auto bytes = encodeUnitNames(names))
         ok &= writeIfMissing(kNameFileName, *bytes);
 
+    // The trend of the units that cycle below 150: both dryers, the bath and
+    // the humidity chamber, PV and SV, ten minutes across.
     ProgramState state;
     setChartDefaults(state);
-    for (int ch = 0; ch < 4; ++ch) {
+    for (int ch : {2, 3, 4, 5}) {
         state.chart.ChartSelect[ch] = 1;
         state.chart.ChartSelect[32 + ch] = 1;
     }
     state.chart.ChartRunning = 1;
     state.chart.ChartPeriodSec = 1;
+    state.chart.ChartLongScale = 0;
+    state.chart.ChartHigh = 150;
+    state.chart.ChartLow = 0;
     ok &= writeIfMissing(kChartFileName, encodeChartFile(state));
 
     // The empty password: a 16-bit length of 0.

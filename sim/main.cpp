@@ -10,6 +10,7 @@
 #include "fault_injector.h"
 #include "line_server.h"
 #include "options.h"
+#include "plant.h"
 #include "request_log.h"
 #include "serial_endpoint.h"
 #include "unit_chain.h"
@@ -58,9 +59,17 @@ int main(int argc, char** argv)
     }
 
     std::vector<UnitVariant> variants(static_cast<std::size_t>(opt.units));
+    for (int u = 0; opt.plant && u < opt.units; ++u)
+        variants[static_cast<std::size_t>(u)] = plantVariant(u);
     for (const auto& [unit, type] : opt.inputTypes)
         variants[static_cast<std::size_t>(unit)].inputType = type;
     UnitChain chain(variants, opt.silent);
+    for (int u = 0; opt.plant && u < opt.units; ++u) {
+        if (const std::string error = setUpPlantUnit(chain.unit(u), u); !error.empty()) {
+            std::fprintf(stderr, "kv310-sim: the plant's unit %d: %s\n", u, error.c_str());
+            return 1;
+        }
+    }
     // The chain sees model time; the spans are given in seconds of the run.
     std::vector<SilentSpan> spans = opt.silentSpans;
     for (auto& s : spans) {

@@ -126,6 +126,10 @@ std::string helpText()
            "  --edge-log PATH   alarm and time-signal edges in intact replies to the host:\n"
            "                    <seconds> <unit> <alarm|ts> <bit> <on|off>\n"
            "  --input-type U=T  input type code T (0..33) of unit U (repeatable; default 0, K -200..1370)\n"
+           "  --plant           a plant to demonstrate: each unit fitted and set up as a kiln, a furnace,\n"
+           "                    dryers, a bath, a humidity chamber, a cure oven or a steam header (unit i\n"
+           "                    as unit i % 8), with programs running, one stopped, one in fixed-value\n"
+           "                    mode and one in manual output, as if at work for a few hours\n"
            "  --help            this text\n"
            "\n"
            "Prints \"kv310-sim ready <path>\" once serving; ends on SIGTERM or SIGINT.\n";
@@ -222,6 +226,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
             o.help = true;
             continue;
         }
+        if (name == "--plant") {
+            o.plant = true;
+            continue;
+        }
         std::string value;
         bool inlineValue = false;
         if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -262,6 +270,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         if (unit >= o.units)
             return fail("--input-type names unit " + std::to_string(unit) + ", outside 0.." +
                         std::to_string(o.units - 1));
+    if (o.plant && !o.inputTypes.empty())
+        return fail("--plant fits each unit with its own input type; leave out --input-type");
     if (!o.link.empty() && !o.device.empty())
         return fail("--link applies to a new pty, not to --device");
     r.ok = true;

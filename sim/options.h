@@ -30,6 +30,7 @@ struct Options {
     std::string logPath;
     std::string edgeLogPath;
     std::map<int, int> inputTypes; // unit -> input type code
+    bool plant = false;            // the demonstration plant's units and settings
     bool help = false;
 };
 

@@ -85,7 +85,9 @@ TEST(Options, ParsesEveryOption)
     EXPECT_EQ(o.refused, (std::vector<ItemSpan>{{3, 0x40, 0x43}, {3, 0x2A05, 0x2A05}, {31, 0xF, 0xF}}));
     EXPECT_EQ(o.unanswered, (std::vector<ItemSpan>{{0, 0x1000, 0x10FF}}));
     EXPECT_FALSE(o.help);
+    EXPECT_FALSE(o.plant);
     EXPECT_TRUE(parseOptions({"--help"}).options.help);
+    EXPECT_TRUE(parseOptions({"--units", "8", "--plant", "--silent", "3"}).options.plant);
 }
 
 TEST(Options, RefusesBadValues)
@@ -116,6 +118,7 @@ TEST(Options, RefusesBadValues)
         {"--units", "2", "--refuse", "2:0040"},
         {"--units", "2", "--no-answer", "2:0040"},
         {"--no-answer", "0:0043-0040"},
+        {"--plant", "--input-type", "0=6"}, // the plant fits its own input types
     };
     for (const auto& args : cases) {
         const ParsedOptions p = parseOptions(args);
@@ -160,9 +163,10 @@ TEST(Options, RefuseErrorsSayWhatIsWrong)
 TEST(Options, HelpNamesEveryOption)
 {
     const std::string help = helpText();
-    for (const char* name : {"--units", "--link", "--device", "--baud", "--turnaround", "--accel", "--seed", "--drop",
-                             "--corrupt", "--noise", "--late", "--late-ms", "--silent", "--silent-span", "--refuse",
-                             "--no-answer", "--log", "--edge-log", "--input-type"})
+    for (const char* name :
+         {"--units",  "--link",      "--device", "--baud",     "--turnaround", "--accel",  "--seed",
+          "--drop",   "--corrupt",   "--noise",  "--late",     "--late-ms",    "--silent", "--silent-span",
+          "--refuse", "--no-answer", "--log",    "--edge-log", "--input-type", "--plant"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 

@@ -2,6 +2,7 @@
 // send half of a copy whose store holds one ends before its first request and
 // says which values; the unit's own settings are never taken for such values.
 #include "device/transfer_items.h"
+#include "plant_types.h"
 #include "settings/setting_copy.h"
 #include "settings/setting_files.h"
 #include "settings/setting_range_check.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -55,6 +57,32 @@ TEST_F(RangeRefusalOnTheLine, SettingsTheUnitsHoldHaveNoFindings)
         const auto findings = checkUnitRanges(state, unit);
         EXPECT_TRUE(findings.empty()) << rangeFindingsText(state, findings);
     }
+}
+
+// The demonstration plant: every unit received through the line holds only
+// values the setting window shows as they are, with the types the demo records.
+TEST_F(RangeRefusalOnTheLine, TheDemonstrationPlantHasNoFindings)
+{
+    constexpr int kUnits = 8;
+    for (int u = 0; u < kUnits; ++u)
+        state.types[u] = vantrel_demo::plantTypeRecord(u);
+    startJobs({"--units", std::to_string(kUnits), "--plant"}, kUnits);
+    for (int unit = 0; unit < kUnits; ++unit) {
+        SCOPED_TRACE("unit " + std::to_string(unit));
+        ItemCounts counts;
+        ASSERT_EQ(transfer->SetTRecive(unit, nullptr, counts), TransferResult::Done);
+        EXPECT_EQ(counts.acknowledged, kTransferRequests);
+        const auto findings = checkUnitRanges(state, unit);
+        EXPECT_TRUE(findings.empty()) << rangeFindingsText(state, findings);
+    }
+    // What arrived is the plant's, not a unit's defaults: the kiln's firing curve
+    // tops at 1200, the humidity chamber reads 0.0 to 100.0.
+    int top = 0;
+    for (const auto& step : state.settings.unit[0].pattern[0].step)
+        top = std::max<int>(top, step.StepSV);
+    EXPECT_EQ(top, 1200);
+    EXPECT_EQ(state.settings.unit[5].other.Dp, 1);
+    EXPECT_EQ(state.settings.unit[5].other.Stlh, 1000);
 }
 
 TEST_F(RangeRefusalOnTheLine, LoadedValueBeyondItsLimitIsNamedAndItsSendRefusedBeforeAnyRequest)
