@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds Vantrel, prepares a program folder with a simulated chain of 8 units
+# Builds Vantrel, prepares a program folder with a simulated plant of 8 units
 # on ports/COM1 and starts the program. Without a display it runs on a virtual
 # one and saves screenshots of the start window, each main view, every menu of
 # the main and setting windows opened, the dialogs, frames and windows they
@@ -30,15 +30,18 @@ cp build/release/bin/Vantrel build/release/bin/libKorrinComm10.so build/release/
    build/release/bin/Filecopy.gif \
    build/release/bin/kv310-sim "$folder/"
 cd "$folder"
+# The data files describe the simulated plant: written afresh, so a folder from
+# an older demonstration does not keep names and types the plant no longer has.
+rm -f KV3INIT.DAT KV3TYPE.DAT KV3NAME.DAT KV3CHART.DAT KV3PW.DAT
 "$root/build/release/bin/vantrel-demo-seed" 8
 # Publishing stays off until its own phase at the end.
 rm -f Publish.conf Publish.secret
 
-# The simulated units get the input types the seeded type records name.
+# --plant: a kiln, a furnace, dryers, a bath, a humidity chamber, a cure oven and
+# a steam header, fitted as the seeded type records say, programs under way.
 # --baud paces the replies as a cable does: the program's default (paced) line.
-./kv310-sim --units 8 --link ports/COM1 --baud 19200 --accel 20 \
-  --input-type 1=6 --input-type 2=12 --input-type 3=1 --input-type 4=22 --input-type 5=15 \
-  --input-type 6=13 --input-type 7=2 --log sim.log > sim.out 2>&1 &
+# --accel 20: a minute on screen is 20 minutes of the plant.
+./kv310-sim --units 8 --plant --link ports/COM1 --baud 19200 --accel 20 --log sim.log > sim.out 2>&1 &
 sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -e ports/COM1 ] && break; sleep 0.1; done
@@ -68,7 +71,24 @@ close_window() { # TITLE: Escape on that window, if open
   xdotool windowfocus --sync "$w" 2>/dev/null; xdotool key Escape; sleep 1
 }
 esc() { xdotool key Escape; sleep 1; }
+# Chooses unit U on the 1 channel screen with the keys given (from the unit
+# shown) and waits while the program reads the unit's settings: 1843 items,
+# between which the monitor items (0080-0088, 000C, 003F) are polled.
+settings_read() {
+  awk -v u="$1" '$2 == u && $4 !~ /^008[0-8]$/ && $4 != "000C" && $4 != "003F"' sim.log | wc -l
+}
+choose_unit() {
+  local unit=$1; shift
+  local before; before=$(settings_read "$unit")
+  click 92 61; sleep 1; xdotool key "$@" Return
+  for _ in $(seq 900); do
+    [ "$(settings_read "$unit")" -ge $((before + 1843)) ] && break
+    sleep 0.1
+  done
+  sleep 3
+}
 
+started=$(date +%s)
 ./Vantrel > vantrel.out 2>&1 &
 app=$!
 # The start window during the start-up read (every unit's monitor values and unit 0's settings).
@@ -119,13 +139,6 @@ click 1235 580; sleep 1
 pick 331 Down Down Return; shot dialog-version; esc
 pick 331 Down Return; sleep 1; shot window-help; close_window "Vantrel help"
 
-# The 1 channel screen and the keypads it opens: the pattern to run (a stopped
-# unit) and the manual output (after AUTO/MANU, switched back afterwards).
-click 284 34; sleep 4; shot view-1-channel
-dclick 104 204; sleep 2; shot keypad-pattern; esc
-click 155 323; sleep 3; dclick 150 406; sleep 2; shot keypad-manual-output; esc
-click 155 323; sleep 2
-
 # The setting window: Setting > Setting operation, the (empty) password, its four pages.
 pick 90 Down Down Return; xdotool key Return; sleep 4
 tabs=(53 141 248 393)
@@ -154,11 +167,18 @@ user_entry 1; xdotool key Return; sleep 2; shot setting-dialog-unit-copy; esc
 # File > End of the setting screen: back to the main window.
 menu 28; xdotool key Down Down Down Return; sleep 2
 
-# Last, as choosing unit 1 starts reading its settings (cancelled here): unit 1
-# has time signals, so the 1 channel screen shows their frame, whose Name
-# button opens the login and then the time signal names.
-click 92 61; sleep 1; xdotool key Down Return; sleep 2
-click 766 340; sleep 3; shot view-1-channel-time-signals
+# The 1 channel screen, once the chart has drawn a few minutes of the plant:
+# the kiln's PV and SV climbing along its firing curve, the trend of the dryers,
+# the bath and the humidity chamber.
+while [ $(( $(date +%s) - started )) -lt 240 ]; do sleep 5; done
+click 284 34; sleep 4; shot view-1-channel
+# Choosing a unit reads its settings: the cure oven (stopped) for the pattern
+# to run, the steam header (in manual output) for its output value, the
+# furnace for its time signals, whose Name button opens the login and then
+# the time signal names.
+choose_unit 6 Down Down Down Down Down Down; dclick 104 204; sleep 2; shot keypad-pattern; esc
+choose_unit 7 Down; dclick 150 406; sleep 2; shot keypad-manual-output; esc
+choose_unit 1 Up Up Up Up Up Up; shot view-1-channel-time-signals
 click 976 653; sleep 2; xdotool key Return; sleep 2; shot dialog-time-signal-names; esc
 # File > Print: with no printer it asks first (No; its "Not printed." would
 # stay on the status bar of the other shots, hence last).
@@ -174,9 +194,8 @@ xvfb-run -a -s '-screen 0 1366x768x24' bash run-shots.sh
 # paused and showing the silent unit only, and the frames it saved.
 kill $sim 2>/dev/null; wait $sim 2>/dev/null
 rm -f ports/COM1
-./kv310-sim --units 8 --link ports/COM1 --baud 19200 --accel 20 --silent 3 --corrupt 0.02 \
-  --input-type 1=6 --input-type 2=12 --input-type 3=1 --input-type 4=22 --input-type 5=15 \
-  --input-type 6=13 --input-type 7=2 --log sim-faults.log > sim-faults.out 2>&1 &
+./kv310-sim --units 8 --plant --link ports/COM1 --baud 19200 --accel 20 --silent 3 --corrupt 0.02 \
+  --log sim-faults.log > sim-faults.out 2>&1 &
 sim=$!
 for _ in $(seq 50); do [ -e ports/COM1 ] && break; sleep 0.1; done
 rm -f frames-*.txt
@@ -221,9 +240,7 @@ for saved in frames-*.txt; do [ -e "$saved" ] && cp "$saved" "$shots/frames-unit
 # with the broker connected, lost and back, and what a subscriber saw.
 kill $sim 2>/dev/null; wait $sim 2>/dev/null
 rm -f ports/COM1
-./kv310-sim --units 8 --link ports/COM1 --baud 19200 --accel 20 \
-  --input-type 1=6 --input-type 2=12 --input-type 3=1 --input-type 4=22 --input-type 5=15 \
-  --input-type 6=13 --input-type 7=2 --log sim-publish.log > sim-publish.out 2>&1 &
+./kv310-sim --units 8 --plant --link ports/COM1 --baud 19200 --accel 20 --log sim-publish.log > sim-publish.out 2>&1 &
 sim=$!
 for _ in $(seq 50); do [ -e ports/COM1 ] && break; sleep 0.1; done
 broker_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')

@@ -2,10 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 
 #include "input_range.h"
+#include "plant_units.h"
 #include "unit_chain.h"
 
 namespace kv310sim {
@@ -92,6 +94,23 @@ bool toItemSpans(const std::string& v, std::vector<ItemSpan>& out, std::string& 
     return true;
 }
 
+// The plant's units as the program's unit types must record them.
+std::string plantText()
+{
+    std::string text = "\nThe units of --plant (in Vantrel's unit types: input type, alarm 1 and 2 types, options):\n";
+    for (int u = 0; u < vantrel_demo::kPlantRoles; ++u) {
+        const vantrel_demo::PlantUnit& p = vantrel_demo::plantUnit(u);
+        char line[160];
+        std::snprintf(line, sizeof line, "  %d %-12s input %2d, alarms %2d and %2d,%s%s%s%s%s%s\n", u, p.name,
+                      p.inputType, p.alarm1Type, p.alarm2Type, p.loopBreak ? " LA" : "",
+                      p.out2 ? (p.out2 == 1 ? " DX DRorDS" : " DX DA") : "", p.transmission ? " TX" : "",
+                      p.timeSignals ? " TS" : "", p.onOffAllowed ? "" : " no ON/OFF",
+                      p.loopBreak || p.out2 || p.transmission || p.timeSignals || !p.onOffAllowed ? "" : " none");
+        text += line;
+    }
+    return text;
+}
+
 } // namespace
 
 std::string helpText()
@@ -132,7 +151,8 @@ std::string helpText()
            "                    mode and one in manual output, as if at work for a few hours\n"
            "  --help            this text\n"
            "\n"
-           "Prints \"kv310-sim ready <path>\" once serving; ends on SIGTERM or SIGINT.\n";
+           "Prints \"kv310-sim ready <path>\" once serving; ends on SIGTERM or SIGINT.\n" +
+           plantText();
 }
 
 ParsedOptions parseOptions(const std::vector<std::string>& args)

@@ -166,13 +166,15 @@ RoleSettings bath()
 
 RoleSettings chamber()
 {
-    RoleSettings r; // 0.0 to 100.0 %RH on 4-20 mA
-    r.general = {{item::Dp, 1},      {item::Sl, 0},   {item::Sh, 1000}, {item::Stll, 0},
-                 {item::Stlh, 1000}, {item::Al3f, 0}, {item::Al4f, 0}};
-    r.patterns = {{kMaxRepeats,
-                   {{300, 30, 0, 0, 0, {}}, {850, 60, 0, 0, 0, {}}, {850, 60, 0, 0, 0, {}}, {300, 60, 0, 0, 0, {}}}}};
+    // 0 to 100 %RH on 4-20 mA, in whole percent: the program shows a unit's
+    // decimal point only once it has received that unit's settings.
+    RoleSettings r;
+    r.general = {{item::Sl, 0},   {item::Sh, 100},     {item::Stll, 0}, {item::Stlh, 100},
+                 {item::A1hy, 1}, {item::A1hy + 1, 1}, {item::Al3f, 0}, {item::Al4f, 0}};
+    r.patterns = {
+        {kMaxRepeats, {{30, 30, 0, 0, 0, {}}, {85, 60, 0, 0, 0, {}}, {85, 60, 0, 0, 0, {}}, {30, 60, 0, 0, 0, {}}}}};
     r.pid = {{150, 180, 30, 50, 10}};
-    r.alarm = {{30, 150, 0, 0}};
+    r.alarm = {{3, 15, 0, 0}};
     r.start = Start::Running;
     r.minutesAgo = 215; // 5 minutes into the dry soak
     return r;
@@ -196,10 +198,10 @@ RoleSettings cureOven()
 
 RoleSettings steamHeader()
 {
-    RoleSettings r; // 0.00 to 10.00 bar on 0-20 mA, the valve held by hand
-    r.general = {{item::Dp, 2},          {item::Sl, 0},   {item::Sh, 800}, {item::Stll, 0}, {item::Stlh, 1000},
-                 {item::FSv, 500},       {item::FP, 50},  {item::FI, 60},  {item::FD, 15},  {item::Falm1, 200},
-                 {item::Falm1 + 1, 900}, {item::Al3f, 0}, {item::Al4f, 0}};
+    RoleSettings r; // 0 to 1000 kPa on 0-20 mA, the valve held by hand
+    r.general = {{item::Sl, 0},   {item::Sh, 800},     {item::Stll, 0}, {item::Stlh, 1000}, {item::FSv, 500},
+                 {item::FP, 50},  {item::FI, 60},      {item::FD, 15},  {item::Falm1, 200}, {item::Falm1 + 1, 900},
+                 {item::A1hy, 5}, {item::A1hy + 1, 5}, {item::Al3f, 0}, {item::Al4f, 0}};
     r.start = Start::Manual;
     r.manualMv = 450;
     r.minutesAgo = 60;

@@ -76,13 +76,13 @@ TEST_F(RangeRefusalOnTheLine, TheDemonstrationPlantHasNoFindings)
         EXPECT_TRUE(findings.empty()) << rangeFindingsText(state, findings);
     }
     // What arrived is the plant's, not a unit's defaults: the kiln's firing curve
-    // tops at 1200, the humidity chamber reads 0.0 to 100.0.
+    // tops at 1200, the humidity chamber's input is scaled 0 to 100.
     int top = 0;
     for (const auto& step : state.settings.unit[0].pattern[0].step)
         top = std::max<int>(top, step.StepSV);
     EXPECT_EQ(top, 1200);
-    EXPECT_EQ(state.settings.unit[5].other.Dp, 1);
-    EXPECT_EQ(state.settings.unit[5].other.Stlh, 1000);
+    EXPECT_EQ(state.settings.unit[5].other.Stll, 0);
+    EXPECT_EQ(state.settings.unit[5].other.Stlh, 100);
 }
 
 TEST_F(RangeRefusalOnTheLine, LoadedValueBeyondItsLimitIsNamedAndItsSendRefusedBeforeAnyRequest)
