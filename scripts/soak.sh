@@ -11,7 +11,7 @@
 # every second and the chart is plotting; the communication status and the
 # frame monitor are open all along (their counters and frames held in fixed
 # room, so the RSS line covers them). The operator runs and stops units,
-# saves unit 5's store, loads it back with one value changed, sends it,
+# saves unit 1's store, loads it back with one value changed, sends it,
 # receives it again and saves that (repeated every 10 minutes on longer runs).
 #
 # Prints "name: value" lines and exits non-zero when a check fails:
@@ -29,7 +29,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${2:-$root/build/dev/bin}" && pwd)
 duration=$(python3 -c "print(int(float('$minutes') * 60))")
 silentUnit=7
-transferUnit=5
+# The seeded type of unit 1 is the simulator's own input (K), so the store it
+# starts with is one the unit takes.
+transferUnit=1
 blockLimitMs=50 # the line has its own thread: no reply is ever waited for on the windows' one
 
 work=$(mktemp -d /tmp/vantrel-soak.XXXXXX)

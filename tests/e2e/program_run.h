@@ -4,6 +4,7 @@
 #pragma once
 
 #include "file_bytes.h"
+#include "plant_units.h"
 #include "sim_process.h"
 #include "temp_folder.h"
 
@@ -41,6 +42,9 @@ inline std::vector<fs::path> filesIn(const fs::path& dir)
             out.push_back(e.path());
     return out;
 }
+
+// The name the seeded data files give a unit.
+inline std::string seededName(int unit) { return vantrel_demo::plantUnit(unit).name; }
 
 // A program folder with Vantrel, its library and the data files for `units` units,
 // linked to the simulator; unit 0 in fixed-value mode with an alarm 1 point

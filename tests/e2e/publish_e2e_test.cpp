@@ -197,13 +197,12 @@ TEST_F(Publishing, TwoLinesOneBrokerOneSubscriberSeesBothChains)
     // values and each program's state.
     Subscriber late(broker.port(), "plant/#");
     ASSERT_TRUE(late.waitFor([](const auto& all) { return all.size() >= 9; }, 10s));
-    const char* names[] = {"Furnace A", "Furnace B", "Dryer 1"}; // as the demo data names them
     for (const auto& [prefix, units] : {std::pair{"plant/line1", 2}, std::pair{"plant/line2", 3}}) {
         for (int u = 0; u < units; ++u) {
             const auto got = late.on(std::string(prefix) + "/unit/" + std::to_string(u));
             ASSERT_EQ(got.size(), 1u) << prefix << " unit " << u;
             EXPECT_TRUE(got[0].retained);
-            EXPECT_EQ(field(got[0].payload, "name"), names[u]);
+            EXPECT_EQ(field(got[0].payload, "name"), seededName(u));
             EXPECT_EQ(field(got[0].payload, "read"), "true");
             EXPECT_EQ(field(got[0].payload, "failed"), "false");
             EXPECT_NE(got[0].payload.find("\"pv\":{\"text\":"), std::string::npos) << got[0].payload;

@@ -128,7 +128,8 @@ TEST(Vantrel, RunsHeadlessAndLeavesHistoryLogAndRequests)
     const std::string history = readBytes(histories[0]);
     EXPECT_EQ(history.rfind("\"KV-310 Alarm history\",\"    Data  : \",", 0), 0u) << history;
     EXPECT_NE(history.find("\r\n\"Time\",\"Channel\",\"Contain\"\r\n"), std::string::npos);
-    EXPECT_NE(history.find("\"Furnace A\",\"Alarm 1(P.END) was turned on.\"\r\n"), std::string::npos) << history;
+    EXPECT_NE(history.find("\"" + seededName(0) + "\",\"Alarm 1(P.END) was turned on.\"\r\n"), std::string::npos)
+        << history;
 
     // CSV: two header lines, then lines of 66 quoted fields.
     const auto logs = filesIn(dir / "Logging");
@@ -138,7 +139,8 @@ TEST(Vantrel, RunsHeadlessAndLeavesHistoryLogAndRequests)
     std::getline(csv, line);
     EXPECT_EQ(line, "\"PV of KV-310 \"\r");
     std::getline(csv, line);
-    EXPECT_EQ(line.rfind("\"Date\",\"Recording time\",\"SVFurnace A\",\"PVFurnace A\"", 0), 0u) << line;
+    const std::string unit0 = seededName(0);
+    EXPECT_EQ(line.rfind("\"Date\",\"Recording time\",\"SV" + unit0 + "\",\"PV" + unit0 + "\"", 0), 0u) << line;
     int dataLines = 0;
     while (std::getline(csv, line)) {
         ++dataLines;
@@ -191,7 +193,7 @@ TEST(Vantrel, AnAlarmSeenByTheStartUpReadIsRecordedUnderItsName)
     const auto histories = filesIn(dir / "History");
     ASSERT_EQ(histories.size(), 1u);
     const std::string history = readBytes(histories[0]);
-    const std::string line = "\"Furnace A\",\"Alarm 1(P.END) was turned on.\"\r\n";
+    const std::string line = "\"" + seededName(0) + "\",\"Alarm 1(P.END) was turned on.\"\r\n";
     const size_t at = history.find(line);
     EXPECT_NE(at, std::string::npos) << history;
     EXPECT_EQ(history.find(line, at + 1), std::string::npos) << "recorded once";
