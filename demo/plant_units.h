@@ -12,17 +12,17 @@ namespace vantrel_demo {
 enum class Role { Kiln, Furnace, Dryer, FixedDryer, Bath, Chamber, CureOven, SteamHeader };
 
 struct PlantUnit {
-    const char* name; // at most 12 characters
-    Role role;
-    int inputType;  // 0..33
-    int alarm1Type; // 0..13, fitted at the factory
-    int alarm2Type;
-    bool loopBreak; // loop-break alarm option
-    int out2;       // OUT2 option: 0 none, 1 relay or SSR, 2 current
-    bool transmission;
-    bool timeSignals;
-    bool onOffAllowed;
-    std::array<const char*, 8> timeSignalNames; // TS1..TS8; nullptr keeps the default
+    const char* name = ""; // at most 12 characters
+    Role role = Role::Kiln;
+    int inputType = 0;  // 0..33
+    int alarm1Type = 0; // 0..13, fitted at the factory
+    int alarm2Type = 0;
+    bool loopBreak = false; // loop-break alarm option
+    int out2 = 0;           // OUT2 option: 0 none, 1 DR or DS, 2 DA
+    bool transmission = false;
+    bool timeSignals = false;
+    bool onOffAllowed = true;
+    std::array<const char*, 8> timeSignalNames{}; // TS1..TS8; nullptr keeps the default
 };
 
 inline constexpr int kPlantRoles = 8;
@@ -31,44 +31,53 @@ inline constexpr int kPlantRoles = 8;
 // Alarm types: 1 high, 3 low, 4 low with standby, 5 high/low, 2 high with standby,
 // 9 process high, 11 process low, 12 process low with standby.
 inline constexpr std::array<PlantUnit, kPlantRoles> kPlantUnits{{
-    {"Kiln",
-     Role::Kiln,
-     2,
-     1,
-     3,
-     true,
-     0,
-     false,
-     true,
-     true,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, "Vent open", "Damper shut", nullptr}},
-    {"Furnace",
-     Role::Furnace,
-     0,
-     1,
-     4,
-     true,
-     0,
-     true,
-     true,
-     true,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, "Quench", "N2 purge", nullptr}},
-    {"Dryer 1", Role::Dryer, 1, 1, 3, false, 0, false, false, true, {}},
-    {"Dryer 2", Role::FixedDryer, 15, 1, 3, false, 0, false, false, true, {}},
-    {"Bath",
-     Role::Bath,
-     6,
-     5,
-     9,
-     false,
-     1,
-     false,
-     true,
-     true,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, "Sample", nullptr, nullptr}},
-    {"Chamber RH", Role::Chamber, 12, 5, 11, false, 2, true, false, false, {}},
-    {"Cure oven", Role::CureOven, 22, 2, 12, true, 0, false, false, true, {}},
-    {"Steam header", Role::SteamHeader, 13, 11, 9, false, 0, true, false, true, {}},
+    {.name = "Kiln",
+     .role = Role::Kiln,
+     .inputType = 2,
+     .alarm1Type = 1,
+     .alarm2Type = 3,
+     .loopBreak = true,
+     .timeSignals = true,
+     .timeSignalNames = {nullptr, nullptr, nullptr, nullptr, nullptr, "Vent open", "Damper shut"}},
+    {.name = "Furnace",
+     .role = Role::Furnace,
+     .inputType = 0,
+     .alarm1Type = 1,
+     .alarm2Type = 4,
+     .loopBreak = true,
+     .transmission = true,
+     .timeSignals = true,
+     .timeSignalNames = {nullptr, nullptr, nullptr, nullptr, nullptr, "Quench", "N2 purge"}},
+    {.name = "Dryer 1", .role = Role::Dryer, .inputType = 1, .alarm1Type = 1, .alarm2Type = 3},
+    {.name = "Dryer 2", .role = Role::FixedDryer, .inputType = 15, .alarm1Type = 1, .alarm2Type = 3},
+    {.name = "Bath",
+     .role = Role::Bath,
+     .inputType = 6,
+     .alarm1Type = 5,
+     .alarm2Type = 9,
+     .out2 = 1,
+     .timeSignals = true,
+     .timeSignalNames = {nullptr, nullptr, nullptr, nullptr, nullptr, "Sample"}},
+    {.name = "Chamber RH",
+     .role = Role::Chamber,
+     .inputType = 12,
+     .alarm1Type = 5,
+     .alarm2Type = 11,
+     .out2 = 2,
+     .transmission = true,
+     .onOffAllowed = false},
+    {.name = "Cure oven",
+     .role = Role::CureOven,
+     .inputType = 22,
+     .alarm1Type = 2,
+     .alarm2Type = 12,
+     .loopBreak = true},
+    {.name = "Steam header",
+     .role = Role::SteamHeader,
+     .inputType = 13,
+     .alarm1Type = 11,
+     .alarm2Type = 9,
+     .transmission = true},
 }};
 
 // Unit u of a longer chain repeats the unit u % 8.
