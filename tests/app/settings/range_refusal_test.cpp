@@ -42,6 +42,19 @@ protected:
         return writes;
     }
 
+    // Receives units 0..count-1 whole and checks what arrived against the window's limits.
+    void receiveEachWithoutFindings(int count)
+    {
+        for (int unit = 0; unit < count; ++unit) {
+            SCOPED_TRACE("unit " + std::to_string(unit));
+            ItemCounts counts;
+            ASSERT_EQ(transfer->SetTRecive(unit, nullptr, counts), TransferResult::Done);
+            EXPECT_EQ(counts.acknowledged, kTransferRequests);
+            const auto findings = checkUnitRanges(state, unit);
+            EXPECT_TRUE(findings.empty()) << rangeFindingsText(state, findings);
+        }
+    }
+
     TransferDialog dialog{state, line, &fake.prompter};
     UnitCopyDialog copyDialog{state, line, fake.prompter};
 };
@@ -49,14 +62,7 @@ protected:
 TEST_F(RangeRefusalOnTheLine, SettingsTheUnitsHoldHaveNoFindings)
 {
     start({0, 6, 12, 22}); // whole degrees, tenths, a DC input, tenths in deg.F
-    for (int unit = 0; unit < 4; ++unit) {
-        SCOPED_TRACE("unit " + std::to_string(unit));
-        ItemCounts counts;
-        ASSERT_EQ(transfer->SetTRecive(unit, nullptr, counts), TransferResult::Done);
-        EXPECT_EQ(counts.acknowledged, kTransferRequests);
-        const auto findings = checkUnitRanges(state, unit);
-        EXPECT_TRUE(findings.empty()) << rangeFindingsText(state, findings);
-    }
+    receiveEachWithoutFindings(4);
 }
 
 // The demonstration plant: every unit received through the line holds only
@@ -67,14 +73,7 @@ TEST_F(RangeRefusalOnTheLine, TheDemonstrationPlantHasNoFindings)
     for (int u = 0; u < kUnits; ++u)
         state.types[u] = vantrel_demo::plantTypeRecord(u);
     startJobs({"--units", std::to_string(kUnits), "--plant"}, kUnits);
-    for (int unit = 0; unit < kUnits; ++unit) {
-        SCOPED_TRACE("unit " + std::to_string(unit));
-        ItemCounts counts;
-        ASSERT_EQ(transfer->SetTRecive(unit, nullptr, counts), TransferResult::Done);
-        EXPECT_EQ(counts.acknowledged, kTransferRequests);
-        const auto findings = checkUnitRanges(state, unit);
-        EXPECT_TRUE(findings.empty()) << rangeFindingsText(state, findings);
-    }
+    receiveEachWithoutFindings(kUnits);
     // What arrived is the plant's, not a unit's defaults: the kiln's firing curve
     // tops at 1200, the humidity chamber's input is scaled 0 to 100.
     int top = 0;
