@@ -1,7 +1,9 @@
 // Speed of the STDComm component on real pseudo-terminals, one figure a line.
 //
 //   std_*  standard-protocol reads (item 0080, 2 tries, as the poll does) against
-//          kv310-sim: unpaced, then paced at 19200 bit/s with a 2 ms turnaround
+//          kv310-sim: unpaced, then paced at 19200 bit/s with a 2 ms turnaround;
+//          their CPU and their system calls per read, counted on the real
+//          pseudo-terminal by wrapping the C library's calls (syscall_count.h)
 //   rtu_*  Modbus RTU single-register reads against our libmodbus slave over a
 //          socat pair, through STDComm and through libmodbus's own client; then,
 //          to show where our CPU goes, the same reads through the C++ class behind
@@ -16,6 +18,7 @@
 #include "serial_port.h"
 #include "sim_process.h"
 #include "std_comm.h"
+#include "syscall_count.h"
 
 #include <modbus.h>
 
@@ -52,6 +55,8 @@ struct Cost {
     double wallUs; // per operation
     double cpuUs;  // per operation, this process only (user + system)
     int failed;
+    double calls; // system calls per operation, of this thread
+    std::string callsByName;
 };
 
 using vantrel::bench::cpuSeconds;
@@ -64,11 +69,13 @@ Cost measure(int warmUp, int count, const std::function<bool()>& op)
     int failed = 0;
     const double cpu0 = cpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
+    bench_calls_start();
     for (int i = 0; i < count; ++i)
         failed += op() ? 0 : 1;
+    const long calls = bench_calls_stop();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = cpuSeconds() - cpu0;
-    return {wall * 1e6 / count, cpu * 1e6 / count, failed};
+    return {wall * 1e6 / count, cpu * 1e6 / count, failed, static_cast<double>(calls) / count, bench_calls_by_name()};
 }
 
 void print(const char* name, double value) { std::printf("%s: %.2f\n", name, value); } // two places suit µs
@@ -149,6 +156,8 @@ int run()
     const Cost plain = standardReads(folder, {"--units", "1"}, "9600", false, 200, 5000);
     print("std_read_us", plain.wallUs);
     print("std_cpu_us_per_txn", plain.cpuUs);
+    print("std_syscalls_per_txn", plain.calls);
+    std::fprintf(stderr, "std calls in %d reads: %s\n", 5000, plain.callsByName.c_str());
 
     const Cost paced =
         standardReads(folder, {"--units", "1", "--baud", "19200", "--turnaround", "2"}, "19200", true, 20, 400);
@@ -156,6 +165,9 @@ int run()
     print("std_read_us_19200", paced.wallUs);
     print("std_ideal_us_19200", idealUs);
     print("std_wire_ratio_19200", paced.wallUs / idealUs);
+    print("std_cpu_us_per_txn_19200", paced.cpuUs);
+    print("std_syscalls_per_txn_19200", paced.calls);
+    std::fprintf(stderr, "std 19200 calls in %d reads: %s\n", 400, paced.callsByName.c_str());
 
     if (std::string(VANTREL_LIBMODBUS_SLAVE).empty())
         throw std::runtime_error("libmodbus slave not built");

@@ -57,6 +57,7 @@ public:
         deliver();
         return static_cast<int>(m_in.size());
     }
+    int heldCount() const override { return static_cast<int>(m_in.size()); }
     void clearInBuffer() override
     {
         deliver();
@@ -64,6 +65,7 @@ public:
     }
     int outBufferCount() override { return 0; }
     void clearOutBuffer() override {}
+    void outputAnswered() override {}
     void setInputLen(int len) override { m_inputLen = len; }
     std::string input() override
     {

@@ -195,6 +195,7 @@ void TermiosPort::open()
     // Bytes written while nobody had the line open arrive now: drop them.
     tcflush(m_fd, TCIOFLUSH);
     m_in.clear();
+    m_outputWaits = false;
     m_path = path;
 }
 
@@ -290,7 +291,10 @@ int TermiosPort::outBufferCount()
 void TermiosPort::clearOutBuffer()
 {
     requireOpen();
+    if (!m_outputWaits)
+        return;
     tcflush(m_fd, TCOFLUSH);
+    m_outputWaits = false;
 }
 
 std::string TermiosPort::input()
@@ -307,6 +311,7 @@ std::string TermiosPort::input()
 void TermiosPort::output(const std::string& bytes)
 {
     requireOpen();
+    m_outputWaits = true;
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);

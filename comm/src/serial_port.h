@@ -37,9 +37,13 @@ public:
     virtual int16_t rThreshold() const = 0;
 
     virtual int inBufferCount() = 0; // characters waiting to be read
+    // Of those, the ones the port already holds: looks at no driver queue.
+    virtual int heldCount() const = 0;
     virtual void clearInBuffer() = 0;
     virtual int outBufferCount() = 0; // characters not yet on the wire
     virtual void clearOutBuffer() = 0;
+    // The far end answered what was written: none of it waits to be sent.
+    virtual void outputAnswered() = 0;
 
     virtual void setInputLen(int len) = 0; // characters per read, 0 = all
     virtual std::string input() = 0;       // takes up to InputLen waiting characters (or all)
@@ -90,9 +94,12 @@ public:
     int16_t rThreshold() const override { return m_rThreshold; }
 
     int inBufferCount() override;
+    int heldCount() const override { return static_cast<int>(m_in.size()); }
     void clearInBuffer() override;
     int outBufferCount() override;
+    // Flushes the transmit queue only when something may wait in it.
     void clearOutBuffer() override;
+    void outputAnswered() override { m_outputWaits = false; }
 
     void setInputLen(int len) override { m_inputLen = len; }
     std::string input() override;
@@ -125,6 +132,10 @@ private:
     std::string m_pinnedPath; // opened in place of the port number's device when set
     std::string m_path;       // of the open (or last opened) device
     std::string m_in;         // received, not yet taken
+    // Written since the transmit queue was last flushed, and not known to have
+    // left: a request whose reply came is on the wire, so a clear of the queue
+    // before the next request has nothing to drop.
+    bool m_outputWaits = false;
 };
 
 } // namespace korrin

@@ -325,6 +325,9 @@ bool StdComm::awaitReply(Framing framing, uint32_t start, int attempt)
     m_quietUntilUs = 0;
     bool received = false;  // since the quiet time was last set
     uint64_t arrivedUs = 0; // when the port's wait ended for a character; 0 after a sleep
+    // The driver is read only after a wait: straight after the request, or
+    // after what came has been taken, a read could only say "nothing yet".
+    bool waited = false;
     auto take = [&] {
         const std::string c = m_port->input();
         received = received || !c.empty();
@@ -339,7 +342,8 @@ bool StdComm::awaitReply(Framing framing, uint32_t start, int attempt)
     for (;;) {
         if (!m_eventsCheck)
             yieldToHost();
-        const bool got = m_port->inBufferCount() != 0;
+        const bool got = (waited ? m_port->inBufferCount() : m_port->heldCount()) != 0;
+        waited = false;
         if (got && take())
             break;
         if (elapsedSince(start, m_clock->nowMs()) >= limit) {
@@ -366,8 +370,10 @@ bool StdComm::awaitReply(Framing framing, uint32_t start, int attempt)
             m_quietUntilUs = arrivedUs != 0 ? arrivedUs + wireUs(due) : m_clock->nowUs() + wireUs(due - 1);
         }
         arrivedUs = waitForReply(start, limit) ? m_clock->nowUs() : 0;
+        waited = true;
     }
     m_replyUs = sinceSentUs();
+    m_port->outputAnswered();
     return true;
 }
 

@@ -119,6 +119,7 @@ public:
         checkLine();
         return static_cast<int>(m_in.size());
     }
+    int heldCount() const override { return static_cast<int>(m_in.size()); }
     void clearInBuffer() override
     {
         requireOpen();
@@ -127,6 +128,9 @@ public:
     }
     int outBufferCount() override { return stuckOutCount; }
     void clearOutBuffer() override {}
+    // As the termios port keeps it: written, and no answer has shown it left.
+    void outputAnswered() override { outputWaits = false; }
+    bool outputWaits = false;
     void setInputLen(int len) override { inputLen = len; }
     std::string input() override
     {
@@ -143,6 +147,7 @@ public:
         requireOpen();
         written.push_back(bytes);
         writeTimes.push_back(m_clock.now);
+        outputWaits = true;
         if (peer)
             for (const Reply& r : peer(bytes))
                 arrive(m_clock.now + r.delayMs, r.bytes);

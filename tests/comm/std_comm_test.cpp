@@ -95,6 +95,8 @@ TEST_F(StdCommTest, ReadReturnsTheCheckedReplyAndSendsTheFrameOnce)
     EXPECT_FALSE(comm->mewtcolflg || comm->modASCflg || comm->modRTUflg);
 }
 
+// The port is told a request has left only when a reply to it came: the
+// clear of the transmit queue before the next request may then be spared.
 TEST_F(StdCommTest, RetriesAndCheckCodeOutcomes)
 {
     const std::string good = stdReply(kACK, "   008001F4");
@@ -104,26 +106,30 @@ TEST_F(StdCommTest, RetriesAndCheckCodeOutcomes)
         int16_t tries;
         std::string expected;
         size_t frames;
+        bool outputWaits; // the last request may still wait to be sent
     } cases[] = {
-        {"bad checksum twice gives ESC", {badChecksum(good), badChecksum(good)}, 2, "\x1B", 2},
-        {"bad then good gives the good reply", {badChecksum(good), good}, 2, good, 2},
-        {"silence then good", {"", good}, 2, good, 2},
-        {"silence on every attempt gives the empty text", {"", "", ""}, 3, "", 3},
+        {"bad checksum twice gives ESC", {badChecksum(good), badChecksum(good)}, 2, "\x1B", 2, false},
+        {"bad then good gives the good reply", {badChecksum(good), good}, 2, good, 2, false},
+        {"silence then good", {"", good}, 2, good, 2, false},
+        {"silence on every attempt gives the empty text", {"", "", ""}, 3, "", 3, true},
         {"NAK with a good checksum is returned at once",
          {stdReply(kNAK, "   008002")},
          2,
          stdReply(kNAK, "   008002"),
-         1},
-        {"no attempts sends nothing", {good}, 0, "", 0},
-        {"negative attempts sends nothing", {good}, -1, "", 0},
+         1,
+         false},
+        {"no attempts sends nothing", {good}, 0, "", 0, false},
+        {"negative attempts sends nothing", {good}, -1, "", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_port->written.clear();
+        m_port->outputWaits = false;
         openPort();
         answerWith(c.replies);
         EXPECT_EQ(read0080(c.tries), c.expected);
         EXPECT_EQ(m_port->written.size(), c.frames);
+        EXPECT_EQ(m_port->outputWaits, c.outputWaits);
     }
 }
 
@@ -134,6 +140,7 @@ TEST_F(StdCommTest, AReplyForAnotherItemTimesOutTheAttempt)
     const uint32_t start = m_clock->now;
     EXPECT_EQ(read0080(), "");
     EXPECT_EQ(m_clock->now - start, 400u); // two full 200 ms attempts
+    EXPECT_TRUE(m_port->outputWaits) << "no reply to this request came";
 }
 
 TEST_F(StdCommTest, NoiseBeforeTheReplyIsDropped)
