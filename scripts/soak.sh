@@ -16,7 +16,9 @@
 #
 # Prints "name: value" lines and exits non-zero when a check fails:
 #   crashed, hung              the program died early / did not end on SIGTERM
-#   max_event_loop_block_ms    longest event-loop block, sleep left out (limit 50: no window waits for the line)
+#   max_event_loop_block_ms    longest event-loop block, sleep left out; printed, and a fault only
+#                              at 150 ms, the order of a reply time-out (200): a window that waited
+#                              for the line. How fast the windows are is measured by bench/gui_bench.
 #   rss_growth_percent         RSS growth from the end of the first minute to the end (< 5)
 #   csv_seconds_missing/_doubled  gaps and repeats in the per-second log lines (0)
 #   returning_unit_comm_error  unit 7 was flagged while silent and is clear at the end
@@ -32,7 +34,9 @@ silentUnit=7
 # The seeded type of unit 1 is the simulator's own input (K), so the store it
 # starts with is one the unit takes.
 transferUnit=1
-blockLimitMs=50 # the line has its own thread: no reply is ever waited for on the windows' one
+# The line has its own thread: no reply is ever waited for on the windows' one.
+# A block that long is that fault; a shorter one is a busy machine.
+blockLimitMs=150
 
 work=$(mktemp -d /tmp/vantrel-soak.XXXXXX)
 simPid=
@@ -190,7 +194,7 @@ except OSError:
     pass
 get = lambda key: report.get(key, [""])[0]
 block = int(get("max_event_loop_block_ms") or -1)
-show("max_event_loop_block_ms", block, 0 <= block <= limit)
+show("max_event_loop_block_ms", block, 0 <= block < limit)
 show("max_event_loop_block_at_s", get("max_event_loop_block_at_s"))
 show("max_event_loop_block_after", get("max_event_loop_block_after"))
 show("script_lines_done", get("script_lines_done"), get("script_finished") == "yes")

@@ -60,17 +60,9 @@ OperatorRun::OperatorRun(ProgramState& state, LineOwner& owner, Prompter& prompt
 bool OperatorRun::eventFilter(QObject* watched, QEvent* event)
 {
     // Events delivered from inside a handler (a nested loop) count as the loop running.
-    const qint64 now = m_sinceStart.elapsed();
     // A loop may deliver an event before it says it woke: the sleep ends here.
-    const qint64 held = now - m_lastEventMs - static_cast<qint64>(m_sleep.takeSleptMs());
-    if (held > m_longestBlockMs) {
-        m_longestBlockMs = held;
-        m_longestBlockAt = static_cast<double>(m_lastEventMs) / 1000.0;
-        m_longestBlockAfter = std::string(m_lastClass) + " event " + std::to_string(m_lastType);
-    }
-    m_lastEventMs = now;
-    m_lastClass = watched->metaObject()->className();
-    m_lastType = static_cast<int>(event->type());
+    m_blocks.delivered(m_sinceStart.elapsed(), m_sleep.takeSleptMs(), watched->metaObject()->className(),
+                       static_cast<int>(event->type()));
     return false;
 }
 
@@ -85,9 +77,9 @@ OperatorRun::~OperatorRun()
 {
     QCoreApplication::instance()->removeEventFilter(this);
     std::ostringstream out;
-    out << "max_event_loop_block_ms: " << m_longestBlockMs << "\n";
-    out << "max_event_loop_block_at_s: " << m_longestBlockAt << "\n";
-    out << "max_event_loop_block_after: " << m_longestBlockAfter << "\n";
+    out << "max_event_loop_block_ms: " << m_blocks.longestMs() << "\n";
+    out << "max_event_loop_block_at_s: " << m_blocks.longestAtSeconds() << "\n";
+    out << "max_event_loop_block_after: " << m_blocks.longestAfter() << "\n";
     out << "script_lines_done: " << m_script.linesDone() << "/" << m_script.lineCount() << "\n";
     out << "script_finished: " << (m_script.finished() ? "yes" : "no") << "\n";
     const auto units = [this](auto flagged) {

@@ -8,6 +8,7 @@
 // run closed (no one is there to answer them).
 #pragma once
 
+#include "startup/loop_blocks.h"
 #include "startup/loop_sleep_qt.h"
 #include "startup/operator_script.h"
 
@@ -63,17 +64,10 @@ private:
     OperatorScript m_script;
     std::string m_reportPath;
     QElapsedTimer m_sinceStart;
-    qint64 m_lastEventMs = 0;
     LoopSleep m_sleep;
+    LoopBlocks m_blocks;
     QTimer m_watch;
     QTimer m_step;
-    qint64 m_longestBlockMs = 0;
-    double m_longestBlockAt = 0;
-    // The event delivered last (its receiver's class and the event's type),
-    // and the one the longest block began with: what held the loop.
-    const char* m_lastClass = "";
-    int m_lastType = 0;
-    std::string m_longestBlockAfter;
     UnattendedBoxes& m_boxes;
     std::array<bool, kMaxUnits> m_commFailedSeen{};
 };
