@@ -1,8 +1,9 @@
 // The real window stack (built as the program builds it, the line on a thread
 // of its own) monitoring 32 simulated units at 19200 bit/s, offscreen, with
 // the 1 channel screen and a running chart in front: the CPU share of the
-// process and the longest time the event loop ran, its sleep left out, between
-// two fires of a 5 ms timer. With --silent U, unit U does not answer: every
+// process, measured in a run with nothing of the benchmark's own on the loop,
+// then in a second run the longest time the event loop ran, its sleep left
+// out, between two fires of a 5 ms timer (the probe). With --silent U, unit U does not answer: every
 // pass waits out its time-outs, as when a unit is pulled off the chain. With
 // --no-windows the windows stay hidden and nothing is redrawn: the same line
 // and probe, the floor of what the machine gives a waiting event loop. With
@@ -14,7 +15,7 @@
 // 127.0.0.1:PORT as the program sends them, its state on the status bar.
 //
 //   gui_bench [seconds] [--silent U] [--no-windows] [--line-windows] [--publish PORT]
-//   (default 60 s, every unit answering)
+//   (seconds of each run, default 60; every unit answering)
 #include "bench_host.h"
 #include "bench_util.h"
 #include "controls/kv_chart_qt.h"
@@ -254,22 +255,39 @@ int main(int argc, char** argv)
         last = now;
     });
 
-    const int cyclesBefore = cycles.cycles();
+    // Two runs of `seconds` each. The first measures the CPU share with nothing
+    // of the benchmark's own on the loop: the probe alone wakes the windows'
+    // thread 200 times a second, and timing every dispatch costs too. The
+    // second measures the blocks, with the probe and the dispatch timing on.
+    struct Run {
+        double wall = 0;
+        double cpu = 0;
+        int cycles = 0;
+    };
+    auto measure = [&](bool probed) {
+        const int cyclesBefore = cycles.cycles();
+        const double cpu0 = cpuSeconds();
+        const auto wall0 = Clock::now();
+        last = wall0;
+        if (probed) {
+            sleep.takeSleptMs();
+            probe.start();
+        }
+        app.timing = probed;
+        const auto end = wall0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        QEventLoop measured;
+        QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()), &measured,
+                           &QEventLoop::quit);
+        measured.exec();
+        probe.stop();
+        app.timing = false;
+        observePoll();
+        return Run{std::chrono::duration<double>(Clock::now() - wall0).count(), cpuSeconds() - cpu0,
+                   cycles.cycles() - cyclesBefore};
+    };
     maxRedrawMs = 0;
-    const double cpu0 = cpuSeconds();
-    const auto wall0 = Clock::now();
-    last = wall0;
-    probe.start();
-    app.timing = true;
-    const auto end = wall0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    QEventLoop measured;
-    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()), &measured,
-                       &QEventLoop::quit);
-    measured.exec();
-    probe.stop();
-    app.timing = false;
-    const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
-    const double cpu = cpuSeconds() - cpu0;
+    const Run quiet = measure(false);
+    const Run probed = measure(true);
 
     line.stop();
     const BrokerStatus published = publishing.status();
@@ -282,8 +300,8 @@ int main(int argc, char** argv)
     int failed = 0;
     for (int u = 0; u < kUnits; ++u)
         failed += state.devices[u].CommFailed;
-    print("gui_wall_seconds", wall);
-    print("gui_polling_cycles", cycles.cycles() - cyclesBefore);
+    print("gui_wall_seconds", quiet.wall + probed.wall);
+    print("gui_polling_cycles", quiet.cycles + probed.cycles);
     print("gui_units_failed", failed);
     print("gui_silent_unit", silentUnit);
     print("gui_windows_shown", windows ? 1 : 0);
@@ -291,7 +309,9 @@ int main(int argc, char** argv)
     print("gui_frame_monitor_rows", static_cast<double>(frameMonitor.model()->rowCount()));
     print("gui_chart_running", state.chart.ChartRunning ? 1 : 0);
     print("gui_max_redraw_ms", maxRedrawMs);
-    print("gui_cpu_fraction", cpu / wall);
+    // Without the probe: the program's own share. With it: for comparison.
+    print("gui_cpu_fraction", quiet.cpu / quiet.wall);
+    print("gui_cpu_fraction_probed", probed.cpu / probed.wall);
     // The longest the loop ran (or waited to run) between two probes, its
     // sleep left out; and how late the probe fired, the system's wake-up included.
     print("gui_max_block_ms", maxHeldMs);
@@ -306,7 +326,7 @@ int main(int argc, char** argv)
     print("gui_max_dispatch_ms", maxDispatchMs);
     print("gui_publishing", publishPort > 0 ? 1 : 0);
     if (publishPort > 0) {
-        print("gui_published_per_s", static_cast<double>(published.delivered) / wall);
+        print("gui_published_per_s", static_cast<double>(published.delivered) / (quiet.wall + probed.wall));
         if (published.state != BrokerState::Connected)
             std::fprintf(stderr, "gui_bench: %s\n", brokerStatusText(published).c_str());
     }
