@@ -22,6 +22,18 @@ if [ ! -f "$db" ]; then
   exit 2
 fi
 
+# The build's precompiled headers are GCC's, which clang cannot read: clang-tidy
+# gets the database without them (each file then parses its own includes).
+tidyDb="$build/tidy-db"
+mkdir -p "$tidyDb"
+python3 - "$db" "$tidyDb/compile_commands.json" <<'EOF'
+import json, re, sys
+entries = json.load(open(sys.argv[1]))
+for entry in entries:
+    entry["command"] = re.sub(r" -Winvalid-pch| -include \S*cmake_pch\.hxx", "", entry["command"])
+json.dump(entries, open(sys.argv[2], "w"), indent=1)
+EOF
+
 mapfile -t files < <(python3 - "$db" "$root" <<'EOF'
 import json, os, sys
 db, root = sys.argv[1], sys.argv[2]
@@ -46,12 +58,12 @@ echo "tidy: ${#files[@]} files from $db, $jobs at a time (full output in $log)"
 if command -v "$run_clang_tidy" >/dev/null 2>&1; then
   regex="^$root/(app|comm|sim)/"
   # It always asks for colour; the log and the parsing below want plain text.
-  "$run_clang_tidy" -clang-tidy-binary "$(command -v "$clang_tidy")" -p "$build" -j "$jobs" -quiet \
+  "$run_clang_tidy" -clang-tidy-binary "$(command -v "$clang_tidy")" -p "$tidyDb" -j "$jobs" -quiet \
     -extra-arg="$extra" "$regex" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >"$log" || true
 else
   : >"$log"
   printf '%s\0' "${files[@]}" |
-    xargs -0 -n 1 -P "$jobs" "$clang_tidy" -p "$build" --quiet --extra-arg="$extra" >>"$log" 2>&1 || true
+    xargs -0 -n 1 -P "$jobs" "$clang_tidy" -p "$tidyDb" --quiet --extra-arg="$extra" >>"$log" 2>&1 || true
 fi
 
 # A finding is "file:line:col: warning|error: text [check]"; a header's shows up once per file including it.

@@ -1,0 +1,1 @@
+// Only the precompiled headers of its target are made from this file.
