@@ -27,14 +27,23 @@ mapfile -t files < <(git ls-files -- 'app/*.cpp' 'app/*.h' 'app/*.c' 'comm/*.cpp
   'sim/*.cpp' 'sim/*.h' 'sim/*.c' 'tests/*.cpp' 'tests/*.h' 'tests/*.c' 'bench/*.cpp' 'bench/*.h' 'bench/*.c' \
   'fuzz/*.cpp' 'fuzz/*.h' 'fuzz/*.c' 'demo/*.cpp' 'demo/*.h' 'demo/*.c')
 
-bad=()
+# A file deleted in the work tree but not yet in the index is not ours to judge.
+present=()
 for f in "${files[@]}"; do
-  # A file deleted in the work tree but not yet in the index is not ours to judge.
-  [ -f "$f" ] || continue
-  if ! "$clang_format" --style=file --dry-run -Werror "$f" >/dev/null 2>&1; then
-    bad+=("$f")
-  fi
+  [ -f "$f" ] && present+=("$f")
 done
+# Many files to a run, two runs at a time: starting clang-format once a file
+# took most of the time. Only when a run finds something is each of its files
+# looked at alone, to name them.
+bad=()
+if ! printf '%s\0' "${present[@]}" |
+  xargs -0 -n 64 -P 2 "$clang_format" --style=file --dry-run -Werror >/dev/null 2>&1; then
+  for f in "${present[@]}"; do
+    if ! "$clang_format" --style=file --dry-run -Werror "$f" >/dev/null 2>&1; then
+      bad+=("$f")
+    fi
+  done
+fi
 
 if [ ${#bad[@]} -ne 0 ]; then
   printf '%s\n' "${bad[@]}"
