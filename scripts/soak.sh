@@ -19,6 +19,8 @@
 #   max_event_loop_block_ms    longest event-loop block, sleep left out; printed, and a fault only
 #                              at 150 ms, the order of a reply time-out (200): a window that waited
 #                              for the line. How fast the windows are is measured by bench/gui_bench.
+#                              The operator's saves and loads are left out too: they wait for the
+#                              disk (max_script_file_ms, printed), which a build beside can make slow.
 #   rss_growth_percent         RSS growth from the end of the first minute to the end (< 5)
 #   csv_seconds_missing/_doubled  gaps and repeats in the per-second log lines (0)
 #   returning_unit_comm_error  unit 7 was flagged while silent and is clear at the end
@@ -197,6 +199,7 @@ block = int(get("max_event_loop_block_ms") or -1)
 show("max_event_loop_block_ms", block, 0 <= block < limit)
 show("max_event_loop_block_at_s", get("max_event_loop_block_at_s"))
 show("max_event_loop_block_after", get("max_event_loop_block_after"))
+show("max_script_file_ms", get("max_script_file_ms"))
 show("script_lines_done", get("script_lines_done"), get("script_finished") == "yes")
 for box in report.get("closed_box", []):
     print(f"closed_box: {box}")

@@ -2,9 +2,9 @@
 
 namespace vantrel {
 
-void LoopBlocks::delivered(int64_t nowMs, double sleptMs, const char* receiver, int type)
+void LoopBlocks::delivered(int64_t nowMs, double asideMs, const char* receiver, int type)
 {
-    const auto held = static_cast<int64_t>(static_cast<double>(nowMs - m_lastMs) - sleptMs);
+    const auto held = static_cast<int64_t>(static_cast<double>(nowMs - m_lastMs) - asideMs);
     if (held > m_longestMs) {
         m_longestMs = held;
         m_longestAt = static_cast<double>(m_lastMs) / 1000.0;

@@ -1,6 +1,7 @@
 // The longest time the windows' event loop was held: from one event it
 // delivered to the next, less the time it slept waiting in between (a sleeping
-// loop is not a held one, however late the system wakes it).
+// loop is not a held one, however late the system wakes it) and the time told
+// as another's (an unattended operator's saves, which wait for the disk).
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,8 @@ class LoopBlocks {
 public:
     // An event of `type` is delivered to an object of class `receiver` (a
     // name that lives as long as the run) at `nowMs` since the run began; the
-    // loop slept `sleptMs` since the event before.
-    void delivered(int64_t nowMs, double sleptMs, const char* receiver, int type);
+    // loop slept, or spent on what is not counted, `asideMs` since the event before.
+    void delivered(int64_t nowMs, double asideMs, const char* receiver, int type);
 
     int64_t longestMs() const { return m_longestMs; }
     double longestAtSeconds() const { return m_longestAt; } // when it began

@@ -4,8 +4,10 @@
 #include "settings/setting_files.h"
 #include "settings/setting_range_check.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <utility>
@@ -185,6 +187,24 @@ void OperatorScript::tick(double seconds)
     }
 }
 
+double OperatorScript::takeFileMs()
+{
+    const double ms = m_fileMs;
+    m_fileMs = 0;
+    return ms;
+}
+
+template <class Work> auto OperatorScript::onFiles(Work work)
+{
+    // A save waits until the file is on the disk, which a busy disk makes long.
+    const auto start = std::chrono::steady_clock::now();
+    auto result = work();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    m_fileMs += ms;
+    m_longestFileMs = std::max(m_longestFileMs, ms);
+    return result;
+}
+
 std::string OperatorScript::run(const ScriptLine& line)
 {
     switch (line.action) {
@@ -200,15 +220,17 @@ std::string OperatorScript::run(const ScriptLine& line)
             m_transferDialog.cmdTRecive();
         m_transferOpen = true;
         return busy() ? "queued" : "refused";
-    case ScriptAction::Save:
-        return resultText(saveSettingFile(m_state.settings,
-                                          line.unit < 0 ? SettingFileKind::AllUnits : SettingFileKind::OneUnit,
-                                          std::max(line.unit, 0), m_state.conditions.UnitCount, line.path)
-                              ? SettingFileResult::Done
-                              : SettingFileResult::WriteFailed);
+    case ScriptAction::Save: {
+        const bool saved = onFiles([&] {
+            return saveSettingFile(m_state.settings,
+                                   line.unit < 0 ? SettingFileKind::AllUnits : SettingFileKind::OneUnit,
+                                   std::max(line.unit, 0), m_state.conditions.UnitCount, line.path);
+        });
+        return resultText(saved ? SettingFileResult::Done : SettingFileResult::WriteFailed);
+    }
     case ScriptAction::Load: {
         const SettingFileResult result =
-            loadSettingFile(m_state.settings, SettingFileKind::OneUnit, line.unit, line.path);
+            onFiles([&] { return loadSettingFile(m_state.settings, SettingFileKind::OneUnit, line.unit, line.path); });
         // Loaded as the file has it; a later send of the unit is refused until corrected.
         if (result == SettingFileResult::Done)
             if (const std::string text = loadedRangeText(m_state, line.unit, 1); !text.empty())

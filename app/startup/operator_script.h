@@ -58,10 +58,16 @@ public:
     std::size_t lineCount() const { return m_lines.size(); }
     // One line per command run: "12.4 s line 3 send 5: done".
     const std::vector<std::string>& journal() const { return m_journal; }
+    // Milliseconds its saves and loads spent reading and writing files since
+    // the last call: the operator's own work on the disk, not the program's.
+    double takeFileMs();
+    double longestFileMs() const { return m_longestFileMs; }
 
 private:
     bool busy() const;
     std::string run(const ScriptLine& line);
+    // Runs `work` (a save or load), its time counted as the operator's on the files.
+    template <class Work> auto onFiles(Work work);
 
     ProgramState& m_state;
     LineOwner& m_owner;
@@ -72,6 +78,8 @@ private:
     std::size_t m_done = 0;
     bool m_transferOpen = false;
     std::vector<std::string> m_journal;
+    double m_fileMs = 0;
+    double m_longestFileMs = 0;
 };
 
 } // namespace vantrel

@@ -61,8 +61,9 @@ bool OperatorRun::eventFilter(QObject* watched, QEvent* event)
 {
     // Events delivered from inside a handler (a nested loop) count as the loop running.
     // A loop may deliver an event before it says it woke: the sleep ends here.
-    m_blocks.delivered(m_sinceStart.elapsed(), m_sleep.takeSleptMs(), watched->metaObject()->className(),
-                       static_cast<int>(event->type()));
+    // The script's own saves and loads wait for the disk, not for the line.
+    m_blocks.delivered(m_sinceStart.elapsed(), m_sleep.takeSleptMs() + m_script.takeFileMs(),
+                       watched->metaObject()->className(), static_cast<int>(event->type()));
     return false;
 }
 
@@ -80,6 +81,7 @@ OperatorRun::~OperatorRun()
     out << "max_event_loop_block_ms: " << m_blocks.longestMs() << "\n";
     out << "max_event_loop_block_at_s: " << m_blocks.longestAtSeconds() << "\n";
     out << "max_event_loop_block_after: " << m_blocks.longestAfter() << "\n";
+    out << "max_script_file_ms: " << static_cast<int64_t>(m_script.longestFileMs()) << "\n";
     out << "script_lines_done: " << m_script.linesDone() << "/" << m_script.lineCount() << "\n";
     out << "script_finished: " << (m_script.finished() ? "yes" : "no") << "\n";
     const auto units = [this](auto flagged) {

@@ -1,7 +1,9 @@
 // Runs an operator script (--operator-script FILE) on the window thread and
 // watches the event loop: the longest time between two events it delivered,
 // less the time it slept waiting for them (a timer keeps events coming; the
-// system may wake a sleeping loop late, which is not the loop being held). A
+// system may wake a sleeping loop late, which is not the loop being held) and
+// the time the script's own saves and loads took (reported apart: they wait
+// for the disk, which a busy machine can make slow). A
 // timer's own lateness would overstate it: a timer that falls due during a
 // long handler may wait for the next one too. When the run ends, FILE.report gets "name: value" lines: the longest
 // block of the event loop, the lines run, the units with a communication error, and the text of every message box the

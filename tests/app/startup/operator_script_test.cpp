@@ -154,6 +154,11 @@ TEST_F(OperatorScriptRun, SettingFilesRoundTripAndAWaitHoldsUntilTheFileExists)
     run.tick(0);
     EXPECT_EQ(run.linesDone(), 1u);
     EXPECT_EQ(run.lineCount(), 3u);
+    // The save's time on the disk is told once, apart from the program's.
+    const double saveMs = run.takeFileMs();
+    EXPECT_GT(saveMs, 0);
+    EXPECT_EQ(run.takeFileMs(), 0);
+    EXPECT_GE(run.longestFileMs(), saveMs);
     run.tick(5);
     EXPECT_EQ(state.settings.unit[7].pattern[0].step[0].StepSV, 0);
     EXPECT_FALSE(run.finished());
