@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace vantrel {
 namespace {
 
@@ -33,7 +35,9 @@ TEST(HistoryView, FormatAlignmentMarksAndPlainSegments)
 
 TEST(HistoryView, ClearBlanksTheRingAndRestartsAtRowOne)
 {
-    HistoryTable history;
+    // On the heap: clang 14 under the sanitizers crashes compiling this one as a local.
+    const auto table = std::make_unique<HistoryTable>();
+    HistoryTable& history = *table;
     history.HistoryRow = 57;
     history.HistoryFileName = "History/His_2026_12_12_9_7.txt";
     history.rows[0] = {"2026/12/12", "9:07:00 AM", "Channel 0", "Alarm 1(P.END) was turned on."};

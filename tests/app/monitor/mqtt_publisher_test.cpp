@@ -250,8 +250,8 @@ bool makeCertificates(const std::string& folder)
         "openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.crt -days 2 -subj /CN=OtherCA",
         "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1",
         "printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext",
-        "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out server.crt -days 2 "
-        "-extfile san.ext",
+        ("openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out server.crt -days 2 "
+         "-extfile san.ext"),
     };
     for (const char* step : steps)
         if (std::system((in + step + quiet).c_str()) != 0)

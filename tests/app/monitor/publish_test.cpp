@@ -74,30 +74,40 @@ struct Json {
     bool boolean = false;
     double number = 0;
     std::string text;
-    std::vector<std::pair<std::string, Json>> fields; // in the order written
+    struct Field;              // a name and its value: a vector may hold a type not yet complete, a pair may not
+    std::vector<Field> fields; // in the order written
 
-    const Json& operator[](const std::string& name) const
-    {
-        static const Json missing;
-        if (type != Type::Object) {
-            ADD_FAILURE() << "not an object, looking for \"" << name << "\"";
-            return missing;
-        }
-        for (const auto& [key, value] : fields)
-            if (key == name)
-                return value;
-        ADD_FAILURE() << "no field \"" << name << "\"";
-        return missing;
-    }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> out;
-        for (const auto& field : fields)
-            out.push_back(field.first);
-        return out;
-    }
+    const Json& operator[](const std::string& name) const;
+    std::vector<std::string> names() const;
     bool isNull() const { return type == Type::Null; }
 };
+
+struct Json::Field {
+    std::string name;
+    Json value;
+};
+
+std::vector<std::string> Json::names() const
+{
+    std::vector<std::string> out;
+    for (const auto& field : fields)
+        out.push_back(field.name);
+    return out;
+}
+
+const Json& Json::operator[](const std::string& name) const
+{
+    static const Json missing;
+    if (type != Type::Object) {
+        ADD_FAILURE() << "not an object, looking for \"" << name << "\"";
+        return missing;
+    }
+    for (const auto& [key, value] : fields)
+        if (key == name)
+            return value;
+    ADD_FAILURE() << "no field \"" << name << "\"";
+    return missing;
+}
 
 bool operator==(const Json& j, const std::string& s) { return j.type == Json::Type::String && j.text == s; }
 bool operator==(const Json& j, const char* s) { return j == std::string(s); }
@@ -186,7 +196,7 @@ private:
             space();
             if (m_at >= m_text.size() || m_text[m_at] != '"' || !string(key) || !eat(':') || !parse(value))
                 return false;
-            out.fields.emplace_back(std::move(key), std::move(value));
+            out.fields.push_back({std::move(key), std::move(value)});
         } while (eat(','));
         return eat('}');
     }
