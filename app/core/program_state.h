@@ -145,8 +145,11 @@ struct EditContext {
     int16_t EditLow = 0;
 };
 
-// The single write, as the line's owner holds it until the tick sends it.
+// One write of a setting or an operation, as the line's owner queues it. A
+// value: the line sends a copy, so nothing the windows do afterwards changes
+// what goes on the wire.
 struct WriteRequest {
+    uint32_t Id = 0; // given when queued; 0: not queued
     int16_t Unit = 0;
     int16_t Pattern = 0;
     int16_t Code = 0; // a setting code 0..93 or an operation code 95..103
@@ -154,6 +157,7 @@ struct WriteRequest {
     int16_t Value = 0;
     bool RefreshAfterWrite = false; // redraw the setting window once a write is acknowledged
     int16_t Attempts = 0;           // ticks that sent it and got no answer
+    int64_t QueuedAtMs = 0;         // wall clock, ms since 1970: when it was queued
 };
 
 struct TypeRecord {

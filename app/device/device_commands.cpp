@@ -347,40 +347,44 @@ void DeviceCommands::PrepareOutputLimitWrite(int unit)
 
 void DeviceCommands::SendWriteRequest()
 {
-    WriteRequest* waiting = m_owner.pendingWrite();
-    if (!waiting)
+    // A copy: the windows may queue, replace or cancel writes while this one
+    // is on the wire, and none of that changes what this request carries.
+    const std::optional<WriteRequest> taken = m_owner.takeWrite();
+    if (!taken)
         return;
-    WriteRequest& w = *waiting;
-    const int unit = w.Unit;
-    const int code = w.Code;
-    if (m_owner.portOpened() && validUnit(unit)) {
-        events().writeStarted(w);
-        yieldToWindows();
-        if (isOutputLimitCode(code))
-            PrepareOutputLimitWrite(unit);
-        const int item = ItemForCode(code, w.Pattern, w.Index);
-        if (item < 0) {
-            // Not a code any window offers: drop it rather than write item FFFF.
-            m_owner.endWrite(WriteEnd::Dropped);
-            return;
-        }
-        yieldToWindows();
-        const ReplyClass answer = ClassifyReply(request(unit, "P", item, hex4(w.Value)));
-        if (!m_owner.pendingWrite()) {
-            // The line went down under the write: it was dropped with the line.
-        } else if (answer == ReplyClass::Ack) {
-            m_owner.endWrite(WriteEnd::Done);
-        } else if (answer == ReplyClass::Nak) {
-            m_owner.endWrite(WriteEnd::Refused);
-        } else if (++w.Attempts >= kWriteAttempts) {
-            // No reply, ESC or noise on a few ticks running: no unit is there
-            // to take it, and the polling of the others waits meanwhile.
-            m_owner.endWrite(WriteEnd::GivenUp);
-        }
-        // Otherwise the write stays in its slot and the next tick sends it again.
+    const WriteRequest w = *taken;
+    const int item = ItemForCode(w.Code, w.Pattern, w.Index);
+    if (!m_owner.portOpened() || !validUnit(w.Unit) || item < 0) {
+        // Not a unit or not a code any window offers: dropped rather than
+        // written to item FFFF.
+        m_owner.writeTried(w.Id, WriteEnd::Dropped);
+        return;
     }
-    if (code == SettingCode::ManualOutput && validUnit(unit))
-        m_state.devices[unit].ManualMVSync = true;
+    const std::string data = hex4(w.Value);
+    events().writeStarted(w);
+    if (isOutputLimitCode(w.Code))
+        PrepareOutputLimitWrite(w.Unit);
+    const ReplyClass answer = ClassifyReply(request(w.Unit, "P", item, data));
+    std::optional<WriteEnd> end;
+    if (answer == ReplyClass::Ack)
+        end = WriteEnd::Done;
+    else if (answer == ReplyClass::Nak)
+        end = WriteEnd::Refused;
+    // No reply, ESC or noise: the owner keeps it for its next attempt, or
+    // gives it up. Ended already if the line went down under it.
+    m_owner.writeTried(w.Id, end);
+    if (w.Code == SettingCode::ManualOutput)
+        syncManualOutput(w.Unit);
+}
+
+void DeviceCommands::syncManualOutput(int unit)
+{
+    // Polling shows the unit's manual value again unless another manual
+    // write to it still waits.
+    for (const WriteRequest& other : m_owner.writes())
+        if (other.Unit == unit && other.Code == SettingCode::ManualOutput)
+            return;
+    m_state.devices[unit].ManualMVSync = true;
 }
 
 bool DeviceCommands::jobStopped() const

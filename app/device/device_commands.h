@@ -43,8 +43,6 @@ constexpr int kStatusPollItem = 8;
 constexpr int kManualMVPollItem = 9;
 constexpr int32_t kRequestTimeOutMs = 200;
 constexpr int16_t kRequestTries = 2;
-// Ticks a single write is sent without an answer before it is given up.
-constexpr int16_t kWriteAttempts = 3;
 // A receive whose first requests all go unanswered (no reply, ESC or noise)
 // ends there: the whole unit would take minutes of time-outs.
 constexpr int kSilentProbeItems = 4;
@@ -115,7 +113,7 @@ public:
     // Every unit's monitor items; `progress` (may be null) advances by one an item.
     void ReadAllMonitorItems(ProgressSink* progress = nullptr);
     void ReReadTunedSettings(int unit);
-    // The owner's waiting write, once; it leaves the slot when answered, refused or given up.
+    // The owner's next write, once (see LineOwner::takeWrite).
     void SendWriteRequest();
     void PrepareOutputLimitWrite(int unit);
 
@@ -160,6 +158,7 @@ private:
     ReceiveTally receivePasses(int unit, Passes passes, ProgressSink* progress, bool refreshPerPattern,
                                ReceiveTally tally);
     void loseLine(const CommError& error);
+    void syncManualOutput(int unit);
 
     ProgramState& m_state;
     LineOwner& m_owner;

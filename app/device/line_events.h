@@ -87,12 +87,14 @@ struct OwnJob {
     }
 };
 
-// How the single write ended.
+// How a write ended: each ends once, with one of these.
 enum class WriteEnd : int16_t {
-    Done,    // acknowledged
-    Refused, // NAK: the unit would not take it
-    GivenUp, // no answer on a few ticks running
-    Dropped, // the line went down under it, or an item no window offers
+    Done,      // acknowledged
+    Refused,   // NAK: the unit would not take it
+    GivenUp,   // no answer on a few ticks running
+    Dropped,   // the line went down under it, the program ended, or an item no window offers
+    Replaced,  // a newer write to the same unit and item came while it waited
+    Cancelled, // the operator took it back while it waited
 };
 
 class LineEvents {
@@ -110,9 +112,11 @@ public:
     // Settings of the unit in the store were replaced from the line.
     virtual void settingsChanged(int unit) { (void)unit; }
 
+    // The write was queued (write.Id names it from now on).
+    virtual void writeQueued(const WriteRequest& write) { (void)write; }
     // The write goes on the wire now ("During setting value update").
     virtual void writeStarted(const WriteRequest& write) { (void)write; }
-    // It has ended and left its slot (Done with RefreshAfterWrite: the
+    // It has ended and left the queue, once (Done with RefreshAfterWrite: the
     // setting window shows what the unit took).
     virtual void writeEnded(const WriteRequest& write, WriteEnd end)
     {
@@ -167,6 +171,10 @@ public:
     void settingsChanged(int unit) override
     {
         tell([=](LineEvents& e) { e.settingsChanged(unit); });
+    }
+    void writeQueued(const WriteRequest& write) override
+    {
+        tell([=](LineEvents& e) { e.writeQueued(write); });
     }
     void writeStarted(const WriteRequest& write) override
     {

@@ -15,9 +15,10 @@ namespace vantrel {
 
 class LineGate {
 public:
-    // BasicLockable, for std::lock_guard and std::unique_lock.
+    // Lockable, for std::lock_guard and std::unique_lock.
     void lock();
     void unlock();
+    bool try_lock() { return m_mutex.try_lock(); }
 
     // The line asks for the gate: a holder that can let go (the window side
     // between two events) does, so the line is not kept from its next request.

@@ -1,5 +1,6 @@
 #include "device/line_messages.h"
 
+#include "core/setting_codes.h"
 #include "device/device_commands.h"
 
 namespace vantrel {
@@ -47,7 +48,14 @@ std::string jobEndedMessage(const ProgramState& state, const JobOutcome& outcome
     }
 }
 
-LineMessageBoxes::LineMessageBoxes(const ProgramState& state, Prompter& prompter) : m_state(state), m_prompter(prompter)
+std::string plainWriteName(const ProgramState&, const WriteRequest& write)
+{
+    return "unit " + std::to_string(write.Unit) + ": item " +
+           hex4(ItemForCode(write.Code, write.Pattern, write.Index)) + " = " + std::to_string(write.Value);
+}
+
+LineMessageBoxes::LineMessageBoxes(const ProgramState& state, Prompter& prompter, WriteNamer nameWrite)
+    : m_state(state), m_prompter(prompter), m_nameWrite(nameWrite)
 {}
 
 void LineMessageBoxes::show(const std::string& text)
@@ -58,10 +66,34 @@ void LineMessageBoxes::show(const std::string& text)
 
 void LineMessageBoxes::writeEnded(const WriteRequest& write, WriteEnd end)
 {
+    if (end == WriteEnd::Dropped) {
+        // Named with the line's own box when the line took them down with
+        // it; at once otherwise (an item no window offers).
+        m_dropped.push_back(m_nameWrite(m_state, write));
+        if (!lineDown(m_state))
+            showDropped({});
+        return;
+    }
     show(writeEndedMessage(m_state, write, end));
 }
 
-void LineMessageBoxes::lineChanged(const LineState& line, bool lost) { show(lineChangedMessage(m_state, line, lost)); }
+void LineMessageBoxes::showDropped(std::string text)
+{
+    if (!m_dropped.empty()) {
+        if (!text.empty())
+            text += "\n\n";
+        text += kWritesNotSentMessage;
+        for (const std::string& write : m_dropped)
+            text += "\n" + write;
+        m_dropped.clear();
+    }
+    show(text);
+}
+
+void LineMessageBoxes::lineChanged(const LineState& line, bool lost)
+{
+    showDropped(lineChangedMessage(m_state, line, lost));
+}
 
 void LineMessageBoxes::jobEnded(const JobOutcome& outcome)
 {

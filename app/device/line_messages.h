@@ -9,11 +9,14 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vantrel {
 
 inline constexpr const char* kWriteRefusedMessage =
     "The operation is invalid, or the setting is out of the range.\r\nIs the setting mode now?";
+inline constexpr const char* kWritesNotSentMessage =
+    "These values were not written to the units (the program keeps them, marked changed):";
 inline constexpr const char* kPatternRefusedMessage =
     "The operation is invalid, or the setting is out of the range.\r\nThe Vantrel will be shut down.";
 
@@ -22,9 +25,14 @@ std::string writeEndedMessage(const ProgramState& state, const WriteRequest& wri
 std::string lineChangedMessage(const ProgramState& state, const LineState& line, bool lost);
 std::string jobEndedMessage(const ProgramState& state, const JobOutcome& outcome);
 
+// How a box names a write: its unit, item and value.
+using WriteNamer = std::string (*)(const ProgramState& state, const WriteRequest& write);
+// Without the windows' names: "unit 3: item 0042 = 1".
+std::string plainWriteName(const ProgramState& state, const WriteRequest& write);
+
 class LineMessageBoxes final : public LineEvents {
 public:
-    LineMessageBoxes(const ProgramState& state, Prompter& prompter);
+    LineMessageBoxes(const ProgramState& state, Prompter& prompter, WriteNamer nameWrite = plainWriteName);
 
     // After the box of a refused pattern write: the program ends.
     std::function<void()> endProgram;
@@ -35,9 +43,13 @@ public:
 
 private:
     void show(const std::string& text);
+    // `text`, then the writes dropped since the last box, named.
+    void showDropped(std::string text);
 
     const ProgramState& m_state;
     Prompter& m_prompter;
+    WriteNamer m_nameWrite;
+    std::vector<std::string> m_dropped;
 };
 
 } // namespace vantrel

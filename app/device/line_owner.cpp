@@ -4,6 +4,9 @@
 #include "core/setting_origin.h"
 #include "device/port_device.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace vantrel {
 
 LineOwner::LineOwner(ProgramState& state) : m_state(state) {}
@@ -12,57 +15,184 @@ PendingJobValue LineOwner::pendingJob() const
 {
     if (m_job)
         return m_job->kind;
-    return m_write ? PendingJobValue::Write : PendingJobValue::None;
+    return m_writes.empty() ? PendingJobValue::None : PendingJobValue::Write;
 }
 
 LineRefusal LineOwner::writeRefusal() const
 {
+    if (m_quit)
+        return LineRefusal::JobHeld;
     if (vantrel::lineDown(m_state))
         return LineRefusal::LineDown;
     if (m_job)
         return LineRefusal::JobHeld;
+    if (m_writes.size() >= static_cast<size_t>(kWriteQueueLimit))
+        return LineRefusal::QueueFull;
     return LineRefusal::None;
+}
+
+namespace {
+
+// Two writes of the same unit and item: the newer value is the one wanted.
+// Advancing a step or holding is an event, not a value: two presses are two.
+bool sameValue(const WriteRequest& a, const WriteRequest& b)
+{
+    if (a.Unit != b.Unit || a.Code != b.Code || a.Code == SettingCode::Advance || a.Code == SettingCode::BackAdvance ||
+        a.Code == SettingCode::Hold)
+        return false;
+    const int item = ItemForCode(a.Code, a.Pattern, a.Index);
+    if (item >= 0)
+        return item == ItemForCode(b.Code, b.Pattern, b.Index);
+    return a.Pattern == b.Pattern && a.Index == b.Index;
+}
+
+int64_t wallClockMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+std::vector<LineOwner::Queued>::iterator LineOwner::findQueued(uint32_t id)
+{
+    return std::find_if(m_writes.begin(), m_writes.end(), [id](const Queued& q) { return q.write.Id == id; });
+}
+
+const WriteRequest* LineOwner::findWrite(uint32_t id) const
+{
+    for (const Queued& q : m_writes)
+        if (q.write.Id == id)
+            return &q.write;
+    return nullptr;
+}
+
+std::vector<WriteRequest> LineOwner::writes() const
+{
+    std::vector<WriteRequest> out;
+    out.reserve(m_writes.size());
+    for (const Queued& q : m_writes)
+        out.push_back(q.write);
+    return out;
 }
 
 LineRefusal LineOwner::submitWrite(const WriteRequest& write)
 {
-    if (m_quit)
-        return LineRefusal::JobHeld;
-    const LineRefusal refusal = writeRefusal();
+    LineRefusal refusal = writeRefusal();
+    // A write that replaces a waiting one takes no room of its own.
+    const auto replaced = std::find_if(m_writes.begin(), m_writes.end(), [&](const Queued& q) {
+        return q.write.Id != m_onWire && sameValue(q.write, write);
+    });
+    if (refusal == LineRefusal::QueueFull && replaced != m_writes.end())
+        refusal = LineRefusal::None;
     if (refusal != LineRefusal::None)
         return refusal;
-    m_write = write;
-    m_write->Attempts = 0;
+    if (replaced != m_writes.end())
+        endWrite(replaced->write.Id, WriteEnd::Replaced);
+    Queued queued;
+    queued.write = write;
+    queued.write.Id = ++m_lastWriteId;
+    queued.write.Attempts = 0;
+    queued.write.QueuedAtMs = wallClockMs();
+    m_writes.push_back(queued);
+    m_events.writeQueued(queued.write);
     return LineRefusal::None;
 }
 
-bool LineOwner::submitWrite(const WriteRequest& write, Prompter& prompter)
+uint32_t LineOwner::submitWrite(const WriteRequest& write, Prompter& prompter)
 {
     const LineRefusal refusal = submitWrite(write);
-    if (refusal != LineRefusal::None)
+    if (refusal != LineRefusal::None) {
         prompter.message(refusalMessage(m_state, refusal));
-    return refusal == LineRefusal::None;
+        return 0;
+    }
+    return m_lastWriteId;
 }
 
 bool LineOwner::checkWriteAllowed(Prompter& prompter) const
 {
-    const LineRefusal refusal = m_quit ? LineRefusal::JobHeld : writeRefusal();
+    const LineRefusal refusal = writeRefusal();
     if (refusal != LineRefusal::None)
         prompter.message(refusalMessage(m_state, refusal));
     return refusal == LineRefusal::None;
 }
 
-void LineOwner::endWrite(WriteEnd end)
+bool LineOwner::cancelWrite(uint32_t id)
 {
-    if (!m_write)
+    if (id == 0 || id == m_onWire || !findWrite(id))
+        return false;
+    endWrite(id, WriteEnd::Cancelled);
+    return true;
+}
+
+void LineOwner::endWrite(uint32_t id, WriteEnd end)
+{
+    const auto it = findQueued(id);
+    if (it == m_writes.end())
         return;
-    const WriteRequest write = *m_write;
-    m_write.reset();
-    // The store took the value when it was submitted; the unit did not.
+    const WriteRequest write = it->write;
+    m_writes.erase(it);
+    if (m_onWire == id)
+        m_onWire = 0;
+    // The store took the value when it was queued; the unit did not (a
+    // replaced write's value was stored over by the newer one).
     const SettingCodeInfo* info = settingCodeInfo(write.Code);
-    if (end != WriteEnd::Done && info && info->group != SettingGroup::None)
+    if (end != WriteEnd::Done && end != WriteEnd::Replaced && info && info->group != SettingGroup::None)
         markChanged(m_state.settings, write.Unit);
     m_events.writeEnded(write, end);
+}
+
+void LineOwner::dropWrites()
+{
+    while (!m_writes.empty())
+        endWrite(m_writes.front().write.Id, WriteEnd::Dropped);
+}
+
+std::optional<WriteRequest> LineOwner::takeWrite()
+{
+    if (m_onWire != 0 || m_quit)
+        return std::nullopt;
+    const Queued* best = nullptr;
+    uint32_t unitsSeen = 0;
+    for (const Queued& q : m_writes) {
+        const uint32_t bit = validUnit(q.write.Unit) ? 1u << q.write.Unit : 0;
+        if (bit && (unitsSeen & bit))
+            continue; // a unit's writes go in the order they were given
+        unitsSeen |= bit;
+        if (!best || q.unansweredAt < best->unansweredAt)
+            best = &q;
+    }
+    if (!best)
+        return std::nullopt;
+    m_onWire = best->write.Id;
+    return best->write;
+}
+
+void LineOwner::writeTried(uint32_t id, std::optional<WriteEnd> end)
+{
+    const auto it = findQueued(id);
+    if (m_onWire == id)
+        m_onWire = 0;
+    if (it == m_writes.end())
+        return; // ended meanwhile (the line went down under it)
+    if (end || m_quit) {
+        // The program is ending: no later tick would try it again.
+        endWrite(id, end.value_or(WriteEnd::Dropped));
+        return;
+    }
+    // No reply, ESC or noise: tried again on a later tick, after the writes
+    // of other units, and given up when no unit is there to take it.
+    it->unansweredAt = ++m_unanswered;
+    if (++it->write.Attempts >= kWriteAttempts) {
+        endWrite(id, WriteEnd::GivenUp);
+        return;
+    }
+    // A newer value for the same item waits already: this one is not sent again.
+    const WriteRequest tried = it->write;
+    const bool newer = std::any_of(m_writes.begin(), m_writes.end(),
+                                   [&](const Queued& q) { return q.write.Id > tried.Id && sameValue(q.write, tried); });
+    if (newer)
+        endWrite(id, WriteEnd::Replaced);
 }
 
 LineRefusal LineOwner::jobRefusal(PendingJobValue kind) const
@@ -71,7 +201,7 @@ LineRefusal LineOwner::jobRefusal(PendingJobValue kind) const
         return LineRefusal::JobHeld;
     const bool read = kind == PendingJobValue::SettingsRead || kind == PendingJobValue::StartupRead;
     // On a closed port nothing waits: the write is never sent.
-    if (!read && m_write && m_portOpened)
+    if (!read && !m_writes.empty() && m_portOpened)
         return LineRefusal::WriteWaiting;
     return LineRefusal::None;
 }
@@ -151,6 +281,13 @@ void LineOwner::progress(const LineJob& job, int value, int maximum, const std::
 void LineOwner::requestQuit()
 {
     m_quit = true;
+    // Waiting writes never go now; the one on the wire ends with its request.
+    std::vector<uint32_t> waiting;
+    for (const Queued& q : m_writes)
+        if (q.write.Id != m_onWire)
+            waiting.push_back(q.write.Id);
+    for (uint32_t id : waiting)
+        endWrite(id, WriteEnd::Dropped);
     // A job not started yet never will be.
     if (m_job && !m_running) {
         JobOutcome outcome;
@@ -188,7 +325,7 @@ bool LineOwner::lineDown(LineStatus status, const std::string& reason)
         if (status == LineStatus::NotOpened)
             m_state.devices[u].NeverRead = true;
     }
-    endWrite(WriteEnd::Dropped);
+    dropWrites();
     m_events.lineChanged(m_state.line, wasUp && status == LineStatus::Lost);
     return wasUp;
 }
@@ -220,6 +357,7 @@ std::string refusalMessage(const ProgramState& state, LineRefusal refusal)
     case LineRefusal::LineDown: return "The units cannot be reached. " + lineStateText(state.line) + ".";
     case LineRefusal::JobHeld: return kTransferRunningMessage;
     case LineRefusal::WriteWaiting: return kWriteWaitingMessage;
+    case LineRefusal::QueueFull: return kWriteQueueFullMessage;
     }
     return {};
 }

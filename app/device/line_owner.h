@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -20,6 +21,8 @@ inline constexpr const char* kTransferRunningMessage =
     "A transfer of setting values is running. Try again when it has ended.";
 inline constexpr const char* kWriteWaitingMessage =
     "A setting value is still being written to a unit. Try again when it has ended.";
+inline constexpr const char* kWriteQueueFullMessage =
+    "64 setting values are waiting to be written. Try again when some have been sent, or cancel some of them.";
 
 // Why a write or job cannot be queued now.
 enum class LineRefusal : int16_t {
@@ -27,7 +30,13 @@ enum class LineRefusal : int16_t {
     LineDown,     // nothing can reach the units; a write would only wait
     JobHeld,      // a send, receive, copy or settings read is queued or running
     WriteWaiting, // a whole-unit job would start before a waiting write was sent
+    QueueFull,    // kWriteQueueLimit writes wait already
 };
+
+// Writes waiting at most; beyond it a new one is refused.
+inline constexpr int kWriteQueueLimit = 64;
+// Ticks a write is sent without an answer before it is given up.
+inline constexpr int16_t kWriteAttempts = 3;
 
 // What the polling tick does next.
 enum class TickWork : int16_t { Nothing, Poll, Job };
@@ -49,22 +58,45 @@ public:
     CommModeValue mode() const { return m_mode; }
     void setMode(CommModeValue mode) { m_mode = mode; }
 
-    // The kind of job held: Write while a single write waits, the job's kind
+    // The kind of job held: Write while a write waits, the job's kind
     // while one is queued or running, else None.
     PendingJobValue pendingJob() const;
 
-    // --- The single write: one slot, a newer write replaces a waiting one.
+    // --- Writes: queued in order, each with an id, each ending once through
+    // writeEnded. A newer write to the same unit and item replaces a waiting
+    // one (not the one on the wire). The line takes a copy of the next one
+    // (takeWrite) and tells how its request went (writeTried).
     LineRefusal writeRefusal() const;
     LineRefusal submitWrite(const WriteRequest& write);
-    // The same, telling the user why not. True when queued.
-    bool submitWrite(const WriteRequest& write, Prompter& prompter);
+    // The same, telling the user why not. The write's id, 0 when refused.
+    uint32_t submitWrite(const WriteRequest& write, Prompter& prompter);
+    // The id the last accepted write got.
+    uint32_t lastWriteId() const { return m_lastWriteId; }
     // Whether a write would be taken now, telling the user why not.
     bool checkWriteAllowed(Prompter& prompter) const;
-    // The write waiting for the tick; null for none.
-    WriteRequest* pendingWrite() { return m_write ? &*m_write : nullptr; }
-    const WriteRequest* pendingWrite() const { return m_write ? &*m_write : nullptr; }
-    // The write leaves its slot.
-    void endWrite(WriteEnd end);
+    bool writesWaiting() const { return !m_writes.empty(); }
+    // Every write not ended yet, in the order queued (the one on the wire too).
+    std::vector<WriteRequest> writes() const;
+    // The newest write not ended yet; null for none.
+    const WriteRequest* pendingWrite() const { return m_writes.empty() ? nullptr : &m_writes.back().write; }
+    const WriteRequest* findWrite(uint32_t id) const;
+    // The write on the wire now, 0 for none.
+    uint32_t writeOnWire() const { return m_onWire; }
+    // Ends a waiting write as Cancelled. False when it is on the wire or has ended.
+    bool cancelWrite(uint32_t id);
+    // Ends the write `id` (nothing when it has ended already).
+    void endWrite(uint32_t id, WriteEnd end);
+    // Ends every write not ended yet (the program is closing, the line is down).
+    void dropWrites();
+
+    // The line's side. The next write to send, a copy marked on the wire:
+    // the first waiting write of each unit is a candidate (a unit's writes
+    // keep their order), one not tried yet before one that went unanswered.
+    std::optional<WriteRequest> takeWrite();
+    // Its request ended: `end` when it was answered (Done, Refused) or
+    // cannot be sent (Dropped); nullopt for no answer, so it waits for its
+    // next attempt, or is given up after kWriteAttempts.
+    void writeTried(uint32_t id, std::optional<WriteEnd> end);
 
     // --- Whole-unit jobs: one at a time. Refused while another is held, and
     // (all but the reads) while a write still waits on an open line.
@@ -97,7 +129,7 @@ public:
     // The port opened (at start-up or again): requests go out.
     void lineUp();
     // Every connected unit is marked failed, nothing is sent until lineUp, and
-    // a waiting write is dropped (it would go out long after it was given).
+    // the waiting writes are dropped (they would go out long after they were given).
     // True when the line was up before.
     bool lineDown(LineStatus status, const std::string& reason);
     // Why a line that is down stays down, as the latest attempt found.
@@ -109,7 +141,15 @@ private:
     ProgramState& m_state;
     EventFanout m_events;
     CommModeValue m_mode = CommModeValue::NotConnected;
-    std::optional<WriteRequest> m_write;
+    struct Queued {
+        WriteRequest write;
+        uint64_t unansweredAt = 0; // m_unanswered when it last went unanswered; 0: not yet
+    };
+    std::vector<Queued>::iterator findQueued(uint32_t id);
+    std::vector<Queued> m_writes;
+    uint64_t m_unanswered = 0;
+    uint32_t m_onWire = 0;
+    uint32_t m_lastWriteId = 0;
     std::optional<LineJob> m_job;
     bool m_running = false;
     bool m_cancelRequested = false;

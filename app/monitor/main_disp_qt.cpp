@@ -1,5 +1,7 @@
 #include "monitor/main_disp_qt.h"
 
+#include "settings/write_text.h"
+
 #include "config/comm_conditions_file.h"
 #include "controls/comm_conditions_panel_qt.h"
 #include "controls/up_down_qt.h"
@@ -211,6 +213,10 @@ void MainDisp::buildMenus()
     connect(entry(line, "mnuFrameMonitor", "Frame monitor(&F)"), &QAction::triggered, this, [this] {
         if (openFrameMonitor)
             openFrameMonitor();
+    });
+    connect(entry(line, "mnuWriteQueue", "Writes waiting(&W)"), &QAction::triggered, this, [this] {
+        if (openWriteQueue)
+            openWriteQueue();
     });
     line->addSeparator();
     // It holds the broker's password: behind the login, as the settings are.
@@ -447,7 +453,15 @@ void MainDisp::showHelp()
 
 void MainDisp::endRequested()
 {
-    if (!m_ctx.host.prompter->askYesNo(kCloseQuestion, kCloseTitle))
+    // Writes not sent yet are named: closing drops them.
+    std::string question = kCloseQuestion;
+    const std::vector<WriteRequest> waiting = m_ctx.owner.writes();
+    if (!waiting.empty()) {
+        question += "\n\nThese values have not been written to the units yet; closing drops them:";
+        for (const WriteRequest& w : waiting)
+            question += "\n" + writeText(m_ctx.state, w);
+    }
+    if (!m_ctx.host.prompter->askYesNo(question, kCloseTitle))
         return;
     m_closingConfirmed = true;
     if (m_ctx.requestQuit)

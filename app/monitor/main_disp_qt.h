@@ -65,6 +65,7 @@ public:
     std::function<void()> openVersion;
     std::function<void()> openLineStatus;   // "Communication status"
     std::function<void()> openFrameMonitor; // "Frame monitor"
+    std::function<void()> openWriteQueue;   // "Writes waiting"
     std::function<void()> openPublishing;   // "Publish to broker"
     std::function<void()> choosePrinter;
     std::function<void()> printWindow;

@@ -72,7 +72,7 @@ void PollingCycle::PollStep()
         advanceCycle();
         return;
     }
-    if (m_owner.pendingWrite()) {
+    if (m_owner.writesWaiting()) {
         m_commands.SendWriteRequest();
         return;
     }

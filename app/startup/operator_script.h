@@ -11,7 +11,13 @@
 //   at SECONDS load UNIT PATH       a one-unit setting file into UNIT's store
 //   at SECONDS wait-file PATH       hold the next lines until PATH exists (written by
 //                                   whatever drives the run)
-// A line waits past its moment while a queued write or a transfer still runs.
+//   at SECONDS set UNIT ITEM VALUE  the keypad's single write: ITEM as the frame
+//                                   carries it (four hex digits), VALUE as typed
+//                                   (display form; H:MM for a time, the list
+//                                   position for a drop-down)
+// A line waits past its moment while a queued write or a transfer still runs;
+// a set waits only for a transfer (writes queue as they do from the windows),
+// and the journal says how each of its writes ended.
 #pragma once
 
 #include "core/program_state.h"
@@ -19,6 +25,7 @@
 #include "platform/host.h"
 #include "settings/transfer_jobs.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +33,7 @@
 
 namespace vantrel {
 
-enum class ScriptAction { Operation, Send, Receive, Save, Load, WaitFile };
+enum class ScriptAction { Operation, Send, Receive, Save, Load, WaitFile, Set };
 
 struct ScriptLine {
     int lineNumber = 0;
@@ -35,7 +42,9 @@ struct ScriptLine {
     int unit = 0; // -1: all units (save)
     Operation operation = Operation::Run;
     std::string path;
-    std::string text; // the line as written
+    int item = 0;      // set: the frame's item number
+    std::string value; // set: as typed
+    std::string text;  // the line as written
 };
 
 struct ParsedScript {
@@ -45,15 +54,19 @@ struct ParsedScript {
 
 ParsedScript parseOperatorScript(std::string_view text);
 
-class OperatorScript {
+class OperatorScript final : public LineEvents {
 public:
     OperatorScript(ProgramState& state, LineOwner& owner, Prompter& prompter, TransferDialog& transferDialog,
                    std::vector<ScriptLine> lines);
+    ~OperatorScript() override;
+    OperatorScript(const OperatorScript&) = delete;
+    OperatorScript& operator=(const OperatorScript&) = delete;
 
     // Runs what is due at `seconds`; a send or receive is closed once its job has ended.
     void tick(double seconds);
 
-    bool finished() const { return m_next >= m_lines.size() && !m_transferOpen; }
+    // Done when every line ran and every write it queued has ended.
+    bool finished() const { return m_next >= m_lines.size() && !m_transferOpen && m_writeLines.empty(); }
     std::size_t linesDone() const { return m_done; }
     std::size_t lineCount() const { return m_lines.size(); }
     // One line per command run: "12.4 s line 3 send 5: done".
@@ -63,9 +76,14 @@ public:
     double takeFileMs();
     double longestFileMs() const { return m_longestFileMs; }
 
+    // A write the script queued has ended: its journal line.
+    void writeEnded(const WriteRequest& write, WriteEnd end) override;
+
 private:
     bool busy() const;
+    bool waits(const ScriptLine& line) const;
     std::string run(const ScriptLine& line);
+    std::string set(const ScriptLine& line);
     // Runs `work` (a save or load), its time counted as the operator's on the files.
     template <class Work> auto onFiles(Work work);
 
@@ -80,6 +98,8 @@ private:
     std::vector<std::string> m_journal;
     double m_fileMs = 0;
     double m_longestFileMs = 0;
+    double m_lastSeconds = 0;
+    std::map<uint32_t, int> m_writeLines; // a queued write's id: its script line
 };
 
 } // namespace vantrel

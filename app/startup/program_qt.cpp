@@ -22,6 +22,7 @@
 #include "monitor/publishing.h"
 #include "monitor/view1_qt.h"
 #include "monitor/wait_disp_qt.h"
+#include "monitor/write_queue_qt.h"
 #include "settings/keypad.h"
 #include "settings/load_save_qt.h"
 #include "settings/screen_copy_qt.h"
@@ -32,6 +33,7 @@
 #include "settings/transfer_dialog_qt.h"
 #include "settings/transfer_jobs.h"
 #include "settings/unit_copy_qt.h"
+#include "settings/write_text.h"
 #include "startup/communicate.h"
 #include "startup/operator_script_qt.h"
 #include "startup/opuning_qt.h"
@@ -101,6 +103,7 @@ struct VantrelProgram::Windows {
     SubDisp_Version version{&mainDisp};
     LineStatusWindow lineStatus{lineHealth, state, &mainDisp};
     FrameMonitorWindow frameMonitor{lineHealth, state, &mainDisp};
+    WriteQueueWindow writeQueue{owner, state, &mainDisp};
     WindowPrinter printing;
     // Publishing to a broker: fed by the line's events on this thread.
     Publishing publishing;
@@ -126,7 +129,7 @@ VantrelProgram::Windows::Windows(VantrelProgram& program)
       logger(state, program.m_host, program.m_programFolder),
       mainDisp({state, program.m_host, owner, polling, logger, program.m_programFolder,
                 [&program] { program.m_owner.requestQuit(); }}),
-      windowEvents(mainDisp, settingWindow, program.m_startupProgress),
+      windowEvents(owner, mainDisp, settingWindow, program.m_startupProgress),
       copyWindow(state, copyDialog, program.m_programFolder, &mainDisp),
       settingFiles(state, program.m_host, program.m_programFolder, [this] { mainDisp.CRTAllMon(); }),
       printing(prompter, program.m_programFolder),
@@ -164,6 +167,7 @@ VantrelProgram::Windows::Windows(VantrelProgram& program)
     mainDisp.openSettingWindow = [this] { openSettingWindow(); };
     mainDisp.openLineStatus = [this] { lineStatus.open(); };
     mainDisp.openFrameMonitor = [this] { frameMonitor.open(); };
+    mainDisp.openWriteQueue = [this] { writeQueue.open(); };
     mainDisp.openPublishing = [this] { publishDialog.openModal(); };
     polling.historyRecorded = [this](const HistoryEntry& entry) { publishing.recorded(entry); };
     mainDisp.statusBar()->addPermanentWidget(&brokerState);
@@ -256,7 +260,7 @@ void VantrelProgram::Windows::openSettingWindow()
 VantrelProgram::VantrelProgram(StdCommClient& comm, QtPrompter& prompter, WallClock& clock, std::string programFolder,
                                const QStringList& arguments, UnattendedBoxes* boxes)
     : m_comm(comm), m_prompter(prompter), m_programFolder(std::move(programFolder)), m_arguments(arguments),
-      m_boxes(boxes), m_owner(m_state), m_lineBoxes(m_state, prompter)
+      m_boxes(boxes), m_owner(m_state), m_lineBoxes(m_state, prompter, writeText)
 {
     m_host.prompter = &prompter;
     m_host.clock = &clock;

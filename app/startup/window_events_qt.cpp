@@ -5,9 +5,9 @@
 
 namespace vantrel {
 
-WindowEvents::WindowEvents(MainDisp& mainDisp, const QPointer<SubDisp_Set>& settingWindow,
+WindowEvents::WindowEvents(const LineOwner& owner, MainDisp& mainDisp, const QPointer<SubDisp_Set>& settingWindow,
                            ProgressSink& startupProgress)
-    : m_mainDisp(mainDisp), m_settingWindow(settingWindow), m_startupProgress(startupProgress)
+    : m_owner(owner), m_mainDisp(mainDisp), m_settingWindow(settingWindow), m_startupProgress(startupProgress)
 {}
 
 void WindowEvents::redrawSettings()
@@ -20,24 +20,25 @@ void WindowEvents::monitorRead() { m_mainDisp.CRTAllMon(); }
 
 void WindowEvents::settingsChanged(int) { redrawSettings(); }
 
-void WindowEvents::writeStarted(const WriteRequest&)
+void WindowEvents::showSetWait()
 {
+    // Shown while any write has not ended: the queue, not this event, says so.
     if (m_settingWindow)
-        m_settingWindow->showSetWait(true);
+        m_settingWindow->showSetWait(m_owner.writesWaiting());
 }
+
+void WindowEvents::writeStarted(const WriteRequest&) { showSetWait(); }
 
 void WindowEvents::writeEnded(const WriteRequest& write, WriteEnd end)
 {
-    if (m_settingWindow)
-        m_settingWindow->showSetWait(false);
+    showSetWait();
     if (end == WriteEnd::Done && write.RefreshAfterWrite)
         redrawSettings();
 }
 
 void WindowEvents::lineChanged(const LineState&, bool)
 {
-    if (m_settingWindow)
-        m_settingWindow->showSetWait(false);
+    showSetWait();
     m_mainDisp.CRTAllMon();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "device/line_events.h"
+#include "device/line_owner.h"
 #include "platform/host.h"
 
 #include <QPointer>
@@ -18,7 +19,8 @@ class WindowEvents final : public LineEvents {
 public:
     // `settingWindow` is followed as it comes and goes; `startupProgress` is
     // the start window's bar.
-    WindowEvents(MainDisp& mainDisp, const QPointer<SubDisp_Set>& settingWindow, ProgressSink& startupProgress);
+    WindowEvents(const LineOwner& owner, MainDisp& mainDisp, const QPointer<SubDisp_Set>& settingWindow,
+                 ProgressSink& startupProgress);
 
     void monitorRead() override;
     void settingsChanged(int unit) override;
@@ -29,7 +31,9 @@ public:
 
 private:
     void redrawSettings();
+    void showSetWait();
 
+    const LineOwner& m_owner;
     MainDisp& m_mainDisp;
     const QPointer<SubDisp_Set>& m_settingWindow;
     ProgressSink& m_startupProgress;

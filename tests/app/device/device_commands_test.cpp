@@ -288,7 +288,7 @@ TEST(LineOwner, ACancelForAnotherJobStopsNothing)
     const uint32_t ended = 7;
     EXPECT_FALSE(f.line->cancel(ended));
     EXPECT_EQ(f.pending(), PendingJobValue::Write); // the write still waits
-    f.line->endWrite(WriteEnd::Done);
+    writeSent(f.line);
     const uint32_t first = f.line->submit(PendingJobValue::Send, 1);
     ASSERT_NE(first, 0u);
     f.line->start(*f.line->heldJob());
@@ -313,9 +313,10 @@ TEST(LineOwner, WhatMayBeQueued)
     EXPECT_EQ(f.line->jobRefusal(PendingJobValue::Send), LineRefusal::WriteWaiting);
     EXPECT_EQ(f.line->jobRefusal(PendingJobValue::Copy), LineRefusal::WriteWaiting);
     EXPECT_EQ(f.line->jobRefusal(PendingJobValue::SettingsRead), LineRefusal::None);
-    f.queue(1, 0, SettingCode::Hold, 0, 1); // a newer write replaces it
-    EXPECT_EQ(f.line->pendingWrite()->Code, SettingCode::Hold);
-    f.line->endWrite(WriteEnd::Done);
+    f.queue(1, 0, SettingCode::RunStop, 0, 0); // a newer value for the same item replaces it
+    EXPECT_EQ(f.line->writes().size(), 1u);
+    EXPECT_EQ(f.line->pendingWrite()->Value, 0);
+    writeSent(f.line);
     // A job held (queued or running) keeps out writes and other jobs.
     ASSERT_NE(f.line->submit(PendingJobValue::Copy, 0, 1), 0u);
     WriteRequest w;
@@ -501,8 +502,9 @@ TEST(PollingTick, AnUnansweredWriteIsGivenUpAndPollingResumes)
     }
 }
 
-// The count is per write: a new request starts afresh, and a late NAK ends
-// the write with its own message only.
+// The count is per write: a write queued behind one that goes unanswered
+// starts afresh once that one is given up, and a late NAK ends it with its
+// own message only.
 TEST(PollingTick, EachWriteGetsItsOwnAttempts)
 {
     Fixture f;
@@ -511,18 +513,20 @@ TEST(PollingTick, EachWriteGetsItsOwnAttempts)
     f.queue(1, 0, SettingCode::Hold, 0, 1);
     cycle.tick();
     cycle.tick();
-    f.queue(1, 0, SettingCode::RunStop, 0, 1); // a second press replaces it
-    cycle.tick();
-    cycle.tick();
+    f.queue(1, 0, SettingCode::RunStop, 0, 1); // another item: it waits behind the hold
+    cycle.tick();                              // the hold's last attempt
+    EXPECT_EQ(f.fake.prompter.noticeTexts(),
+              std::vector<std::string>{"unit 1 does not answer. The operation was not carried out."});
+    cycle.tick(); // the run's first
     EXPECT_EQ(f.pending(), PendingJobValue::Write);
-    EXPECT_TRUE(f.fake.prompter.notices.empty());
+    EXPECT_EQ(f.line->pendingWrite()->Attempts, 1);
 
     f.link.responder = [](const SentRequest& r) { return nakReply(r.item); };
     cycle.tick();
     EXPECT_EQ(f.pending(), PendingJobValue::None);
-    EXPECT_EQ(f.fake.prompter.noticeTexts(),
-              std::vector<std::string>{
-                  "The operation is invalid, or the setting is out of the range.\r\nIs the setting mode now?"});
+    EXPECT_EQ(f.fake.prompter.noticeTexts().back(),
+              "The operation is invalid, or the setting is out of the range.\r\nIs the setting mode now?");
+    EXPECT_EQ(f.fake.prompter.notices.size(), 2u);
 }
 
 // With the copy dialog open and no job queued, the tick polls; a write queued

@@ -6,6 +6,7 @@
 #include "device/line_messages.h"
 #include "device/line_owner.h"
 #include "platform/host.h"
+#include "settings/write_text.h"
 
 #include <deque>
 #include <functional>
@@ -216,7 +217,8 @@ struct RedrawEvents final : LineEvents {
 // The line's owner with the fake window side listening: the events recorded,
 // the line's boxes shown (as notices) through the scripted prompter.
 struct FakeLineOwner {
-    FakeLineOwner(ProgramState& state, FakeHost& fake) : owner(state), events(fake), boxes(state, fake.prompter)
+    FakeLineOwner(ProgramState& state, FakeHost& fake)
+        : owner(state), events(fake), boxes(state, fake.prompter, writeText)
     {
         boxes.endProgram = [&fake] { ++fake.quits; };
         owner.listen(events);
@@ -231,5 +233,12 @@ struct FakeLineOwner {
     RecordingEvents events;
     LineMessageBoxes boxes;
 };
+
+// The newest write ends as the polling tick ends it on an ACK; nothing when none waits.
+inline void writeSent(LineOwner& owner)
+{
+    if (const WriteRequest* write = owner.pendingWrite())
+        owner.endWrite(write->Id, WriteEnd::Done);
+}
 
 } // namespace vantrel::test

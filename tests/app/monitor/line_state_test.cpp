@@ -137,12 +137,14 @@ TEST_F(LineLost, OtherPortErrorsFailOnlyTheUnitAsked)
 TEST_F(LineLost, AWriteWaitingWhenTheLineGoesIsDroppedWithoutASecondMessage)
 {
     ASSERT_TRUE(requestOperation(state, line, fake.prompter, 1, Operation::Run));
-    // One more tick without an answer would give it up with its own message.
-    line->pendingWrite()->Attempts = kWriteAttempts - 1;
     chain.pulled = true;
     cycle.tick();
     EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
-    EXPECT_EQ(fake.prompter.notices.size(), 1u);
+    // The line's box names the write it took down with it.
+    ASSERT_EQ(fake.prompter.notices.size(), 1u);
+    EXPECT_NE(fake.prompter.notices[0].text.find(kWritesNotSentMessage), std::string::npos);
+    EXPECT_NE(fake.prompter.notices[0].text.find("unit 1: RunStop (item 0042) = 1"), std::string::npos)
+        << fake.prompter.notices[0].text;
     chain.pulled = false;
     reopenWorks = true;
     reconnect.poll(0);

@@ -43,6 +43,7 @@
 
 using namespace vantrel;
 using test::child;
+using vantrel::test::writeSent;
 
 namespace {
 
@@ -715,7 +716,7 @@ TEST_F(MonitorViews, EachButtonQueuesItsWriteForItsUnit)
     const int unit = 10;
     for (const Case& c : cases) {
         state.devices[unit].Status = c.status;
-        line.endWrite(WriteEnd::Done);
+        writeSent(line);
         state.edit = {};
         if (c.view == 8)
             show8(1);
@@ -746,7 +747,7 @@ TEST_F(MonitorViews, RefusedOperationsSayWhyAndQueueNothing)
                           {"cmdSelbadv", 1, kProgram | kTuning},  {"cmdSelprg", 1, kManual}};
     for (const Case& c : cases) {
         state.devices[3].Status = c.status;
-        line.endWrite(WriteEnd::Done);
+        writeSent(line);
         state.edit = {};
         fake.prompter.messages.clear();
         if (c.view == 8)
@@ -781,7 +782,7 @@ TEST_F(MonitorViews, TheManualSpinControlWritesOnlyInManualOutput)
         state.devices[unit].ManualMV = 250;
         state.devices[unit].ManualMVSync = true;
         state.devices[unit].Status = 0; // automatic output
-        line.endWrite(WriteEnd::Done);
+        writeSent(line);
         const bool onPage = std::string(spinName) != "updSelman";
         onPage ? show8(0) : show1(unit);
         auto* spin = child<ManualOutputSpin>(disp.get(), spinName);

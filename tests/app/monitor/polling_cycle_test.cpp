@@ -136,8 +136,11 @@ TEST_F(PollingOnTheLine, AQueuedWriteGoesOnTheNextTickAndIsRepeatedAfterATimeOut
     cycle->tick();
     EXPECT_EQ(line->pendingJob(), PendingJobValue::Write);
     EXPECT_EQ(state.poll.PollItem, 5); // the cycle waits while the write is pending
-    // A press for a unit that answers replaces it: the next tick sends it and the cycle resumes.
+    // A press for a unit that answers does not wait behind it: the next tick
+    // sends it, the silent unit's write has its last attempt, and the cycle resumes.
     queue(0, 98, 1);
+    cycle->tick();
+    EXPECT_EQ(line->pendingWrite()->Unit, 1);
     cycle->tick();
     EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
     cycle->tick();
@@ -147,11 +150,13 @@ TEST_F(PollingOnTheLine, AQueuedWriteGoesOnTheNextTickAndIsRepeatedAfterATimeOut
     std::vector<std::string> lines;
     for (const auto& e : log)
         lines.push_back(std::to_string(e.unit) + " " + e.command + " " + e.item + " " + e.data);
-    ASSERT_EQ(lines.size(), 5u + 4u + 1u + 1u);
+    ASSERT_EQ(lines.size(), 5u + 4u + 1u + 2u + 1u);
     for (int i = 5; i < 9; ++i)
         EXPECT_EQ(lines[i], "1 50 0042 0001");
     EXPECT_EQ(lines[9], "0 50 0042 0001");
-    EXPECT_EQ(lines[10], "0 20 0085 -"); // the read that was due
+    EXPECT_EQ(lines[10], "1 50 0042 0001");
+    EXPECT_EQ(lines[11], "1 50 0042 0001");
+    EXPECT_EQ(lines[12], "0 20 0085 -"); // the read that was due
 }
 
 TEST_F(PollingOnTheLine, OutputLimitWritePreparedOnTheLine)

@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace vantrel;
+using vantrel::test::writeSent;
 
 namespace {
 
@@ -234,7 +235,7 @@ TEST_F(KeypadTest, TimePartsCombineWithTheShownOtherPart)
     };
     for (const Case& c : cases) {
         unit().pattern[kPattern].step[6].Tm = static_cast<int16_t>(c.stored);
-        line.endWrite(WriteEnd::Done);
+        writeSent(line);
         ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::Tm, 6, c.part));
         keys(c.typed);
         const KeypadOutcome out = keypad.pressOK();
@@ -407,7 +408,7 @@ TEST_F(KeypadTest, RefusedWhileATransferRunsAndAcceptedOnceItEnded)
         EXPECT_EQ(c.stored(state), std::stoi(c.typed));
         EXPECT_EQ(line.pendingJob(), PendingJobValue::Write);
         EXPECT_EQ(line.pendingWrite()->Value, std::stoi(c.typed));
-        line.endWrite(WriteEnd::Done);
+        writeSent(line);
         state.devices[kUnit].ManualMVSync = true;
     }
 }
@@ -453,7 +454,7 @@ TEST_F(KeypadTest, ScalingLimitsPullTheMainSettingLimitsAlong)
     EXPECT_EQ(line.pendingWrite()->Value, 5000);
     EXPECT_EQ(queuedItem(), 0x002C);
 
-    line.endWrite(WriteEnd::Done);
+    writeSent(line);
     ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::Stll, 0, 0));
     keys("100");
     keypad.pressSign();
@@ -463,7 +464,7 @@ TEST_F(KeypadTest, ScalingLimitsPullTheMainSettingLimitsAlong)
     EXPECT_TRUE(line.pendingWrite()->RefreshAfterWrite);
 
     // Widening the scale leaves the main setting limits alone.
-    line.endWrite(WriteEnd::Done);
+    writeSent(line);
     ASSERT_TRUE(keypad.openSetting(kUnit, kPattern, SettingCode::Stlh, 0, 0));
     keys("6000");
     EXPECT_EQ(keypad.pressOK().result, KeypadResult::WriteQueued);

@@ -402,7 +402,7 @@ TEST_F(SettingCopyTest, UnitCopyStopLeavesAWaitingWrite)
     ASSERT_NE(line->pendingWrite(), nullptr);
     EXPECT_EQ(line->pendingWrite()->Unit, 3);
 
-    line->endWrite(WriteEnd::Done);
+    writeSent(*line);
     dialog.cmdFileallrun_Click(0);
     ASSERT_NE(dialog.jobId(), 0u);
     dialog.cmdFileallrun_Click(1); // STOP before the tick took it: it ends at once

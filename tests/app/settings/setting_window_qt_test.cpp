@@ -187,7 +187,7 @@ TEST_F(SettingWindow, AnAlarmTypeChangeShowsItsItemsAtOnceAndIsWritten)
     EXPECT_EQ(line.pendingWrite()->Value, 9);
 
     // The pattern link writes into the shown pattern.
-    line.endWrite(WriteEnd::Done);
+    vantrel::test::writeSent(line);
     auto* chain = w<QComboBox>("cmbChain");
     chain->setCurrentIndex(1);
     emit chain->activated(1);

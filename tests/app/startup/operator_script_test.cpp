@@ -1,5 +1,6 @@
 // The scripted operator of unattended runs: what it understands, and that it
 // drives the same objects the windows do, one command at a time.
+#include "core/setting_codes.h"
 #include "core/setting_defaults.h"
 #include "device/device_commands.h"
 #include "fakes/fake_host.h"
@@ -106,7 +107,7 @@ TEST_F(OperatorScriptRun, LinesWaitForTheirMomentAndForTheQueuedWriteBeforeThem)
     EXPECT_EQ(line->pendingWrite()->Value, 1);
     EXPECT_EQ(run.linesDone(), 1u);
 
-    line->endWrite(WriteEnd::Done); // the polling tick wrote it
+    writeSent(line); // the polling tick wrote it
     run.tick(12.25);
     EXPECT_EQ(line->pendingWrite()->Unit, 4);
     EXPECT_EQ(line->pendingWrite()->Value, 0);
@@ -209,4 +210,67 @@ TEST_F(OperatorScriptRun, LoadedValueOutOfTheRangeIsToldAndItsSendRefused)
     EXPECT_EQ(run.journal().back(), "1.0 s transfer ended: " + refusal);
     EXPECT_EQ(host.prompter.noticeTexts().back(), refusal);
     EXPECT_TRUE(run.finished());
+}
+
+TEST(OperatorScriptText, ASetNamesItsItemInFourHexDigits)
+{
+    const ParsedScript parsed = parseOperatorScript("at 5 set 3 003f 2\nat 6 set 0 2109 -12.5\n");
+    ASSERT_EQ(parsed.error, "");
+    ASSERT_EQ(parsed.lines.size(), 2u);
+    EXPECT_EQ(parsed.lines[0].action, ScriptAction::Set);
+    EXPECT_EQ(parsed.lines[0].unit, 3);
+    EXPECT_EQ(parsed.lines[0].item, 0x003F);
+    EXPECT_EQ(parsed.lines[1].item, 0x2109);
+    EXPECT_EQ(parsed.lines[1].value, "-12.5");
+    for (const char* bad :
+         {"at 5 set 3 3F 2", "at 5 set 3 003G 2", "at 5 set 3 003F", "at 5 set 32 003F 1", "at 5 set 3 003F 1 2"})
+        EXPECT_EQ(parseOperatorScript(bad).error, std::string("line 1: ") + bad);
+}
+
+// A set is the keypad's write: the same range check, the same queue, and it
+// does not wait for the writes before it; the journal tells how each ended.
+TEST_F(OperatorScriptRun, SetsQueueLikeTheKeypadAndTheJournalSaysHowEachEnded)
+{
+    state.conditions.UnitCount = 8;
+    Datainitial(state);
+    const std::string cyc = hex4(ItemForCode(SettingCode::Cyc, 0, 0));
+    const std::string stepTime = hex4(ItemForCode(SettingCode::Tm, 1, 2));
+    const std::string dp = hex4(ItemForCode(SettingCode::Dp, 0, 0));
+    OperatorScript run = script("at 1 set 2 " + cyc + " 25\n" +        // queued
+                                "at 1 set 3 " + cyc + " 25\n" +        // queued behind it, no waiting
+                                "at 1 set 3 " + cyc + " 9999\n" +      // out of range: refused
+                                "at 1 set 3 0080 1\n" +                // PV: no window writes it
+                                "at 1 set 4 " + stepTime + " 1:05\n" + // a time: hours, then minutes
+                                "at 1 set 5 " + dp + " 1\n" +          // a drop-down: its list position
+                                "at 1 set 6 " + cyc + " 3.5\n");       // Cyc has no decimals
+    run.tick(1);
+    const std::vector<WriteRequest> queued = line->writes();
+    ASSERT_EQ(queued.size(), 4u) << ::testing::PrintToString(run.journal());
+    EXPECT_EQ(queued[0].Unit, 2);
+    EXPECT_EQ(queued[1].Unit, 3);
+    // The hours part was queued, then replaced by the minutes part (the same item).
+    EXPECT_EQ(queued[2].Code, SettingCode::Tm);
+    EXPECT_EQ(queued[2].Value, 65);
+    EXPECT_EQ(queued[3].Code, SettingCode::Dp);
+    EXPECT_EQ(state.settings.unit[4].pattern[1].step[2].Tm, 65);
+    const std::vector<std::string>& j = run.journal();
+    ASSERT_EQ(j.size(), 7u);
+    EXPECT_EQ(j[0], "1.0 s line 1 at 1 set 2 " + cyc + " 25: queued as write 1");
+    EXPECT_EQ(j[1], "1.0 s line 2 at 1 set 3 " + cyc + " 25: queued as write 2");
+    EXPECT_EQ(j[2], "1.0 s line 3 at 1 set 3 " + cyc + " 9999: refused: the value is out of the range");
+    EXPECT_EQ(j[3], "1.0 s line 4 at 1 set 3 0080 1: refused: no window writes item 0080");
+    EXPECT_EQ(j[4], "1.0 s line 5 at 1 set 4 " + stepTime + " 1:05: queued as write 4");
+    EXPECT_EQ(j[5], "1.0 s line 6 at 1 set 5 " + dp + " 1: queued as write 5");
+    EXPECT_EQ(j[6], "1.0 s line 7 at 1 set 6 " + cyc + " 3.5: refused: not a value with at most 0 decimals");
+    EXPECT_FALSE(run.finished()); // its writes have not ended
+
+    line->endWrite(queued[0].Id, WriteEnd::Done);
+    line->endWrite(queued[1].Id, WriteEnd::GivenUp);
+    run.tick(2);
+    ASSERT_EQ(run.journal().size(), 9u);
+    EXPECT_EQ(run.journal()[7], "1.0 s line 1 write 1: unit 2: Cyc (item " + cyc + ") = 25: sent");
+    EXPECT_NE(run.journal()[8].find("line 2 write 2: unit 3: Cyc (item " + cyc +
+                                    ") = 25: not sent: the unit does not answer (\"unit 3 does not answer."),
+              std::string::npos)
+        << run.journal()[8];
 }
