@@ -9,7 +9,7 @@ packages=(
   # pymodbus's serial server imports serial and serial_asyncio, which apt
   # only recommends (and recommendations are not installed here).
   libmodbus-dev python3-pymodbus python3-serial python3-serial-asyncio socat
-  clang libclang-rt-14-dev clang-format clang-tidy
+  clang libclang-rt-14-dev clang-format clang-tidy lld
   xvfb xauth
   # Publishing: the client library; the broker and its command-line clients for the tests.
   libmosquitto-dev mosquitto mosquitto-clients openssl
