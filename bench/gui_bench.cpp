@@ -155,18 +155,13 @@ int main(int argc, char** argv)
 
     vantrel::bench::StderrPrompter prompter;
     LocalWallClock clock;
-    Host host;
-    host.prompter = &prompter;
-    host.clock = &clock;
-    host.yield = yieldToWindowSystem;
-    // The line's side, as the program has it: no yield to the windows.
-    Host lineHost{&prompter, &clock, {}};
+    Host host{&prompter, &clock};
 
     StdCommClient comm;
 
     comm.setLinePaced(true); // the simulator paces its replies at 19200 bit/s
     LineOwner owner(state);
-    DeviceCommands commands(state, owner, comm, lineHost);
+    DeviceCommands commands(state, owner, comm, host);
     PollingCycle polling(commands);
     CsvLogger logger(state, host, folder.path().string());
     MainDisp mainDisp({state, host, owner, polling, logger, folder.path().string(), {}});

@@ -157,12 +157,6 @@ DeviceCommands::DeviceCommands(ProgramState& state, LineOwner& owner, CommLink& 
     : m_state(state), m_owner(owner), m_link(link), m_host(host)
 {}
 
-void DeviceCommands::yieldToWindows()
-{
-    if (m_host.yield)
-        m_host.yield();
-}
-
 CommRequest DeviceCommands::makeRequest(int unit, const std::string& cmdType, int item, const std::string& data)
 {
     CommRequest r;
@@ -269,7 +263,6 @@ void DeviceCommands::ReadAllMonitorItems(ProgressSink* progress)
     for (int u = 0; u < m_state.conditions.UnitCount && u < kMaxUnits; ++u) {
         describe(progress, m_state, u, "monitor values");
         for (int i = 0; i < kMonitorItemCount; ++i) {
-            yieldToWindows();
             if (m_owner.quitRequested())
                 return;
             readMonitorItem(u, i);
@@ -409,8 +402,6 @@ ReceiveTally DeviceCommands::receivePasses(int unit, Passes passes, ProgressSink
             if (m_owner.mode() != CommModeValue::NotConnected && !jobStopped())
                 ReadAllMonitorItems();
         }
-        if (pass.field)
-            yieldToWindows();
         if (jobStopped()) {
             tally.cancelled = true;
             return tally;
@@ -502,19 +493,13 @@ ReceiveResult DeviceCommands::receiveUnitSettings(int unit, ProgressSink* progre
     return result;
 }
 
-ReceiveResult DeviceCommands::EnsureUnitSettings(int unit)
+ReceiveResult DeviceCommands::EnsureUnitSettings(const LineJob& job)
 {
-    if (!validUnit(unit))
-        return ReceiveResult::Failed;
-    if (m_state.settings.UnitsVisitedMask & (1u << unit))
+    if (validUnit(job.unit) && (m_state.settings.UnitsVisitedMask & (1u << job.unit))) {
+        // Received whole already: the store holds the unit's values.
+        m_owner.finish({job, TransferResult::Done, {}, {}, {}});
         return ReceiveResult::Complete;
-    if (m_owner.submit(PendingJobValue::SettingsRead, unit) == 0)
-        return ReceiveResult::Busy;
-    return runSettingsReadJob(*m_owner.heldJob());
-}
-
-ReceiveResult DeviceCommands::runSettingsReadJob(const LineJob& job)
-{
+    }
     m_owner.start(job);
     JobProgress progress(m_owner, job, kTransferProgressMax);
     ReceiveTally tally;

@@ -67,7 +67,6 @@ enum class ReceiveResult : int16_t {
     Complete,  // every request answered: the store holds the unit's values, refused items their old ones
     Failed,    // a request went unanswered (silent unit, bad check code, noise, closed port)
     Cancelled, // the user ended it, or the program is ending
-    Busy,      // another job holds the line: nothing was asked
 };
 
 ReceiveResult receiveResult(const ReceiveTally& tally);
@@ -98,7 +97,8 @@ std::string writeGivenUpMessage(const ProgramState& state, int unit, int code);
 
 class DeviceCommands {
 public:
-    // `host` gives the event pump between requests; what happened goes to the owner's events.
+    // Runs on the line's side only; `host` gives the clock and the boxes,
+    // what happened goes to the owner's events.
     DeviceCommands(ProgramState& state, LineOwner& owner, CommLink& link, Host& host);
 
     // One request with the usual preparation (time-out, both buffers cleared);
@@ -126,13 +126,11 @@ public:
     ReceiveTally ReceiveFixedSettings(int unit, ProgressSink* progress, ReceiveTally tally = {});
     // The four groups in order, the monitor refreshed between them (not at start-up).
     ReceiveTally ReceiveUnit(int unit, ProgressSink* progress);
-    // Receives the unit unless it was visited, as a job of its own (refused
-    // while another job holds the line). Marks it visited and read only when
-    // complete; the job's end tells how it went.
-    ReceiveResult EnsureUnitSettings(int unit);
-    // The on-demand receive as the owner holds it, from its start to its end
-    // (inline above, or by the polling tick on a line of its own).
-    ReceiveResult runSettingsReadJob(const LineJob& job);
+    // The on-demand receive the windows queued when a unit was first chosen
+    // (the owner's held SettingsRead job), run by the line's tick from its
+    // start to its end. A unit visited already is not asked again. Marks it
+    // visited and read only when complete; the job's end tells how it went.
+    ReceiveResult EnsureUnitSettings(const LineJob& job);
     // The same inside a job already started (the start-up read).
     ReceiveResult receiveUnitSettings(int unit, ProgressSink* progress, ReceiveTally* tally = nullptr);
 
@@ -144,9 +142,8 @@ public:
     LineEvents& events() { return m_owner.events(); }
     Host& host() { return m_host; }
     CommLink& link() { return m_link; }
-    void yieldToWindows();
-    // On a line run by a thread of its own: the gate it holds, let go while
-    // each request is on the wire.
+    // The gate the line's thread holds, let go while each request is on the
+    // wire: the windows act then, and between ticks.
     void setGate(LineGate* gate) { m_gate = gate; }
     // Told of every request's unit, item and end, for the per-unit counters.
     void setLineHealth(LineHealth* health) { m_health = health; }

@@ -342,7 +342,7 @@ TickWork LineOwner::next() const
 {
     if (m_mode == CommModeValue::NotConnected || m_quit)
         return TickWork::Nothing;
-    // A job that yields between requests owns the line until it returns.
+    // A job running owns the line until it has ended.
     if (m_running)
         return TickWork::Nothing;
     if (m_job)

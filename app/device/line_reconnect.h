@@ -1,5 +1,5 @@
 // Reopening the port while the line is down: one attempt every few seconds,
-// driven by a window timer and timed by an injected millisecond clock.
+// driven by the line's tick and timed by an injected millisecond clock.
 #pragma once
 
 #include "core/program_state.h"
@@ -34,7 +34,7 @@ class LineReconnect {
 public:
     LineReconnect(LineOwner& owner, ProgramState& state, ReopenPort reopen);
 
-    // Call often (the window's timer); tries to reopen when the line is down
+    // Call often (from the line's tick); tries to reopen when the line is down
     // and an attempt is due. True when this call brought the line back.
     bool poll(int64_t nowMs);
 

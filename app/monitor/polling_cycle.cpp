@@ -16,11 +16,6 @@ void PollingCycle::statusRead(int unit) { AlarmChk(m_state, m_commands.host(), u
 
 void PollingCycle::tick()
 {
-    // Long jobs yield to the window system between requests; a tick arriving
-    // meanwhile must not start a second transaction on the same line.
-    if (m_inTick)
-        return;
-    m_inTick = true;
     switch (m_owner.next()) {
     case TickWork::Nothing: break;
     case TickWork::Poll: PollStep(); break;
@@ -31,7 +26,6 @@ void PollingCycle::tick()
         }
         break;
     }
-    m_inTick = false;
 }
 
 void PollingCycle::advanceCycle()

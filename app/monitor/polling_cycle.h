@@ -1,5 +1,6 @@
-// The polling timer's work: one request per tick, either the next monitor
-// read, the single write, or the job the line's owner holds.
+// The line's tick, run by the line's thread holding the gate: one request
+// per tick, either the next monitor read, the next write, or the job the
+// line's owner holds (run to its end, the gate let go on the wire).
 #pragma once
 
 #include "core/program_state.h"
@@ -19,11 +20,11 @@ public:
     PollingCycle(const PollingCycle&) = delete;
     PollingCycle& operator=(const PollingCycle&) = delete;
 
-    void tick(); // tmrComm_Timer, every 10 ms
+    void tick(); // the line's thread, every few milliseconds
     void PollStep();
 
-    // Runs the owner's held send, receive or copy job to its end (the
-    // settings room's jobs; startup wires them in).
+    // Runs the owner's held send, receive, copy or on-demand settings read
+    // to its end (startup wires them in).
     std::function<void(const LineJob& job)> runJob;
 
     // Every status read, the tick's own and those of start-up and the long
@@ -38,7 +39,6 @@ private:
     DeviceCommands& m_commands;
     ProgramState& m_state;
     LineOwner& m_owner;
-    bool m_inTick = false;
     std::optional<LocalDateTime> m_lastRedraw; // the second of the last monitor redraw
 };
 

@@ -1,7 +1,7 @@
 // WaitDisp: "Wait for a moment" with its progress bar PrgWait, shown while a
 // unit's settings are received on demand. It blocks input to the other
-// windows meanwhile: the receive yields to the window system between requests,
-// which is also when its Cancel button is served.
+// windows meanwhile; the receive runs on the line's thread, so its Cancel
+// button is served at once and ends the receive before its next request.
 #pragma once
 
 #include "device/line_events.h"

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,11 +61,10 @@ public:
 };
 
 // What the window system gives the program's logic: boxes and file dialogs,
-// the clock, and a turn of the event loop between two requests of a long job.
+// and the clock.
 struct Host {
     Prompter* prompter = nullptr;
     WallClock* clock = nullptr;
-    std::function<void()> yield; // let the window system run pending events
 };
 
 } // namespace vantrel

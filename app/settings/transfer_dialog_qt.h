@@ -1,7 +1,7 @@
 // SubDisp_TRS, the transfer dialog: sends the chosen unit's settings to the
-// unit or receives them from it. Modal; the job itself runs on the polling
-// tick inside this dialog's event loop and yields between requests, so STOP
-// is served while it runs.
+// unit or receives them from it. Modal; the job runs on the line's thread and
+// the dialog's event loop stays live meanwhile, so STOP is served while it
+// runs (the line looks at it before its next request).
 #pragma once
 
 #include "core/program_state.h"

@@ -141,7 +141,6 @@ TransferResult SettingsTransfer::sendGroup(int unit, Passes passes, bool pattern
             if (m_owner.mode() != CommModeValue::NotConnected)
                 m_commands.ReadAllMonitorItems();
         }
-        m_commands.yieldToWindows();
         if (stopped())
             return TransferResult::Stopped;
         if (pass.field) {
@@ -245,7 +244,7 @@ void SettingsTransfer::runJob(const LineJob& job)
     case PendingJobValue::Send: runSendJob(job); break;
     case PendingJobValue::Receive: runReceiveJob(job); break;
     case PendingJobValue::Copy: runCopyJob(job); break;
-    case PendingJobValue::SettingsRead: m_commands.runSettingsReadJob(job); break;
+    case PendingJobValue::SettingsRead: m_commands.EnsureUnitSettings(job); break;
     default: break;
     }
 }

@@ -96,7 +96,6 @@ bool readStartupMonitor(ProgramState& state, DeviceCommands& commands, ProgressS
     for (int u = 0; u < units; ++u) {
         describe(&progress, state, u, "monitor values");
         for (int i = 0; i < kMonitorItemCount; ++i) {
-            commands.yieldToWindows();
             if (commands.jobStopped())
                 return true;
             const bool answered = commands.readMonitorItem(u, i);

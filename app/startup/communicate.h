@@ -1,5 +1,5 @@
-// The line side of the main loop's first pass: set the line, open the port,
-// make the start-up read, then hand the line to the polling timer.
+// The line's first tick: set the line, open the port, make the start-up
+// read, then go on polling.
 #pragma once
 
 #include "core/program_state.h"
@@ -43,7 +43,7 @@ std::string noUnitAnswersMessage(const ProgramState& state);
 // device is gone.
 ReopenResult ReopenLine(const ProgramState& state, StdCommClient& comm, std::string& reason);
 
-// From now on the polling timer owns the line and the object must not yield.
+// From now on the line's tick polls the units.
 void startMonitoring(LineOwner& owner, StdCommClient& comm);
 
 } // namespace vantrel

@@ -67,10 +67,10 @@ struct VantrelProgram::Windows {
     ProgramState& state;
     LineOwner& owner;
     QtPrompter& prompter;
-    // The line's side: its boxes are shown by the windows, and it never
-    // yields to them (it has a thread of its own).
+    // The line's side: its boxes are shown by the windows (it has a thread
+    // of its own).
     PostedPrompter linePrompter{prompter};
-    Host lineHost{&linePrompter, p.m_host.clock, {}};
+    Host lineHost{&linePrompter, p.m_host.clock};
     // Each unit's counters and the last frames, kept by the line, read by two windows.
     LineHealth lineHealth;
     DeviceCommands commands;
@@ -264,7 +264,6 @@ VantrelProgram::VantrelProgram(StdCommClient& comm, QtPrompter& prompter, WallCl
 {
     m_host.prompter = &prompter;
     m_host.clock = &clock;
-    m_host.yield = yieldToWindowSystem;
     m_lineBoxes.endProgram = [this] { endProgram(); };
     m_owner.listen(m_lineBoxes);
     // A message box or dialog waiting for an answer would hold the program

@@ -3,6 +3,7 @@
 #include "core/setting_codes.h"
 #include "fakes/fake_host.h"
 #include "fakes/fake_link.h"
+#include "fakes/gated_line.h"
 #include "monitor/operation_commands.h"
 #include "monitor/polling_cycle.h"
 #include "origins.h"
@@ -29,6 +30,7 @@ struct Fixture {
     Host& host = fake.host;
     FakeLineOwner line{state, fake};
     DeviceCommands commands{state, line, link, host};
+    GatedLine gated{commands};
     Fixture()
     {
         line->lineUp();
@@ -45,6 +47,12 @@ struct Fixture {
         ASSERT_EQ(line->submitWrite(w), LineRefusal::None);
     }
     PendingJobValue pending() const { return line.owner.pendingJob(); }
+    // What the line's thread does, as one tick of it.
+    template <class Work> decltype(auto) onLine(Work&& work) { return gated.tick(work); }
+    void tick(PollingCycle& cycle)
+    {
+        gated.tick([&] { cycle.tick(); });
+    }
 };
 
 enum class Outcome { Ack, Nak, Esc, Empty, Other };
@@ -112,7 +120,7 @@ TEST(DeviceCommands, ReactionTable)
             Fixture f;
             f.state.devices[3].PV = 55;
             f.link.replies = {replyFor(c.outcome, "0080", "FF9C")};
-            f.commands.readMonitorItem(3, 0);
+            f.onLine([&] { f.commands.readMonitorItem(3, 0); });
             EXPECT_EQ(f.state.devices[3].CommFailed, c.pollFailed);
             EXPECT_EQ(f.state.devices[3].PV, c.pollStored ? -100 : 55);
         }
@@ -124,7 +132,7 @@ TEST(DeviceCommands, ReactionTable)
             // The last group of a receive whose unit answered the groups before.
             ReceiveTally earlier;
             earlier.asked = earlier.answered = earlier.acknowledged = 1828;
-            f.commands.ReceiveFixedSettings(2, nullptr, earlier);
+            f.onLine([&] { f.commands.ReceiveFixedSettings(2, nullptr, earlier); });
             EXPECT_EQ(f.state.devices[2].CommFailed, before ? c.receiveFailedFrom1 : c.receiveFailedFrom0);
             EXPECT_EQ(f.state.settings.unit[2].fixed.FSv, c.receiveStored ? 0x0123 : 77);
             EXPECT_EQ(f.link.sent.size(), 15u); // one bad reply does not end the receive
@@ -133,7 +141,7 @@ TEST(DeviceCommands, ReactionTable)
             Fixture f;
             f.queue(4, 0, 98, 0, 1); // run/stop
             f.link.replies = {replyFor(c.outcome, "0042")};
-            f.commands.SendWriteRequest();
+            f.onLine([&] { f.commands.SendWriteRequest(); });
             EXPECT_EQ(f.pending(), c.writePending);
             // The box waits for nobody: the line goes on under it.
             ASSERT_EQ(f.fake.prompter.notices.size(), c.writeMessages);
@@ -151,7 +159,7 @@ TEST(DeviceCommands, SingleWriteFrame)
     Fixture f;
     f.queue(31, 2, 17, 3, -1); // step SV
     f.link.replies = {ackWrite("1230")};
-    f.commands.SendWriteRequest();
+    f.onLine([&] { f.commands.SendWriteRequest(); });
     ASSERT_EQ(f.link.sent.size(), 1u);
     const SentRequest& r = f.link.sent[0];
     EXPECT_EQ(r.addr, "?");
@@ -191,7 +199,7 @@ TEST(DeviceCommands, OutputLimitPreparation)
         f.queue(1, 0, 43, 0, 90); // FOlh
         for (const auto& r : c.replies)
             f.link.replies.push_back(r);
-        f.commands.SendWriteRequest();
+        f.onLine([&] { f.commands.SendWriteRequest(); });
         std::vector<std::string> items;
         for (const auto& r : f.link.sent)
             items.push_back(r.cmdType + r.item);
@@ -238,7 +246,7 @@ TEST(DeviceCommands, EnsureUnitSettingsReceivesOnce)
     Fixture f;
     f.state.conditions.UnitCount = 2;
     f.link.responder = [](const SentRequest& r) { return ackValue(r.item, "0001"); };
-    f.commands.EnsureUnitSettings(31);
+    EXPECT_EQ(f.gated.readUnitSettings(31), ReceiveResult::Complete);
     EXPECT_EQ(f.state.settings.UnitsVisitedMask, 0x80000000u);
     EXPECT_EQ(test::unitsFrom(f.state.settings, SettingOrigin::Unit), 0x80000000u);
     const RecordingEvents& events = f.line.events;
@@ -254,9 +262,15 @@ TEST(DeviceCommands, EnsureUnitSettingsReceivesOnce)
     EXPECT_EQ(f.link.sent.size(), 1843u + (10 + 3) * 2 * 11);
     EXPECT_EQ(f.state.settings.unit[31].pattern[9].Chain, 1);
     EXPECT_EQ(f.state.settings.unit[31].tsblock[15].Tson, 1);
+    // Chosen again: the job ends at once, done, having asked nothing.
     const size_t before = f.link.sent.size();
-    f.commands.EnsureUnitSettings(31);
+    EXPECT_EQ(f.gated.readUnitSettings(31), ReceiveResult::Complete);
     EXPECT_EQ(f.link.sent.size(), before);
+    EXPECT_EQ(events.jobsStarted.size(), 1u);
+    ASSERT_EQ(events.jobsEnded.size(), 2u);
+    EXPECT_EQ(events.jobsEnded[1].result, TransferResult::Done);
+    EXPECT_EQ(events.jobsEnded[1].received.total(), 0);
+    EXPECT_EQ(f.line->heldJob(), nullptr);
 }
 
 TEST(DeviceCommands, ACancelEndsItsOwnJobBetweenItems)
@@ -265,16 +279,18 @@ TEST(DeviceCommands, ACancelEndsItsOwnJobBetweenItems)
     f.line->setMode(CommModeValue::Transfer);
     const uint32_t id = f.line->submit(PendingJobValue::Receive, 0);
     ASSERT_NE(id, 0u);
-    f.line->start(*f.line->heldJob());
     int answered = 0;
     f.link.responder = [&](const SentRequest& r) {
-        if (++answered == 5) {
-            EXPECT_TRUE(f.line->cancel(id));
-        }
+        // STOP pressed while the fifth request is on the wire.
+        if (++answered == 5)
+            f.gated.windows([&] { EXPECT_TRUE(f.line->cancel(id)); });
         return ackValue(r.item, "0002");
     };
     f.state.conditions.UnitCount = 0; // no monitor refresh in the way
-    const ReceiveTally tally = f.commands.ReceiveBlocks(0, nullptr);
+    const ReceiveTally tally = f.onLine([&] {
+        f.line->start(*f.line->heldJob());
+        return f.commands.ReceiveBlocks(0, nullptr);
+    });
     EXPECT_EQ(answered, 5);
     EXPECT_TRUE(tally.cancelled);
 }
@@ -397,12 +413,12 @@ TEST(DeviceCommands, EnsureUnitSettingsMarksOnlyACompleteReceive)
             if (isMonitorItem(r.item))
                 return ackValue(r.item, "0000");
             const std::string reply = c.reply(r, settingRequests++);
-            if (settingRequests == c.cancelAfter) // pressed while the window system runs
-                f.line->cancel(f.line.events.jobsStarted.at(0).id);
+            if (settingRequests == c.cancelAfter) // pressed while the request is on the wire
+                f.gated.windows([&] { f.line->cancel(f.line.events.jobsStarted.at(0).id); });
             return reply;
         };
 
-        EXPECT_EQ(f.commands.EnsureUnitSettings(5), c.result);
+        EXPECT_EQ(f.gated.readUnitSettings(5), c.result);
 
         EXPECT_EQ(static_cast<size_t>(settingRequests), c.settingRequests);
         const bool complete = c.result == ReceiveResult::Complete;
@@ -425,10 +441,10 @@ TEST(DeviceCommands, AReceiveThatFailedIsAskedForAgain)
 {
     Fixture f;
     f.link.responder = [](const SentRequest& r) { return isMonitorItem(r.item) ? ackValue(r.item, "0000") : ""; };
-    f.commands.EnsureUnitSettings(2);
+    EXPECT_EQ(f.gated.readUnitSettings(2), ReceiveResult::Failed);
     const size_t first = f.link.sent.size();
     f.link.responder = [](const SentRequest& r) { return ackValue(r.item, "0003"); };
-    EXPECT_EQ(f.commands.EnsureUnitSettings(2), ReceiveResult::Complete);
+    EXPECT_EQ(f.gated.readUnitSettings(2), ReceiveResult::Complete);
     EXPECT_GT(f.link.sent.size() - first, 1843u);
     EXPECT_EQ(f.state.settings.unit[2].fixed.FSv, 3);
     EXPECT_EQ(test::unitsFrom(f.state.settings, SettingOrigin::Unit), 0x4u);
@@ -442,7 +458,7 @@ TEST(DeviceCommands, StartUpReceiveOfASilentUnitEndsEarly)
     Counter bar;
     f.line->setMode(CommModeValue::NotConnected);
     ReceiveTally tally;
-    EXPECT_EQ(f.commands.receiveUnitSettings(0, &bar, &tally), ReceiveResult::Failed);
+    EXPECT_EQ(f.onLine([&] { return f.commands.receiveUnitSettings(0, &bar, &tally); }), ReceiveResult::Failed);
     EXPECT_EQ(f.link.sent.size(), static_cast<size_t>(kSilentProbeItems)); // no monitor reads in between
     EXPECT_EQ(bar.val, kSilentProbeItems);
     EXPECT_TRUE(tally.silent);
@@ -479,11 +495,11 @@ TEST(PollingTick, AnUnansweredWriteIsGivenUpAndPollingResumes)
         f.queue(2, 0, c.code, 0, 40);
 
         for (int tick = 1; tick < kWriteAttempts; ++tick) {
-            cycle.tick();
+            f.tick(cycle);
             EXPECT_EQ(f.pending(), PendingJobValue::Write);
         }
         EXPECT_TRUE(f.fake.prompter.notices.empty());
-        cycle.tick();
+        f.tick(cycle);
         EXPECT_EQ(f.pending(), PendingJobValue::None);
         EXPECT_EQ(f.fake.prompter.noticeTexts(), std::vector<std::string>{c.message});
         EXPECT_TRUE(f.fake.prompter.messages.empty()); // nothing held the line
@@ -495,7 +511,7 @@ TEST(PollingTick, AnUnansweredWriteIsGivenUpAndPollingResumes)
             writes += r.cmdType == "P";
         EXPECT_EQ(writes, static_cast<size_t>(kWriteAttempts));
 
-        cycle.tick();
+        f.tick(cycle);
         ASSERT_FALSE(f.link.sent.empty());
         EXPECT_EQ(f.link.sent.back().cmdType, " "); // polling again
         EXPECT_EQ(f.link.sent.back().item, "0080");
@@ -511,18 +527,18 @@ TEST(PollingTick, EachWriteGetsItsOwnAttempts)
     PollingCycle cycle(f.commands);
     f.link.responder = [](const SentRequest&) { return std::string(); };
     f.queue(1, 0, SettingCode::Hold, 0, 1);
-    cycle.tick();
-    cycle.tick();
+    f.tick(cycle);
+    f.tick(cycle);
     f.queue(1, 0, SettingCode::RunStop, 0, 1); // another item: it waits behind the hold
-    cycle.tick();                              // the hold's last attempt
+    f.tick(cycle);                             // the hold's last attempt
     EXPECT_EQ(f.fake.prompter.noticeTexts(),
               std::vector<std::string>{"unit 1 does not answer. The operation was not carried out."});
-    cycle.tick(); // the run's first
+    f.tick(cycle); // the run's first
     EXPECT_EQ(f.pending(), PendingJobValue::Write);
     EXPECT_EQ(f.line->pendingWrite()->Attempts, 1);
 
     f.link.responder = [](const SentRequest& r) { return nakReply(r.item); };
-    cycle.tick();
+    f.tick(cycle);
     EXPECT_EQ(f.pending(), PendingJobValue::None);
     EXPECT_EQ(f.fake.prompter.noticeTexts().back(),
               "The operation is invalid, or the setting is out of the range.\r\nIs the setting mode now?");
@@ -530,22 +546,27 @@ TEST(PollingTick, EachWriteGetsItsOwnAttempts)
 }
 
 // With the copy dialog open and no job queued, the tick polls; a write queued
-// meanwhile goes out on the next tick.
+// while that poll's request is on the wire goes out on the next tick.
 TEST(PollingTick, AWriteQueuedWhileTheCopyDialogIsOpenIsSent)
 {
     Fixture f;
     PollingCycle cycle(f.commands);
     f.line->setMode(CommModeValue::Transfer);
-    f.link.responder = [](const SentRequest& r) {
+    f.state.devices[0].Status = 0x08; // running
+    bool requested = false;
+    f.link.responder = [&](const SentRequest& r) {
+        if (f.link.sent.size() == 1)
+            f.gated.windows(
+                [&] { requested = requestOperation(f.state, f.line, f.fake.prompter, 0, Operation::RunStop); });
         return r.cmdType == "P" ? ackWrite(r.item) : ackValue(r.item, "0000");
     };
-    cycle.tick();
+    f.tick(cycle);
+    ASSERT_TRUE(requested);
     ASSERT_EQ(f.link.sent.size(), 1u);
     EXPECT_EQ(f.link.sent[0].cmdType, " ");
+    EXPECT_EQ(f.pending(), PendingJobValue::Write);
 
-    f.state.devices[0].Status = 0x08; // running
-    ASSERT_TRUE(requestOperation(f.state, f.line, f.fake.prompter, 0, Operation::RunStop));
-    cycle.tick();
+    f.tick(cycle);
     ASSERT_EQ(f.link.sent.size(), 2u);
     EXPECT_EQ(f.link.sent[1].cmdType, "P");
     EXPECT_EQ(f.link.sent[1].item, "0042");

@@ -131,12 +131,11 @@ private:
     }
 };
 
-// A Host whose clock and prompter are the fakes above; yields are counted,
-// and so are the redraws and ends of the program its line events call for.
+// A Host whose clock and prompter are the fakes above; the redraws and ends
+// of the program its line events call for are counted.
 struct FakeHost {
     FakeWallClock clock;
     ScriptedPrompter prompter;
-    int yields = 0;
     int monitorRedraws = 0;
     int settingRedraws = 0;
     int quits = 0;
@@ -146,7 +145,6 @@ struct FakeHost {
     {
         host.prompter = &prompter;
         host.clock = &clock;
-        host.yield = [this] { ++yields; };
     }
     FakeHost(const FakeHost&) = delete;
     FakeHost& operator=(const FakeHost&) = delete;

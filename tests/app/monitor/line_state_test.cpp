@@ -1,11 +1,13 @@
 // A lost serial line: every unit failed at once, one message, no requests on
-// the dead line, logging and history going on, the port reopened on a clock.
+// the dead line, logging and history going on, the port reopened on a clock;
+// the line's work runs as ticks of its thread on a gated line.
 #include "core/format_value.h"
 #include "core/unit_bits.h"
 #include "device/device_commands.h"
 #include "device/line_reconnect.h"
 #include "fakes/fake_host.h"
 #include "fakes/fake_link.h"
+#include "fakes/gated_line.h"
 #include "monitor/csv_logger.h"
 #include "monitor/operation_commands.h"
 #include "monitor/polling_cycle.h"
@@ -65,11 +67,21 @@ protected:
         link.responder = [this](const SentRequest& r) { return chain.reply(r); };
     }
 
+    // One tick of the line's thread.
+    void tick()
+    {
+        gated.tick([this] { cycle.tick(); });
+    }
+    // The reopening, looked at from the line's tick.
+    bool reopen(int64_t nowMs)
+    {
+        return gated.tick([&] { return reconnect.poll(nowMs); });
+    }
     // One full pass over every item of every unit.
     void pollPass()
     {
         for (int i = 0; i < kUnits * kMonitorItemCount; ++i)
-            cycle.tick();
+            tick();
     }
     std::string historyText() const { return readBytes(state.history.HistoryFileName); }
 
@@ -81,6 +93,7 @@ protected:
     FakeLineOwner line{state, fake};
     DeviceCommands commands{state, line, link, fake.host};
     PollingCycle cycle{commands};
+    GatedLine gated{commands};
     int reopenAttempts = 0;
     bool reopenWorks = false;
     std::string reopenReason = "no such device";
@@ -102,9 +115,9 @@ TEST_F(LineLost, EnteredOnceWithOneMessageAndNoRequestsOnTheDeadLine)
 
     // Lost in the middle of a read of every unit: the rest of it asks nothing.
     chain.pulled = true;
-    commands.ReadAllMonitorItems();
+    gated.tick([this] { commands.ReadAllMonitorItems(); });
     pollPass();
-    commands.ReReadTunedSettings(1);
+    gated.tick([this] { commands.ReReadTunedSettings(1); });
 
     EXPECT_EQ(state.line.Status, LineStatus::Lost);
     EXPECT_EQ(state.line.Port, "COM1");
@@ -125,34 +138,55 @@ TEST_F(LineLost, OtherPortErrorsFailOnlyTheUnitAsked)
 {
     chain.errorNumber = KORRIN_ERR_FLOW;
     chain.pulled = true;
-    cycle.tick();
+    tick();
     EXPECT_EQ(state.line.Status, LineStatus::Up);
     EXPECT_TRUE(state.devices[0].CommFailed);
     EXPECT_FALSE(state.devices[1].CommFailed);
     EXPECT_TRUE(fake.prompter.notices.empty());
-    cycle.tick();
+    tick();
     EXPECT_EQ(link.sent.size(), 2u);
 }
 
-TEST_F(LineLost, AWriteWaitingWhenTheLineGoesIsDroppedWithoutASecondMessage)
+// The write is lost with the line whether it was the request that met the
+// lost line (queued between two ticks) or was queued while a poll's request
+// was on the wire, the poll that met the lost line.
+class LineLostUnderAWrite : public LineLost, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LineLostUnderAWrite, AWriteWaitingWhenTheLineGoesIsDroppedWithoutASecondMessage)
 {
-    ASSERT_TRUE(requestOperation(state, line, fake.prompter, 1, Operation::Run));
-    chain.pulled = true;
-    cycle.tick();
+    const bool duringPoll = GetParam();
+    bool pressed = false;
+    auto press = [&] { pressed = requestOperation(state, line, fake.prompter, 1, Operation::Run); };
+    if (duringPoll) {
+        link.responder = [&](const SentRequest& r) {
+            gated.windows(press);
+            chain.pulled = true;
+            return chain.reply(r);
+        };
+    } else {
+        gated.windows(press);
+        chain.pulled = true;
+    }
+    tick();
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(state.line.Status, LineStatus::Lost);
     EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
     // The line's box names the write it took down with it.
     ASSERT_EQ(fake.prompter.notices.size(), 1u);
     EXPECT_NE(fake.prompter.notices[0].text.find(kWritesNotSentMessage), std::string::npos);
     EXPECT_NE(fake.prompter.notices[0].text.find("unit 1: RunStop (item 0042) = 1"), std::string::npos)
         << fake.prompter.notices[0].text;
+    link.responder = [this](const SentRequest& r) { return chain.reply(r); };
     chain.pulled = false;
     reopenWorks = true;
-    reconnect.poll(0);
-    reconnect.poll(LineReconnect::kRetryMs);
-    cycle.tick();
+    reopen(0);
+    reopen(LineReconnect::kRetryMs);
+    tick();
     // Back on the line the write is not sent late.
     EXPECT_EQ(link.sent.back().cmdType, " ");
 }
+
+INSTANTIATE_TEST_SUITE_P(WhenQueued, LineLostUnderAWrite, ::testing::Bool());
 
 TEST_F(LineLost, OperationsAndWritesAreRefusedWithTheLinesState)
 {
@@ -179,7 +213,7 @@ TEST_F(LineLost, ReopenedOnTheClockAndPollingResumes)
 {
     pollPass();
     chain.pulled = true;
-    cycle.tick();
+    tick();
     const size_t sentWhenLost = link.sent.size();
 
     const struct {
@@ -191,7 +225,7 @@ TEST_F(LineLost, ReopenedOnTheClockAndPollingResumes)
                  {2 * LineReconnect::kRetryMs - 1, 1},
                  {2 * LineReconnect::kRetryMs, 2}};
     for (const auto& s : steps) {
-        EXPECT_FALSE(reconnect.poll(s.at));
+        EXPECT_FALSE(reopen(s.at));
         EXPECT_EQ(reopenAttempts, s.attempts) << "at " << s.at;
     }
     // A lost line keeps the reason it was lost for.
@@ -202,14 +236,14 @@ TEST_F(LineLost, ReopenedOnTheClockAndPollingResumes)
 
     chain.pulled = false;
     reopenWorks = true;
-    EXPECT_TRUE(reconnect.poll(3 * LineReconnect::kRetryMs));
+    EXPECT_TRUE(reopen(3 * LineReconnect::kRetryMs));
     EXPECT_EQ(state.line.Status, LineStatus::Up);
     EXPECT_TRUE(lineStateText(state.line).empty());
     EXPECT_TRUE(line->portOpened());
 
     // The marks clear unit by unit as they answer.
     for (int i = 0; i < kMonitorItemCount; ++i)
-        cycle.tick();
+        tick();
     EXPECT_GT(link.sent.size(), sentWhenLost);
     EXPECT_FALSE(state.devices[state.poll.PollUnit == 0 ? 2 : state.poll.PollUnit - 1].CommFailed);
     EXPECT_TRUE(state.devices[state.poll.PollUnit].CommFailed);
@@ -219,7 +253,7 @@ TEST_F(LineLost, ReopenedOnTheClockAndPollingResumes)
     EXPECT_EQ(fake.prompter.notices.size(), 1u);
 
     // An up line is left alone.
-    EXPECT_FALSE(reconnect.poll(10 * LineReconnect::kRetryMs));
+    EXPECT_FALSE(reopen(10 * LineReconnect::kRetryMs));
     EXPECT_EQ(reopenAttempts, 3);
 }
 
@@ -232,7 +266,7 @@ TEST_F(LineLost, HistoryHasNoFalseLostOrDuplicatedEdges)
 
     // The line goes in the middle of a pass; meanwhile unit 1's alarm ends.
     for (int i = 0; i < kMonitorItemCount + 4; ++i)
-        cycle.tick();
+        tick();
     chain.pulled = true;
     chain.alarmBits[1] = 0;
     pollPass();
@@ -240,8 +274,8 @@ TEST_F(LineLost, HistoryHasNoFalseLostOrDuplicatedEdges)
 
     chain.pulled = false;
     reopenWorks = true;
-    reconnect.poll(0);
-    reconnect.poll(LineReconnect::kRetryMs);
+    reopen(0);
+    reopen(LineReconnect::kRetryMs);
     pollPass();
     pollPass();
     const std::string text = historyText();
@@ -265,7 +299,7 @@ TEST_F(LineLost, LoggingWritesEmptyFieldsForUnreachedUnits)
     state.devices[0].CommFailed = true;
     EXPECT_EQ(csvDataLine(state, when), before);
     chain.pulled = true;
-    cycle.tick();
+    tick();
     const std::string lost = csvDataLine(state, when);
     EXPECT_EQ(lost.find(pv0), std::string::npos) << lost;
     EXPECT_EQ(lost.find(pv1), std::string::npos) << lost;
@@ -288,8 +322,10 @@ TEST_F(LineLost, UnitsNeverReadShowNoValuesUntilTheyAnswer)
 
     pollPass(); // the fixture's chain, to show a read unit's texts come back
     state.devices[0].NeverRead = true;
-    line->lineUp();
-    commands.readMonitorItem(0, 0);
+    gated.tick([this] {
+        line->lineUp();
+        commands.readMonitorItem(0, 0);
+    });
     EXPECT_FALSE(state.devices[0].NeverRead);
     EXPECT_EQ(monitorTexts(state, 0).modeLabel, "FIX MODE");
 }
@@ -301,7 +337,7 @@ TEST_F(LineLost, AReceiveCutShortByTheLostLineAddsNoMessageOfItsOwn)
         chain.pulled = ++answered > 5;
         return chain.reply(r);
     };
-    EXPECT_EQ(commands.EnsureUnitSettings(1), ReceiveResult::Failed);
+    EXPECT_EQ(gated.readUnitSettings(1), ReceiveResult::Failed);
     EXPECT_EQ(fake.prompter.noticeTexts(), std::vector<std::string>{lineLostMessage(state)});
     EXPECT_EQ(link.sent.size(), 6u);
     EXPECT_EQ(test::unitsFrom(state.settings, SettingOrigin::Unit), 0u);

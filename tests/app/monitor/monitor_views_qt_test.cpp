@@ -9,6 +9,7 @@
 #include "device/device_commands.h"
 #include "fakes/fake_host.h"
 #include "fakes/fake_link.h"
+#include "fakes/gated_line.h"
 #include "fakes/qt_app.h"
 #include "monitor/csv_logger.h"
 #include "monitor/main_disp_qt.h"
@@ -1034,15 +1035,20 @@ TEST(WaitWindow, ShowsTheOnDemandReceiveAndItsProgress)
     WaitDisp wait;
     const WaitDispEvents followed(wait, line);
     std::vector<bool> shownStates;
-    // Whether the window was up at each request of the receive, and after it.
-    link.responder = [&](const test::SentRequest& r) {
+    DeviceCommands commands(state, line, link, fake.host);
+    test::GatedLine gated(commands);
+    // Whether the window was up at each request of the receive (as the
+    // windows see it while the request is on the wire), and after it.
+    auto look = [&] {
         if (shownStates.empty() || shownStates.back() != wait.isVisible())
             shownStates.push_back(wait.isVisible());
+    };
+    link.responder = [&](const test::SentRequest& r) {
+        gated.windows(look);
         return test::ackValue(r.item, "0001");
     };
-    DeviceCommands commands(state, line, link, fake.host);
-    commands.EnsureUnitSettings(3);
-    shownStates.push_back(wait.isVisible());
+    EXPECT_EQ(gated.readUnitSettings(3), ReceiveResult::Complete);
+    gated.windows(look);
     EXPECT_EQ(shownStates, (std::vector<bool>{true, false}));
     EXPECT_GT(link.sent.size(), 1000u);
     EXPECT_EQ(wait.windowTitle(), "Wait for a moment");

@@ -1,6 +1,7 @@
 // The settings dialogs' collaborators wired as the program wires them, over
-// kv310-sim: the polling tick runs on a 10 ms timer (as tmrComm does) and the
-// jobs yield to the window system between requests, so a dialog's buttons are
+// kv310-sim, on the test's one thread: the line's tick runs every 10 ms on a
+// gated line, and while each of its requests is on the wire the windows take
+// their turn (as the windows' thread does then), so a dialog's buttons are
 // served while a job runs.
 #pragma once
 
@@ -39,14 +40,19 @@ public:
         startJobs({"--units", std::to_string(units)}, units);
         if (::testing::Test::HasFatalFailure())
             return;
-        fake.host.yield = [this] {
-            if (duringJob)
+        whileOnTheWire([this](std::string_view) {
+            if (duringJob && line->jobRunning())
                 duringJob();
-            yieldToWindowSystem();
-        };
-        tmrComm.setInterval(10);
-        QObject::connect(&tmrComm, &QTimer::timeout, [this] { cycle->tick(); });
-        tmrComm.start();
+            QCoreApplication::processEvents();
+        });
+        lineTimer.setInterval(10);
+        QObject::connect(&lineTimer, &QTimer::timeout, [this] {
+            // One line: the windows' turn inside a request starts no second tick.
+            lineTimer.stop();
+            tick();
+            lineTimer.start();
+        });
+        lineTimer.start();
     }
 
     // Lets the window system and the polling timer run until `done`; false
@@ -89,8 +95,9 @@ public:
     QApplication& app = qtApp(); // before any timer or window
     TransferDialog transferDialog{state, line};
     UnitCopyDialog copyDialog{state, line, fake.prompter};
-    QTimer tmrComm;
-    // Runs at every yield of a job, before the window system gets its turn.
+    QTimer lineTimer; // the line's tick
+    // Runs while each request of a job is on the wire, before the windows'
+    // other events.
     std::function<void()> duringJob;
 };
 

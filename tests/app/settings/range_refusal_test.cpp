@@ -107,7 +107,7 @@ TEST_F(RangeRefusalOnTheLine, LoadedValueBeyondItsLimitIsNamedAndItsSendRefusedB
     const std::size_t before = sim->logEntries().size();
     dialog.open(0);
     dialog.cmdTRsend();
-    cycle->tick();
+    tick();
 
     EXPECT_EQ(sim->logEntries().size(), before); // nothing went on the line
     const std::string refusal = "Nothing was sent to Furnace A. " + named + " Correct it, then send again.";
@@ -137,7 +137,7 @@ TEST_F(RangeRefusalOnTheLine, CopyToAUnitThatCannotTakeTheValuesSendsNothing)
     copyDialog.setNameIndex(1, 1);
     copyDialog.cmdFileallrun_Click(0);
     ASSERT_EQ(line->pendingJob(), PendingJobValue::Copy);
-    cycle->tick();
+    tick();
 
     const auto log = sim->logEntries();
     EXPECT_EQ(writesIn(log, setupLines), 0u);

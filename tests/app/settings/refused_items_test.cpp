@@ -8,6 +8,7 @@
 #include "device/std_comm_client.h"
 #include "fakes/fake_host.h"
 #include "fakes/fake_link.h"
+#include "fakes/gated_line.h"
 #include "fakes/sim_line.h"
 #include "monitor/polling_cycle.h"
 #include "origins.h"
@@ -56,6 +57,7 @@ TEST(ReceiveTally, NakIsAnAnswerAndOnlyMissingAnswersFail)
         FakeLink link;
         LineOwner line(state);
         DeviceCommands commands{state, line, link, fake.host};
+        GatedLine gated{commands};
         state.conditions.UnitCount = 1;
         line.lineUp();
         state.settings.unit[0].fixed.FP = 77; // item 0002
@@ -63,7 +65,7 @@ TEST(ReceiveTally, NakIsAnAnswerAndOnlyMissingAnswersFail)
             const auto it = c.replies.find(r.item);
             return it != c.replies.end() ? it->second : ackValue(r.item, "0123");
         };
-        const ReceiveTally tally = commands.ReceiveFixedSettings(0, nullptr);
+        const ReceiveTally tally = gated.tick([&] { return commands.ReceiveFixedSettings(0, nullptr); });
         EXPECT_EQ(tally.asked, 15);
         EXPECT_EQ(tally.acknowledged, c.acknowledged);
         EXPECT_EQ(tally.refused, c.refused);
@@ -118,7 +120,8 @@ protected:
     void prepare(int unit)
     {
         for (const auto& h : kHeld)
-            ASSERT_EQ(ClassifyReply(commands->request(unit, "P", h.at.item, hex4(h.value))), ReplyClass::Ack);
+            ASSERT_EQ(ClassifyReply(onLine([&] { return commands->request(unit, "P", h.at.item, hex4(h.value)); })),
+                      ReplyClass::Ack);
         for (const auto& r : kRefused)
             r.at.field(state.settings.unit[unit]) = r.old;
         logFrom = sim->logEntries().size();
@@ -161,7 +164,7 @@ TEST_F(RefusedItemsOnTheLine, OnDemandReceiveOfAUnitWithRefusedItems)
         state.names[1].unit = "Press 2";
         prepare(1);
 
-        EXPECT_EQ(commands->EnsureUnitSettings(1), c.result);
+        EXPECT_EQ(gated->readUnitSettings(1), c.result);
         UnitSettings& store = state.settings.unit[1];
         for (const auto& h : kHeld)
             EXPECT_EQ(h.at.field(store), h.value) << hex4(h.at.item);
@@ -181,7 +184,7 @@ TEST_F(RefusedItemsOnTheLine, OnDemandReceiveOfAUnitWithRefusedItems)
         // Chosen again: a unit that was read is not asked again.
         const size_t before = sim->logEntries().size();
         fake.prompter.notices.clear();
-        EXPECT_EQ(commands->EnsureUnitSettings(1), c.result);
+        EXPECT_EQ(gated->readUnitSettings(1), c.result);
         EXPECT_EQ(sim->logEntries().size() == before, complete);
         stop();
     }
@@ -201,7 +204,7 @@ TEST_F(RefusedItemsOnTheLine, AUnitWithRefusedItemsIsACopysSource)
     copyDialog.setNameIndex(1, 1);
     copyDialog.cmdFileallrun_Click(0);
     ASSERT_EQ(line->pendingJob(), PendingJobValue::Copy);
-    cycle->tick();
+    tick();
 
     EXPECT_TRUE(fake.prompter.notices.empty()) << fake.prompter.noticeTexts()[0];
     EXPECT_EQ(repliesSince("NAK"), 6u);

@@ -25,7 +25,7 @@ protected:
     void runJob(PendingJobValue kind, int unit, int destination = -1)
     {
         ASSERT_NE(line->submit(kind, unit, destination), 0u);
-        cycle->tick();
+        tick();
         ASSERT_EQ(line->heldJob(), nullptr);
     }
     WriteEnd write(int unit, int code, int16_t value)
@@ -36,8 +36,8 @@ protected:
         w.Value = value;
         writeSetting(state.settings, unit, code, 0, 0, value); // as the keypad stores it
         EXPECT_EQ(line->submitWrite(w), LineRefusal::None);
-        for (int tick = 0; tick < kWriteAttempts && line->pendingWrite(); ++tick)
-            cycle->tick();
+        for (int attempt = 0; attempt < kWriteAttempts && line->pendingWrite(); ++attempt)
+            tick();
         EXPECT_EQ(line->pendingWrite(), nullptr);
         return line.events.writesEnded.empty() ? WriteEnd::Dropped : line.events.writesEnded.back().second;
     }

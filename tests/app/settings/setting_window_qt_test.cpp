@@ -7,8 +7,10 @@
 #include "device/device_commands.h"
 #include "device/std_comm_client.h"
 #include "fakes/fake_host.h"
+#include "fakes/gated_line.h"
 #include "fakes/qt_app.h"
 #include "fakes/sim_line.h"
+#include "korrin/korrin_comm.h"
 #include "monitor/polling_cycle.h"
 #include "settings/keypad.h"
 #include "settings/setting_window_model.h"
@@ -345,9 +347,15 @@ TEST_F(SettingWindow, MenuEntriesReachTheirWindows)
     EXPECT_FALSE(window.isVisible());
 }
 
-// Against the simulator: the on-demand receive and the single writes.
+// Against the simulator: the on-demand receive and the single writes, the
+// line's work run as ticks of its thread on a gated line.
 class SettingWindowOnSim : public ::testing::Test {
 protected:
+    ~SettingWindowOnSim() override
+    {
+        if (comm)
+            comm->setFrameHook({});
+    }
     void start(std::vector<std::string> simArgs)
     {
         test::startSimLine(folder, std::move(simArgs), sim, comm);
@@ -357,15 +365,19 @@ protected:
         Datainitial(state);
         commands = std::make_unique<DeviceCommands>(state, line, *comm, fake.host);
         polling = std::make_unique<PollingCycle>(*commands);
+        gated = std::make_unique<test::GatedLine>(*commands);
         redraws.settings = [this] { window.SetDispUpDate(); };
         line->listen(redraws);
-        ConnectAtStartup(state, *comm, *commands, fake.prompter);
-        startMonitoring(line, *comm);
+        gated->tick([this] {
+            ConnectAtStartup(state, *comm, *commands, fake.prompter);
+            startMonitoring(line, *comm);
+        });
         // As if the settings were read at start-up: unit 0 was, unit 1 not yet.
         state.StartupReadDone = true;
         state.settings.UnitsVisitedMask = 1;
         state.settings.Origin[0] = SettingOrigin::Unit;
-        window.hooks.receiveUnitSettings = [this](int unit) { commands->EnsureUnitSettings(unit); };
+        // The windows queue the read; the line's next tick runs it.
+        window.hooks.receiveUnitSettings = [this](int unit) { gated->readUnitSettings(unit); };
     }
     bool tickUntil(const std::function<bool()>& done)
     {
@@ -373,7 +385,7 @@ protected:
         while (!done()) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
-            polling->tick();
+            gated->tick([this] { polling->tick(); });
             QCoreApplication::processEvents();
         }
         return true;
@@ -417,6 +429,7 @@ protected:
     std::unique_ptr<StdCommClient> comm;
     std::unique_ptr<DeviceCommands> commands;
     std::unique_ptr<PollingCycle> polling;
+    std::unique_ptr<test::GatedLine> gated;
     Keypad keypad{state, line, fake.prompter};
     SubDisp_Tenkey tenkey{keypad};
     SubDisp_Set window{state, line, fake.prompter, tenkey};
@@ -425,16 +438,22 @@ protected:
 TEST_F(SettingWindowOnSim, OpeningOnAUnitNotYetReceivedReceivesItOnce)
 {
     start({"--units", "2"});
-    // While the unit is received, what the window holds for it is not shown as its values.
+    // While the unit is received, what the window holds for it is not shown
+    // as its values: looked at whenever a request of it is on the wire.
     bool dimmed = true, said = true;
-    int yields = 0;
-    fake.host.yield = [&] {
-        ++yields;
-        dimmed = dimmed && !child<QTabWidget>(&window, "SSTab1")->isEnabled();
-        said = said && child<QLabel>(&window, "lblStatus")->text() == "Receiving the settings of Kiln...";
-    };
+    int looks = 0;
+    comm->setFrameHook([&](const LineFrame& f) {
+        if (f.kind != KC_FRAME_SENT || f.attempt != 1)
+            return;
+        gated->windows([&] {
+            ++looks;
+            dimmed = dimmed && !child<QTabWidget>(&window, "SSTab1")->isEnabled();
+            said = said && child<QLabel>(&window, "lblStatus")->text() == "Receiving the settings of Kiln...";
+        });
+    });
     window.open(1, 0);
-    EXPECT_GT(yields, 1000);
+    comm->setFrameHook({});
+    EXPECT_GT(looks, 1000);
     EXPECT_TRUE(dimmed);
     EXPECT_TRUE(said);
     EXPECT_TRUE(child<QTabWidget>(&window, "SSTab1")->isEnabled());

@@ -1,7 +1,8 @@
 // The transfer dialog over kv310-sim: its buttons queue the send and receive
-// jobs, the polling tick runs them inside the dialog's modal loop, the bar
-// follows the job, STOP is served between two requests and the close box
-// waits for the job to end or be stopped.
+// jobs, the line's tick runs them while the dialog's modal loop runs, the bar
+// follows the job, STOP pressed while a request is on the wire ends the job
+// before its next request, and the close box waits for the job to end or be
+// stopped.
 #include "settings/transfer_dialog_qt.h"
 
 #include "config/modal_step.h"
@@ -151,8 +152,9 @@ TEST_F(TransferWindow, StopEndsTheJobWhereItStandsAndTheCloseBoxWaitsForIt)
     constexpr int kStopAt = 100; // inside the first pattern
     bool pressed = false, openAfterCloseBox = false, openAfterEscape = false;
     QString refusal;
+    // Pressed while the kStopAt-th write is on the wire: it is the last.
     rig.duringJob = [&] {
-        if (pressed || bar()->value() != kStopAt)
+        if (pressed || bar()->value() != kStopAt - 1)
             return;
         window->close();
         openAfterCloseBox = window->isVisible();

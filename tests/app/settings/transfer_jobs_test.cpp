@@ -1,6 +1,8 @@
-// Whole-unit sends and receives and the unit-to-unit copy, run by the polling
-// tick against simulated units (the request log shows what went on the line)
-// and against a scripted link for the failure paths.
+// Whole-unit sends and receives and the unit-to-unit copy, run by the line's
+// tick on a gated line against simulated units (the request log shows what
+// went on the line) and against a scripted link for the failure paths; what
+// the windows do meanwhile (STOP, END, the program's end) happens while a
+// request is on the wire, where the line lets go of the gate.
 #include "settings/transfer_jobs.h"
 
 #include "core/setting_codes.h"
@@ -10,6 +12,7 @@
 #include "device/transfer_items.h"
 #include "fakes/fake_host.h"
 #include "fakes/fake_link.h"
+#include "fakes/gated_line.h"
 #include "fakes/sim_line.h"
 #include "monitor/polling_cycle.h"
 #include "settings/setting_copy.h"
@@ -172,18 +175,14 @@ struct RecordingProgress final : ProgressSink {
     int value() const override { return current; }
 };
 
-// The bar of the job running, as a dialog mirrors it from the line's events;
-// `atProgress` runs as the bar reaches a value (the window system runs then).
+// The bar of the job running, as a dialog mirrors it from the line's events.
 struct JobBar final : LineEvents {
     explicit JobBar(RecordingProgress& bar) : bar(bar) {}
     RecordingProgress& bar;
-    std::function<void(int value)> atProgress;
     void jobProgress(const LineJob&, int value, int maximum, const std::string&) override
     {
         bar.setMaximum(maximum);
         bar.setValue(value);
-        if (atProgress)
-            atProgress(value);
     }
 };
 
@@ -223,7 +222,9 @@ protected:
     }
     void writeToUnit(int unit, int item, int16_t value)
     {
-        ASSERT_EQ(ClassifyReply(commands->request(unit, "P", item, hex4(value))), ReplyClass::Ack) << hex(item);
+        ASSERT_EQ(ClassifyReply(onLine([&] { return commands->request(unit, "P", item, hex4(value)); })),
+                  ReplyClass::Ack)
+            << hex(item);
     }
 
     TransferDialog dialog{state, line, &fake.prompter};
@@ -246,7 +247,7 @@ TEST_F(TransferOnTheLine, ReceiveFillsTheStoreInWireOrderAndLeavesTheDialogIdle)
     dialog.cmdTRecive();
     EXPECT_FALSE(dialog.view().NameEnabled || dialog.view().SendEnabled || dialog.view().ReceiveEnabled ||
                  dialog.view().EndEnabled);
-    cycle->tick();
+    tick();
 
     LineBuilder expected;
     expected.receive(0);
@@ -284,7 +285,7 @@ TEST_F(TransferOnTheLine, SendWritesEveryStoreValueInWireOrder)
     dialog.open(5);                         // the setting window shows a unit this line does not have
     EXPECT_EQ(dialog.view().NameIndex, -1); // so the list has no choice: unit 0 is meant
     dialog.cmdTRsend();
-    cycle->tick();
+    tick();
 
     const auto log = sim->logEntries();
     LineBuilder expected;
@@ -316,22 +317,22 @@ TEST_F(TransferOnTheLine, SendWritesEveryStoreValueInWireOrder)
     // What the unit now holds comes back unchanged.
     Datainitial(state);
     dialog.cmdTRecive();
-    cycle->tick();
+    tick();
     EXPECT_EQ(flatten(state.settings.unit[0]), flatten(sent));
 }
 
 TEST_F(TransferOnTheLine, StopDuringTheBlockGroupEndsTheSendBeforeTheNextRequest)
 {
     start(1);
-    // STOP is pressed while the window system runs between two items: right
-    // after the block item 4302 (all patterns and 3 x 17 + 9 block passes).
-    jobBar.atProgress = [this](int value) {
-        if (value == 1600 + 3 * 17 + 9)
+    // STOP is pressed while the block item 4302 is on the wire (all patterns
+    // and 3 x 17 + 9 block passes): that write goes, nothing after it.
+    whileOnTheWire([this](std::string_view request) {
+        if (request.substr(3, 5) == "P4302")
             dialog.cmdTRcancel();
-    };
+    });
     dialog.open(0);
     dialog.cmdTRsend();
-    cycle->tick();
+    tick();
 
     const auto lines = logLines(sim->logEntries());
     ASSERT_FALSE(lines.empty());
@@ -349,8 +350,9 @@ TEST_F(TransferOnTheLine, StopDuringTheBlockGroupEndsTheSendBeforeTheNextRequest
     ASSERT_TRUE(dialog.lastOutcome());
     EXPECT_EQ(dialog.lastOutcome()->result, TransferResult::Stopped);
 
+    whileOnTheWire({});
     const size_t before = sim->logEntries().size();
-    cycle->tick();
+    tick();
     const auto after = sim->logEntries();
     ASSERT_EQ(after.size(), before + 1);
     EXPECT_EQ(after.back().command, "20"); // a monitor read, not another setting
@@ -365,7 +367,7 @@ TEST_F(TransferOnTheLine, RefusedPatternWriteShowsTheMessageAndEndsTheProgram)
     state.settings.unit[0].pattern[0].step[2].StepSV = 1000;
     dialog.open(0);
     dialog.cmdTRsend();
-    cycle->tick();
+    tick();
 
     const auto log = sim->logEntries();
     ASSERT_FALSE(log.empty());
@@ -389,7 +391,7 @@ TEST_F(TransferOnTheLine, UnitToUnitCopyReceivesTheSourceThenSendsToTheDestinati
     copyDialog.setNameIndex(1, 1);
     copyDialog.cmdFileallrun_Click(0); // OK queues the job
     ASSERT_EQ(line->pendingJob(), PendingJobValue::Copy);
-    cycle->tick();
+    tick();
 
     LineBuilder expected;
     expected.units = 2;
@@ -436,6 +438,21 @@ protected:
         w.Value = value;
         ASSERT_EQ(line->submitWrite(w), LineRefusal::None);
     }
+    // One tick of the line's thread.
+    void tick()
+    {
+        gated.tick([this] { cycle.tick(); });
+    }
+    // The reply to each request, with `windowsSide` (when set) run first on
+    // the windows' side while the request is on the wire.
+    void answer(std::function<std::string(const SentRequest&)> reply)
+    {
+        link.responder = [this, reply = std::move(reply)](const SentRequest& r) {
+            if (windowsSide)
+                gated.windows([&] { windowsSide(r); });
+            return reply(r);
+        };
+    }
     size_t settingRequests() const
     {
         size_t n = 0;
@@ -452,9 +469,11 @@ protected:
     FakeLineOwner line{state, fake};
     DeviceCommands commands{state, line, link, fake.host};
     PollingCycle cycle{commands};
+    GatedLine gated{commands};
     TransferDialog dialog{state, line, &fake.prompter};
     UnitCopyDialog copyDialog{state, line, fake.prompter};
     SettingsTransfer transfer{commands};
+    std::function<void(const SentRequest&)> windowsSide;
 };
 
 // What a unit holding the defaults answers for a setting item; 0 for the others.
@@ -509,7 +528,7 @@ TEST_F(TransferOnAFakeLine, SilentUnitIsMarkedFailed)
         state.devices[0].CommFailed = 0;
         dialog.open(0);
         (dialog.*c.press)();
-        cycle.tick();
+        tick();
         EXPECT_EQ(settingRequests(), c.settingRequests);
         EXPECT_EQ(link.sent.size() - settingRequests(), c.monitorRequests);
         EXPECT_EQ(bar.highest, c.progress);
@@ -527,8 +546,9 @@ TEST_F(TransferOnAFakeLine, SilentUnitIsMarkedFailed)
                   "The setting values of Press 1 could not be received. The values shown are not the unit's."});
 }
 
-// Ending the program during a send or a receive stops it between two
-// requests: nothing more goes out and nothing is told.
+// Ending the program while a request of a send or a receive is on the wire
+// stops the job before its next request: nothing more goes out and nothing
+// is told.
 TEST(TransferEnding, EndingTheProgramStopsAJobBetweenTwoRequests)
 {
     for (auto press : {&TransferDialog::cmdTRsend, &TransferDialog::cmdTRecive}) {
@@ -536,27 +556,28 @@ TEST(TransferEnding, EndingTheProgramStopsAJobBetweenTwoRequests)
         Datainitial(state);
         FakeHost fake;
         FakeLink link;
-        link.responder = ackFor;
         FakeLineOwner line{state, fake};
         line->lineUp();
         DeviceCommands commands{state, line, link, fake.host};
         PollingCycle cycle{commands};
+        GatedLine gated{commands};
         TransferDialog dialog{state, line, &fake.prompter};
         SettingsTransfer transfer{commands};
         cycle.runJob = [&](const LineJob& job) { transfer.runJob(job); };
-        int yields = 0;
         size_t sentAtQuit = 0;
-        fake.host.yield = [&] {
-            if (++yields == 40) {
-                line->requestQuit();
-                sentAtQuit = link.sent.size();
-            }
+        link.responder = [&](const SentRequest& r) {
+            if (link.sent.size() == 40)
+                gated.windows([&] {
+                    line->requestQuit();
+                    sentAtQuit = link.sent.size();
+                });
+            return ackFor(r);
         };
         dialog.open(0);
         (dialog.*press)();
-        cycle.tick();
+        gated.tick([&] { cycle.tick(); });
         ASSERT_GT(sentAtQuit, 0u);
-        EXPECT_LE(link.sent.size(), sentAtQuit + 1) << "the request under way at most";
+        EXPECT_EQ(link.sent.size(), sentAtQuit) << "the request under way is the last";
         EXPECT_TRUE(fake.prompter.messages.empty());
         EXPECT_TRUE(fake.prompter.notices.empty());
         EXPECT_EQ(line->heldJob(), nullptr);
@@ -587,17 +608,17 @@ TEST_F(TransferOnAFakeLine, ReceiveMarksTheUnitOnlyWhenEveryValueCame)
         fake.prompter.notices.clear();
         state.settings.Origin[0] = SettingOrigin::Defaults; // unit 0's origin is not this receive's business
         state.settings.Origin[1] = SettingOrigin::File;
-        link.responder = c.reply;
-        fake.host.yield = [&] {
-            if (c.stop && !link.sent.empty() && link.sent.back().item == "2300")
+        windowsSide = [&](const SentRequest& r) {
+            if (c.stop && r.item == "2300")
                 dialog.cmdTRcancel();
         };
+        answer(c.reply);
         dialog.open(0);
         dialog.setNameIndex(1);
         dialog.cmdTRecive();
         ASSERT_EQ(line->pendingJob(), PendingJobValue::Receive);
         EXPECT_EQ(line->heldJob()->unit, 1);
-        cycle.tick();
+        tick();
         EXPECT_EQ(state.settings.Origin[1], c.read ? SettingOrigin::Unit : SettingOrigin::Changed);
         EXPECT_EQ(state.settings.Origin[0], SettingOrigin::Defaults);
         if (c.failureMessage) {
@@ -626,7 +647,7 @@ TEST_F(TransferOnAFakeLine, CopyFromASourceThatDoesNotAnswerSendsNothing)
     copyDialog.setNameIndex(0, 0);
     copyDialog.setNameIndex(1, 1);
     copyDialog.cmdFileallrun_Click(0);
-    cycle.tick();
+    tick();
 
     for (const auto& r : link.sent)
         EXPECT_EQ(r.cmdType, " ") << r.item;
@@ -682,7 +703,7 @@ TEST_F(TransferOnAFakeLine, AJobIsRefusedWhileASingleWriteWaits)
         EXPECT_TRUE(dialog.view().SendEnabled && dialog.view().NameEnabled);
         EXPECT_EQ(copyDialog.view().RunEnabled, (std::array<bool, 3>{true, true, true}));
 
-        cycle.tick(); // the write goes first
+        tick(); // the write goes first
         ASSERT_EQ(link.sent.size(), 1u);
         EXPECT_EQ(link.sent[0].cmdType, "P");
         EXPECT_EQ(link.sent[0].item, "001B");
@@ -705,7 +726,7 @@ TEST_F(TransferOnAFakeLine, ClosedPortSendsNothingAndTheJobStillEnds)
     for (auto press : {&TransferDialog::cmdTRsend, &TransferDialog::cmdTRecive}) {
         dialog.open(0);
         (dialog.*press)();
-        cycle.tick();
+        tick();
         EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
         EXPECT_TRUE(dialog.view().NameEnabled && dialog.view().ReceiveEnabled);
     }
@@ -755,7 +776,7 @@ TEST_F(TransferOnAFakeLine, SendGroupsJudgeEachReply)
                 return ackFor(sent);
             };
             ItemCounts counts;
-            const TransferResult result = (transfer.*g.send)(0, nullptr, &counts);
+            const TransferResult result = gated.tick([&] { return (transfer.*g.send)(0, nullptr, &counts); });
             const bool fatal = std::string(r.name) == "NAK" && std::string(g.name) == "patterns";
             // The group reports it; the job's end tells the user and ends the program.
             EXPECT_EQ(result, fatal ? TransferResult::Shutdown : TransferResult::Done);
@@ -772,7 +793,7 @@ TEST_F(TransferOnAFakeLine, RefusedPatternWriteAbandonsTheWholeJob)
     link.responder = [](const SentRequest& r) { return r.item == "1000" ? nakReply(r.item) : ackFor(r); };
     dialog.open(0);
     dialog.cmdTRsend();
-    cycle.tick();
+    tick();
     EXPECT_EQ(fake.quits, 1);
     EXPECT_EQ(link.sent.back().item, "1000"); // nothing after the refused write
 }
@@ -789,7 +810,7 @@ TEST_F(TransferOnAFakeLine, ACopyKeepsItsUnitsAndOneOutOfRangeAsksNothing)
     copyDialog.cmdFileallrun_Click(0);
     copyDialog.setNameIndex(0, 0);
     copyDialog.setNameIndex(1, 1);
-    cycle.tick();
+    tick();
     size_t readsOfOne = 0, writesToZero = 0;
     for (const auto& r : link.sent) {
         const bool monitor = std::find(kMonitor.begin(), kMonitor.end(), r.item) != kMonitor.end();
@@ -805,7 +826,7 @@ TEST_F(TransferOnAFakeLine, ACopyKeepsItsUnitsAndOneOutOfRangeAsksNothing)
         SCOPED_TRACE(std::to_string(pair[0]) + " -> " + std::to_string(pair[1]));
         link.sent.clear();
         ASSERT_NE(line->submit(PendingJobValue::Copy, pair[0], pair[1]), 0u);
-        cycle.tick();
+        tick();
         EXPECT_TRUE(link.sent.empty());
         EXPECT_EQ(line->pendingJob(), PendingJobValue::None); // not run again on the next tick
         ASSERT_FALSE(line.events.jobsEnded.empty());
@@ -816,20 +837,21 @@ TEST_F(TransferOnAFakeLine, ACopyKeepsItsUnitsAndOneOutOfRangeAsksNothing)
 TEST_F(TransferOnAFakeLine, CopyStoppedDuringTheReceiveSendsNothingAndKeepsTheDestination)
 {
     state.conditions.UnitCount = 2;
-    link.responder = [](const SentRequest& r) { return ackValue(r.item, "0007"); };
-    fake.host.yield = [this] {
+    windowsSide = [this](const SentRequest&) {
         if (link.sent.size() == 500)
             copyDialog.cmdFileallrun_Click(1); // STOP
     };
+    answer([](const SentRequest& r) { return ackValue(r.item, "0007"); });
     const auto destinationBefore = flatten(state.settings.unit[1]);
     copyDialog.setNameIndex(0, 0);
     copyDialog.setNameIndex(1, 1);
     copyDialog.cmdFileallrun_Click(0);
-    cycle.tick();
+    tick();
 
     for (const auto& r : link.sent)
         EXPECT_EQ(r.cmdType, " ") << r.item; // reads only
     EXPECT_LE(link.sent.size(), 501u);
+    EXPECT_GE(link.sent.size(), 500u);
     EXPECT_EQ(flatten(state.settings.unit[1]), destinationBefore);
     EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
     EXPECT_EQ(copyDialog.view().RunEnabled, (std::array<bool, 3>{true, true, true}));
@@ -838,8 +860,8 @@ TEST_F(TransferOnAFakeLine, CopyStoppedDuringTheReceiveSendsNothingAndKeepsTheDe
               "Stopped while receiving unit 0: nothing was copied to unit 1.");
 }
 
-// END of the transfer dialog while a job of either dialog runs: the STOP
-// given before it still ends that job at its next request.
+// END of the transfer dialog while a job of either dialog has a request on
+// the wire: the STOP given before it still ends that job at its next request.
 TEST_F(TransferOnAFakeLine, EndDuringAJobLeavesTheStopForTheJob)
 {
     const struct {
@@ -856,12 +878,12 @@ TEST_F(TransferOnAFakeLine, EndDuringAJobLeavesTheStopForTheJob)
          [this] { copyDialog.cmdFileallrun_Click(1); }},
     };
     state.conditions.UnitCount = 2;
-    link.responder = ackFor;
+    answer(ackFor);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         link.sent.clear();
         bool pressed = false;
-        fake.host.yield = [&] {
+        windowsSide = [&](const SentRequest&) {
             if (link.sent.size() == 300 && !pressed) {
                 pressed = true;
                 c.stop();
@@ -870,9 +892,10 @@ TEST_F(TransferOnAFakeLine, EndDuringAJobLeavesTheStopForTheJob)
         };
         dialog.open(0);
         c.start();
-        cycle.tick();
+        tick();
         EXPECT_TRUE(pressed);
         EXPECT_LE(link.sent.size(), 301u);
+        EXPECT_GE(link.sent.size(), 300u);
         EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
         EXPECT_EQ(line->heldJob(), nullptr);
     }
@@ -888,17 +911,17 @@ TEST_F(TransferOnAFakeLine, AStopWithNoJobOfItsOwnEndsNothing)
     queueWrite(0, SettingCode::Cyc, 40);
     dialog.cmdTRcancel();
     EXPECT_EQ(line->pendingJob(), PendingJobValue::Write);
-    cycle.tick();
+    tick();
     ASSERT_EQ(link.sent.size(), 1u);
     EXPECT_EQ(link.sent[0].cmdType, "P"); // the write went out
     EXPECT_EQ(line.events.writesEnded.back().second, WriteEnd::Done);
-    cycle.tick();
+    tick();
     EXPECT_EQ(link.sent.back().cmdType, " "); // polling goes on while the dialog is open
     dialog.cmdTRend();
     EXPECT_FALSE(dialog.view().Visible);
     EXPECT_EQ(line->mode(), CommModeValue::Monitoring);
     link.sent.clear();
-    commands.EnsureUnitSettings(0);
+    EXPECT_EQ(gated.readUnitSettings(0), ReceiveResult::Complete);
     EXPECT_EQ(settingRequests(), 1843u);
 }
 
@@ -933,7 +956,7 @@ TEST_F(TransferOnAFakeLine, ResultLinesTellWhatTheJobDid)
         link.responder = c.reply;
         dialog.open(0);
         (dialog.*c.press)();
-        cycle.tick();
+        tick();
         ASSERT_TRUE(dialog.lastOutcome());
         EXPECT_EQ(jobResultText(state, *dialog.lastOutcome()), c.text);
     }

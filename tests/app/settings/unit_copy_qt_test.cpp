@@ -91,8 +91,10 @@ TEST_F(UnitCopyWindow, CopyRunsOnTheTickWithTheClipPlayingAndTheCloseBoxRefused)
     EXPECT_EQ(status(), "");
 
     // The source unit holds values apart from the store's defaults.
-    ASSERT_EQ(ClassifyReply(rig.commands->request(0, "P", 0x1340, hex4(876))), ReplyClass::Ack);
-    ASSERT_EQ(ClassifyReply(rig.commands->request(0, "P", 0x2900, hex4(1800))), ReplyClass::Ack);
+    ASSERT_EQ(ClassifyReply(rig.onLine([&] { return rig.commands->request(0, "P", 0x1340, hex4(876)); })),
+              ReplyClass::Ack);
+    ASSERT_EQ(ClassifyReply(rig.onLine([&] { return rig.commands->request(0, "P", 0x2900, hex4(1800)); })),
+              ReplyClass::Ack);
     list(1)->setCurrentIndex(1);
 
     int highest = 0, maximum = 0;

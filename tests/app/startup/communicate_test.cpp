@@ -1,6 +1,9 @@
-// The start-up connection against simulated units.
+// The start-up connection against simulated units, as the line's first
+// tick makes it on a gated line.
 #include "device/device_commands.h"
 #include "fakes/fake_host.h"
+#include "fakes/gated_line.h"
+#include "korrin/korrin_comm.h"
 #include "origins.h"
 #include "sim_process.h"
 #include "startup/communicate.h"
@@ -50,12 +53,19 @@ struct Connection {
     StdCommClient comm;
     FakeLineOwner line{state, fake};
     DeviceCommands commands{state, line, comm, fake.host};
+    GatedLine gated{commands};
     Connection(int units, int readSettings)
     {
         comm.setLinePaced(false); // the simulator writes each reply at once
         state.conditions.UnitCount = static_cast<int16_t>(units);
         state.conditions.ReadSettingsIndex = static_cast<int16_t>(readSettings);
         line->listen(startupBar);
+    }
+    ~Connection() { comm.setFrameHook({}); }
+    // The line's first tick.
+    void connect()
+    {
+        gated.tick([this] { ConnectAtStartup(state, comm, commands, fake.prompter); });
     }
 };
 
@@ -67,7 +77,7 @@ TEST(ConnectAtStartup, ReadsTheMonitorAndUnitZerosSettings)
     SimProcess sim({"--units", "2"});
     c.folder.linkPort(1, sim.path());
     c.state.names[1].unit = "Kiln";
-    ConnectAtStartup(c.state, c.comm, c.commands, c.fake.prompter);
+    c.connect();
     EXPECT_TRUE(c.line->portOpened());
     EXPECT_TRUE(c.state.StartupReadDone);
     EXPECT_EQ(c.line->mode(), CommModeValue::NotConnected);
@@ -108,13 +118,13 @@ TEST(ConnectAtStartup, WithoutReadingNoUnitIsReceivedLater)
     Connection c(3, 1);
     SimProcess sim({"--units", "3"});
     c.folder.linkPort(1, sim.path());
-    ConnectAtStartup(c.state, c.comm, c.commands, c.fake.prompter);
+    c.connect();
     EXPECT_TRUE(c.line->portOpened());
     EXPECT_FALSE(c.state.StartupReadDone);
     EXPECT_EQ(c.state.settings.UnitsVisitedMask, 0xFFFFFFFFu);
     EXPECT_EQ(c.fake.monitorRedraws, 1);
     EXPECT_TRUE(sim.logLines().empty());
-    c.commands.EnsureUnitSettings(2);
+    EXPECT_EQ(c.gated.readUnitSettings(2), ReceiveResult::Complete);
     EXPECT_TRUE(sim.logLines().empty());
 }
 
@@ -122,7 +132,7 @@ TEST(ConnectAtStartup, AMissingPortIsReportedAndNothingIsSent)
 {
     Connection c(1, 0);
     c.folder.linkPort(1, c.folder.path() / "nothing-here");
-    ConnectAtStartup(c.state, c.comm, c.commands, c.fake.prompter);
+    c.connect();
     EXPECT_FALSE(c.line->portOpened());
     ASSERT_EQ(c.fake.prompter.messages.size(), 1u);
     const std::string said = c.fake.prompter.messageTexts()[0];
@@ -132,8 +142,8 @@ TEST(ConnectAtStartup, AMissingPortIsReportedAndNothingIsSent)
     const std::string target = (c.folder.path() / "nothing-here").string();
     EXPECT_NE(said.find("COM1 (ports/COM1 -> " + target + "): No such file or directory."), std::string::npos) << said;
     // A receive asked for later does nothing on a line that never opened.
-    c.commands.EnsureUnitSettings(3);
-    c.commands.ReadAllMonitorItems();
+    EXPECT_EQ(c.gated.readUnitSettings(3), ReceiveResult::Failed);
+    c.gated.tick([&] { c.commands.ReadAllMonitorItems(); });
     EXPECT_EQ(c.state.devices[3].CommFailed, 0);
 }
 
@@ -145,7 +155,7 @@ TEST(ConnectAtStartup, ASilentUnitZeroIsGivenUpEarly)
     SimProcess sim({"--units", "2", "--silent", "0"});
     c.folder.linkPort(1, sim.path());
     c.state.names[0].unit = "Furnace A";
-    ConnectAtStartup(c.state, c.comm, c.commands, c.fake.prompter);
+    c.connect();
     EXPECT_TRUE(c.line->portOpened());
     EXPECT_EQ(c.state.settings.UnitsVisitedMask, 0u);
     EXPECT_EQ(test::unitsFrom(c.state.settings, SettingOrigin::Unit), 0u);
@@ -176,7 +186,7 @@ TEST(ConnectAtStartup, NoUnitAnsweringEndsTheReadAndSaysWhere)
     Connection c(8, 0);
     SimProcess sim({"--units", "2", "--silent", "0,1"});
     c.folder.linkPort(1, sim.path());
-    ConnectAtStartup(c.state, c.comm, c.commands, c.fake.prompter);
+    c.connect();
 
     EXPECT_TRUE(c.line->portOpened());
     EXPECT_FALSE(c.state.StartupReadDone);
@@ -242,22 +252,23 @@ TEST(ConnectAtStartup, TheDefaultDeviceIsToldWithTheWayToChooseAnother)
     }
 }
 
-// Ending the program during the start-up read stops it at the next request.
+// Ending the program while a request of the start-up read is on the wire
+// stops the read before its next request.
 TEST(ConnectAtStartup, EndingTheProgramStopsTheReadBetweenTwoRequests)
 {
-    for (const int quitAtYield : {5, 40}) { // in the monitor read, in unit 0's settings
-        SCOPED_TRACE(quitAtYield);
+    for (const int quitDuring : {4, 39}) { // in the monitor read, in unit 0's settings
+        SCOPED_TRACE(quitDuring);
         Connection c(2, 0);
         SimProcess sim({"--units", "2"});
         c.folder.linkPort(1, sim.path());
-        int yields = 0;
-        c.fake.host.yield = [&] {
-            if (++yields == quitAtYield)
-                c.line->requestQuit();
-        };
-        ConnectAtStartup(c.state, c.comm, c.commands, c.fake.prompter);
-        // A request follows each yield: the one that ended the program has none.
-        EXPECT_EQ(sim.logLines().size(), static_cast<size_t>(quitAtYield - 1));
+        int requests = 0;
+        c.comm.setFrameHook([&](const LineFrame& f) {
+            if (f.kind == KC_FRAME_SENT && f.attempt == 1 && ++requests == quitDuring)
+                c.gated.windows([&] { c.line->requestQuit(); });
+        });
+        c.connect();
+        // The request under way when the program ended is the last.
+        EXPECT_EQ(sim.logLines().size(), static_cast<size_t>(quitDuring));
         EXPECT_EQ(test::unitsFrom(c.state.settings, SettingOrigin::Unit), 0u);
         EXPECT_TRUE(c.fake.prompter.messages.empty()) << "no message about an ended read";
         EXPECT_TRUE(c.fake.prompter.notices.empty()) << "no message about an ended read";

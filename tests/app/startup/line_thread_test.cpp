@@ -94,7 +94,6 @@ protected:
     LineOnItsThread()
     {
         state.conditions.UnitCount = 2;
-        fake.host.yield = [] {}; // nothing to yield to: the windows run on their own thread
         owner.postEvents([this](std::function<void()> event) { windows.post(std::move(event)); });
         owner.listen(seen);
         commands.setGate(&gate);

@@ -49,7 +49,6 @@ TEST(ThreadedLine, TheWindowsRunTheirEventsWhileARequestWaitsForItsReply)
     ProgramState state;
     state.conditions.UnitCount = 1;
     FakeHost fake;
-    fake.host.yield = {};
     FakeLink link;
     LineOwner owner(state);
     DeviceCommands commands(state, owner, link, fake.host);
