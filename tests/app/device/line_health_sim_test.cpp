@@ -3,6 +3,7 @@
 #include "device/device_commands.h"
 #include "device/line_health.h"
 #include "fakes/fake_host.h"
+#include "fakes/gated_line.h"
 #include "sim_process.h"
 #include "startup/communicate.h"
 #include "temp_folder.h"
@@ -36,7 +37,11 @@ struct LineOnSim {
     StdCommClient comm;
     FakeLineOwner line{state, fake};
     DeviceCommands commands{state, line, comm, fake.host};
+    GatedLine gated{commands};
     LineHealth health;
+
+    // Line-side work, as a tick of the line's thread.
+    template <class Work> void onLine(Work&& work) { gated.tick(work); }
 };
 
 } // namespace
@@ -60,7 +65,7 @@ TEST(LineHealthOnSim, EachFaultIsCountedAsItsKind)
         std::vector<std::string> args{"--units", "3"};
         args.insert(args.end(), c.faults.begin(), c.faults.end());
         LineOnSim line(args);
-        line.commands.readMonitorItem(0, kPvPollItem);
+        line.onLine([&] { line.commands.readMonitorItem(0, kPvPollItem); });
         const UnitCounters got = line.health.snapshot()[0].counters;
         EXPECT_EQ(got.requests, c.expected.requests);
         EXPECT_EQ(got.acknowledged, c.expected.acknowledged);
@@ -81,7 +86,7 @@ TEST(LineHealthOnSim, CountersAgreeWithTheSimulatorsLog)
     LineOnSim line({"--units", "3", "--drop", "0.1", "--corrupt", "0.2", "--seed", "11"});
     constexpr int kPasses = 3;
     for (int pass = 0; pass < kPasses; ++pass)
-        line.commands.ReadAllMonitorItems();
+        line.onLine([&] { line.commands.ReadAllMonitorItems(); });
     const auto health = line.health.snapshot();
     std::map<int, uint64_t> attempts, dropped;
     for (const SimLogEntry& e : line.sim.logEntries()) {
@@ -108,7 +113,7 @@ TEST(LineHealthOnSim, ReplyTimesFollowTheLinesPace)
     LineOnSim line({"--units", "3", "--baud", "9600", "--turnaround", "5"});
     line.comm.setBaudRate("9600");
     for (int i = 0; i < 10; ++i)
-        line.commands.readMonitorItem(0, kPvPollItem);
+        line.onLine([&] { line.commands.readMonitorItem(0, kPvPollItem); });
     const UnitHealth h = line.health.snapshot()[0];
     ASSERT_TRUE(h.replyMedianUs && h.replyWorstUs);
     // 11 characters out and the turnaround, then 15 back of which the

@@ -3,6 +3,7 @@
 #include "device/device_commands.h"
 #include "fakes/fake_host.h"
 #include "fakes/fake_link.h"
+#include "fakes/gated_line.h"
 #include "file_bytes.h"
 #include "monitor/alarm_history.h"
 #include "monitor/csv_logger.h"
@@ -85,16 +86,16 @@ protected:
         };
     }
 
-    // One second of the program: the logging timer's five checks, a full
-    // polling pass after each.
+    // One second of the program: the windows' logging timer's five checks,
+    // a full pass of the line's ticks after each.
     void runSeconds(int seconds)
     {
         for (int s = 0; s < seconds; ++s) {
             fake.clock.advanceSeconds(1);
             for (int check = 0; check < 5; ++check) {
-                logger.tmrLogitv_Timer();
+                gated.windows([this] { logger.tmrLogitv_Timer(); });
                 for (int i = 0; i < kUnits * kMonitorItemCount; ++i)
-                    cycle.tick();
+                    gated.tick([this] { cycle.tick(); });
             }
         }
     }
@@ -116,6 +117,7 @@ protected:
     FakeLineOwner line{state, fake};
     DeviceCommands commands{state, line, link, fake.host};
     PollingCycle cycle{commands};
+    GatedLine gated{commands};
     CsvLogger logger{state, fake.host, folder};
 };
 

@@ -5,6 +5,7 @@
 #include "device/device_commands.h"
 #include "device/std_comm_client.h"
 #include "fakes/fake_host.h"
+#include "fakes/gated_line.h"
 #include "fakes/qt_app.h"
 #include "fakes/sim_line.h"
 #include "monitor/csv_logger.h"
@@ -72,6 +73,7 @@ protected:
             state.names[u].unit = "Oven " + std::to_string(u);
         commands = std::make_unique<DeviceCommands>(state, line, *comm, fake.host);
         polling = std::make_unique<PollingCycle>(*commands);
+        gated = std::make_unique<GatedLine>(*commands);
         logger = std::make_unique<CsvLogger>(state, fake.host, folder.path().string());
         disp = std::make_unique<MainDisp>(
             MainDispContext{state, fake.host, line, *polling, *logger, folder.path().string(), {}});
@@ -80,23 +82,24 @@ protected:
             disp->CRTAllMon();
         };
         line->listen(redraws);
-        ConnectAtStartup(state, *comm, *commands, fake.prompter);
+        gated->tick([this] { ConnectAtStartup(state, *comm, *commands, fake.prompter); });
         disp->NameSet();
         disp->show();
         disp->CRTAllMon();
-        startMonitoring(line, *comm);
+        gated->tick([this] { startMonitoring(line, *comm); });
         tab1 = child<QTabWidget>(disp.get(), "SSTab1");
         tab2 = child<QTabWidget>(disp.get(), "SSTab2");
     }
 
-    // Ticks the polling cycle (as tmrComm does) until `done`; false after the deadline.
+    // Ticks of the line's thread, the windows' events between them, until
+    // `done`; false after the deadline.
     bool tickUntil(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(30))
     {
         const auto end = std::chrono::steady_clock::now() + deadline;
         while (!done()) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
-            polling->tick();
+            gated->tick([this] { polling->tick(); });
             QCoreApplication::processEvents();
         }
         return true;
@@ -145,6 +148,7 @@ protected:
     std::unique_ptr<StdCommClient> comm;
     std::unique_ptr<DeviceCommands> commands;
     std::unique_ptr<PollingCycle> polling;
+    std::unique_ptr<GatedLine> gated;
     std::unique_ptr<CsvLogger> logger;
     std::unique_ptr<MainDisp> disp;
     QTabWidget* tab1 = nullptr;

@@ -1,9 +1,12 @@
 // The polling cycle and the request procedures against simulated units on a
-// real pseudo-terminal.
+// real pseudo-terminal, each tick run as the line's thread runs it on a
+// gated line.
 #include "device/device_commands.h"
 #include "device/std_comm_client.h"
 #include "fakes/fake_host.h"
+#include "fakes/gated_line.h"
 #include "fakes/sim_line.h"
+#include "korrin/korrin_comm.h"
 #include "monitor/polling_cycle.h"
 #include "sim_process.h"
 #include "temp_folder.h"
@@ -29,6 +32,27 @@ protected:
         line->listen(told);
         commands = std::make_unique<DeviceCommands>(state, line, *comm, host);
         cycle = std::make_unique<PollingCycle>(*commands);
+        gated = std::make_unique<GatedLine>(*commands);
+    }
+    ~PollingOnTheLine() override
+    {
+        if (comm)
+            comm->setFrameHook({});
+    }
+    // One tick of the line's thread.
+    void tick()
+    {
+        gated->tick([this] { cycle->tick(); });
+    }
+    // `windowsSide` runs once, on the windows' side, while the next request is on the wire.
+    void duringNextRequest(std::function<void()> windowsSide)
+    {
+        comm->setFrameHook([this, windowsSide = std::move(windowsSide), done = false](const LineFrame& f) mutable {
+            if (f.kind == KC_FRAME_SENT && !done) {
+                done = true;
+                gated->windows(windowsSide);
+            }
+        });
     }
     void queue(int unit, int code, int16_t value)
     {
@@ -49,6 +73,7 @@ protected:
     RedrawEvents told;
     std::unique_ptr<DeviceCommands> commands;
     std::unique_ptr<PollingCycle> cycle;
+    std::unique_ptr<GatedLine> gated;
     int redraws = 0;
 };
 
@@ -58,7 +83,7 @@ TEST_F(PollingOnTheLine, OnePassOverThreeUnitsWithASilentOne)
 {
     start({"--units", "3", "--silent", "1"}, 3);
     for (int i = 0; i < 33; ++i)
-        cycle->tick();
+        tick();
     EXPECT_EQ(redraws, 1);
     EXPECT_EQ(state.poll.PollUnit, 0);
     EXPECT_EQ(state.poll.PollItem, 0);
@@ -92,13 +117,13 @@ TEST_F(PollingOnTheLine, APassEndsOnlyWhereItsItemsWereAsked)
     line->lineDown(LineStatus::Lost, "device disconnected");
     redraws = 0;
     for (int i = 0; i < 11; ++i)
-        cycle->tick();
+        tick();
     EXPECT_EQ(redraws, 1) << "the views still follow the cycle";
     EXPECT_EQ(passes, 0);
 
     line->lineUp();
     for (int i = 0; i < 11; ++i)
-        cycle->tick();
+        tick();
     EXPECT_EQ(passes, 1);
     EXPECT_EQ(redraws, 2);
 }
@@ -111,7 +136,7 @@ TEST_F(PollingOnTheLine, ASlowCycleRedrawsAfterAUnitOnceASecond)
     std::vector<int> redrawnAfterUnit;
     told.monitor = [&] { redrawnAfterUnit.push_back(state.poll.PollUnit); };
     for (int i = 0; i < 33; ++i) {
-        cycle->tick();
+        tick();
         if (i == 10 || i == 21)
             fake.clock.advanceSeconds(1); // units 0 and 1 each took over a second
     }
@@ -121,7 +146,7 @@ TEST_F(PollingOnTheLine, ASlowCycleRedrawsAfterAUnitOnceASecond)
     // Within the same second only the cycle's end redraws.
     redrawnAfterUnit.clear();
     for (int i = 0; i < 11; ++i)
-        cycle->tick(); // unit 0 again
+        tick(); // unit 0 again
     EXPECT_TRUE(redrawnAfterUnit.empty());
 }
 
@@ -129,21 +154,23 @@ TEST_F(PollingOnTheLine, AQueuedWriteGoesOnTheNextTickAndIsRepeatedAfterATimeOut
 {
     start({"--units", "2", "--silent", "1"}, 2);
     for (int i = 0; i < 5; ++i)
-        cycle->tick(); // part way through unit 0
+        tick(); // part way through unit 0
     // Run on the silent unit: answered by time-outs, so the write stays queued.
     queue(1, 98, 1);
-    cycle->tick();
-    cycle->tick();
+    tick();
+    // A press for a unit that answers, made while the silent unit's write
+    // waits for its reply, does not wait behind it: the next tick sends it,
+    // the silent unit's write has its last attempt, and the cycle resumes.
+    duringNextRequest([this] { queue(0, 98, 1); });
+    tick();
+    EXPECT_EQ(line->writes().size(), 2u);
     EXPECT_EQ(line->pendingJob(), PendingJobValue::Write);
     EXPECT_EQ(state.poll.PollItem, 5); // the cycle waits while the write is pending
-    // A press for a unit that answers does not wait behind it: the next tick
-    // sends it, the silent unit's write has its last attempt, and the cycle resumes.
-    queue(0, 98, 1);
-    cycle->tick();
+    tick();
     EXPECT_EQ(line->pendingWrite()->Unit, 1);
-    cycle->tick();
+    tick();
     EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
-    cycle->tick();
+    tick();
     EXPECT_EQ(state.poll.PollItem, 6);
 
     const auto log = sim->logEntries();
@@ -163,12 +190,12 @@ TEST_F(PollingOnTheLine, OutputLimitWritePreparedOnTheLine)
 {
     start({"--units", "1"}, 1);
     queue(0, 43, 95); // FOlh
-    cycle->tick();
+    tick();
     EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
     EXPECT_TRUE(fake.prompter.notices.empty());
 
     queue(0, 44, 3); // FOll, a second time: the unit now reports the other model word
-    cycle->tick();
+    tick();
 
     std::vector<std::string> lines;
     for (const auto& e : sim->logEntries())
@@ -183,14 +210,17 @@ TEST_F(PollingOnTheLine, OutputLimitWritePreparedOnTheLine)
 TEST_F(PollingOnTheLine, AutoTuningEndsInOneReReadOfTheTunedValues)
 {
     start({"--units", "1", "--accel", "100"}, 1);
-    ASSERT_EQ(ClassifyReply(commands->request(0, "P", 0x0041, "0000")), ReplyClass::Ack); // fixed-value mode
-    ASSERT_EQ(ClassifyReply(commands->request(0, "P", 0x000E, "0001")), ReplyClass::Ack); // auto-tuning on
+    auto write = [&](int item, const char* data) {
+        return ClassifyReply(gated->tick([&] { return commands->request(0, "P", item, data); }));
+    };
+    ASSERT_EQ(write(0x0041, "0000"), ReplyClass::Ack); // fixed-value mode
+    ASSERT_EQ(write(0x000E, "0001"), ReplyClass::Ack); // auto-tuning on
     int rereads = 0;
     told.settings = [&] { ++rereads; };
     // Poll until the unit has finished tuning (a few seconds of accelerated model time).
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!(rereads == 1 && state.poll.PollItem == 0) && std::chrono::steady_clock::now() < giveUp) {
-        cycle->tick();
+        tick();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(rereads, 1);

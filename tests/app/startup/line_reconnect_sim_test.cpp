@@ -1,11 +1,14 @@
 // The line to kv310-sim goes away and comes back under the same ports/COM1
 // link: the program notices, stops asking, reopens the port on its clock and
-// polls again without a restart; the history keeps each edge once.
+// polls again without a restart; the history keeps each edge once. The line's
+// work runs as ticks of its thread on a gated line, the logging timer on the
+// windows' side.
 #include "core/format_value.h"
 #include "core/setting_codes.h"
 #include "device/device_commands.h"
 #include "device/line_reconnect.h"
 #include "fakes/fake_host.h"
+#include "fakes/gated_line.h"
 #include "monitor/csv_logger.h"
 #include "monitor/polling_cycle.h"
 #include "sim_process.h"
@@ -42,22 +45,35 @@ protected:
     }
 
     std::string linkPath() const { return (folder.path() / "ports" / "COM1").string(); }
+    // The line's first tick.
     void connect()
     {
-        ConnectAtStartup(state, comm, commands, fake.prompter);
-        startMonitoring(line, comm);
+        gated.tick([this] {
+            ConnectAtStartup(state, comm, commands, fake.prompter);
+            startMonitoring(line, comm);
+        });
+    }
+    // One tick of the line's thread.
+    void tick()
+    {
+        gated.tick([this] { cycle.tick(); });
+    }
+    // The reopening, looked at from the line's tick.
+    bool reopen(int64_t nowMs)
+    {
+        return gated.tick([&] { return reconnect.poll(nowMs); });
     }
     // Ticks until `done` or a bound that only a fault reaches.
     template <class Done> bool tickUntil(Done done, int bound = 2000)
     {
         for (int i = 0; i < bound && !done(); ++i)
-            cycle.tick();
+            tick();
         return done();
     }
     void pollPasses(int passes)
     {
         for (int i = 0; i < passes * kUnits * kMonitorItemCount; ++i)
-            cycle.tick();
+            tick();
     }
     std::string history() const { return readBytes(state.history.HistoryFileName); }
 
@@ -68,6 +84,7 @@ protected:
     FakeLineOwner line{state, fake};
     DeviceCommands commands{state, line, comm, fake.host};
     PollingCycle cycle{commands};
+    GatedLine gated{commands};
     int attempts = 0; // of the reopening
     LineReconnect reconnect{line, state, [this](std::string& reason) {
                                 ++attempts;
@@ -131,13 +148,13 @@ TEST_F(LineOnSim, PollingResumesOnANewSimulatorBehindTheSameLink)
     EXPECT_NE(fake.prompter.notices[0].text.find(lineStateText(state.line)), std::string::npos);
 
     // The link dangles: the attempt fails and the line stays down.
-    reconnect.poll(0);
-    EXPECT_FALSE(reconnect.poll(LineReconnect::kRetryMs));
+    reopen(0);
+    EXPECT_FALSE(reopen(LineReconnect::kRetryMs));
     EXPECT_EQ(state.line.Status, LineStatus::Lost);
     pollPasses(1);
 
     SimProcess second({"--units", "2", "--link", linkPath()});
-    EXPECT_TRUE(reconnect.poll(2 * LineReconnect::kRetryMs));
+    EXPECT_TRUE(reopen(2 * LineReconnect::kRetryMs));
     EXPECT_EQ(state.line.Status, LineStatus::Up);
     pollPasses(2);
     EXPECT_GE(second.logEntries().size(), static_cast<size_t>(2 * kUnits * kMonitorItemCount));
@@ -167,12 +184,12 @@ TEST_F(LineOnSim, APortNotOpenedAtStartUpIsOpenedOnceTheSimulatorIsThere)
     }
     EXPECT_NE(lineStateText(state.line).find("COM1: "), std::string::npos);
 
-    reconnect.poll(0);
-    EXPECT_FALSE(reconnect.poll(LineReconnect::kRetryMs));
+    reopen(0);
+    EXPECT_FALSE(reopen(LineReconnect::kRetryMs));
     EXPECT_EQ(state.line.Status, LineStatus::NotOpened);
 
     SimProcess sim({"--units", "2", "--link", linkPath()});
-    EXPECT_TRUE(reconnect.poll(2 * LineReconnect::kRetryMs));
+    EXPECT_TRUE(reopen(2 * LineReconnect::kRetryMs));
     pollPasses(1);
     for (int u = 0; u < kUnits; ++u) {
         EXPECT_FALSE(state.devices[u].CommFailed) << "unit " << u;
@@ -197,7 +214,7 @@ TEST_P(LinkGone, ReopenedOnlyOnTheLinkItWasOpenedOn)
     const std::string firstPty = first->path();
     if (dangling)
         folder.linkPort(1, firstPty);
-    ConnectAtStartup(state, comm, commands, fake.prompter);
+    gated.tick([this] { ConnectAtStartup(state, comm, commands, fake.prompter); });
     startMonitoring(line, comm);
     ASSERT_EQ(state.line.Status, LineStatus::Up);
     EXPECT_EQ(comm.openedDevice(), "ports/COM1");
@@ -210,10 +227,10 @@ TEST_P(LinkGone, ReopenedOnlyOnTheLinkItWasOpenedOn)
     const std::string reason =
         dangling ? "ports/COM1 links to " + firstPty + ", which is gone" : "the device link ports/COM1 is gone";
     const size_t changes = line.events.lineChanges.size();
-    reconnect.poll(0);
+    reopen(0);
     attempts = 0;
     for (int k = 1; k <= 3; ++k) {
-        EXPECT_FALSE(reconnect.poll(k * LineReconnect::kRetryMs));
+        EXPECT_FALSE(reopen(k * LineReconnect::kRetryMs));
         // Nothing else was opened: the last device opened is still the link.
         EXPECT_EQ(comm.openedDevice(), "ports/COM1");
     }
@@ -224,11 +241,11 @@ TEST_P(LinkGone, ReopenedOnlyOnTheLinkItWasOpenedOn)
     EXPECT_EQ(line.events.lineChanges.size(), changes + 1) << "the new reason is shown once";
 
     SimProcess second({"--units", "2", "--link", linkPath()});
-    EXPECT_TRUE(reconnect.poll(4 * LineReconnect::kRetryMs));
+    EXPECT_TRUE(reopen(4 * LineReconnect::kRetryMs));
     EXPECT_EQ(state.line.Status, LineStatus::Up);
     EXPECT_EQ(comm.openedDevice(), "ports/COM1");
     for (int i = 0; i < kUnits * kMonitorItemCount; ++i)
-        cycle.tick();
+        tick();
     EXPECT_EQ(second.logEntries().size(), static_cast<size_t>(kUnits * kMonitorItemCount));
     for (int u = 0; u < kUnits; ++u)
         EXPECT_FALSE(state.devices[u].CommFailed) << "unit " << u;
@@ -260,7 +277,7 @@ TEST_F(LineOnSim, ResumedLoggingWritesAUnitsFieldsOnlyOnceItAnswered)
     for (int t = 0; t <= ticks; ++t) {
         fake.clock.advanceSeconds(1);
         for (int check = 0; check < 5; ++check)
-            logger.tmrLogitv_Timer();
+            gated.windows([&] { logger.tmrLogitv_Timer(); });
         const auto lines = crlfLines(readBytes(state.log.LogFileName));
         ASSERT_EQ(lines.size(), static_cast<size_t>(2 + t + 1)) << "one line a second, none at the start";
         const auto f = csvFields(lines.back());
@@ -273,7 +290,7 @@ TEST_F(LineOnSim, ResumedLoggingWritesAUnitsFieldsOnlyOnceItAnswered)
         }
         if (t < ticks) {
             asked.note(state.poll);
-            cycle.tick();
+            tick();
         }
     }
     // The first line is the second after the start; the last has both units' room temperature.
@@ -300,9 +317,9 @@ TEST_F(LineOnSim, AfterAReopenNoLineCarriesTheValuesFromBeforeTheLoss)
 
     first->stop();
     ASSERT_TRUE(tickUntil([&] { return state.line.Status == LineStatus::Lost; }));
-    reconnect.poll(0);
+    reopen(0);
     SimProcess second({"--units", "2", "--link", linkPath(), "--no-answer", "1:0083"});
-    ASSERT_TRUE(reconnect.poll(LineReconnect::kRetryMs));
+    ASSERT_TRUE(reopen(LineReconnect::kRetryMs));
 
     AskedItems answered;
     for (int t = 0; t < 2 * kUnits * kMonitorItemCount; ++t) {
@@ -315,7 +332,7 @@ TEST_F(LineOnSim, AfterAReopenNoLineCarriesTheValuesFromBeforeTheLoss)
             EXPECT_EQ(f[3 + 2 * u].empty(), !read);
         }
         const PollState asked = state.poll;
-        cycle.tick();
+        tick();
         if (!(asked.PollUnit == 1 && asked.PollItem == kSvPollItem))
             answered.note(asked);
     }

@@ -5,6 +5,7 @@
 #include "device/device_commands.h"
 #include "fakes/fake_host.h"
 #include "fakes/fake_link.h"
+#include "fakes/gated_line.h"
 #include "settings/setting_files.h"
 #include "startup/operator_script.h"
 #include "temp_folder.h"
@@ -197,13 +198,14 @@ TEST_F(OperatorScriptRun, LoadedValueOutOfTheRangeIsToldAndItsSendRefused)
     EXPECT_EQ(host.prompter.noticeTexts(), (std::vector<std::string>{told(3), told(4)}));
     EXPECT_TRUE(host.prompter.messages.empty()); // nobody is there to press OK
 
-    // The polling tick runs the send.
+    // The line's tick runs the send; the script looks again on the windows' side.
     ASSERT_EQ(line->pendingJob(), PendingJobValue::Send);
     FakeLink link;
     DeviceCommands commands{state, line, link, host.host};
+    GatedLine gated{commands};
     SettingsTransfer transfer{commands};
-    transfer.runJob(*line->heldJob());
-    run.tick(1);
+    gated.tick([&] { transfer.runJob(*line->heldJob()); });
+    gated.windows([&] { run.tick(1); });
     EXPECT_TRUE(link.sent.empty());
     const std::string refusal = "Nothing was sent to unit 4. 1 setting value is out of the range: unit 4" + named +
                                 " Correct it, then send again.";
