@@ -43,7 +43,12 @@ public:
         whileOnTheWire([this](std::string_view) {
             if (duringJob && line->jobRunning())
                 duringJob();
+            // The line is inside this request: no tick of it starts meanwhile.
+            const bool ticking = lineTimer.isActive();
+            lineTimer.stop();
             QCoreApplication::processEvents();
+            if (ticking)
+                lineTimer.start();
         });
         lineTimer.setInterval(10);
         QObject::connect(&lineTimer, &QTimer::timeout, [this] {
