@@ -1027,7 +1027,7 @@ TEST(WaitWindow, ShowsTheOnDemandReceiveAndItsProgress)
     ProgramState state;
     state.conditions.UnitCount = 4;
     LineOwner line(state);
-    line.setMode(CommModeValue::Monitoring);
+    line.setMode(CommModeValue::Connected);
     line.lineUp();
     test::FakeHost fake;
     test::FakeLink link;

@@ -78,7 +78,7 @@ TEST(VantrelProgramWiring, StartsPollsWritesReceivesAndEnds)
         ASSERT_TRUE(program.start());
         ASSERT_NE(program.mainWindow(), nullptr);
         EXPECT_TRUE(program.mainWindow()->isVisible());
-        EXPECT_EQ(program.owner().mode(), CommModeValue::Monitoring);
+        EXPECT_EQ(program.owner().mode(), CommModeValue::Connected);
         EXPECT_TRUE(program.owner().portOpened());
         ProgramState& state = program.state();
         EXPECT_TRUE(runUntil([&] { return !state.devices[1].NeverRead && !state.devices[1].CommFailed; }))
