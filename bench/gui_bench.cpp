@@ -169,7 +169,7 @@ int main(int argc, char** argv)
     DeviceCommands commands(state, owner, comm, lineHost);
     PollingCycle polling(commands);
     CsvLogger logger(state, host, folder.path().string());
-    MainDisp mainDisp({state, host, owner, polling, logger, folder.path().string(), {}});
+    MainDisp mainDisp({state, host, owner, logger, folder.path().string(), {}});
     LineHealth health;
     commands.setLineHealth(&health);
     reportFrames(comm, health);

@@ -8,7 +8,6 @@
 #include "core/format_value.h"
 #include "monitor/csv_logger.h"
 #include "monitor/help_viewer_qt.h"
-#include "monitor/polling_cycle.h"
 #include "monitor/view1_qt.h"
 #include "monitor/view32_qt.h"
 #include "monitor/view8_qt.h"
@@ -33,7 +32,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr int kCommTickMs = 10;
 constexpr int kLogCheckMs = 200;
 constexpr const char* kCloseQuestion = "Do you want to close the Vantrel? ";
 constexpr const char* kCloseTitle = "Vantrel completion";
@@ -98,11 +96,6 @@ MainDisp::MainDisp(MainDispContext context, QWidget* parent) : QMainWindow(paren
     setWindowTitle("KV-310 Monitoring software");
     buildMenus();
     buildViews();
-
-    m_tmrComm = new QTimer(this);
-    m_tmrComm->setObjectName("tmrComm");
-    m_tmrComm->setInterval(kCommTickMs);
-    connect(m_tmrComm, &QTimer::timeout, this, [this] { m_ctx.polling.tick(); });
 
     m_tmrLogitv = new QTimer(this);
     m_tmrLogitv->setObjectName("tmrLogitv");
@@ -394,9 +387,6 @@ void MainDisp::NameSet()
 
 void MainDisp::Tsnameset() { m_view1->Tsnameset(); }
 
-void MainDisp::startPolling() { m_tmrComm->start(); }
-void MainDisp::stopPolling() { m_tmrComm->stop(); }
-
 int MainDisp::selectedUnit() const { return m_view1->selectedUnit(); }
 
 void MainDisp::unitChosen(int unit)
@@ -406,12 +396,8 @@ void MainDisp::unitChosen(int unit)
     m_receiving = true;
     // The receive yields to the window system: no second choice meanwhile.
     m_view1->setUnitChoiceEnabled(false);
-    const bool polling = m_tmrComm->isActive();
-    m_tmrComm->stop();
     if (receiveUnitSettings)
         receiveUnitSettings(unit);
-    if (polling)
-        m_tmrComm->start();
     m_view1->setUnitChoiceEnabled(true);
     m_receiving = false;
     CRTAllMon();

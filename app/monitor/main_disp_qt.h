@@ -1,4 +1,4 @@
-// MainDisp: the monitoring window with its views, menus and timers.
+// MainDisp: the monitoring window with its views, menus and the logging check.
 #pragma once
 
 #include "device/line_owner.h"
@@ -19,7 +19,6 @@ class QLabel;
 namespace vantrel {
 
 class CsvLogger;
-class PollingCycle;
 class CommConditionsPanel;
 class LogIntervalFrame;
 class AllMon32View;
@@ -31,7 +30,6 @@ struct MainDispContext {
     ProgramState& state;
     Host& host;
     LineOwner& owner;
-    PollingCycle& polling;
     CsvLogger& logger;
     std::string programFolder;
     std::function<void()> requestQuit; // the close question was answered Yes
@@ -43,12 +41,9 @@ public:
     explicit MainDisp(MainDispContext context, QWidget* parent = nullptr);
     ~MainDisp() override;
 
-    void CRTAllMon(); // redraw every view in front
-    void NameSet();   // unit names on the views and in cmbName
-    void Tsnameset(); // the 1 channel screen's time-signal lamps from the selected unit's names
-    void startPolling();
-    void stopPolling();
-    QTimer* tmrComm() const { return m_tmrComm; }
+    void CRTAllMon();         // redraw every view in front
+    void NameSet();           // unit names on the views and in cmbName
+    void Tsnameset();         // the 1 channel screen's time-signal lamps from the selected unit's names
     int selectedUnit() const; // the 1 channel screen's cmbName
     OneChannelView* oneChannelView() const { return m_view1; }
 
@@ -73,8 +68,8 @@ public:
     std::function<void(int unit)> openKeypadForPattern;
     std::function<void(int unit)> openKeypadForManualOutput; // a unit in manual output
     std::function<void(int unit)> openTimeSignalNames;       // after the login
-    // Receives a unit's settings if they never were (EnsureUnitSettings); run
-    // with the polling timer off when a unit is chosen in cmbName.
+    // Receives a unit's settings if they never were (EnsureUnitSettings) when
+    // it is chosen in cmbName; returns once the receive has ended.
     std::function<void(int unit)> receiveUnitSettings;
     // After every CRTAllMon: other windows showing monitor state (the setting
     // window's communication-error frame).
@@ -105,7 +100,6 @@ private:
     AllMon8View* m_view8 = nullptr;
     OneChannelView* m_view1 = nullptr;
     bool m_receiving = false;
-    QTimer* m_tmrComm = nullptr;
     QTimer* m_tmrLogitv = nullptr;
     QAction *m_logStart = nullptr, *m_logName = nullptr, *m_logNameS = nullptr, *m_logNameD = nullptr,
             *m_logItv = nullptr;

@@ -30,7 +30,7 @@ class SettingProfileView;
 
 // What the setting window opens or asks of the program around it.
 struct SettingWindowHooks {
-    // Receives a unit's settings if they never were, with the polling timer off.
+    // Receives a unit's settings if they never were; returns once the receive has ended.
     std::function<void(int unit)> receiveUnitSettings;
     std::function<void()> choosePrinter;
     std::function<void(QWidget* window)> printWindow;

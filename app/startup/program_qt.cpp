@@ -127,7 +127,7 @@ VantrelProgram::Windows::Windows(VantrelProgram& program)
     : p(program), state(program.m_state), owner(program.m_owner), prompter(program.m_prompter),
       commands(state, owner, program.m_comm, lineHost), polling(commands),
       logger(state, program.m_host, program.m_programFolder),
-      mainDisp({state, program.m_host, owner, polling, logger, program.m_programFolder,
+      mainDisp({state, program.m_host, owner, logger, program.m_programFolder,
                 [&program] { program.m_owner.requestQuit(); }}),
       windowEvents(owner, mainDisp, settingWindow, program.m_startupProgress),
       copyWindow(state, copyDialog, program.m_programFolder, &mainDisp),

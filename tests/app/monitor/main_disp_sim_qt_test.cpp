@@ -73,8 +73,7 @@ protected:
         commands = std::make_unique<DeviceCommands>(state, line, *comm, fake.host);
         polling = std::make_unique<PollingCycle>(*commands);
         logger = std::make_unique<CsvLogger>(state, fake.host, folder.path().string());
-        disp = std::make_unique<MainDisp>(
-            MainDispContext{state, fake.host, line, *polling, *logger, folder.path().string(), {}});
+        disp = std::make_unique<MainDisp>(MainDispContext{state, fake.host, line, *logger, folder.path().string(), {}});
         redraws.monitor = [this] {
             ++passes;
             disp->CRTAllMon();
@@ -89,7 +88,7 @@ protected:
         tab2 = child<QTabWidget>(disp.get(), "SSTab2");
     }
 
-    // Ticks the polling cycle (as tmrComm does) until `done`; false after the deadline.
+    // Ticks the polling cycle (as the line's thread does) until `done`; false after the deadline.
     bool tickUntil(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(30))
     {
         const auto end = std::chrono::steady_clock::now() + deadline;

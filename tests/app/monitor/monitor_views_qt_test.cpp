@@ -14,7 +14,6 @@
 #include "monitor/main_disp_qt.h"
 #include "monitor/monitor_widgets_qt.h"
 #include "monitor/operation_commands.h"
-#include "monitor/polling_cycle.h"
 #include "monitor/step_profile_qt.h"
 #include "monitor/wait_disp_qt.h"
 #include "platform/qt_host_qt.h"
@@ -64,8 +63,8 @@ protected:
                 state.names[u].timeSignal[t] = "Sig" + std::to_string(u) + "." + std::to_string(t + 1);
             state.devices[u].Status = kProgram;
         }
-        disp = std::make_unique<MainDisp>(MainDispContext{
-            state, fake.host, line, polling, logger, std::filesystem::temp_directory_path().string(), {}});
+        disp = std::make_unique<MainDisp>(
+            MainDispContext{state, fake.host, line, logger, std::filesystem::temp_directory_path().string(), {}});
         disp->NameSet();
         disp->show();
         tab1 = child<QTabWidget>(disp.get(), "SSTab1");
@@ -111,10 +110,7 @@ protected:
 
     ProgramState state;
     test::FakeHost fake;
-    test::FakeLink link;
     LineOwner line{state};
-    DeviceCommands commands{state, line, link, fake.host};
-    PollingCycle polling{commands};
     CsvLogger logger{state, fake.host, std::filesystem::temp_directory_path().string()};
     std::unique_ptr<MainDisp> disp;
     QTabWidget* tab1 = nullptr;
@@ -861,29 +857,42 @@ TEST_F(MonitorViews, PatternLabelsOpenTheKeypadOnlyWhileStoppedAndAutomatic)
 
 // ---- the 1 channel screen -----------------------------------------------------------
 
-TEST_F(MonitorViews, ChoosingAUnitReceivesItsSettingsWithThePollingTimerOff)
+// The line's thread runs the receive; the window waits for it with its events
+// running, so the choice is held until it has ended.
+TEST_F(MonitorViews, ChoosingAUnitReceivesItsSettingsWithTheChoiceHeld)
 {
-    std::vector<std::pair<int, bool>> receives; // unit, timer running during the receive
-    disp->receiveUnitSettings = [&](int unit) { receives.emplace_back(unit, disp->tmrComm()->isActive()); };
-    disp->startPolling();
-    tab1->setCurrentIndex(1);
     auto* names = child<QComboBox>(disp.get(), "cmbName");
+    std::vector<int> receives;
+    std::vector<bool> choiceEnabled; // during each receive
+    std::function<void()> duringReceive = [&] { choiceEnabled.push_back(names->isEnabled()); };
+    disp->receiveUnitSettings = [&](int unit) {
+        receives.push_back(unit);
+        if (duringReceive)
+            duringReceive();
+    };
+    int refreshes = 0;
+    disp->afterMonitorRefresh = [&] { ++refreshes; };
+    tab1->setCurrentIndex(1);
+    const int refreshesBefore = refreshes;
     names->setCurrentIndex(7);
-    ASSERT_EQ(receives.size(), 1u);
-    EXPECT_EQ(receives[0], std::make_pair(7, false));
-    EXPECT_TRUE(disp->tmrComm()->isActive());
+    EXPECT_EQ(receives, std::vector<int>{7});
+    EXPECT_EQ(choiceEnabled, std::vector<bool>{false});
+    EXPECT_TRUE(names->isEnabled());
     EXPECT_EQ(disp->selectedUnit(), 7);
+    EXPECT_GT(refreshes, refreshesBefore) << "the views show what was received";
 
-    // A timer that was off stays off.
-    disp->stopPolling();
+    // A choice that arrives during a receive anyway starts no receive of its own.
+    duringReceive = [&] { names->setCurrentIndex(5); };
     names->setCurrentIndex(3);
-    EXPECT_FALSE(disp->tmrComm()->isActive());
+    EXPECT_EQ(receives, (std::vector<int>{7, 3}));
+    EXPECT_TRUE(names->isEnabled());
+    duringReceive = {};
 
     // Losing the choice selects unit 0 again.
     names->setCurrentIndex(-1);
     EXPECT_EQ(names->currentIndex(), 0);
     EXPECT_EQ(disp->selectedUnit(), 0);
-    EXPECT_EQ(receives.back().first, 0);
+    EXPECT_EQ(receives.back(), 0);
 
     // Fewer units: the list is refilled and a choice beyond it falls back to 0.
     names->setCurrentIndex(12);
@@ -892,7 +901,7 @@ TEST_F(MonitorViews, ChoosingAUnitReceivesItsSettingsWithThePollingTimerOff)
     EXPECT_EQ(names->count(), 6);
     EXPECT_EQ(names->itemText(5), "Unit 5");
     EXPECT_EQ(disp->selectedUnit(), 0);
-    EXPECT_EQ(receives.back().first, 0);
+    EXPECT_EQ(receives.back(), 0);
 }
 
 TEST_F(MonitorViews, TimeSignalLampsCarryTheSelectedUnitsNames)
@@ -1100,18 +1109,14 @@ struct LoggingWindow {
     }
     MainDisp& open()
     {
-        disp = std::make_unique<MainDisp>(
-            MainDispContext{state, fake.host, line, polling, *logger, folder.path().string(), {}});
+        disp = std::make_unique<MainDisp>(MainDispContext{state, fake.host, line, *logger, folder.path().string(), {}});
         return *disp;
     }
 
     test::TempFolder folder;
     ProgramState state;
     test::FakeHost fake;
-    test::FakeLink link;
     LineOwner line{state};
-    DeviceCommands commands{state, line, link, fake.host};
-    PollingCycle polling{commands};
     std::unique_ptr<CsvLogger> logger;
     std::unique_ptr<MainDisp> disp;
 };

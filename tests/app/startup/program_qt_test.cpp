@@ -82,7 +82,7 @@ TEST(VantrelProgramWiring, StartsPollsWritesReceivesAndEnds)
         EXPECT_TRUE(program.owner().portOpened());
         ProgramState& state = program.state();
         EXPECT_TRUE(runUntil([&] { return !state.devices[1].NeverRead && !state.devices[1].CommFailed; }))
-            << "the polling timer reads both units";
+            << "the line's polling reads both units";
 
         // A button of the monitor goes through the owner to the unit.
         program.mainWindow()->operation(1, Operation::Run);
