@@ -10,6 +10,7 @@
 #include "controls/chart_file.h"
 #include "fakes/qt_app.h"
 #include "monitor/main_disp_qt.h"
+#include "monitor/view1_qt.h"
 #include "platform/binary_file.h"
 #include "sim_process.h"
 #include "startup/operator_script_qt.h"
@@ -95,8 +96,9 @@ TEST(VantrelProgramWiring, StartsPollsWritesReceivesAndEnds)
         }));
         EXPECT_TRUE(runUntil([&] { return program.owner().pendingJob() == PendingJobValue::None; }));
 
-        // Choosing a unit not yet received receives it as the owner's job.
-        program.mainWindow()->receiveUnitSettings(1);
+        // Choosing a unit not yet received on the 1 channel screen receives it
+        // as the owner's job, before the choice returns.
+        program.mainWindow()->oneChannelView()->selectUnit(1);
         EXPECT_EQ(state.settings.Origin[1], SettingOrigin::Unit);
         EXPECT_EQ(program.owner().heldJob(), nullptr);
 
