@@ -7,6 +7,7 @@
 #include "fakes/fake_host.h"
 #include "fakes/qt_app.h"
 #include "fakes/sim_line.h"
+#include "fakes/window_hooks.h"
 #include "monitor/csv_logger.h"
 #include "monitor/main_disp_qt.h"
 #include "monitor/operation_commands.h"
@@ -73,8 +74,8 @@ protected:
         commands = std::make_unique<DeviceCommands>(state, line, *comm, fake.host);
         polling = std::make_unique<PollingCycle>(*commands);
         logger = std::make_unique<CsvLogger>(state, fake.host, folder.path().string());
-        disp = std::make_unique<MainDisp>(
-            MainDispContext{state, fake.host, line, *polling, *logger, folder.path().string(), {}});
+        disp =
+            std::make_unique<MainDisp>(MainDispContext{state, fake.host, line, *logger, folder.path().string(), hooks});
         redraws.monitor = [this] {
             ++passes;
             disp->CRTAllMon();
@@ -89,7 +90,7 @@ protected:
         tab2 = child<QTabWidget>(disp.get(), "SSTab2");
     }
 
-    // Ticks the polling cycle (as tmrComm does) until `done`; false after the deadline.
+    // Ticks the polling cycle (as the line's thread does) until `done`; false after the deadline.
     bool tickUntil(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(30))
     {
         const auto end = std::chrono::steady_clock::now() + deadline;
@@ -146,6 +147,7 @@ protected:
     std::unique_ptr<DeviceCommands> commands;
     std::unique_ptr<PollingCycle> polling;
     std::unique_ptr<CsvLogger> logger;
+    RecordingMainDispHooks hooks;
     std::unique_ptr<MainDisp> disp;
     QTabWidget* tab1 = nullptr;
     QTabWidget* tab2 = nullptr;

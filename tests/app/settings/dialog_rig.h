@@ -1,7 +1,7 @@
 // The settings dialogs' collaborators wired as the program wires them, over
-// kv310-sim: the polling tick runs on a 10 ms timer (as tmrComm does) and the
-// jobs yield to the window system between requests, so a dialog's buttons are
-// served while a job runs.
+// kv310-sim: the polling tick runs on a 10 ms timer of the windows' thread
+// (one thread stands in for the line's) and the jobs yield to the window
+// system between requests, so a dialog's buttons are served while a job runs.
 #pragma once
 
 #include "core/setting_defaults.h"
@@ -44,9 +44,9 @@ public:
                 duringJob();
             yieldToWindowSystem();
         };
-        tmrComm.setInterval(10);
-        QObject::connect(&tmrComm, &QTimer::timeout, [this] { cycle->tick(); });
-        tmrComm.start();
+        pollTimer.setInterval(10);
+        QObject::connect(&pollTimer, &QTimer::timeout, [this] { cycle->tick(); });
+        pollTimer.start();
     }
 
     // Lets the window system and the polling timer run until `done`; false
@@ -89,7 +89,7 @@ public:
     QApplication& app = qtApp(); // before any timer or window
     TransferDialog transferDialog{state, line};
     UnitCopyDialog copyDialog{state, line, fake.prompter};
-    QTimer tmrComm;
+    QTimer pollTimer;
     // Runs at every yield of a job, before the window system gets its turn.
     std::function<void()> duringJob;
 };
