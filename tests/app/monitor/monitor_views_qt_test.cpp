@@ -1145,6 +1145,24 @@ TEST_F(MonitorViews, ClosingAsksAndOnlyAYesQuits)
     EXPECT_TRUE(fake.prompter.questions.empty());
 }
 
+// Writes not sent yet are named in the close question: closing drops them.
+TEST_F(MonitorViews, TheCloseQuestionNamesTheWritesNotSentYet)
+{
+    line.lineUp();
+    WriteRequest run;
+    run.Unit = 3;
+    run.Code = SettingCode::RunStop;
+    run.Value = 1;
+    ASSERT_EQ(line.submitWrite(run), LineRefusal::None);
+    fake.prompter.yesNoAnswers = {false};
+    disp->findChild<QAction*>("mnuEnd")->trigger();
+    ASSERT_EQ(fake.prompter.questions.size(), 1u);
+    EXPECT_EQ(fake.prompter.questions[0].text,
+              "Do you want to close the Vantrel? \n\nThese values have not been written to the units yet; closing "
+              "drops them:\nUnit 3 (unit 3): RunStop (item 0042) = 1");
+    EXPECT_TRUE(line.writesWaiting()) << "No: nothing is dropped";
+}
+
 // A main window with its logger over a program folder holding KV3CHART.DAT.
 struct LoggingWindow {
     LoggingWindow(const char* folderName, int16_t units, int16_t interval) : folder(folderName)
