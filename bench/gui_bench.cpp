@@ -22,6 +22,7 @@
 #include "device/device_commands.h"
 #include "device/line_health.h"
 #include "device/std_comm_client.h"
+#include "fakes/window_hooks.h"
 #include "monitor/csv_logger.h"
 #include "monitor/frame_monitor_qt.h"
 #include "monitor/line_status_qt.h"
@@ -164,7 +165,9 @@ int main(int argc, char** argv)
     DeviceCommands commands(state, owner, comm, host);
     PollingCycle polling(commands);
     CsvLogger logger(state, host, folder.path().string());
-    MainDisp mainDisp({state, host, owner, polling, logger, folder.path().string(), {}});
+    // No menu is used: the hooks only note what would have opened.
+    vantrel::test::RecordingMainDispHooks hooks;
+    MainDisp mainDisp({state, host, owner, logger, folder.path().string(), hooks});
     LineHealth health;
     commands.setLineHealth(&health);
     reportFrames(comm, health);

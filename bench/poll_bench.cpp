@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     host.clock = &clock;
     LineOwner owner(state);
     owner.lineUp();
-    owner.setMode(CommModeValue::Monitoring);
+    owner.setMode(CommModeValue::Connected);
     DeviceCommands commands(state, owner, comm, host);
     PollingCycle cycle(commands);
     LineGate gate;

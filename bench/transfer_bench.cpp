@@ -93,7 +93,7 @@ int main()
     host.clock = &clock;
     LineOwner owner(state);
     owner.lineUp();
-    owner.setMode(CommModeValue::Monitoring);
+    owner.setMode(CommModeValue::Connected);
     DeviceCommands commands(state, owner, comm, host);
     PollingCycle cycle(commands);
     TransferDialog dialog(state, owner);

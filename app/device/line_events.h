@@ -27,9 +27,9 @@ enum class PendingJobValue : int16_t {
     StartupRead = 7,  // the monitor of every unit and unit 0's settings at start-up
 };
 
-// Who uses the line: nobody yet (start-up), the monitor polling, or a
-// settings transfer dialog that is open.
-enum class CommModeValue : int16_t { NotConnected = 0, Monitoring = 1, Transfer = 7 };
+// Whether the line is handed over to the polling and the jobs: not before the
+// start-up read has ended. Who uses it then is the owner's job, not a mode.
+enum class CommModeValue : int16_t { NotConnected = 0, Connected = 1 };
 
 // One job as it was submitted: it carries its own units from then on.
 struct LineJob {

@@ -27,7 +27,11 @@ void LineGate::unlock() { m_mutex.unlock(); }
 void LineGate::lockForLine()
 {
     m_lineWaiting.fetch_add(1, std::memory_order_acq_rel);
-    m_mutex.lock();
+    if (!m_mutex.try_lock()) {
+        if (m_lineWaits)
+            m_lineWaits();
+        m_mutex.lock();
+    }
     m_lineEntries.fetch_add(1, std::memory_order_acq_rel);
     m_lineWaiting.fetch_sub(1, std::memory_order_acq_rel);
 }

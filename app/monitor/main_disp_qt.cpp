@@ -8,7 +8,6 @@
 #include "core/format_value.h"
 #include "monitor/csv_logger.h"
 #include "monitor/help_viewer_qt.h"
-#include "monitor/polling_cycle.h"
 #include "monitor/view1_qt.h"
 #include "monitor/view32_qt.h"
 #include "monitor/view8_qt.h"
@@ -33,7 +32,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr int kCommTickMs = 10;
 constexpr int kLogCheckMs = 200;
 constexpr const char* kCloseQuestion = "Do you want to close the Vantrel? ";
 constexpr const char* kCloseTitle = "Vantrel completion";
@@ -99,11 +97,6 @@ MainDisp::MainDisp(MainDispContext context, QWidget* parent) : QMainWindow(paren
     buildMenus();
     buildViews();
 
-    m_tmrComm = new QTimer(this);
-    m_tmrComm->setObjectName("tmrComm");
-    m_tmrComm->setInterval(kCommTickMs);
-    connect(m_tmrComm, &QTimer::timeout, this, [this] { m_ctx.polling.tick(); });
-
     m_tmrLogitv = new QTimer(this);
     m_tmrLogitv->setObjectName("tmrLogitv");
     m_tmrLogitv->setInterval(kLogCheckMs);
@@ -123,27 +116,22 @@ void MainDisp::buildMenus()
 {
     QMenu* file = menuBar()->addMenu("File(&F)");
     file->setObjectName("mnuFI");
-    connect(entry(file, "mnupsel", "Printer Selection(&S)"), &QAction::triggered, this, [this] {
-        if (choosePrinter)
-            choosePrinter();
-    });
-    connect(entry(file, "mnuPrint", "Print(&P)"), &QAction::triggered, this, [this] {
-        if (printWindow)
-            printWindow();
-    });
+    connect(entry(file, "mnupsel", "Printer Selection(&S)"), &QAction::triggered, this,
+            [this] { m_ctx.hooks.choosePrinter(this); });
+    connect(entry(file, "mnuPrint", "Print(&P)"), &QAction::triggered, this, [this] { m_ctx.hooks.printWindow(this); });
     file->addSeparator();
     connect(entry(file, "mnuEnd", "End(&E)"), &QAction::triggered, this, [this] { endRequested(); });
 
     QMenu* set = menuBar()->addMenu("Setting(&S)");
     set->setObjectName("mnuSET");
     connect(entry(set, "mnuName", "Channel name(&N)"), &QAction::triggered, this, [this] {
-        if (guarded() && openChannelNames)
-            openChannelNames();
+        if (guarded())
+            m_ctx.hooks.openChannelNames();
     });
     set->addSeparator();
     connect(entry(set, "mnuSetDisp", "Setting operation(&S)"), &QAction::triggered, this, [this] {
-        if (guarded() && openSettingWindow)
-            openSettingWindow();
+        if (guarded())
+            m_ctx.hooks.openSettingWindow();
     });
 
     QMenu* disp = menuBar()->addMenu("Disp(&D)");
@@ -185,15 +173,11 @@ void MainDisp::buildMenus()
         refreshLogMenus();
     });
     user->addSeparator();
-    connect(entry(user, "mnuHyst", "Alarm history(&A)"), &QAction::triggered, this, [this] {
-        if (openHistory)
-            openHistory();
-    });
+    connect(entry(user, "mnuHyst", "Alarm history(&A)"), &QAction::triggered, this,
+            [this] { m_ctx.hooks.openHistory(); });
     user->addSeparator();
-    connect(entry(user, "mnuPassChg", "Password registration(&P)"), &QAction::triggered, this, [this] {
-        if (openPasswordRegistration)
-            openPasswordRegistration();
-    });
+    connect(entry(user, "mnuPassChg", "Password registration(&P)"), &QAction::triggered, this,
+            [this] { m_ctx.hooks.openPasswordRegistration(); });
     user->addSeparator();
     connect(entry(user, "mnuComm", "Communication condition(&C)"), &QAction::triggered, this, [this] {
         m_commPanel->setConditions(m_ctx.state.conditions);
@@ -206,33 +190,25 @@ void MainDisp::buildMenus()
 
     QMenu* line = menuBar()->addMenu("Line(&L)");
     line->setObjectName("mnuLine");
-    connect(entry(line, "mnuLineStatus", "Communication status(&S)"), &QAction::triggered, this, [this] {
-        if (openLineStatus)
-            openLineStatus();
-    });
-    connect(entry(line, "mnuFrameMonitor", "Frame monitor(&F)"), &QAction::triggered, this, [this] {
-        if (openFrameMonitor)
-            openFrameMonitor();
-    });
-    connect(entry(line, "mnuWriteQueue", "Writes waiting(&W)"), &QAction::triggered, this, [this] {
-        if (openWriteQueue)
-            openWriteQueue();
-    });
+    connect(entry(line, "mnuLineStatus", "Communication status(&S)"), &QAction::triggered, this,
+            [this] { m_ctx.hooks.openLineStatus(); });
+    connect(entry(line, "mnuFrameMonitor", "Frame monitor(&F)"), &QAction::triggered, this,
+            [this] { m_ctx.hooks.openFrameMonitor(); });
+    connect(entry(line, "mnuWriteQueue", "Writes waiting(&W)"), &QAction::triggered, this,
+            [this] { m_ctx.hooks.openWriteQueue(); });
     line->addSeparator();
     // It holds the broker's password: behind the login, as the settings are.
     connect(entry(line, "mnuPublish", "Publish to broker(&B)..."), &QAction::triggered, this, [this] {
-        if (openPublishing && guarded())
-            openPublishing();
+        if (guarded())
+            m_ctx.hooks.openPublishing();
     });
 
     QMenu* help = menuBar()->addMenu("Help(&H)");
     help->setObjectName("mnuHelp");
     connect(entry(help, "mnuHelp2", "Help(&M)"), &QAction::triggered, this, [this] { showHelp(); });
     help->addSeparator();
-    connect(entry(help, "mnuAbout", "Version information(&V)"), &QAction::triggered, this, [this] {
-        if (openVersion)
-            openVersion();
-    });
+    connect(entry(help, "mnuAbout", "Version information(&V)"), &QAction::triggered, this,
+            [this] { m_ctx.hooks.openVersion(); });
 }
 
 void MainDisp::buildViews()
@@ -275,8 +251,8 @@ void MainDisp::buildViews()
     connect(m_view1, &OneChannelView::manualEntryRequested, this, [this](int unit) { chooseManualValue(unit); });
     connect(m_view1, &OneChannelView::unitChosen, this, [this](int unit) { unitChosen(unit); });
     connect(m_view1, &OneChannelView::timeSignalNamesRequested, this, [this] {
-        if (guarded() && openTimeSignalNames)
-            openTimeSignalNames(selectedUnit());
+        if (guarded())
+            m_ctx.hooks.openTimeSignalNames(selectedUnit());
     });
 
     // Frames shown over the views on demand.
@@ -382,8 +358,7 @@ void MainDisp::CRTAllMon()
         if (v->isVisible())
             v->refresh();
     m_view1->feedChart();
-    if (afterMonitorRefresh)
-        afterMonitorRefresh();
+    m_ctx.hooks.afterMonitorRefresh();
 }
 
 void MainDisp::NameSet()
@@ -394,9 +369,6 @@ void MainDisp::NameSet()
 
 void MainDisp::Tsnameset() { m_view1->Tsnameset(); }
 
-void MainDisp::startPolling() { m_tmrComm->start(); }
-void MainDisp::stopPolling() { m_tmrComm->stop(); }
-
 int MainDisp::selectedUnit() const { return m_view1->selectedUnit(); }
 
 void MainDisp::unitChosen(int unit)
@@ -406,12 +378,7 @@ void MainDisp::unitChosen(int unit)
     m_receiving = true;
     // The receive yields to the window system: no second choice meanwhile.
     m_view1->setUnitChoiceEnabled(false);
-    const bool polling = m_tmrComm->isActive();
-    m_tmrComm->stop();
-    if (receiveUnitSettings)
-        receiveUnitSettings(unit);
-    if (polling)
-        m_tmrComm->start();
+    m_ctx.hooks.receiveUnitSettings(unit);
     m_view1->setUnitChoiceEnabled(true);
     m_receiving = false;
     CRTAllMon();
@@ -431,19 +398,18 @@ void MainDisp::manualValue(int unit, int16_t value)
 // write still waiting for the next tick is not redirected by opening it.
 void MainDisp::choosePattern(int unit)
 {
-    if (patternSelectAllowed(m_ctx.state, unit) && openKeypadForPattern)
-        openKeypadForPattern(unit);
+    if (patternSelectAllowed(m_ctx.state, unit))
+        m_ctx.hooks.openKeypadForPattern(unit);
 }
 
 void MainDisp::chooseManualValue(int unit)
 {
     if (!validUnit(unit) || !(m_ctx.state.devices[unit].Status & StatusBit::Manual))
         return;
-    if (openKeypadForManualOutput)
-        openKeypadForManualOutput(unit);
+    m_ctx.hooks.openKeypadForManualOutput(unit);
 }
 
-bool MainDisp::guarded() { return !loginGuard || loginGuard(); }
+bool MainDisp::guarded() { return m_ctx.hooks.loginGuard(); }
 
 void MainDisp::showHelp()
 {
@@ -464,8 +430,7 @@ void MainDisp::endRequested()
     if (!m_ctx.host.prompter->askYesNo(question, kCloseTitle))
         return;
     m_closingConfirmed = true;
-    if (m_ctx.requestQuit)
-        m_ctx.requestQuit();
+    m_ctx.hooks.requestQuit();
 }
 
 void MainDisp::closeEvent(QCloseEvent* event)

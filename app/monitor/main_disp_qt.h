@@ -1,4 +1,4 @@
-// MainDisp: the monitoring window with its views, menus and timers.
+// MainDisp: the monitoring window with its views, menus and the logging check.
 #pragma once
 
 #include "device/line_owner.h"
@@ -6,7 +6,6 @@
 #include "platform/host.h"
 
 #include <QMainWindow>
-#include <functional>
 #include <memory>
 
 class QTabWidget;
@@ -19,22 +18,49 @@ class QLabel;
 namespace vantrel {
 
 class CsvLogger;
-class PollingCycle;
 class CommConditionsPanel;
 class LogIntervalFrame;
 class AllMon32View;
 class AllMon8View;
 class OneChannelView;
 
+// What the main window opens or asks of the program around it. Every entry
+// is pure: a program that leaves one unwired does not compile.
+class MainDispHooks {
+public:
+    virtual ~MainDispHooks() = default;
+    virtual void openChannelNames() = 0;  // after the login
+    virtual void openSettingWindow() = 0; // after the login
+    virtual void openHistory() = 0;
+    virtual void openPasswordRegistration() = 0;
+    virtual void openVersion() = 0;
+    virtual void openLineStatus() = 0;   // "Communication status"
+    virtual void openFrameMonitor() = 0; // "Frame monitor"
+    virtual void openWriteQueue() = 0;   // "Writes waiting"
+    virtual void openPublishing() = 0;   // "Publish to broker", after the login
+    virtual void choosePrinter(QWidget* parent) = 0;
+    virtual void printWindow(QWidget* window) = 0;
+    virtual bool loginGuard() = 0; // true when the one-shot grant was given
+    virtual void openKeypadForPattern(int unit) = 0;
+    virtual void openKeypadForManualOutput(int unit) = 0; // a unit in manual output
+    virtual void openTimeSignalNames(int unit) = 0;       // after the login
+    // Receives a unit's settings if they never were (EnsureUnitSettings) when
+    // it is chosen in cmbName; returns once the receive has ended.
+    virtual void receiveUnitSettings(int unit) = 0;
+    // After every CRTAllMon: other windows showing monitor state (the setting
+    // window's communication-error frame).
+    virtual void afterMonitorRefresh() = 0;
+    virtual void requestQuit() = 0; // the close question was answered Yes
+};
+
 // What the main window needs from the program around it.
 struct MainDispContext {
     ProgramState& state;
     Host& host;
     LineOwner& owner;
-    PollingCycle& polling;
     CsvLogger& logger;
     std::string programFolder;
-    std::function<void()> requestQuit; // the close question was answered Yes
+    MainDispHooks& hooks;
 };
 
 class MainDisp final : public QMainWindow, public MonitorActions {
@@ -43,12 +69,9 @@ public:
     explicit MainDisp(MainDispContext context, QWidget* parent = nullptr);
     ~MainDisp() override;
 
-    void CRTAllMon(); // redraw every view in front
-    void NameSet();   // unit names on the views and in cmbName
-    void Tsnameset(); // the 1 channel screen's time-signal lamps from the selected unit's names
-    void startPolling();
-    void stopPolling();
-    QTimer* tmrComm() const { return m_tmrComm; }
+    void CRTAllMon();         // redraw every view in front
+    void NameSet();           // unit names on the views and in cmbName
+    void Tsnameset();         // the 1 channel screen's time-signal lamps from the selected unit's names
     int selectedUnit() const; // the 1 channel screen's cmbName
     OneChannelView* oneChannelView() const { return m_view1; }
 
@@ -56,29 +79,6 @@ public:
     void operation(int unit, Operation op) override;
     void manualValue(int unit, int16_t value) override;
     void choosePattern(int unit) override;
-
-    // Extension points the other windows install.
-    std::function<void()> openChannelNames;  // after the login
-    std::function<void()> openSettingWindow; // after the login
-    std::function<void()> openHistory;
-    std::function<void()> openPasswordRegistration;
-    std::function<void()> openVersion;
-    std::function<void()> openLineStatus;   // "Communication status"
-    std::function<void()> openFrameMonitor; // "Frame monitor"
-    std::function<void()> openWriteQueue;   // "Writes waiting"
-    std::function<void()> openPublishing;   // "Publish to broker"
-    std::function<void()> choosePrinter;
-    std::function<void()> printWindow;
-    std::function<bool()> loginGuard; // true when the one-shot grant was given
-    std::function<void(int unit)> openKeypadForPattern;
-    std::function<void(int unit)> openKeypadForManualOutput; // a unit in manual output
-    std::function<void(int unit)> openTimeSignalNames;       // after the login
-    // Receives a unit's settings if they never were (EnsureUnitSettings); run
-    // with the polling timer off when a unit is chosen in cmbName.
-    std::function<void(int unit)> receiveUnitSettings;
-    // After every CRTAllMon: other windows showing monitor state (the setting
-    // window's communication-error frame).
-    std::function<void()> afterMonitorRefresh;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -105,7 +105,6 @@ private:
     AllMon8View* m_view8 = nullptr;
     OneChannelView* m_view1 = nullptr;
     bool m_receiving = false;
-    QTimer* m_tmrComm = nullptr;
     QTimer* m_tmrLogitv = nullptr;
     QAction *m_logStart = nullptr, *m_logName = nullptr, *m_logNameS = nullptr, *m_logNameD = nullptr,
             *m_logItv = nullptr;

@@ -250,7 +250,7 @@ void UnitCopyDialog::cmdFileallrun_Click(int index)
         if (id == 0)
             return;
         m_job.submitted(id);
-        m_owner.setMode(CommModeValue::Transfer);
+        m_owner.setMode(CommModeValue::Connected);
         d.RunEnabled[0] = false;
         d.RunEnabled[2] = false;
         d.NamesEnabled = false;
@@ -267,7 +267,7 @@ void UnitCopyDialog::cmdFileallrun_Click(int index)
             m_owner.cancel(m_job.id);
         break;
     case 2:
-        m_owner.setMode(CommModeValue::Monitoring);
+        m_owner.setMode(CommModeValue::Connected);
         d.AnimationPlaying = false;
         d.Visible = false;
         break;

@@ -25,6 +25,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace vantrel {
 
 namespace SC = SettingCode;
@@ -141,8 +143,8 @@ private:
 } // namespace
 
 SubDisp_Set::SubDisp_Set(ProgramState& state, LineOwner& owner, Prompter& prompter, SubDisp_Tenkey& keypad,
-                         QWidget* parent)
-    : QMainWindow(parent), m_state(state), m_owner(owner), m_prompter(prompter), m_keypad(keypad)
+                         SettingWindowHooks& hooks, QWidget* parent)
+    : QMainWindow(parent), m_state(state), m_owner(owner), m_prompter(prompter), m_keypad(keypad), m_hooks(hooks)
 {
     setObjectName("SubDisp_Set");
     setWindowTitle("KV-310 The setting screen");
@@ -244,19 +246,10 @@ void SubDisp_Set::buildMenus()
         connect(a, &QAction::triggered, this, [action] { action(); });
         return a;
     };
-    auto hook = [](const std::function<void()>& h) {
-        return [&h] {
-            if (h)
-                h();
-        };
-    };
     QMenu* file = menuBar()->addMenu("File(&F)");
     file->setObjectName("mnuFI");
-    entry(file, "mnupsel", "Printer Selection(&S)", hook(hooks.choosePrinter));
-    entry(file, "mnuPrint", "Print(&P)", [this] {
-        if (hooks.printWindow)
-            hooks.printWindow(this);
-    });
+    entry(file, "mnupsel", "Printer Selection(&S)", [this] { m_hooks.choosePrinter(this); });
+    entry(file, "mnuPrint", "Print(&P)", [this] { m_hooks.printWindow(this); });
     file->addSeparator();
     entry(file, "mnuEnd", "End of the setting screen(&E)", [this] { close(); });
 
@@ -268,14 +261,14 @@ void SubDisp_Set::buildMenus()
 
     QMenu* user = menuBar()->addMenu("User(&U)");
     user->setObjectName("mnuUSE");
-    entry(user, "mnuDevCopy", "Unit-to-unit setting value copy(&J)", hook(hooks.openUnitCopy));
-    entry(user, "mnuSvCopy", "Setting value copy on the screen(&C)", hook(hooks.openScreenCopy));
+    entry(user, "mnuDevCopy", "Unit-to-unit setting value copy(&J)", [this] { m_hooks.openUnitCopy(); });
+    entry(user, "mnuSvCopy", "Setting value copy on the screen(&C)", [this] { m_hooks.openScreenCopy(); });
     QMenu* files = user->addMenu("Setting value Save/Load(&F)");
     files->setObjectName("mnuFile");
-    entry(files, "mnuYunit", "one unit(&Y)", hook(hooks.openOneUnitFile));
-    entry(files, "mnuAllyunit", "32 units(&A)", hook(hooks.openAllUnitsFile));
-    entry(user, "mnuCom", "Sending and receiving of the setting value(&G)", hook(hooks.openTransfer));
-    entry(user, "mnuSSet", "Specification setting(&S)", hook(hooks.openUnitTypes));
+    entry(files, "mnuYunit", "one unit(&Y)", [this] { m_hooks.openOneUnitFile(); });
+    entry(files, "mnuAllyunit", "32 units(&A)", [this] { m_hooks.openAllUnitsFile(); });
+    entry(user, "mnuCom", "Sending and receiving of the setting value(&G)", [this] { m_hooks.openTransfer(); });
+    entry(user, "mnuSSet", "Specification setting(&S)", [this] { m_hooks.openUnitTypes(); });
 }
 
 QGroupBox* SubDisp_Set::frame(const char* name, const QString& caption)
@@ -562,8 +555,7 @@ void SubDisp_Set::unitChosen(int unit)
     SetDispUpDate();
     m_cmbName->setEnabled(false);
     const QPointer<SubDisp_Set> alive(this); // the receive lets events run: the window may be closed meanwhile
-    if (hooks.receiveUnitSettings)
-        hooks.receiveUnitSettings(std::max(0, unit));
+    m_hooks.receiveUnitSettings(std::max(0, unit));
     if (!alive)
         return;
     m_cmbName->setEnabled(true);

@@ -10,7 +10,6 @@
 
 #include <QMainWindow>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,28 +27,29 @@ class SubDisp_Tenkey;
 struct KeypadOutcome;
 class SettingProfileView;
 
-// What the setting window opens or asks of the program around it.
-struct SettingWindowHooks {
-    // Receives a unit's settings if they never were, with the polling timer off.
-    std::function<void(int unit)> receiveUnitSettings;
-    std::function<void()> choosePrinter;
-    std::function<void(QWidget* window)> printWindow;
-    std::function<void()> openUnitCopy;   // mnuDevCopy
-    std::function<void()> openScreenCopy; // mnuSvCopy
-    std::function<void()> openOneUnitFile;
-    std::function<void()> openAllUnitsFile;
-    std::function<void()> openTransfer;  // mnuCom
-    std::function<void()> openUnitTypes; // mnuSSet
+// What the setting window opens or asks of the program around it. Every
+// entry is pure: a program that leaves one unwired does not compile.
+class SettingWindowHooks {
+public:
+    virtual ~SettingWindowHooks() = default;
+    // Receives a unit's settings if they never were; returns once the receive has ended.
+    virtual void receiveUnitSettings(int unit) = 0;
+    virtual void choosePrinter(QWidget* parent) = 0;
+    virtual void printWindow(QWidget* window) = 0;
+    virtual void openUnitCopy() = 0;   // mnuDevCopy
+    virtual void openScreenCopy() = 0; // mnuSvCopy
+    virtual void openOneUnitFile() = 0;
+    virtual void openAllUnitsFile() = 0;
+    virtual void openTransfer() = 0;  // mnuCom
+    virtual void openUnitTypes() = 0; // mnuSSet
 };
 
 class SubDisp_Set final : public QMainWindow {
     Q_OBJECT
 public:
     SubDisp_Set(ProgramState& state, LineOwner& owner, Prompter& prompter, SubDisp_Tenkey& keypad,
-                QWidget* parent = nullptr);
+                SettingWindowHooks& hooks, QWidget* parent = nullptr);
     ~SubDisp_Set() override;
-
-    SettingWindowHooks hooks;
 
     // The main window's "Setting operation": names of the connected units,
     // the given unit and pattern chosen, redrawn and shown; a unit never
@@ -94,6 +94,7 @@ private:
     LineOwner& m_owner;
     Prompter& m_prompter;
     SubDisp_Tenkey& m_keypad;
+    SettingWindowHooks& m_hooks;
     QComboBox* m_cmbName = nullptr;
     QComboBox* m_cmbSelptn = nullptr;
     QTabWidget* m_tabs = nullptr;

@@ -334,7 +334,7 @@ void TransferDialog::open(int shownUnit)
     d.ProgressMax = kTransferProgressMax;
     d.ProgressValue = 0;
     m_job.last.reset();
-    m_owner.setMode(CommModeValue::Transfer);
+    m_owner.setMode(CommModeValue::Connected);
     d.Visible = true;
 }
 
@@ -346,7 +346,7 @@ void TransferDialog::startJob(PendingJobValue job)
         return;
     m_job.submitted(id);
     m_jobUnit = unit;
-    m_owner.setMode(CommModeValue::Transfer);
+    m_owner.setMode(CommModeValue::Connected);
     m_view.ProgressMax = kTransferProgressMax;
     m_view.ProgressValue = 0;
     setDialogRunning(m_view);
@@ -367,7 +367,7 @@ void TransferDialog::cmdTRcancel()
 
 void TransferDialog::cmdTRend()
 {
-    m_owner.setMode(CommModeValue::Monitoring);
+    m_owner.setMode(CommModeValue::Connected);
     m_view.Visible = false;
 }
 

@@ -191,7 +191,7 @@ ReopenResult ReopenLine(const ProgramState& state, StdCommClient& comm, std::str
 
 void startMonitoring(LineOwner& owner, StdCommClient& comm)
 {
-    owner.setMode(CommModeValue::Monitoring);
+    owner.setMode(CommModeValue::Connected);
     try {
         comm.setEventsCheck(true);
     } catch (const CommError&) {

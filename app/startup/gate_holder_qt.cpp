@@ -5,9 +5,19 @@
 
 namespace vantrel {
 
+namespace {
+
+const QEvent::Type kLetLineIn = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+} // namespace
+
 WindowsHoldTheGate::WindowsHoldTheGate(LineGate& gate) : m_gate(gate)
 {
     take();
+    m_gate.setLineWaits([this] {
+        if (!m_letInPosted.exchange(true))
+            QCoreApplication::postEvent(this, new QEvent(kLetLineIn));
+    });
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     // Emitted on this thread: before the loop sleeps, and when it wakes.
     connect(
@@ -19,6 +29,8 @@ WindowsHoldTheGate::WindowsHoldTheGate(LineGate& gate) : m_gate(gate)
 
 WindowsHoldTheGate::~WindowsHoldTheGate()
 {
+    // The line's thread has ended (ThreadedLine stops it first).
+    m_gate.setLineWaits({});
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
     release();
@@ -39,12 +51,19 @@ void WindowsHoldTheGate::take()
 bool WindowsHoldTheGate::eventFilter(QObject*, QEvent*)
 {
     // A loop may hand out events after it said it would wait (the GLib
-    // dispatcher does): each event takes the gate for itself.
+    // dispatcher does): such an event takes the gate for itself.
+    take();
+    return false;
+}
+
+void WindowsHoldTheGate::customEvent(QEvent* event)
+{
+    if (event->type() != kLetLineIn)
+        return;
+    // Delivered by the loop between two whole events.
+    m_letInPosted = false;
     if (m_held)
         m_gate.letLineIn();
-    else
-        take();
-    return false;
 }
 
 } // namespace vantrel

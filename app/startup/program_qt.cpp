@@ -50,18 +50,45 @@
 
 namespace vantrel {
 
-// Everything made once the program folder's files are read.
-struct VantrelProgram::Windows {
+// Everything made once the program folder's files are read; it answers what
+// the main window and the setting window ask of the program.
+struct VantrelProgram::Windows final : MainDispHooks, SettingWindowHooks {
     explicit Windows(VantrelProgram& p);
-    void openSettingWindow();
-    void receiveUnitSettings(int unit);
     // The line's thread: the start-up read once it is due, then the polling
     // and, while the line is down, its reopening.
     void lineTick();
     void redrawSettings();
     // A dialog opened only while no job or write holds the line: what it
     // starts would be refused, and the user is told why before, not after.
-    std::function<void()> whenIdle(std::function<void()> open);
+    bool lineIdle();
+
+    // Asked by both windows.
+    void receiveUnitSettings(int unit) override;
+    void choosePrinter(QWidget* parent) override;
+    void printWindow(QWidget* window) override;
+    // MainDispHooks
+    void openChannelNames() override;
+    void openSettingWindow() override;
+    void openHistory() override;
+    void openPasswordRegistration() override;
+    void openVersion() override;
+    void openLineStatus() override;
+    void openFrameMonitor() override;
+    void openWriteQueue() override;
+    void openPublishing() override;
+    bool loginGuard() override;
+    void openKeypadForPattern(int unit) override;
+    void openKeypadForManualOutput(int unit) override;
+    void openTimeSignalNames(int unit) override;
+    void afterMonitorRefresh() override;
+    void requestQuit() override;
+    // SettingWindowHooks: every dialog starts on the unit (and pattern) the setting window shows.
+    void openUnitCopy() override;
+    void openScreenCopy() override;
+    void openOneUnitFile() override;
+    void openAllUnitsFile() override;
+    void openTransfer() override;
+    void openUnitTypes() override;
 
     VantrelProgram& p;
     ProgramState& state;
@@ -127,8 +154,7 @@ VantrelProgram::Windows::Windows(VantrelProgram& program)
     : p(program), state(program.m_state), owner(program.m_owner), prompter(program.m_prompter),
       commands(state, owner, program.m_comm, lineHost), polling(commands),
       logger(state, program.m_host, program.m_programFolder),
-      mainDisp({state, program.m_host, owner, polling, logger, program.m_programFolder,
-                [&program] { program.m_owner.requestQuit(); }}),
+      mainDisp({state, program.m_host, owner, logger, program.m_programFolder, *this}),
       windowEvents(owner, mainDisp, settingWindow, program.m_startupProgress),
       copyWindow(state, copyDialog, program.m_programFolder, &mainDisp),
       settingFiles(state, program.m_host, program.m_programFolder, [this] { mainDisp.CRTAllMon(); }),
@@ -142,33 +168,11 @@ VantrelProgram::Windows::Windows(VantrelProgram& program)
     owner.listen(windowEvents);
     polling.runJob = [this](const LineJob& job) { transfer.runJob(job); };
 
-    mainDisp.receiveUnitSettings = [this](int unit) { receiveUnitSettings(unit); };
-    mainDisp.openKeypadForPattern = [this](int unit) { tenkey.openRunPattern(unit); };
-    mainDisp.openKeypadForManualOutput = [this](int unit) { tenkey.openManualOutput(unit); };
     settingFiles.redrawSettings = [this] { redrawSettings(); };
     screenCopy.storeChanged = [this] { redrawSettings(); };
 
-    mainDisp.loginGuard = [this] { return runLoginGuard(state, &mainDisp, prompter); };
     nameDialog.setNamesSaved([this] { mainDisp.NameSet(); });
-    mainDisp.openChannelNames = [this] { nameDialog.exec(); };
     tsNameDialog.setNamesSaved([this](int) { mainDisp.Tsnameset(); });
-    mainDisp.openTimeSignalNames = [this](int unit) { runTimeSignalNameDialog(tsNameDialog, unit); };
-    mainDisp.openPasswordRegistration = [this] { runPasswordRegistration(state, &mainDisp, prompter); };
-    mainDisp.openHistory = [this] { history.open(); };
-    mainDisp.afterMonitorRefresh = [this] {
-        if (history.isVisible())
-            history.refresh();
-        if (settingWindow)
-            settingWindow->refreshCommError();
-    };
-    mainDisp.openVersion = [this] { version.open(); };
-    mainDisp.choosePrinter = [this] { printing.choosePrinter(&mainDisp); };
-    mainDisp.printWindow = [this] { printing.print(&mainDisp); };
-    mainDisp.openSettingWindow = [this] { openSettingWindow(); };
-    mainDisp.openLineStatus = [this] { lineStatus.open(); };
-    mainDisp.openFrameMonitor = [this] { frameMonitor.open(); };
-    mainDisp.openWriteQueue = [this] { writeQueue.open(); };
-    mainDisp.openPublishing = [this] { publishDialog.openModal(); };
     polling.historyRecorded = [this](const HistoryEntry& entry) { publishing.recorded(entry); };
     mainDisp.statusBar()->addPermanentWidget(&brokerState);
 
@@ -221,36 +225,75 @@ void VantrelProgram::Windows::receiveUnitSettings(int unit)
     });
 }
 
-std::function<void()> VantrelProgram::Windows::whenIdle(std::function<void()> open)
+bool VantrelProgram::Windows::lineIdle() { return owner.checkWriteAllowed(prompter); }
+
+void VantrelProgram::Windows::choosePrinter(QWidget* parent) { printing.choosePrinter(parent); }
+void VantrelProgram::Windows::printWindow(QWidget* window) { printing.print(window); }
+
+void VantrelProgram::Windows::openChannelNames() { nameDialog.exec(); }
+void VantrelProgram::Windows::openHistory() { history.open(); }
+void VantrelProgram::Windows::openPasswordRegistration() { runPasswordRegistration(state, &mainDisp, prompter); }
+void VantrelProgram::Windows::openVersion() { version.open(); }
+void VantrelProgram::Windows::openLineStatus() { lineStatus.open(); }
+void VantrelProgram::Windows::openFrameMonitor() { frameMonitor.open(); }
+void VantrelProgram::Windows::openWriteQueue() { writeQueue.open(); }
+void VantrelProgram::Windows::openPublishing() { publishDialog.openModal(); }
+bool VantrelProgram::Windows::loginGuard() { return runLoginGuard(state, &mainDisp, prompter); }
+void VantrelProgram::Windows::openKeypadForPattern(int unit) { tenkey.openRunPattern(unit); }
+void VantrelProgram::Windows::openKeypadForManualOutput(int unit) { tenkey.openManualOutput(unit); }
+void VantrelProgram::Windows::openTimeSignalNames(int unit) { runTimeSignalNameDialog(tsNameDialog, unit); }
+
+void VantrelProgram::Windows::afterMonitorRefresh()
 {
-    return [this, open = std::move(open)] {
-        if (owner.checkWriteAllowed(prompter))
-            open();
-    };
+    if (history.isVisible())
+        history.refresh();
+    if (settingWindow)
+        settingWindow->refreshCommError();
+}
+
+void VantrelProgram::Windows::requestQuit() { owner.requestQuit(); }
+
+void VantrelProgram::Windows::openUnitCopy() { copyWindow.openWindow(settingWindow->shownUnit()); }
+
+void VantrelProgram::Windows::openScreenCopy()
+{
+    if (lineIdle())
+        screenCopyWindow.openModal(settingWindow->shownUnit(), settingWindow->shownPattern());
+}
+
+void VantrelProgram::Windows::openOneUnitFile()
+{
+    if (lineIdle())
+        oneUnitFile.openModal(settingWindow->shownUnit());
+}
+
+void VantrelProgram::Windows::openAllUnitsFile()
+{
+    if (lineIdle())
+        allUnitsFile.openModal(settingWindow->shownUnit());
+}
+
+void VantrelProgram::Windows::openTransfer()
+{
+    if (lineIdle())
+        transferWindow.openModal(settingWindow->shownUnit());
+}
+
+void VantrelProgram::Windows::openUnitTypes()
+{
+    if (!lineIdle())
+        return;
+    runUnitTypeDialog(state, prompter, settingWindow, [this] {
+        redrawSettings();
+        mainDisp.CRTAllMon();
+    });
 }
 
 void VantrelProgram::Windows::openSettingWindow()
 {
     if (!settingWindow) {
-        settingWindow = new SubDisp_Set(state, owner, prompter, tenkey, &mainDisp);
+        settingWindow = new SubDisp_Set(state, owner, prompter, tenkey, *this, &mainDisp);
         settingWindow->setAttribute(Qt::WA_DeleteOnClose);
-        SettingWindowHooks& h = settingWindow->hooks;
-        h.receiveUnitSettings = [this](int unit) { receiveUnitSettings(unit); };
-        h.choosePrinter = [this] { printing.choosePrinter(settingWindow); };
-        h.printWindow = [this](QWidget* window) { printing.print(window); };
-        // Every dialog starts on the unit (and pattern) the setting window shows.
-        h.openTransfer = whenIdle([this] { transferWindow.openModal(settingWindow->shownUnit()); });
-        h.openOneUnitFile = whenIdle([this] { oneUnitFile.openModal(settingWindow->shownUnit()); });
-        h.openAllUnitsFile = whenIdle([this] { allUnitsFile.openModal(settingWindow->shownUnit()); });
-        h.openScreenCopy =
-            whenIdle([this] { screenCopyWindow.openModal(settingWindow->shownUnit(), settingWindow->shownPattern()); });
-        h.openUnitCopy = [this] { copyWindow.openWindow(settingWindow->shownUnit()); };
-        h.openUnitTypes = whenIdle([this] {
-            runUnitTypeDialog(state, prompter, settingWindow, [this] {
-                redrawSettings();
-                mainDisp.CRTAllMon();
-            });
-        });
     }
     const int unit = mainDisp.selectedUnit();
     const DeviceRow& d = state.devices[validUnit(unit) ? unit : 0];

@@ -230,8 +230,12 @@ TEST(Vantrel, ASilentLineEndsTheStartUpReadAndPollingBegins)
 
     const auto log = sim.logEntries();
     ASSERT_GE(log.size(), 8u + 4u) << "polling did not begin";
+    // The simulator's own lines, for a failure to explain itself.
+    std::string frames;
+    for (const std::string& line : sim.logLines())
+        frames += line + "\n";
     for (size_t i = 0; i < 8; ++i) {
-        EXPECT_EQ(log[i].unit, static_cast<int>(i / 2));
+        EXPECT_EQ(log[i].unit, static_cast<int>(i / 2)) << "frame " << i << " of\n" << frames;
         EXPECT_EQ(log[i].item, "0080");
     }
     EXPECT_EQ(log[8].unit, 0) << "polling starts again from unit 0";

@@ -34,7 +34,7 @@ struct Fixture {
     Fixture()
     {
         line->lineUp();
-        line->setMode(CommModeValue::Monitoring);
+        line->setMode(CommModeValue::Connected);
     }
     void queue(int unit, int pattern, int code, int index, int16_t value)
     {
@@ -276,7 +276,7 @@ TEST(DeviceCommands, EnsureUnitSettingsReceivesOnce)
 TEST(DeviceCommands, ACancelEndsItsOwnJobBetweenItems)
 {
     Fixture f;
-    f.line->setMode(CommModeValue::Transfer);
+    f.line->setMode(CommModeValue::Connected);
     const uint32_t id = f.line->submit(PendingJobValue::Receive, 0);
     ASSERT_NE(id, 0u);
     int answered = 0;
@@ -551,7 +551,7 @@ TEST(PollingTick, AWriteQueuedWhileTheCopyDialogIsOpenIsSent)
 {
     Fixture f;
     PollingCycle cycle(f.commands);
-    f.line->setMode(CommModeValue::Transfer);
+    f.line->setMode(CommModeValue::Connected);
     f.state.devices[0].Status = 0x08; // running
     bool requested = false;
     f.link.responder = [&](const SentRequest& r) {
@@ -572,5 +572,5 @@ TEST(PollingTick, AWriteQueuedWhileTheCopyDialogIsOpenIsSent)
     EXPECT_EQ(f.link.sent[1].item, "0042");
     EXPECT_EQ(f.link.sent[1].data, "0000");
     EXPECT_EQ(f.pending(), PendingJobValue::None);
-    EXPECT_EQ(f.line->mode(), CommModeValue::Transfer);
+    EXPECT_EQ(f.line->mode(), CommModeValue::Connected);
 }

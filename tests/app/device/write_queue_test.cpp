@@ -61,7 +61,7 @@ struct Line {
         for (int u = 0; u < units; ++u)
             state.names[u].unit = "Unit" + std::to_string(u);
         line->lineUp();
-        line->setMode(CommModeValue::Monitoring);
+        line->setMode(CommModeValue::Connected);
         log.ends = &ends;
         log.link = &link;
         line->listen(log);

@@ -36,7 +36,7 @@ inline void openForMonitoring(StdCommClient& comm, ProgramState& state, LineOwne
     comm.setEventsCheck(true);
     state.conditions.UnitCount = static_cast<int16_t>(units);
     owner.lineUp();
-    owner.setMode(CommModeValue::Monitoring);
+    owner.setMode(CommModeValue::Connected);
 }
 
 } // namespace vantrel::test

@@ -75,7 +75,7 @@ protected:
 
         state.conditions.UnitCount = kUnits;
         line->lineUp();
-        line->setMode(CommModeValue::Monitoring);
+        line->setMode(CommModeValue::Connected);
         state.names[0].unit = "Kiln";
         // Alarm 1 of unit 0 turns on and off at every status read: one history line each time.
         link.responder = [this](const SentRequest& r) {

@@ -63,7 +63,7 @@ protected:
         state.history.HistoryFileName = (folder.path() / "History" / "his.txt").string();
         state.conditions.UnitCount = kUnits;
         line->lineUp();
-        line->setMode(CommModeValue::Monitoring);
+        line->setMode(CommModeValue::Connected);
         link.responder = [this](const SentRequest& r) { return chain.reply(r); };
     }
 

@@ -8,6 +8,7 @@
 #include "fakes/gated_line.h"
 #include "fakes/qt_app.h"
 #include "fakes/sim_line.h"
+#include "fakes/window_hooks.h"
 #include "monitor/csv_logger.h"
 #include "monitor/main_disp_qt.h"
 #include "monitor/operation_commands.h"
@@ -75,8 +76,8 @@ protected:
         polling = std::make_unique<PollingCycle>(*commands);
         gated = std::make_unique<GatedLine>(*commands);
         logger = std::make_unique<CsvLogger>(state, fake.host, folder.path().string());
-        disp = std::make_unique<MainDisp>(
-            MainDispContext{state, fake.host, line, *polling, *logger, folder.path().string(), {}});
+        disp =
+            std::make_unique<MainDisp>(MainDispContext{state, fake.host, line, *logger, folder.path().string(), hooks});
         redraws.monitor = [this] {
             ++passes;
             disp->CRTAllMon();
@@ -150,6 +151,7 @@ protected:
     std::unique_ptr<PollingCycle> polling;
     std::unique_ptr<GatedLine> gated;
     std::unique_ptr<CsvLogger> logger;
+    RecordingMainDispHooks hooks;
     std::unique_ptr<MainDisp> disp;
     QTabWidget* tab1 = nullptr;
     QTabWidget* tab2 = nullptr;

@@ -11,11 +11,11 @@
 #include "fakes/fake_link.h"
 #include "fakes/gated_line.h"
 #include "fakes/qt_app.h"
+#include "fakes/window_hooks.h"
 #include "monitor/csv_logger.h"
 #include "monitor/main_disp_qt.h"
 #include "monitor/monitor_widgets_qt.h"
 #include "monitor/operation_commands.h"
-#include "monitor/polling_cycle.h"
 #include "monitor/step_profile_qt.h"
 #include "monitor/wait_disp_qt.h"
 #include "platform/qt_host_qt.h"
@@ -65,8 +65,8 @@ protected:
                 state.names[u].timeSignal[t] = "Sig" + std::to_string(u) + "." + std::to_string(t + 1);
             state.devices[u].Status = kProgram;
         }
-        disp = std::make_unique<MainDisp>(MainDispContext{
-            state, fake.host, line, polling, logger, std::filesystem::temp_directory_path().string(), {}});
+        disp = std::make_unique<MainDisp>(
+            MainDispContext{state, fake.host, line, logger, std::filesystem::temp_directory_path().string(), hooks});
         disp->NameSet();
         disp->show();
         tab1 = child<QTabWidget>(disp.get(), "SSTab1");
@@ -112,11 +112,9 @@ protected:
 
     ProgramState state;
     test::FakeHost fake;
-    test::FakeLink link;
     LineOwner line{state};
-    DeviceCommands commands{state, line, link, fake.host};
-    PollingCycle polling{commands};
     CsvLogger logger{state, fake.host, std::filesystem::temp_directory_path().string()};
+    test::RecordingMainDispHooks hooks;
     std::unique_ptr<MainDisp> disp;
     QTabWidget* tab1 = nullptr;
     QTabWidget* tab2 = nullptr;
@@ -817,8 +815,6 @@ TEST_F(MonitorViews, TheManualSpinControlWritesOnlyInManualOutput)
 
 TEST_F(MonitorViews, TheManualValueLabelOpensTheKeypadOnlyInManualOutput)
 {
-    std::vector<int> opened;
-    disp->openKeypadForManualOutput = [&](int unit) { opened.push_back(unit); };
     state.devices[2].Status = kManual;
     show8(0);
     QTest::mouseDClick(w("lblAMmanu(2)"), Qt::LeftButton);
@@ -826,15 +822,13 @@ TEST_F(MonitorViews, TheManualValueLabelOpensTheKeypadOnlyInManualOutput)
     state.devices[2].Status = 0;
     show1(2);
     emit child<ClickLabel>(disp.get(), "lblSelmanumv")->doubleClicked();
-    EXPECT_EQ(opened, std::vector<int>{2});
+    EXPECT_EQ(hooks.unitsOf("openKeypadForManualOutput"), std::vector<int>{2});
 }
 
 // ---- pattern choice -----------------------------------------------------------------
 
 TEST_F(MonitorViews, PatternLabelsOpenTheKeypadOnlyWhileStoppedAndAutomatic)
 {
-    std::vector<int> opened;
-    disp->openKeypadForPattern = [&](int unit) { opened.push_back(unit); };
     struct Case {
         int16_t status;
         bool opens;
@@ -844,7 +838,7 @@ TEST_F(MonitorViews, PatternLabelsOpenTheKeypadOnlyWhileStoppedAndAutomatic)
         line.submitWrite({}); // a write still waiting for the tick
         state.edit.EditUnit = 4;
         state.edit.EditCode = SettingCode::RunStop;
-        opened.clear();
+        hooks.calls.clear();
         show8(1);
         EXPECT_EQ(w("lblAMrptn(3)")->isEnabled(), c.opens);
         QTest::mouseDClick(w("lblAMrptn(3)"), Qt::LeftButton);
@@ -853,7 +847,7 @@ TEST_F(MonitorViews, PatternLabelsOpenTheKeypadOnlyWhileStoppedAndAutomatic)
         show32();
         QTest::mouseDClick(w("lblAM32ptn(11)"), Qt::LeftButton);
         const std::vector<int> expected = c.opens ? std::vector<int>{11, 11, 11} : std::vector<int>{};
-        EXPECT_EQ(opened, expected) << c.status;
+        EXPECT_EQ(hooks.unitsOf("openKeypadForPattern"), expected) << c.status;
         // Opening the keypad leaves the waiting write alone.
         EXPECT_EQ(state.edit.EditUnit, 4);
         EXPECT_EQ(state.edit.EditCode, SettingCode::RunStop);
@@ -862,29 +856,34 @@ TEST_F(MonitorViews, PatternLabelsOpenTheKeypadOnlyWhileStoppedAndAutomatic)
 
 // ---- the 1 channel screen -----------------------------------------------------------
 
-TEST_F(MonitorViews, ChoosingAUnitReceivesItsSettingsWithThePollingTimerOff)
+// The line's thread runs the receive; the window waits for it with its events
+// running, so the choice is held until it has ended.
+TEST_F(MonitorViews, ChoosingAUnitReceivesItsSettingsWithTheChoiceHeld)
 {
-    std::vector<std::pair<int, bool>> receives; // unit, timer running during the receive
-    disp->receiveUnitSettings = [&](int unit) { receives.emplace_back(unit, disp->tmrComm()->isActive()); };
-    disp->startPolling();
-    tab1->setCurrentIndex(1);
     auto* names = child<QComboBox>(disp.get(), "cmbName");
+    std::vector<bool> choiceEnabled; // during each receive
+    hooks.duringReceive = [&](int) { choiceEnabled.push_back(names->isEnabled()); };
+    tab1->setCurrentIndex(1);
+    const int refreshes = hooks.refreshes;
     names->setCurrentIndex(7);
-    ASSERT_EQ(receives.size(), 1u);
-    EXPECT_EQ(receives[0], std::make_pair(7, false));
-    EXPECT_TRUE(disp->tmrComm()->isActive());
+    EXPECT_EQ(hooks.unitsOf("receiveUnitSettings"), std::vector<int>{7});
+    EXPECT_EQ(choiceEnabled, std::vector<bool>{false});
+    EXPECT_TRUE(names->isEnabled());
     EXPECT_EQ(disp->selectedUnit(), 7);
+    EXPECT_GT(hooks.refreshes, refreshes) << "the views show what was received";
 
-    // A timer that was off stays off.
-    disp->stopPolling();
+    // A choice that arrives during a receive anyway starts no receive of its own.
+    hooks.duringReceive = [&](int) { names->setCurrentIndex(5); };
     names->setCurrentIndex(3);
-    EXPECT_FALSE(disp->tmrComm()->isActive());
+    EXPECT_EQ(hooks.unitsOf("receiveUnitSettings"), (std::vector<int>{7, 3}));
+    EXPECT_TRUE(names->isEnabled());
+    hooks.duringReceive = {};
 
     // Losing the choice selects unit 0 again.
     names->setCurrentIndex(-1);
     EXPECT_EQ(names->currentIndex(), 0);
     EXPECT_EQ(disp->selectedUnit(), 0);
-    EXPECT_EQ(receives.back().first, 0);
+    EXPECT_EQ(hooks.unitsOf("receiveUnitSettings").back(), 0);
 
     // Fewer units: the list is refilled and a choice beyond it falls back to 0.
     names->setCurrentIndex(12);
@@ -893,7 +892,7 @@ TEST_F(MonitorViews, ChoosingAUnitReceivesItsSettingsWithThePollingTimerOff)
     EXPECT_EQ(names->count(), 6);
     EXPECT_EQ(names->itemText(5), "Unit 5");
     EXPECT_EQ(disp->selectedUnit(), 0);
-    EXPECT_EQ(receives.back().first, 0);
+    EXPECT_EQ(hooks.unitsOf("receiveUnitSettings").back(), 0);
 }
 
 TEST_F(MonitorViews, TimeSignalLampsCarryTheSelectedUnitsNames)
@@ -909,18 +908,16 @@ TEST_F(MonitorViews, TimeSignalLampsCarryTheSelectedUnitsNames)
 
 TEST_F(MonitorViews, TheTimeSignalNameButtonIsGuardedByTheLogin)
 {
-    std::vector<int> opened;
-    bool granted = false;
-    disp->loginGuard = [&] { return granted; };
-    disp->openTimeSignalNames = [&](int unit) { opened.push_back(unit); };
+    hooks.loginGranted = false;
     state.types[4].TsAbsent = 0;
     show1(4);
+    hooks.calls.clear();
     auto* button = child<QPushButton>(disp.get(), "cmdTSname");
     button->click();
-    EXPECT_TRUE(opened.empty());
-    granted = true;
+    EXPECT_EQ(hooks.names(), std::vector<std::string>{"loginGuard"});
+    hooks.loginGranted = true;
     button->click();
-    EXPECT_EQ(opened, std::vector<int>{4});
+    EXPECT_EQ(hooks.unitsOf("openTimeSignalNames"), std::vector<int>{4});
 }
 
 TEST_F(MonitorViews, ParametersOfTheExecutingStep)
@@ -1028,7 +1025,7 @@ TEST(WaitWindow, ShowsTheOnDemandReceiveAndItsProgress)
     ProgramState state;
     state.conditions.UnitCount = 4;
     LineOwner line(state);
-    line.setMode(CommModeValue::Monitoring);
+    line.setMode(CommModeValue::Connected);
     line.lineUp();
     test::FakeHost fake;
     test::FakeLink link;
@@ -1079,17 +1076,97 @@ TEST_F(MonitorViews, TheLineMenuOpensTheLinesWindows)
     EXPECT_EQ(menus, (QStringList{"mnuFI", "mnuSET", "mnuDisp", "mnuUSE", "mnuLine", "mnuHelp"}));
     EXPECT_EQ(disp->findChild<QMenu*>("mnuLine")->title(), "Line(&L)");
 
-    QStringList opened;
-    disp->openLineStatus = [&] { opened << "status"; };
-    disp->openFrameMonitor = [&] { opened << "frames"; };
     QAction* status = disp->findChild<QAction*>("mnuLineStatus");
     QAction* frames = disp->findChild<QAction*>("mnuFrameMonitor");
     ASSERT_TRUE(status && frames);
     EXPECT_EQ(status->text(), "Communication status(&S)");
     EXPECT_EQ(frames->text(), "Frame monitor(&F)");
+    hooks.calls.clear();
     frames->trigger();
     status->trigger();
-    EXPECT_EQ(opened, (QStringList{"frames", "status"}));
+    EXPECT_EQ(hooks.names(), (std::vector<std::string>{"openFrameMonitor", "openLineStatus"}));
+}
+
+// Every menu entry reaches its window; the ones behind the login ask it first
+// and open nothing when it is refused.
+TEST_F(MonitorViews, MenuEntriesReachTheirWindowsBehindTheLoginWhereGuarded)
+{
+    const struct {
+        const char* entry;
+        const char* hook;
+        bool guarded;
+    } entries[] = {
+        {"mnupsel", "choosePrinter", false},        {"mnuPrint", "printWindow", false},
+        {"mnuName", "openChannelNames", true},      {"mnuSetDisp", "openSettingWindow", true},
+        {"mnuHyst", "openHistory", false},          {"mnuPassChg", "openPasswordRegistration", false},
+        {"mnuLineStatus", "openLineStatus", false}, {"mnuFrameMonitor", "openFrameMonitor", false},
+        {"mnuWriteQueue", "openWriteQueue", false}, {"mnuPublish", "openPublishing", true},
+        {"mnuAbout", "openVersion", false},
+    };
+    for (const bool granted : {true, false}) {
+        hooks.loginGranted = granted;
+        for (const auto& e : entries) {
+            SCOPED_TRACE(std::string(e.entry) + (granted ? ", login granted" : ", login refused"));
+            hooks.calls.clear();
+            QAction* action = disp->findChild<QAction*>(e.entry);
+            ASSERT_NE(action, nullptr);
+            action->trigger();
+            std::vector<std::string> expected;
+            if (e.guarded)
+                expected.push_back("loginGuard");
+            if (!e.guarded || granted)
+                expected.push_back(e.hook);
+            EXPECT_EQ(hooks.names(), expected);
+        }
+    }
+    // The printer is chosen over the main window, and the main window is printed.
+    EXPECT_EQ(hooks.windows, (std::vector<QWidget*>{disp.get(), disp.get(), disp.get(), disp.get()}));
+}
+
+// End and the window's close ask first; only a Yes asks the program to quit.
+TEST_F(MonitorViews, ClosingAsksAndOnlyAYesQuits)
+{
+    struct Case {
+        const char* how;
+        bool yes;
+    };
+    for (const Case& c : {Case{"End", false}, Case{"close", false}, Case{"End", true}}) {
+        SCOPED_TRACE(std::string(c.how) + (c.yes ? ", Yes" : ", No"));
+        hooks.calls.clear();
+        fake.prompter.questions.clear();
+        fake.prompter.yesNoAnswers = {c.yes};
+        if (std::string(c.how) == "End")
+            disp->findChild<QAction*>("mnuEnd")->trigger();
+        else
+            disp->close();
+        ASSERT_EQ(fake.prompter.questions.size(), 1u);
+        EXPECT_EQ(fake.prompter.questions[0].text, "Do you want to close the Vantrel? ");
+        EXPECT_EQ(fake.prompter.questions[0].title, "Vantrel completion");
+        EXPECT_EQ(hooks.names(), c.yes ? std::vector<std::string>{"requestQuit"} : std::vector<std::string>{});
+        EXPECT_TRUE(disp->isVisible()) << "the program closes the window when it ends";
+    }
+    // Once the quit was asked for, the window's close goes through without a second question.
+    fake.prompter.questions.clear();
+    EXPECT_TRUE(disp->close());
+    EXPECT_TRUE(fake.prompter.questions.empty());
+}
+
+// Writes not sent yet are named in the close question: closing drops them.
+TEST_F(MonitorViews, TheCloseQuestionNamesTheWritesNotSentYet)
+{
+    line.lineUp();
+    WriteRequest run;
+    run.Unit = 3;
+    run.Code = SettingCode::RunStop;
+    run.Value = 1;
+    ASSERT_EQ(line.submitWrite(run), LineRefusal::None);
+    fake.prompter.yesNoAnswers = {false};
+    disp->findChild<QAction*>("mnuEnd")->trigger();
+    ASSERT_EQ(fake.prompter.questions.size(), 1u);
+    EXPECT_EQ(fake.prompter.questions[0].text,
+              "Do you want to close the Vantrel? \n\nThese values have not been written to the units yet; closing "
+              "drops them:\nUnit 3 (unit 3): RunStop (item 0042) = 1");
+    EXPECT_TRUE(line.writesWaiting()) << "No: nothing is dropped";
 }
 
 // A main window with its logger over a program folder holding KV3CHART.DAT.
@@ -1106,19 +1183,17 @@ struct LoggingWindow {
     }
     MainDisp& open()
     {
-        disp = std::make_unique<MainDisp>(
-            MainDispContext{state, fake.host, line, polling, *logger, folder.path().string(), {}});
+        disp =
+            std::make_unique<MainDisp>(MainDispContext{state, fake.host, line, *logger, folder.path().string(), hooks});
         return *disp;
     }
 
     test::TempFolder folder;
     ProgramState state;
     test::FakeHost fake;
-    test::FakeLink link;
     LineOwner line{state};
-    DeviceCommands commands{state, line, link, fake.host};
-    PollingCycle polling{commands};
     std::unique_ptr<CsvLogger> logger;
+    test::RecordingMainDispHooks hooks;
     std::unique_ptr<MainDisp> disp;
 };
 

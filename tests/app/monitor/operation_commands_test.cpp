@@ -120,7 +120,7 @@ TEST(OperationCommands, RefusedWhileATransferRunsOrWaits)
         ProgramState state;
         FakeHost host;
         LineOwner line(state);
-        line.setMode(CommModeValue::Transfer);
+        line.setMode(CommModeValue::Connected);
         ASSERT_NE(line.submit(j.pending, 9, 10), 0u);
         if (j.running)
             line.start(*line.heldJob());

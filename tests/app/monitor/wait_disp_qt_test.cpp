@@ -27,7 +27,7 @@ TEST(WaitDisp, CancelEndsTheOnDemandReceiveWithoutAMark)
     FakeHost fake;
     FakeLineOwner line{state, fake};
     line->lineUp();
-    line->setMode(CommModeValue::Monitoring);
+    line->setMode(CommModeValue::Connected);
     WaitDisp wait;
     const WaitDispEvents followed(wait, line);
     auto* cancel = child<QPushButton>(&wait, "cmdWaitCancel");

@@ -239,7 +239,7 @@ TEST_F(SettingCopyTest, UnitCopyDialogStartsStopsAndEndsTheJob)
 {
     state->conditions.UnitCount = 4;
     state->edit.EditUnit = 3; // a main-window operation moved the keypad's unit
-    line->setMode(CommModeValue::Monitoring);
+    line->setMode(CommModeValue::Connected);
     UnitCopyDialog dialog(*state, *line, host.prompter);
     dialog.mnuDevCopy_Click(2);
     const UnitCopyDialogState& d = dialog.view();
@@ -250,7 +250,7 @@ TEST_F(SettingCopyTest, UnitCopyDialogStartsStopsAndEndsTheJob)
     dialog.setNameIndex(0, 1);
     dialog.setNameIndex(1, 3);
     dialog.cmdFileallrun_Click(0); // OK
-    EXPECT_EQ(line->mode(), CommModeValue::Transfer);
+    EXPECT_EQ(line->mode(), CommModeValue::Connected);
     ASSERT_EQ(line->pendingJob(), PendingJobValue::Copy);
     // The job carries the units chosen when OK was pressed.
     dialog.setNameIndex(0, 0);
@@ -266,7 +266,7 @@ TEST_F(SettingCopyTest, UnitCopyDialogStartsStopsAndEndsTheJob)
     dialog.jobProgress(*line->heldJob(), 900, 3866, {}); // the job got this far
     EXPECT_EQ(d.ProgressValue, 900);
     dialog.cmdFileallrun_Click(1); // STOP
-    EXPECT_EQ(line->mode(), CommModeValue::Transfer);
+    EXPECT_EQ(line->mode(), CommModeValue::Connected);
     EXPECT_TRUE(line->stopRequested(dialog.jobId())); // it ends at its next request
     EXPECT_EQ(d.Status, "");
     EXPECT_FALSE(d.AnimationPlaying);
@@ -280,7 +280,7 @@ TEST_F(SettingCopyTest, UnitCopyDialogStartsStopsAndEndsTheJob)
     EXPECT_EQ(dialog.lastOutcome()->result, TransferResult::Stopped);
 
     dialog.cmdFileallrun_Click(2); // END
-    EXPECT_EQ(line->mode(), CommModeValue::Monitoring);
+    EXPECT_EQ(line->mode(), CommModeValue::Connected);
     EXPECT_FALSE(d.Visible);
     EXPECT_TRUE(host.prompter.messages.empty());
 }
@@ -291,12 +291,12 @@ TEST_F(SettingCopyTest, UnitCopyWithoutAChosenUnitDoesNotStart)
     dialog.mnuDevCopy_Click(0);
     dialog.setNameIndex(0, 0);
     dialog.setNameIndex(1, -1);
-    line->setMode(CommModeValue::Monitoring);
+    line->setMode(CommModeValue::Connected);
     dialog.cmdFileallrun_Click(0);
     EXPECT_EQ(host.prompter.messageTexts(),
               std::vector<std::string>{"The device number you selected is outside the range. Try again."});
     EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
-    EXPECT_EQ(line->mode(), CommModeValue::Monitoring);
+    EXPECT_EQ(line->mode(), CommModeValue::Connected);
     EXPECT_TRUE(dialog.view().NamesEnabled);
     EXPECT_EQ(dialog.view().Status, "");
 }
@@ -308,7 +308,7 @@ TEST_F(SettingCopyTest, UnitCopyAsksBeforeReplacingUnsentValuesAndRefusesASelfCo
 {
     state->conditions.UnitCount = 4;
     state->names[1].unit = "Kiln";
-    line->setMode(CommModeValue::Monitoring);
+    line->setMode(CommModeValue::Connected);
     UnitCopyDialog dialog(*state, *line, host.prompter);
     struct Case {
         const char* name;

@@ -419,7 +419,7 @@ TEST_F(ChoiceTest, RefusedWhileATransferRunsOrWaits)
         EXPECT_EQ(p.messageTexts(), std::vector<std::string>{kTransferRunningMessage});
     }
     // With the copy dialog merely open, the change goes through.
-    line.setMode(CommModeValue::Transfer);
+    line.setMode(CommModeValue::Connected);
     const ChoiceChange change = ChangeChoice(state, line, prompter, 3, 0, SettingCode::Cact, 2);
     EXPECT_FALSE(change.refused);
     EXPECT_TRUE(change.writeQueued);

@@ -11,6 +11,7 @@
 #include "fakes/qt_app.h"
 #include "fakes/sim_line.h"
 #include "korrin/korrin_comm.h"
+#include "fakes/window_hooks.h"
 #include "monitor/polling_cycle.h"
 #include "settings/keypad.h"
 #include "settings/setting_window_model.h"
@@ -85,7 +86,8 @@ protected:
     LineOwner line{state};
     Keypad keypad{state, line, host.prompter};
     SubDisp_Tenkey tenkey{keypad};
-    SubDisp_Set window{state, line, host.prompter, tenkey};
+    test::RecordingSettingWindowHooks hooks;
+    SubDisp_Set window{state, line, host.prompter, tenkey, hooks};
 };
 
 TEST_F(SettingWindow, OpensWithTheConnectedUnitsAndTheMainWindowsChoice)
@@ -327,22 +329,18 @@ TEST_F(SettingWindow, TheStepTimeCaptionsFollowTheUnitsTimeUnit)
 
 TEST_F(SettingWindow, MenuEntriesReachTheirWindows)
 {
-    std::vector<std::string> opened;
-    auto note = [&](const char* what) { return [&opened, what] { opened.emplace_back(what); }; };
-    window.hooks.openUnitCopy = note("unit copy");
-    window.hooks.openScreenCopy = note("screen copy");
-    window.hooks.openOneUnitFile = note("one unit file");
-    window.hooks.openAllUnitsFile = note("all units file");
-    window.hooks.openTransfer = note("transfer");
-    window.hooks.openUnitTypes = note("unit types");
-    window.hooks.choosePrinter = note("printer");
-    window.hooks.printWindow = [&](QWidget* printed) { opened.emplace_back(printed == &window ? "print" : "?"); };
     openOn(0);
+    // The opening asks for the shown unit's settings (received only if they never were).
+    EXPECT_EQ(hooks.unitsOf("receiveUnitSettings"), std::vector<int>{0});
+    hooks.calls.clear();
     for (const char* name :
          {"mnuDevCopy", "mnuSvCopy", "mnuYunit", "mnuAllyunit", "mnuCom", "mnuSSet", "mnupsel", "mnuPrint"})
         child<QAction>(&window, name)->trigger();
-    EXPECT_EQ(opened, (std::vector<std::string>{"unit copy", "screen copy", "one unit file", "all units file",
-                                                "transfer", "unit types", "printer", "print"}));
+    EXPECT_EQ(hooks.names(),
+              (std::vector<std::string>{"openUnitCopy", "openScreenCopy", "openOneUnitFile", "openAllUnitsFile",
+                                        "openTransfer", "openUnitTypes", "choosePrinter", "printWindow"}));
+    // The printer is chosen over this window, and this window is printed.
+    EXPECT_EQ(hooks.windows, (std::vector<QWidget*>{&window, &window}));
     child<QAction>(&window, "mnuEnd")->trigger();
     EXPECT_FALSE(window.isVisible());
 }
@@ -377,7 +375,7 @@ protected:
         state.settings.UnitsVisitedMask = 1;
         state.settings.Origin[0] = SettingOrigin::Unit;
         // The windows queue the read; the line's next tick runs it.
-        window.hooks.receiveUnitSettings = [this](int unit) { gated->readUnitSettings(unit); };
+        hooks.duringReceive = [this](int unit) { gated->readUnitSettings(unit); };
     }
     bool tickUntil(const std::function<bool()>& done)
     {
@@ -432,7 +430,8 @@ protected:
     std::unique_ptr<test::GatedLine> gated;
     Keypad keypad{state, line, fake.prompter};
     SubDisp_Tenkey tenkey{keypad};
-    SubDisp_Set window{state, line, fake.prompter, tenkey};
+    test::RecordingSettingWindowHooks hooks;
+    SubDisp_Set window{state, line, fake.prompter, tenkey, hooks};
 };
 
 TEST_F(SettingWindowOnSim, OpeningOnAUnitNotYetReceivedReceivesItOnce)

@@ -88,7 +88,7 @@ TEST_F(TransferWindow, SendAndReceiveRunOnThePollingTickWithTheBarFollowing)
     onNextModal([&](QDialog& dialog) {
         EXPECT_EQ(&dialog, window.get());
         EXPECT_EQ(dialog.windowTitle(), "The sending and receiving of the setting value");
-        EXPECT_EQ(rig.line->mode(), CommModeValue::Transfer);
+        EXPECT_EQ(rig.line->mode(), CommModeValue::Connected);
         ASSERT_EQ(names()->count(), 2);
         EXPECT_EQ(names()->itemText(0), "Oven A");
         EXPECT_EQ(names()->itemText(1), "Oven B");
@@ -141,7 +141,7 @@ TEST_F(TransferWindow, SendAndReceiveRunOnThePollingTickWithTheBarFollowing)
     EXPECT_EQ(window->openModal(1), QDialog::Accepted); // the setting window shows unit 1
     EXPECT_TRUE(busyWhileRunning);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(rig.line->mode(), CommModeValue::Monitoring);
+    EXPECT_EQ(rig.line->mode(), CommModeValue::Connected);
     EXPECT_EQ(rig.line->pendingJob(), PendingJobValue::None);
     EXPECT_TRUE(rig.fake.prompter.messages.empty());
     EXPECT_TRUE(rig.fake.prompter.notices.empty());
@@ -185,6 +185,6 @@ TEST_F(TransferWindow, StopEndsTheJobWhereItStandsAndTheCloseBoxWaitsForIt)
         EXPECT_FALSE(window->isVisible());
     });
     EXPECT_EQ(window->openModal(1), QDialog::Accepted);
-    EXPECT_EQ(rig.line->mode(), CommModeValue::Monitoring);
+    EXPECT_EQ(rig.line->mode(), CommModeValue::Connected);
     EXPECT_EQ(rig.line->pendingJob(), PendingJobValue::None);
 }

@@ -242,7 +242,7 @@ TEST_F(TransferOnTheLine, ReceiveFillsTheStoreInWireOrderAndLeavesTheDialogIdle)
     state.settings.Origin[0] = SettingOrigin::File;
 
     dialog.open(0);
-    EXPECT_EQ(line->mode(), CommModeValue::Transfer);
+    EXPECT_EQ(line->mode(), CommModeValue::Connected);
     EXPECT_EQ(dialog.view().NameIndex, 0);
     dialog.cmdTRecive();
     EXPECT_FALSE(dialog.view().NameEnabled || dialog.view().SendEnabled || dialog.view().ReceiveEnabled ||
@@ -264,7 +264,7 @@ TEST_F(TransferOnTheLine, ReceiveFillsTheStoreInWireOrderAndLeavesTheDialogIdle)
     EXPECT_EQ(bar.highest, 1933);
     EXPECT_EQ(dialog.view().ProgressValue, 0);
     EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
-    EXPECT_EQ(line->mode(), CommModeValue::Transfer);
+    EXPECT_EQ(line->mode(), CommModeValue::Connected);
     EXPECT_TRUE(dialog.view().NameEnabled && dialog.view().SendEnabled && dialog.view().ReceiveEnabled &&
                 dialog.view().EndEnabled);
     ASSERT_TRUE(dialog.lastOutcome());
@@ -343,7 +343,7 @@ TEST_F(TransferOnTheLine, StopDuringTheBlockGroupEndsTheSendBeforeTheNextRequest
     EXPECT_EQ(lines, std::vector<std::string>(expected.lines.begin(), stopAt + 1));
 
     EXPECT_EQ(line->pendingJob(), PendingJobValue::None);
-    EXPECT_EQ(line->mode(), CommModeValue::Transfer); // the dialog stays open; the tick polls again
+    EXPECT_EQ(line->mode(), CommModeValue::Connected); // the dialog stays open; the tick polls again
     EXPECT_TRUE(dialog.view().SendEnabled && dialog.view().NameEnabled);
     // The bar shows how far the job came.
     EXPECT_EQ(dialog.view().ProgressValue, 1600 + 3 * 17 + 9);
@@ -426,7 +426,7 @@ protected:
         Datainitial(state);
         state.conditions.UnitCount = 1;
         line->lineUp();
-        line->setMode(CommModeValue::Transfer);
+        line->setMode(CommModeValue::Connected);
         cycle.runJob = [this](const LineJob& job) { transfer.runJob(job); };
         line->listen(jobBar);
     }
@@ -919,7 +919,7 @@ TEST_F(TransferOnAFakeLine, AStopWithNoJobOfItsOwnEndsNothing)
     EXPECT_EQ(link.sent.back().cmdType, " "); // polling goes on while the dialog is open
     dialog.cmdTRend();
     EXPECT_FALSE(dialog.view().Visible);
-    EXPECT_EQ(line->mode(), CommModeValue::Monitoring);
+    EXPECT_EQ(line->mode(), CommModeValue::Connected);
     link.sent.clear();
     EXPECT_EQ(gated.readUnitSettings(0), ReceiveResult::Complete);
     EXPECT_EQ(settingRequests(), 1843u);

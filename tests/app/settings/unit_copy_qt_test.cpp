@@ -119,7 +119,7 @@ TEST_F(UnitCopyWindow, CopyRunsOnTheTickWithTheClipPlayingAndTheCloseBoxRefused)
     EXPECT_TRUE(copyControls());
     EXPECT_EQ(status(), "Copying...");
     EXPECT_EQ(window->clip()->state(), QMovie::Running);
-    EXPECT_EQ(rig.line->mode(), CommModeValue::Transfer);
+    EXPECT_EQ(rig.line->mode(), CommModeValue::Connected);
     EXPECT_EQ(rig.line->pendingJob(), PendingJobValue::Copy);
     ASSERT_TRUE(copyEnded());
 
@@ -148,7 +148,7 @@ TEST_F(UnitCopyWindow, CopyRunsOnTheTickWithTheClipPlayingAndTheCloseBoxRefused)
     window->close(); // END
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(rig.copyDialog.view().Visible);
-    EXPECT_EQ(rig.line->mode(), CommModeValue::Monitoring);
+    EXPECT_EQ(rig.line->mode(), CommModeValue::Connected);
     EXPECT_TRUE(rig.fake.prompter.messages.empty());
     EXPECT_TRUE(rig.fake.prompter.notices.empty());
 }
@@ -193,5 +193,5 @@ TEST_F(UnitCopyWindow, StopEndsTheCopyBeforeAnythingIsSentAndAMissingClipChanges
 
     button(2)->click(); // END
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(rig.line->mode(), CommModeValue::Monitoring);
+    EXPECT_EQ(rig.line->mode(), CommModeValue::Connected);
 }

@@ -109,7 +109,7 @@ TEST(ConnectAtStartup, ReadsTheMonitorAndUnitZerosSettings)
     EXPECT_EQ(c.line.events.jobsEnded[0].received.acknowledged, 1843);
     EXPECT_EQ(c.line->heldJob(), nullptr);
     startMonitoring(c.line, c.comm);
-    EXPECT_EQ(c.line->mode(), CommModeValue::Monitoring);
+    EXPECT_EQ(c.line->mode(), CommModeValue::Connected);
     EXPECT_TRUE(c.comm.eventsCheck());
 }
 

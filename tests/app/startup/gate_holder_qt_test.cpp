@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 using namespace vantrel;
 using namespace std::chrono_literals;
@@ -66,6 +67,50 @@ TEST(WindowsHoldTheGate, TheLineGetsItWhenTheLoopWaitsAndBetweenBusyEvents)
         EXPECT_TRUE(heldInEvents);
     }
     holder.release(); // the line's last tick may wait for the gate
+    line.stop();
+}
+
+// Inside a handler the windows keep the gate, whatever events it sends on:
+// a show, hide or resize sent from a handler may come half way through a
+// change. The line gets in once the handler has returned.
+TEST(WindowsHoldTheGate, ANestedSendEventDoesNotLetTheLineIn)
+{
+    test::qtApp();
+    LineGate gate;
+    std::atomic<int> ticks{0};
+    WindowsHoldTheGate holder(gate);
+    LineThread line(
+        gate, [&] { ++ticks; }, 1ms);
+    line.start();
+
+    QObject target;
+    int ticksAfterSends = -1, ticksBefore = -1;
+    bool lineWaited = false;
+    QEventLoop loop;
+    QTimer::singleShot(0, [&] {
+        // The line asks for the gate while this handler holds it.
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!gate.lineWaiting() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(1ms);
+        lineWaited = gate.lineWaiting();
+        ticksBefore = ticks;
+        for (int i = 0; i < 20; ++i) {
+            QEvent event(QEvent::User);
+            QCoreApplication::sendEvent(&target, &event);
+            std::this_thread::sleep_for(1ms);
+        }
+        ticksAfterSends = ticks;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    });
+    loop.exec();
+    EXPECT_TRUE(lineWaited);
+    EXPECT_EQ(ticksAfterSends, ticksBefore);
+    // Once the handler is over, the line is let in (the loop's next event or wait).
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (ticks <= ticksBefore && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    EXPECT_GT(ticks, ticksBefore);
+    holder.release();
     line.stop();
 }
 

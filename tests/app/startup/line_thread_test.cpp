@@ -100,7 +100,7 @@ protected:
         cycle.runJob = [this](const LineJob& job) { transfer.runJob(job); };
         const std::lock_guard held(gate);
         owner.lineUp();
-        owner.setMode(CommModeValue::Monitoring);
+        owner.setMode(CommModeValue::Connected);
     }
     ~LineOnItsThread() override { thread.stop(); }
 

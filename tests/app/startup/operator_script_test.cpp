@@ -124,12 +124,12 @@ TEST_F(OperatorScriptRun, SendAndReceiveGoThroughTheTransferDialogAndCloseItWhen
     run.tick(0);
     EXPECT_EQ(line->pendingJob(), PendingJobValue::Send);
     EXPECT_EQ(line->heldJob()->unit, 5);
-    EXPECT_EQ(line->mode(), CommModeValue::Transfer);
+    EXPECT_EQ(line->mode(), CommModeValue::Connected);
     EXPECT_EQ(dialog.view().NameIndex, 5);
 
     line->start(*line->heldJob()); // the polling tick took the job
     run.tick(1);
-    EXPECT_EQ(line->mode(), CommModeValue::Transfer);
+    EXPECT_EQ(line->mode(), CommModeValue::Connected);
     EXPECT_EQ(run.linesDone(), 1u);
 
     line->finish({*line->heldJob(), TransferResult::Done, {}, {}, {}});
@@ -141,7 +141,7 @@ TEST_F(OperatorScriptRun, SendAndReceiveGoThroughTheTransferDialogAndCloseItWhen
 
     runHeldJob();
     run.tick(3);
-    EXPECT_EQ(line->mode(), CommModeValue::Monitoring);
+    EXPECT_EQ(line->mode(), CommModeValue::Connected);
     EXPECT_FALSE(dialog.view().Visible);
     EXPECT_TRUE(run.finished());
 }

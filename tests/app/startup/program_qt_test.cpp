@@ -10,6 +10,7 @@
 #include "controls/chart_file.h"
 #include "fakes/qt_app.h"
 #include "monitor/main_disp_qt.h"
+#include "monitor/view1_qt.h"
 #include "platform/binary_file.h"
 #include "sim_process.h"
 #include "startup/operator_script_qt.h"
@@ -78,11 +79,11 @@ TEST(VantrelProgramWiring, StartsPollsWritesReceivesAndEnds)
         ASSERT_TRUE(program.start());
         ASSERT_NE(program.mainWindow(), nullptr);
         EXPECT_TRUE(program.mainWindow()->isVisible());
-        EXPECT_EQ(program.owner().mode(), CommModeValue::Monitoring);
+        EXPECT_EQ(program.owner().mode(), CommModeValue::Connected);
         EXPECT_TRUE(program.owner().portOpened());
         ProgramState& state = program.state();
         EXPECT_TRUE(runUntil([&] { return !state.devices[1].NeverRead && !state.devices[1].CommFailed; }))
-            << "the polling timer reads both units";
+            << "the line's polling reads both units";
 
         // A button of the monitor goes through the owner to the unit.
         program.mainWindow()->operation(1, Operation::Run);
@@ -95,8 +96,9 @@ TEST(VantrelProgramWiring, StartsPollsWritesReceivesAndEnds)
         }));
         EXPECT_TRUE(runUntil([&] { return program.owner().pendingJob() == PendingJobValue::None; }));
 
-        // Choosing a unit not yet received receives it as the owner's job.
-        program.mainWindow()->receiveUnitSettings(1);
+        // Choosing a unit not yet received on the 1 channel screen receives it
+        // as the owner's job, before the choice returns.
+        program.mainWindow()->oneChannelView()->selectUnit(1);
         EXPECT_EQ(state.settings.Origin[1], SettingOrigin::Unit);
         EXPECT_EQ(program.owner().heldJob(), nullptr);
 

@@ -84,7 +84,7 @@ TEST(ThreadedLine, TheWindowsRunTheirEventsWhileARequestWaitsForItsReply)
 
     ThreadedLine line(owner, commands, [&] { cycle.tick(); });
     owner.lineUp();
-    owner.setMode(CommModeValue::Monitoring);
+    owner.setMode(CommModeValue::Connected);
     line.start();
     EXPECT_TRUE(runUntil([&] { return told.monitorReads >= 2; }));
     {
