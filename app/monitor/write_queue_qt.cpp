@@ -12,7 +12,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <chrono>
 #include <set>
 
 namespace vantrel {
@@ -23,12 +22,6 @@ enum Column { Unit, Item, Value, Since, State, kColumns };
 constexpr const char* kHeaders[kColumns] = {"Unit", "Item", "Value", "Since", "State"};
 
 QString clockText(int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString("HH:mm:ss"); }
-
-int64_t nowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 } // namespace
 
@@ -192,7 +185,7 @@ void WriteQueueWindow::writeStarted(const WriteRequest&) { changed(); }
 
 void WriteQueueWindow::writeEnded(const WriteRequest& write, WriteEnd end)
 {
-    m_ended.push_front({write, end, nowMs()});
+    m_ended.push_front({write, end, QDateTime::currentMSecsSinceEpoch()});
     if (m_ended.size() > static_cast<size_t>(kEndedShown))
         m_ended.pop_back();
     changed();

@@ -39,16 +39,28 @@ public:
         return units;
     }
 
+    // Runs inside receiveUnitSettings, after it was noted (the window is then in its receive).
+    std::function<void(int unit)> duringReceive;
+
 protected:
     void note(const char* hook, int unit = -1) { calls.push_back({hook, unit}); }
+    void noteWindow(const char* hook, QWidget* window)
+    {
+        note(hook);
+        windows.push_back(window);
+    }
+    void noteReceive(int unit)
+    {
+        note("receiveUnitSettings", unit);
+        if (duringReceive)
+            duringReceive(unit);
+    }
 };
 
 class RecordingMainDispHooks final : public MainDispHooks, public HookCalls {
 public:
     bool loginGranted = true;
     int refreshes = 0; // afterMonitorRefresh runs with every CRTAllMon: counted, not noted
-    // Runs inside receiveUnitSettings, after it was noted (the window is then in its receive).
-    std::function<void(int unit)> duringReceive;
 
     void openChannelNames() override { note("openChannelNames"); }
     void openSettingWindow() override { note("openSettingWindow"); }
@@ -59,16 +71,8 @@ public:
     void openFrameMonitor() override { note("openFrameMonitor"); }
     void openWriteQueue() override { note("openWriteQueue"); }
     void openPublishing() override { note("openPublishing"); }
-    void choosePrinter(QWidget* parent) override
-    {
-        note("choosePrinter");
-        windows.push_back(parent);
-    }
-    void printWindow(QWidget* window) override
-    {
-        note("printWindow");
-        windows.push_back(window);
-    }
+    void choosePrinter(QWidget* parent) override { noteWindow("choosePrinter", parent); }
+    void printWindow(QWidget* window) override { noteWindow("printWindow", window); }
     bool loginGuard() override
     {
         note("loginGuard");
@@ -77,37 +81,16 @@ public:
     void openKeypadForPattern(int unit) override { note("openKeypadForPattern", unit); }
     void openKeypadForManualOutput(int unit) override { note("openKeypadForManualOutput", unit); }
     void openTimeSignalNames(int unit) override { note("openTimeSignalNames", unit); }
-    void receiveUnitSettings(int unit) override
-    {
-        note("receiveUnitSettings", unit);
-        if (duringReceive)
-            duringReceive(unit);
-    }
+    void receiveUnitSettings(int unit) override { noteReceive(unit); }
     void afterMonitorRefresh() override { ++refreshes; }
     void requestQuit() override { note("requestQuit"); }
 };
 
 class RecordingSettingWindowHooks final : public SettingWindowHooks, public HookCalls {
 public:
-    // Runs inside receiveUnitSettings, after it was noted: a test's receive.
-    std::function<void(int unit)> duringReceive;
-
-    void receiveUnitSettings(int unit) override
-    {
-        note("receiveUnitSettings", unit);
-        if (duringReceive)
-            duringReceive(unit);
-    }
-    void choosePrinter(QWidget* parent) override
-    {
-        note("choosePrinter");
-        windows.push_back(parent);
-    }
-    void printWindow(QWidget* window) override
-    {
-        note("printWindow");
-        windows.push_back(window);
-    }
+    void receiveUnitSettings(int unit) override { noteReceive(unit); }
+    void choosePrinter(QWidget* parent) override { noteWindow("choosePrinter", parent); }
+    void printWindow(QWidget* window) override { noteWindow("printWindow", window); }
     void openUnitCopy() override { note("openUnitCopy"); }
     void openScreenCopy() override { note("openScreenCopy"); }
     void openOneUnitFile() override { note("openOneUnitFile"); }

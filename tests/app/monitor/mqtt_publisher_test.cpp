@@ -62,13 +62,6 @@ Broker::Options persistent()
     return o;
 }
 
-Broker::Options notStarted()
-{
-    Broker::Options o;
-    o.startNow = false;
-    return o;
-}
-
 Broker::Options withUser(const std::string& user, const std::string& password)
 {
     Broker::Options o;
@@ -171,9 +164,13 @@ TEST_F(PublisherTest, AnOutageLosesNoEventWithinTheQueue)
 
 // While nothing is reached, a full queue gives up the oldest values first and
 // keeps every event; what is kept goes out in its order once the broker is there.
+// The watcher's session is kept by the broker from before the outage, so it
+// misses nothing the publisher sends before the watcher is back.
 TEST_F(PublisherTest, AFullQueueGivesUpOldValuesBeforeEvents)
 {
-    Broker broker(notStarted());
+    Broker broker(persistent());
+    Subscriber sub(broker.port(), "t/#", "full-queue-watcher", true);
+    broker.stop(SIGTERM);
     PublishSettings s = settingsFor(broker.port());
     s.queueLimit = 100;
     MqttPublisher publisher(s, identity("t"));
@@ -190,7 +187,6 @@ TEST_F(PublisherTest, AFullQueueGivesUpOldValuesBeforeEvents)
         << brokerStatusText(status);
 
     broker.start();
-    Subscriber sub(broker.port(), "t/#");
     ASSERT_TRUE(sub.waitFor([](const auto& all) { return all.size() >= 41; }, 20s));
     EXPECT_TRUE(waitUntil([&] { return publisher.status().waiting == 0; }, 20s));
     std::vector<int> events;
