@@ -44,8 +44,8 @@ public:
     virtual void openKeypadForPattern(int unit) = 0;
     virtual void openKeypadForManualOutput(int unit) = 0; // a unit in manual output
     virtual void openTimeSignalNames(int unit) = 0;       // after the login
-    // Receives a unit's settings if they never were (EnsureUnitSettings) when
-    // it is chosen in cmbName; returns once the receive has ended.
+    // Receives a unit's settings if they never were (a settings-read job on
+    // the line) when it is chosen in cmbName; returns once the job has ended.
     virtual void receiveUnitSettings(int unit) = 0;
     // After every CRTAllMon: other windows showing monitor state (the setting
     // window's communication-error frame).
