@@ -3,12 +3,12 @@
 # reused by the targets that share its compiler options (a header made with a
 # macro or -fPIC must be used with it; more macros at use are fine).
 #
-# The dev preset (GCC, unoptimised) uses them; the others build without. Optimising,
-# GCC 12 reports false -Wstringop-overread findings inside the standard library
-# when it comes from a precompiled header (release); clang 14, which the
-# sanitizer and fuzz presets use and which compiles twice as fast as GCC there,
-# crashed on a test file with one. And builds that parse each file's own
-# includes show an include a file forgot.
+# The clang presets that build the tests use them (dev, asan, tsan): with
+# them clang 14 compiles a test file in a third of GCC's time. The release
+# preset (GCC) does without: optimising, GCC 12 reports false
+# -Wstringop-overread findings inside the standard library when it comes from
+# a precompiled header. So does the fuzz preset, so that one build parses each
+# file's own includes and shows an include a file forgot.
 option(VANTREL_PCH "Precompile the standard library, Qt and GoogleTest headers" ON)
 
 set(VANTREL_PCH_STD

@@ -22,15 +22,17 @@ if [ ! -f "$db" ]; then
   exit 2
 fi
 
-# The build's precompiled headers are GCC's, which clang cannot read: clang-tidy
-# gets the database without them (each file then parses its own includes).
+# clang-tidy gets the database without the build's precompiled headers (GCC's
+# it cannot read, clang's must match its own version): each file then parses
+# its own includes.
 tidyDb="$build/tidy-db"
 mkdir -p "$tidyDb"
 python3 - "$db" "$tidyDb/compile_commands.json" <<'EOF'
 import json, re, sys
 entries = json.load(open(sys.argv[1]))
 for entry in entries:
-    entry["command"] = re.sub(r" -Winvalid-pch| -include \S*cmake_pch\.hxx", "", entry["command"])
+    entry["command"] = re.sub(r" -Winvalid-pch| -include \S*cmake_pch\.hxx| -Xclang -include(-pch)? -Xclang \S*cmake_pch\.hxx(\.pch)?", "",
+                              entry["command"])
 json.dump(entries, open(sys.argv[2], "w"), indent=1)
 EOF
 
