@@ -6,11 +6,20 @@ namespace vantrel {
 
 void LineGate::lock()
 {
-    if (m_mutex.try_lock())
-        return;
-    const auto since = std::chrono::steady_clock::now();
-    m_mutex.lock();
-    noteWait(since);
+    if (!m_mutex.try_lock()) {
+        const auto since = std::chrono::steady_clock::now();
+        m_mutex.lock();
+        noteWait(since);
+    }
+    taken();
+}
+
+bool LineGate::try_lock()
+{
+    if (!m_mutex.try_lock())
+        return false;
+    taken();
+    return true;
 }
 
 void LineGate::noteWait(std::chrono::steady_clock::time_point since)
@@ -22,7 +31,11 @@ void LineGate::noteWait(std::chrono::steady_clock::time_point since)
     }
 }
 
-void LineGate::unlock() { m_mutex.unlock(); }
+void LineGate::unlock()
+{
+    m_holder.store(std::thread::id(), std::memory_order_relaxed);
+    m_mutex.unlock();
+}
 
 void LineGate::lockForLine()
 {
@@ -32,6 +45,7 @@ void LineGate::lockForLine()
             m_lineWaits();
         m_mutex.lock();
     }
+    taken();
     m_lineEntries.fetch_add(1, std::memory_order_acq_rel);
     m_lineWaiting.fetch_sub(1, std::memory_order_acq_rel);
 }
@@ -42,12 +56,13 @@ void LineGate::letLineIn()
         return;
     const unsigned entries = m_lineEntries.load(std::memory_order_acquire);
     const auto since = std::chrono::steady_clock::now();
-    m_mutex.unlock();
+    unlock();
     // The line is already queued on the mutex: this is a hand-over of a few
     // microseconds, not a wait for the wire.
     while (m_lineEntries.load(std::memory_order_acquire) == entries && lineWaiting())
         std::this_thread::yield();
     m_mutex.lock();
+    taken();
     noteWait(since);
 }
 

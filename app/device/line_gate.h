@@ -19,11 +19,13 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace vantrel {
 
@@ -32,7 +34,10 @@ public:
     // Lockable, for std::lock_guard and std::unique_lock.
     void lock();
     void unlock();
-    bool try_lock() { return m_mutex.try_lock(); }
+    bool try_lock();
+    // Whether the calling thread holds the gate: a request made without it
+    // would let go of a gate another thread holds.
+    bool heldHere() const { return m_holder.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
     // The line asks for the gate: a holder that can let go (the window side
     // between two events) does, so the line is not kept from its next request.
@@ -56,8 +61,10 @@ public:
 
 private:
     void noteWait(std::chrono::steady_clock::time_point since);
+    void taken() { m_holder.store(std::this_thread::get_id(), std::memory_order_relaxed); }
 
     std::mutex m_mutex;
+    std::atomic<std::thread::id> m_holder{};
     std::function<void()> m_lineWaits;
     std::atomic<int> m_lineWaiting{0};
     std::atomic<unsigned> m_lineEntries{0}; // times the line got the gate
@@ -70,8 +77,10 @@ class WireUnlock {
 public:
     explicit WireUnlock(LineGate* gate) : m_gate(gate)
     {
-        if (m_gate)
+        if (m_gate) {
+            assert(m_gate->heldHere() && "a request made without holding the line's gate");
             m_gate->unlock();
+        }
     }
     ~WireUnlock()
     {

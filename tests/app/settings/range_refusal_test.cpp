@@ -48,7 +48,7 @@ protected:
         for (int unit = 0; unit < count; ++unit) {
             SCOPED_TRACE("unit " + std::to_string(unit));
             ItemCounts counts;
-            ASSERT_EQ(transfer->SetTRecive(unit, nullptr, counts), TransferResult::Done);
+            ASSERT_EQ(onLine([&] { return transfer->SetTRecive(unit, nullptr, counts); }), TransferResult::Done);
             EXPECT_EQ(counts.acknowledged, kTransferRequests);
             const auto findings = checkUnitRanges(state, unit);
             EXPECT_TRUE(findings.empty()) << rangeFindingsText(state, findings);
