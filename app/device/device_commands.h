@@ -146,7 +146,12 @@ public:
     // wire: the windows act then, and between ticks.
     void setGate(LineGate* gate) { m_gate = gate; }
     // Told of every request's unit, item and end, for the per-unit counters.
-    void setLineHealth(LineHealth* health) { m_health = health; }
+    // The requests' counters and frames, and the line's turns among them.
+    void setLineHealth(LineHealth* health)
+    {
+        m_health = health;
+        m_owner.setLineHealth(health);
+    }
 
 private:
     std::string send(const std::string& cmdType, int item, const std::string& data, int unit, bool prepare);

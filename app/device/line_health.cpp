@@ -22,7 +22,7 @@ constexpr const char* kControlNames[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "E
                                            "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
 // clang-format on
 constexpr const char* kHexDigits = "0123456789ABCDEF";
-constexpr int kFrameKinds = 5;
+constexpr int kFrameKinds = 7;
 constexpr int kFrameFields = 9;
 
 int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
@@ -135,6 +135,8 @@ const char* frameKindText(FrameKind kind)
     case FrameKind::BadCheck: return "bad check code";
     case FrameKind::OtherItem: return "other item";
     case FrameKind::NoReply: return "no reply";
+    case FrameKind::LineLost: return "line lost";
+    case FrameKind::LineOpened: return "line opened";
     }
     return "";
 }
@@ -190,11 +192,44 @@ std::string frameHex(const std::string& bytes)
     return hex;
 }
 
+const char* const kFrameFileHeader =
+    "Time (local)\tDir\tUnit (0-31)\tItem (hex)\tTry\tOutcome\tElapsed (ms)\tHex\tText";
+
+namespace {
+
+const char* directionText(FrameKind kind) { return isLineTurn(kind) ? "--" : kind == FrameKind::Sent ? "->" : "<-"; }
+
+std::string elapsedMsText(int64_t us)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(us / 1000),
+                  static_cast<long long>(us % 1000));
+    return text;
+}
+
+// "12.345" back to µs: three decimals, as written.
+bool parseElapsedMs(std::string_view text, int64_t& us)
+{
+    const size_t dot = text.find('.');
+    if (dot == std::string_view::npos || text.size() - dot != 4)
+        return false;
+    int64_t whole = 0, part = 0;
+    if (!parseInt(text.substr(0, dot), whole) || !parseInt(text.substr(dot + 1), part) || whole < 0 || part < 0 ||
+        text[dot + 1] == '-' || text[dot + 1] == '+' || whole > INT64_MAX / 1000 - 1)
+        return false;
+    us = whole * 1000 + part;
+    return true;
+}
+
+} // namespace
+
 std::string formatFrameLine(const Frame& frame)
 {
     std::string line = localTimeText(frame.wallMs);
-    line += frame.kind == FrameKind::Sent ? "\t->\t" : "\t<-\t";
-    line += frame.unit >= 0 ? std::to_string(frame.unit + 1) : "-";
+    line += '\t';
+    line += directionText(frame.kind);
+    line += '\t';
+    line += frame.unit >= 0 ? std::to_string(frame.unit) : "-";
     line += '\t';
     if (frame.item >= 0) {
         char item[16];
@@ -208,15 +243,21 @@ std::string formatFrameLine(const Frame& frame)
     line += '\t';
     line += frameKindText(frame.kind);
     line += '\t';
-    line += std::to_string(frame.elapsedUs);
+    if (!isLineTurn(frame.kind))
+        line += elapsedMsText(frame.elapsedUs);
     line += '\t';
+    if (isLineTurn(frame.kind)) {
+        line += '\t';
+        line += frame.bytes; // words without tabs or line ends (lineTurned keeps them so)
+        return line;
+    }
     line += frameHex(frame.bytes);
     line += '\t';
     line += frameText(frame.bytes);
     return line;
 }
 
-std::optional<Frame> parseFrameLine(const std::string& line)
+std::optional<Frame> parseFrameLine(const std::string& line, FrameLineForm form)
 {
     std::array<std::string_view, kFrameFields> fields;
     std::string_view rest = line;
@@ -227,6 +268,7 @@ std::optional<Frame> parseFrameLine(const std::string& line)
         fields[i] = rest.substr(0, tab);
         rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
     }
+    const bool headed = form == FrameLineForm::Headed;
 
     Frame frame;
     const auto wallMs = parseLocalTime(fields[0]);
@@ -237,17 +279,28 @@ std::optional<Frame> parseFrameLine(const std::string& line)
     int kind = 0;
     while (kind < kFrameKinds && fields[5] != frameKindText(static_cast<FrameKind>(kind)))
         ++kind;
-    if (kind == kFrameKinds)
+    if (kind == kFrameKinds || (!headed && isLineTurn(static_cast<FrameKind>(kind))))
         return std::nullopt;
     frame.kind = static_cast<FrameKind>(kind);
-    if (fields[1] != (frame.kind == FrameKind::Sent ? "->" : "<-"))
+    if (fields[1] != directionText(frame.kind))
         return std::nullopt;
+    if (!parseInt(fields[4], frame.attempt) || frame.attempt < 0)
+        return std::nullopt;
+
+    if (isLineTurn(frame.kind)) {
+        if (fields[2] != "-" || fields[3] != "-" || frame.attempt != 0 || !fields[6].empty() || !fields[7].empty() ||
+            fields[8].find_first_of("\r\n") != std::string_view::npos)
+            return std::nullopt;
+        frame.bytes = std::string(fields[8]);
+        return frame;
+    }
 
     if (fields[2] != "-") {
         int unit = 0;
-        if (!parseInt(fields[2], unit) || unit < 1 || unit > kHealthUnits)
+        const int first = headed ? 0 : 1;
+        if (!parseInt(fields[2], unit) || unit < first || unit >= kHealthUnits + first)
             return std::nullopt;
-        frame.unit = static_cast<int8_t>(unit - 1);
+        frame.unit = static_cast<int8_t>(unit - first);
     }
     if (fields[3] != "-") {
         if (fields[3].size() != 4)
@@ -261,9 +314,8 @@ std::optional<Frame> parseFrameLine(const std::string& line)
         }
         frame.item = item;
     }
-    if (!parseInt(fields[4], frame.attempt) || frame.attempt < 0)
-        return std::nullopt;
-    if (!parseInt(fields[6], frame.elapsedUs) || frame.elapsedUs < 0)
+    if (headed ? !parseElapsedMs(fields[6], frame.elapsedUs)
+               : !parseInt(fields[6], frame.elapsedUs) || frame.elapsedUs < 0)
         return std::nullopt;
     // The hex field holds the bytes; the text beside it is for reading only.
     auto bytes = parseHex(fields[7]);
@@ -273,14 +325,48 @@ std::optional<Frame> parseFrameLine(const std::string& line)
     return frame;
 }
 
+FrameFile parseFrameFile(const std::string& text)
+{
+    FrameFile file;
+    size_t at = 0;
+    int number = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (number == 1) {
+            file.form = line == kFrameFileHeader ? FrameLineForm::Headed : FrameLineForm::Unheaded;
+            if (file.form == FrameLineForm::Headed)
+                continue;
+        }
+        auto frame = parseFrameLine(line, file.form);
+        if (!frame) {
+            file.badLine = number;
+            break;
+        }
+        file.frames.push_back(std::move(*frame));
+    }
+    return file;
+}
+
 LineHealth::LineHealth(std::function<int64_t()> nowMs)
     : m_nowMs(nowMs ? std::move(nowMs) : systemNowMs), m_ring(kRingFrames)
 {}
 
+size_t LineHealth::bucketOf(int64_t second)
+{
+    return static_cast<size_t>(second - floorDiv(second, kWindowSeconds) * kWindowSeconds);
+}
+
 LineHealth::Second& LineHealth::secondOf(Unit& unit, int64_t nowMs)
 {
     const int64_t second = floorDiv(nowMs, 1000);
-    Second& s = unit.seconds[static_cast<size_t>(second - floorDiv(second, kWindowSeconds) * kWindowSeconds)];
+    Second& s = unit.seconds[bucketOf(second)];
     if (s.second != second) {
         s.second = second;
         s.attempts = 0;
@@ -294,8 +380,14 @@ void LineHealth::fail(Unit& unit, FailureKind kind, int64_t nowMs, bool failedAt
 {
     unit.counters.lastFailure = kind;
     unit.counters.lastFailureMs = nowMs;
-    if (failedAttempt)
-        ++secondOf(unit, nowMs).failed;
+    if (!failedAttempt || m_attemptFailed)
+        return;
+    m_attemptFailed = true;
+    // Only while the attempt's second is still the one in its bucket.
+    const int64_t second = floorDiv(m_attemptMs, 1000);
+    Second& s = unit.seconds[bucketOf(second)];
+    if (s.second == second && s.failed < s.attempts)
+        ++s.failed;
 }
 
 void LineHealth::clearUnit(Unit& unit)
@@ -344,16 +436,24 @@ void LineHealth::endRequest(const std::string& reply, bool lineLost)
     m_item = -1;
 }
 
+Frame& LineHealth::nextSlot(int64_t nowMs)
+{
+    // The slot's string keeps its capacity: a full ring allocates nothing more.
+    Frame& f = m_ring[m_lastSeq % kRingFrames];
+    f.seq = ++m_lastSeq;
+    f.wallMs = nowMs;
+    return f;
+}
+
 void LineHealth::frame(FrameKind kind, int attempt, int64_t elapsedUs, const char* bytes, size_t length)
 {
+    if (isLineTurn(kind))
+        return; // not the library's to tell
     const int64_t now = m_nowMs();
     const bool tell = static_cast<bool>(m_listener);
     {
         std::lock_guard lock(m_mutex);
-        // The slot's string keeps its capacity: a full ring allocates nothing more.
-        Frame& f = m_ring[m_lastSeq % kRingFrames];
-        f.seq = ++m_lastSeq;
-        f.wallMs = now;
+        Frame& f = nextSlot(now);
         f.kind = kind;
         f.unit = static_cast<int8_t>(m_unit);
         f.item = m_unit >= 0 ? m_item : -1;
@@ -365,6 +465,8 @@ void LineHealth::frame(FrameKind kind, int attempt, int64_t elapsedUs, const cha
             Unit& unit = m_units[m_unit];
             switch (kind) {
             case FrameKind::Sent:
+                m_attemptMs = now;
+                m_attemptFailed = false;
                 ++secondOf(unit, now).attempts;
                 if (attempt > 1)
                     ++unit.counters.retries;
@@ -383,6 +485,8 @@ void LineHealth::frame(FrameKind kind, int attempt, int64_t elapsedUs, const cha
                 ++unit.counters.noReply;
                 fail(unit, FailureKind::NoReply, now, true);
                 break;
+            case FrameKind::LineLost:
+            case FrameKind::LineOpened: break;
             }
         }
         if (tell)
@@ -391,6 +495,30 @@ void LineHealth::frame(FrameKind kind, int attempt, int64_t elapsedUs, const cha
     // Outside the lock: a listener that writes a log must not hold the windows' snapshots up.
     if (tell)
         m_listener(m_told);
+}
+
+void LineHealth::lineTurned(FrameKind turn, const std::string& words)
+{
+    if (!isLineTurn(turn))
+        return;
+    const int64_t now = m_nowMs();
+    Frame told;
+    {
+        std::lock_guard lock(m_mutex);
+        Frame& f = nextSlot(now);
+        f.kind = turn;
+        f.unit = -1;
+        f.item = -1;
+        f.attempt = 0;
+        f.elapsedUs = 0;
+        // One line in a saved file: the system's words may hold anything.
+        f.bytes.clear();
+        for (const char c : words)
+            f.bytes += (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
+        told = f;
+    }
+    if (m_listener)
+        m_listener(told);
 }
 
 std::array<UnitHealth, kHealthUnits> LineHealth::snapshot() const

@@ -26,7 +26,12 @@ enum class FrameKind : int8_t {
     BadCheck = 2,  // a whole reply whose check code is wrong
     OtherItem = 3, // a whole read reply for another item, passed over
     NoReply = 4,   // the time-out passed before a reply was whole (bytes: what came)
+    // Not frames but the line's own turns, kept in the same order: bytes hold
+    // the words ("COM1: Input/output error").
+    LineLost = 5,
+    LineOpened = 6,
 };
+inline bool isLineTurn(FrameKind kind) { return kind == FrameKind::LineLost || kind == FrameKind::LineOpened; }
 
 // The kind of a request's failure, for "last failure".
 enum class FailureKind : int8_t { None = 0, NoReply, BadCheck, OtherItem, Refused, LineLost };
@@ -37,7 +42,7 @@ struct Frame {
     FrameKind kind = FrameKind::Sent;
     int8_t unit = -1;      // 0..31; -1 outside a request
     int32_t item = -1;     // the request's item number; -1 outside a request
-    int16_t attempt = 0;   // 1 for a request's first try
+    int16_t attempt = 0;   // 1 for a request's first try; 0 for a line turn
     int64_t elapsedUs = 0; // request handed over -> this frame's last character (0 for Sent)
     std::string bytes;
     bool operator==(const Frame&) const = default;
@@ -75,12 +80,26 @@ const char* frameKindText(FrameKind kind);
 const char* failureKindText(FailureKind kind);
 
 // One frame as a line of text, tab-separated: time (yyyy-MM-dd HH:mm:ss.zzz,
-// local), direction ("->" sent, "<-" received), unit (1..32 or "-"), item (4
-// hex digits or "-"), attempt, outcome, elapsed µs, the bytes as hex, the
-// bytes as text with control characters by name ("<STX>"). parseFrameLine
-// takes such a line back (seq is not kept: 0); nullopt for a line of another form.
+// local), direction ("->" sent, "<-" received, "--" a line turn), unit (0..31
+// or "-"), item (4 hex digits or "-"), attempt, outcome, elapsed ms (three
+// decimals), the bytes as hex, the bytes as text with control characters by
+// name ("<STX>"; a line turn's words as they are). A saved file starts with
+// kFrameFileHeader; files saved before it existed have no header, number
+// units from 1 and give elapsed times in µs (FrameLineForm::Unheaded).
+// parseFrameLine takes a line back (seq is not kept: 0); nullopt for a line
+// of another form.
+extern const char* const kFrameFileHeader;
+enum class FrameLineForm { Headed, Unheaded };
 std::string formatFrameLine(const Frame& frame);
-std::optional<Frame> parseFrameLine(const std::string& line);
+std::optional<Frame> parseFrameLine(const std::string& line, FrameLineForm form = FrameLineForm::Headed);
+// A saved file's frames, in the form its first line tells; reading stops at
+// the first line of another form.
+struct FrameFile {
+    std::vector<Frame> frames;
+    FrameLineForm form = FrameLineForm::Headed;
+    int badLine = 0; // that line, counted from 1; 0: every line read
+};
+FrameFile parseFrameFile(const std::string& text);
 // The bytes as text, control characters by name: "<STX>01 R..<ETX>".
 std::string frameText(const std::string& bytes);
 std::string frameHex(const std::string& bytes);
@@ -100,6 +119,9 @@ public:
     void endRequest(const std::string& reply, bool lineLost = false);
     // The library's frame hook, on the line's thread.
     void frame(FrameKind kind, int attempt, int64_t elapsedUs, const char* bytes, size_t length);
+    // The line went down under a request or opened again: a row among the
+    // frames, in the order it happened. Any thread.
+    void lineTurned(FrameKind turn, const std::string& words);
 
     // Any thread.
     std::array<UnitHealth, kHealthUnits> snapshot() const;
@@ -131,8 +153,12 @@ private:
         std::array<Second, kWindowSeconds> seconds;
     };
 
+    static size_t bucketOf(int64_t second);
     Second& secondOf(Unit& unit, int64_t nowMs);
+    // A failed attempt counts in the second its request went out, where the
+    // attempt itself counts: a minute's share stays within 100 %.
     void fail(Unit& unit, FailureKind kind, int64_t nowMs, bool failedAttempt);
+    Frame& nextSlot(int64_t nowMs); // under the mutex
     static void clearUnit(Unit& unit);
 
     std::function<int64_t()> m_nowMs;
@@ -143,6 +169,8 @@ private:
     uint64_t m_lastSeq = 0;
     int m_unit = -1; // the request in flight; -1 none
     int m_item = -1;
+    int64_t m_attemptMs = 0;      // the current attempt's request went out
+    bool m_attemptFailed = false; // counted once, whatever else befalls it
     // The listener's copy of the last frame, reused: the line's thread only.
     Frame m_told;
 };

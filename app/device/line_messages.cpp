@@ -77,22 +77,42 @@ void LineMessageBoxes::writeEnded(const WriteRequest& write, WriteEnd end)
     show(writeEndedMessage(m_state, write, end));
 }
 
+void LineMessageBoxes::appendDropped(std::string& text)
+{
+    if (m_dropped.empty())
+        return;
+    if (!text.empty())
+        text += "\n\n";
+    text += kWritesNotSentMessage;
+    for (const std::string& write : m_dropped)
+        text += "\n" + write;
+    m_dropped.clear();
+}
+
 void LineMessageBoxes::showDropped(std::string text)
 {
-    if (!m_dropped.empty()) {
-        if (!text.empty())
-            text += "\n\n";
-        text += kWritesNotSentMessage;
-        for (const std::string& write : m_dropped)
-            text += "\n" + write;
-        m_dropped.clear();
-    }
+    appendDropped(text);
     show(text);
 }
 
 void LineMessageBoxes::lineChanged(const LineState& line, bool lost)
 {
-    showDropped(lineChangedMessage(m_state, line, lost));
+    // The loss blocks nothing and goes when the line is back: the banners
+    // and the status bar keep the story. A box that names writes the line
+    // took down with it stays until its OK, and no later loss takes its
+    // place: those values are the operator's.
+    if (lost) {
+        std::string text = lineChangedMessage(m_state, line, lost);
+        std::string key = kLineLostNotice;
+        if (!m_dropped.empty())
+            key += "-" + std::to_string(++m_namedLosses);
+        appendDropped(text);
+        m_prompter.standingNotice(key, text);
+        return;
+    }
+    if (line.Status == LineStatus::Up)
+        m_prompter.closeNotice(kLineLostNotice);
+    showDropped({});
 }
 
 void LineMessageBoxes::jobEnded(const JobOutcome& outcome)

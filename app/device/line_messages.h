@@ -17,6 +17,8 @@ inline constexpr const char* kWriteRefusedMessage =
     "The operation is invalid, or the setting is out of the range.\r\nIs the setting mode now?";
 inline constexpr const char* kWritesNotSentMessage =
     "These values were not written to the units (the program keeps them, marked changed):";
+// The key of the line-lost notice, which closes itself when the line is back.
+inline constexpr const char* kLineLostNotice = "line-lost";
 inline constexpr const char* kPatternRefusedMessage =
     "The operation is invalid, or the setting is out of the range.\r\nThe Vantrel will be shut down.";
 
@@ -45,11 +47,13 @@ private:
     void show(const std::string& text);
     // `text`, then the writes dropped since the last box, named.
     void showDropped(std::string text);
+    void appendDropped(std::string& text);
 
     const ProgramState& m_state;
     Prompter& m_prompter;
     WriteNamer m_nameWrite;
     std::vector<std::string> m_dropped;
+    int m_namedLosses = 0; // line-lost boxes that named writes, each a key of its own
 };
 
 } // namespace vantrel

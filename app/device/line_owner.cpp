@@ -300,6 +300,8 @@ void LineOwner::requestQuit()
 
 void LineOwner::lineUp()
 {
+    if (m_health)
+        m_health->lineTurned(FrameKind::LineOpened, configuredPortName(m_state));
     m_state.line = LineState{};
     m_portOpened = true;
     // The cycle starts again at a unit's first item, so the alarm check after
@@ -326,6 +328,8 @@ bool LineOwner::lineDown(LineStatus status, const std::string& reason)
             m_state.devices[u].NeverRead = true;
     }
     dropWrites();
+    if (m_health && wasUp)
+        m_health->lineTurned(FrameKind::LineLost, m_state.line.Port + ": " + m_state.line.Reason);
     m_events.lineChanged(m_state.line, wasUp && status == LineStatus::Lost);
     return wasUp;
 }

@@ -8,6 +8,7 @@
 
 #include "core/program_state.h"
 #include "device/line_events.h"
+#include "device/line_health.h"
 #include "platform/host.h"
 
 #include <cstdint>
@@ -53,6 +54,8 @@ public:
     // run by a thread of its own).
     void postEvents(EventFanout::Post post) { m_events.setPost(std::move(post)); }
     void listen(LineEvents& listener) { m_events.add(listener); }
+    // Where the line's turns (lost, opened) are kept among its frames. Set before the line starts.
+    void setLineHealth(LineHealth* health) { m_health = health; }
     void unlisten(LineEvents& listener) { m_events.remove(listener); }
 
     CommModeValue mode() const { return m_mode; }
@@ -139,6 +142,7 @@ public:
 
 private:
     ProgramState& m_state;
+    LineHealth* m_health = nullptr;
     EventFanout m_events;
     CommModeValue m_mode = CommModeValue::NotConnected;
     struct Queued {

@@ -27,7 +27,7 @@ namespace vantrel {
 
 namespace {
 
-// Twice a second: each pull scrolls and repaints the whole view.
+// Twice a second; a pull draws only the rows that are new on screen.
 constexpr int kPullMs = 500;
 
 bool monospaced(int column)
@@ -42,7 +42,7 @@ FrameTableModel::FrameTableModel(QObject* parent)
       m_mono(QFontDatabase::systemFont(QFontDatabase::FixedFont))
 {}
 
-int FrameTableModel::append(std::vector<Frame> frames)
+FrameTableModel::Appended FrameTableModel::append(std::vector<Frame> frames)
 {
     const size_t capacity = m_slots.size();
     const uint64_t newest = m_count == 0 ? 0 : frameAtIndex(m_count - 1).seq;
@@ -52,7 +52,7 @@ int FrameTableModel::append(std::vector<Frame> frames)
         fresh = frames.end() - static_cast<ptrdiff_t>(capacity);
     const size_t incoming = static_cast<size_t>(frames.end() - fresh);
     if (incoming == 0)
-        return 0;
+        return {};
 
     // The oldest frames whose slots the new ones take: their rows go first,
     // while the rows still point at them.
@@ -86,7 +86,7 @@ int FrameTableModel::append(std::vector<Frame> frames)
         m_rows.insert(m_rows.end(), shown.begin(), shown.end());
         endInsertRows();
     }
-    return static_cast<int>(rows);
+    return {static_cast<int>(rows), static_cast<int>(shown.size())};
 }
 
 void FrameTableModel::setUnitFilter(int unit)
@@ -124,12 +124,22 @@ QVariant FrameTableModel::data(const QModelIndex& index, int role) const
         break;
     case Qt::ForegroundRole: {
         const FrameKind kind = frameAt(index.row()).kind;
-        if (kind == FrameKind::NoReply || kind == FrameKind::BadCheck)
+        if (kind == FrameKind::NoReply || kind == FrameKind::BadCheck || kind == FrameKind::LineLost)
             return QColor(0xB0, 0x10, 0x10);
         if (kind == FrameKind::OtherItem)
             return QColor(0x90, 0x60, 0x00);
+        if (kind == FrameKind::LineOpened)
+            return QColor(0x10, 0x60, 0x10);
         break;
     }
+    case Qt::BackgroundRole:
+        // The line's turns stand out among thousands of frames.
+        switch (frameAt(index.row()).kind) {
+        case FrameKind::LineLost: return QColor(0xFF, 0xD7, 0xD7);
+        case FrameKind::LineOpened: return QColor(0xD7, 0xF0, 0xD7);
+        default: break;
+        }
+        break;
     default: break;
     }
     return {};
@@ -140,6 +150,46 @@ QVariant FrameTableModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kFrameColumns)
         return QString(kFrameHeaders[section]);
     return {};
+}
+
+FrameTableView::FrameTableView(FrameTableModel* model, QWidget* parent) : QTableView(parent), m_frames(model)
+{
+    setModel(model);
+}
+
+FrameTableModel::Appended FrameTableView::takeFrames(std::vector<Frame> frames, bool follow)
+{
+    // The view would repaint all of itself at each change of rows. Its
+    // updates stay off through the change (a scroll then moves nothing
+    // either), and the picture is moved once, by as much as the rows in
+    // sight moved, and drawn where rows came into sight.
+    QWidget* port = viewport();
+    const bool quiet = !port->testAttribute(Qt::WA_UpdatesDisabled);
+    if (quiet)
+        port->setAttribute(Qt::WA_UpdatesDisabled, true);
+    const int offsetBefore = verticalHeader()->offset();
+    QScrollBar* bar = verticalScrollBar();
+    const int top = bar->value();
+    const FrameTableModel::Appended appended = m_frames->append(std::move(frames));
+    doItemsLayout(); // the scroll range of the rows as they are now
+    if (follow)
+        bar->setValue(bar->maximum());
+    else if (appended.dropped > 0) // the rows the reader looks at stay in place
+        bar->setValue(std::max(0, top - appended.dropped));
+    if (!quiet)
+        return appended;
+    port->setAttribute(Qt::WA_UpdatesDisabled, false);
+
+    const int rowHeight = verticalHeader()->defaultSectionSize();
+    const int moved = offsetBefore - verticalHeader()->offset() - appended.dropped * rowHeight;
+    if (moved != 0)
+        port->scroll(0, moved);
+    if (appended.added > 0) {
+        const int y = rowViewportPosition(m_frames->rowCount() - appended.added);
+        if (y < port->height())
+            port->update(0, std::max(0, y), port->width(), port->height() - std::max(0, y));
+    }
+    return appended;
 }
 
 FrameMonitorWindow::FrameMonitorWindow(const LineHealth& health, const ProgramState& state, QWidget* parent)
@@ -166,6 +216,7 @@ FrameMonitorWindow::FrameMonitorWindow(const LineHealth& health, const ProgramSt
         if (index < 0)
             return;
         m_model->setUnitFilter(m_units->itemData(index).toInt());
+        m_follow = true;
         // After the view has laid the new rows out: the scroll range is the old one until then.
         QMetaObject::invokeMethod(m_view, &QTableView::scrollToBottom, Qt::QueuedConnection);
         showCounts();
@@ -173,13 +224,17 @@ FrameMonitorWindow::FrameMonitorWindow(const LineHealth& health, const ProgramSt
 
     auto* saveButton = new QPushButton("Save to file\u2026", this);
     saveButton->setObjectName("cmdSave");
-    saveButton->setToolTip("Writes the frames shown, one line each, tab-separated");
+    saveButton->setToolTip("Writes the frames shown, one line each, tab-separated, below a line naming the columns");
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
 
     m_model = new FrameTableModel(this);
-    m_view = new QTableView(this);
+    m_view = new FrameTableView(m_model, this);
     m_view->setObjectName("tblFrames");
-    m_view->setModel(m_model);
+    // Scrolled up, the reader reads; back at the bottom, the view follows
+    // again. Only a move of the value counts: a view made shorter (the line's
+    // banner shown) leaves it below the bottom without a reader's doing.
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { m_follow = value >= m_view->verticalScrollBar()->maximum(); });
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setWordWrap(false);
@@ -238,7 +293,7 @@ FrameMonitorWindow::FrameMonitorWindow(const LineHealth& health, const ProgramSt
 
     fillUnits();
     showCounts();
-    resize(1100, 620); // fits a small laptop screen (1366 x 768) beside nothing else
+    resize(1100, 560); // with its title bar, fits a small laptop screen (1366 x 768) below the menus
 }
 
 void FrameMonitorWindow::open()
@@ -288,14 +343,7 @@ void FrameMonitorWindow::pull()
 
 void FrameMonitorWindow::takeIn(std::vector<Frame> frames)
 {
-    QScrollBar* bar = m_view->verticalScrollBar();
-    const bool atBottom = bar->value() >= bar->maximum();
-    const int top = bar->value();
-    const int dropped = m_model->append(std::move(frames));
-    if (atBottom)
-        m_view->scrollToBottom();
-    else if (dropped > 0) // the rows the reader looks at stay in place
-        bar->setValue(std::max(0, top - dropped));
+    m_view->takeFrames(std::move(frames), m_follow);
     showCounts();
 }
 
@@ -332,7 +380,8 @@ void FrameMonitorWindow::save()
     const QString chosen = chooseSavePath ? chooseSavePath() : QString();
     if (chosen.isEmpty())
         return;
-    std::string text;
+    std::string text = kFrameFileHeader;
+    text += '\n';
     const int rows = m_model->rowCount();
     for (int row = 0; row < rows; ++row) {
         text += formatFrameLine(m_model->frameAt(row));

@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QFont>
+#include <QTableView>
 #include <QWidget>
 
 #include <deque>
@@ -16,7 +17,6 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QTableView;
 class QTimer;
 
 namespace vantrel {
@@ -29,11 +29,16 @@ public:
     explicit FrameTableModel(QObject* parent = nullptr);
 
     // Adds frames newer than those held, dropping the oldest beyond the
-    // limit; the number of rows that went from the top.
-    int append(std::vector<Frame> frames);
+    // limit: the rows that went from the top, and those added at the bottom.
+    struct Appended {
+        int dropped = 0;
+        int added = 0;
+    };
+    Appended append(std::vector<Frame> frames);
     void setUnitFilter(int unit); // -1 every frame
     int unitFilter() const { return m_unit; }
-    bool shows(const Frame& frame) const { return m_unit < 0 || frame.unit == m_unit; }
+    // The line's turns concern every unit.
+    bool shows(const Frame& frame) const { return m_unit < 0 || frame.unit == m_unit || isLineTurn(frame.kind); }
     const Frame& frameAt(int row) const { return *m_rows[static_cast<size_t>(row)]; }
     size_t heldFrames() const { return m_count; }
 
@@ -56,6 +61,23 @@ private:
     QFont m_mono;
 };
 
+// A table that, as rows come at the bottom and go from the top, moves what
+// it has drawn and draws only the rows that are new on screen: a repaint of
+// the whole view twice a second would cost more than everything else the
+// windows do.
+class FrameTableView final : public QTableView {
+    Q_OBJECT
+public:
+    explicit FrameTableView(FrameTableModel* model, QWidget* parent = nullptr);
+
+    // Adds the frames to the model: down to the newest when `follow`, else
+    // the rows in sight stay where the reader left them.
+    FrameTableModel::Appended takeFrames(std::vector<Frame> frames, bool follow);
+
+private:
+    FrameTableModel* m_frames;
+};
+
 class FrameMonitorWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -73,7 +95,10 @@ public:
     std::function<QString()> chooseSavePath;
 
     FrameTableModel* model() const { return m_model; }
-    QTableView* view() const { return m_view; }
+    FrameTableView* view() const { return m_view; }
+    // The view stays at the newest frame until the reader scrolls up, and
+    // again once scrolled back to the bottom.
+    bool following() const { return m_follow; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -88,7 +113,7 @@ private:
     const LineHealth& m_health;
     const ProgramState& m_state;
     FrameTableModel* m_model;
-    QTableView* m_view;
+    FrameTableView* m_view;
     QPushButton* m_pause;
     QComboBox* m_units;
     QLabel* m_waiting;
@@ -98,6 +123,7 @@ private:
     QTimer* m_timer;
     uint64_t m_lastSeq = 0;
     bool m_paused = false;
+    bool m_follow = true;
     std::deque<Frame> m_held; // arrived while paused, at most the ring's size
 };
 

@@ -49,8 +49,13 @@ void placeBelowMenus(QWidget* window, int nth)
     QPoint at(corner.x() + 20 + 40 * nth, corner.y() + 60 + 30 * nth);
     if (const QScreen* screen = parent->screen()) {
         const QRect room = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - window->width())));
-        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - window->height())));
+        // The frame round the window counts too; before it is first shown the
+        // window system has not said how much it is: room for a title bar.
+        QSize outer = window->frameGeometry().size();
+        if (outer == window->size())
+            outer += QSize(8, 36);
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
     }
     window->move(at);
 }

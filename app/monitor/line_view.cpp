@@ -72,7 +72,7 @@ LineStatusRow lineStatusRow(int unit, const std::string& name, const UnitHealth&
     const UnitCounters& c = health.counters;
     LineStatusRow row;
     auto set = [&row](StatusColumn column, std::string text) { row.cells[static_cast<int>(column)] = std::move(text); };
-    set(StatusColumn::Unit, std::to_string(unit + 1));
+    set(StatusColumn::Unit, std::to_string(unit));
     set(StatusColumn::Name, trimmed(name));
     set(StatusColumn::Address, unitAddressText(unit));
     set(StatusColumn::Requests, std::to_string(c.requests));
@@ -106,8 +106,8 @@ std::string frameCell(const Frame& frame, FrameColumn column)
                       static_cast<int>(((frame.wallMs % 1000) + 1000) % 1000));
         return text;
     }
-    case FrameColumn::Direction: return frame.kind == FrameKind::Sent ? "->" : "<-";
-    case FrameColumn::Unit: return frame.unit >= 0 ? std::to_string(frame.unit + 1) : "-";
+    case FrameColumn::Direction: return isLineTurn(frame.kind) ? "--" : frame.kind == FrameKind::Sent ? "->" : "<-";
+    case FrameColumn::Unit: return frame.unit >= 0 ? std::to_string(frame.unit) : "-";
     case FrameColumn::Item: {
         if (frame.item < 0)
             return "-";
@@ -115,12 +115,14 @@ std::string frameCell(const Frame& frame, FrameColumn column)
         std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(frame.item));
         return text;
     }
-    case FrameColumn::Attempt: return std::to_string(frame.attempt);
+    case FrameColumn::Attempt: return isLineTurn(frame.kind) ? std::string() : std::to_string(frame.attempt);
     case FrameColumn::Outcome: return frameKindText(frame.kind);
     // A request's own frame has no elapsed time: it starts the clock.
-    case FrameColumn::Elapsed: return frame.kind == FrameKind::Sent ? std::string() : millisecondsText(frame.elapsedUs);
-    case FrameColumn::Hex: return frameHex(frame.bytes);
-    case FrameColumn::Text: return frameText(frame.bytes);
+    case FrameColumn::Elapsed:
+        return frame.kind == FrameKind::Sent || isLineTurn(frame.kind) ? std::string()
+                                                                       : millisecondsText(frame.elapsedUs);
+    case FrameColumn::Hex: return isLineTurn(frame.kind) ? std::string() : frameHex(frame.bytes);
+    case FrameColumn::Text: return isLineTurn(frame.kind) ? frame.bytes : frameText(frame.bytes);
     case FrameColumn::Count: break;
     }
     return {};
@@ -128,7 +130,7 @@ std::string frameCell(const Frame& frame, FrameColumn column)
 
 std::string unitChoiceText(int unit, const std::string& name)
 {
-    const std::string label = "Unit " + std::to_string(unit + 1);
+    const std::string label = "Unit " + std::to_string(unit);
     const std::string shown = trimmed(name);
     return shown.empty() ? label : label + " \u2014 " + shown;
 }

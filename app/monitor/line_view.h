@@ -47,7 +47,7 @@ extern const std::array<const char*, kFrameColumns> kFrameHeaders;
 
 std::string frameCell(const Frame& frame, FrameColumn column);
 
-// A unit in a choice of units: "Unit 3 — Oven 2", or "Unit 3" without a name.
+// A unit in a choice of units, by its index: "Unit 3 — Oven 2", or "Unit 3" without a name.
 std::string unitChoiceText(int unit, const std::string& name);
 
 } // namespace vantrel

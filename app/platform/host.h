@@ -43,6 +43,15 @@ public:
     // go on at once (a failure found inside the polling tick must not hold
     // the line). The default waits like message().
     virtual void notify(const std::string& text, const std::string& title = {}) { message(text, title); }
+    // A notice of a state that passes (the line lost): it blocks no window, a
+    // newer one with the same key takes its place, and closeNotice takes it
+    // away once the state has passed. The default is a notice that stays.
+    virtual void standingNotice(const std::string& key, const std::string& text, const std::string& title = {})
+    {
+        (void)key;
+        notify(text, title);
+    }
+    virtual void closeNotice(const std::string& key) { (void)key; }
     virtual bool askYesNo(const std::string& text, const std::string& title = {},
                           QuestionIcon icon = QuestionIcon::Question) = 0;
     virtual std::optional<std::string> saveFileName(const FileDialogRequest& request) = 0; // nullopt = cancel

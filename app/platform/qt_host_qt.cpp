@@ -66,8 +66,12 @@ void QtPrompter::setParent(QWidget* parent)
     if (!parent || m_pendingNotices.empty())
         return;
     QTimer::singleShot(0, parent, [this, notices = std::move(m_pendingNotices)] {
-        for (const auto& [text, title] : notices)
-            notify(text, title);
+        for (const Pending& n : notices) {
+            if (n.key.empty())
+                notify(n.text, n.title);
+            else
+                standingNotice(n.key, n.text, n.title);
+        }
     });
     m_pendingNotices.clear();
 }
@@ -77,7 +81,7 @@ void QtPrompter::notify(const std::string& text, const std::string& title)
     if (m_quitting)
         return;
     if (!m_parent) {
-        m_pendingNotices.emplace_back(text, title);
+        m_pendingNotices.push_back({{}, text, title});
         return;
     }
     auto* box = new QMessageBox(QMessageBox::NoIcon, titleOr(title), messageText(text), QMessageBox::Ok, m_parent);
@@ -85,6 +89,40 @@ void QtPrompter::notify(const std::string& text, const std::string& title)
     box->setTextInteractionFlags(kCopyableText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+void QtPrompter::standingNotice(const std::string& key, const std::string& text, const std::string& title)
+{
+    if (m_quitting)
+        return;
+    if (!m_parent) {
+        std::erase_if(m_pendingNotices, [&](const Pending& n) { return n.key == key; });
+        m_pendingNotices.push_back({key, text, title});
+        return;
+    }
+    QPointer<QMessageBox>& box = m_standing[key];
+    if (!box) {
+        box = new QMessageBox(QMessageBox::NoIcon, titleOr(title), messageText(text), QMessageBox::Ok, m_parent);
+        box->setObjectName("standingNoticeBox");
+        box->setTextInteractionFlags(kCopyableText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+    } else {
+        box->setWindowTitle(titleOr(title));
+        box->setText(messageText(text));
+    }
+    box->show();
+}
+
+void QtPrompter::closeNotice(const std::string& key)
+{
+    std::erase_if(m_pendingNotices, [&](const Pending& n) { return n.key == key; });
+    const auto it = m_standing.find(key);
+    if (it == m_standing.end())
+        return;
+    if (it->second)
+        it->second->close(); // deletes itself
+    m_standing.erase(it);
 }
 
 bool QtPrompter::askYesNo(const std::string& text, const std::string& title, QuestionIcon icon)

@@ -4,8 +4,11 @@
 
 #include "platform/host.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +33,9 @@ public:
     // A window-modal box opened without a nested event loop; it deletes
     // itself when answered.
     void notify(const std::string& text, const std::string& title = {}) override;
+    // A box without modality, beside the windows; the newest of a key only.
+    void standingNotice(const std::string& key, const std::string& text, const std::string& title = {}) override;
+    void closeNotice(const std::string& key) override;
     bool askYesNo(const std::string& text, const std::string& title = {},
                   QuestionIcon icon = QuestionIcon::Question) override;
     std::optional<std::string> saveFileName(const FileDialogRequest& request) override;
@@ -38,7 +44,12 @@ public:
 private:
     QWidget* m_parent;
     bool m_quitting = false;
-    std::vector<std::pair<std::string, std::string>> m_pendingNotices; // text, title
+    struct Pending {
+        std::string key; // empty: an ordinary notice
+        std::string text, title;
+    };
+    std::vector<Pending> m_pendingNotices;
+    std::map<std::string, QPointer<QMessageBox>> m_standing;
 };
 
 class LocalWallClock final : public WallClock {

@@ -65,4 +65,16 @@ void PostedPrompter::notify(const std::string& text, const std::string& title)
         &m_context, [this, text, title] { m_windows.notify(text, title); }, Qt::QueuedConnection);
 }
 
+void PostedPrompter::standingNotice(const std::string& key, const std::string& text, const std::string& title)
+{
+    QMetaObject::invokeMethod(
+        &m_context, [this, key, text, title] { m_windows.standingNotice(key, text, title); }, Qt::QueuedConnection);
+}
+
+void PostedPrompter::closeNotice(const std::string& key)
+{
+    QMetaObject::invokeMethod(
+        &m_context, [this, key] { m_windows.closeNotice(key); }, Qt::QueuedConnection);
+}
+
 } // namespace vantrel

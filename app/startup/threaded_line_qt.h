@@ -60,6 +60,8 @@ public:
     explicit PostedPrompter(Prompter& windows) : m_windows(windows) {}
     void message(const std::string& text, const std::string& title = {}) override;
     void notify(const std::string& text, const std::string& title = {}) override;
+    void standingNotice(const std::string& key, const std::string& text, const std::string& title = {}) override;
+    void closeNotice(const std::string& key) override;
     bool askYesNo(const std::string&, const std::string&, QuestionIcon) override { return false; }
     std::optional<std::string> saveFileName(const FileDialogRequest&) override { return std::nullopt; }
     std::optional<std::string> openFileName(const FileDialogRequest&) override { return std::nullopt; }

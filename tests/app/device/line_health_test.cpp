@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,6 +188,72 @@ TEST_F(LineHealthTest, ReplyTimesAndFailuresCoverTheLastMinuteOnly)
     EXPECT_EQ(unit.replyWorstUs, 7000);
 }
 
+// An attempt and its failure count in the second the attempt began: a unit
+// that never answers fails 100 % of its last minute, never more, whichever
+// second the minute begins in.
+TEST_F(LineHealthTest, AFailureCountsInTheSecondItsAttemptBegan)
+{
+    struct Case {
+        const char* name;
+        std::vector<Step> steps; // one request's frames, 200 ms apart
+        std::string reply;
+    };
+    const std::vector<Case> cases = {
+        {"no reply",
+         {{FrameKind::Sent, 1}, {FrameKind::NoReply, 1, 200000}, {FrameKind::Sent, 2}, {FrameKind::NoReply, 2, 200000}},
+         ""},
+        {"bad check code", {{FrameKind::Sent, 1}, {FrameKind::BadCheck, 1, 200000, kAck}}, ""},
+        {"refused", {{FrameKind::Sent, 1}, {FrameKind::Reply, 1, 200000, kNak}}, kNak},
+        {"other item, then none",
+         {{FrameKind::Sent, 1}, {FrameKind::OtherItem, 1, 100000, kAck}, {FrameKind::NoReply, 1, 200000}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        health.reset();
+        now = kStartMs; // .789 into its second: most failures land in the next one
+        for (int i = 0; i < 400; ++i) {
+            health.beginRequest(3, 0x80);
+            for (const Step& step : c.steps) {
+                health.frame(step.kind, step.attempt, step.elapsedUs, step.bytes.data(), step.bytes.size());
+                now += step.kind == FrameKind::Sent ? 0 : 200;
+            }
+            health.endRequest(c.reply);
+            now += 37;
+            const UnitHealth unit = health.snapshot()[3];
+            ASSERT_EQ(unit.failedLastMinute, unit.attemptsLastMinute) << "request " << i;
+        }
+    }
+}
+
+// The line's turns are rows among the frames, in the order they came, and
+// belong to no unit.
+TEST_F(LineHealthTest, TheLineTurnsAreKeptAmongTheFrames)
+{
+    std::vector<Frame> told;
+    health.setFrameListener([&](const Frame& f) { told.push_back(f); });
+    request(1, 0x80, {{FrameKind::Sent, 1}, {FrameKind::Reply, 1, 5000, kAck}}, kAck);
+    now += 10;
+    health.lineTurned(FrameKind::LineLost, "COM1: gone\tfor\r\nnow");
+    now += 3000;
+    health.lineTurned(FrameKind::LineOpened, "COM1");
+    health.lineTurned(FrameKind::Reply, "not a turn");
+    // The library cannot pass a turn off as a frame.
+    health.frame(FrameKind::LineLost, 0, 0, "x", 1);
+
+    const std::vector<Frame> frames = health.framesAfter(0);
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[2].kind, FrameKind::LineLost);
+    EXPECT_EQ(frames[2].bytes, "COM1: gone for  now"); // one line in a saved file
+    EXPECT_EQ(frames[2].unit, -1);
+    EXPECT_EQ(frames[2].seq, 3u);
+    EXPECT_EQ(frames[2].wallMs, kStartMs + 10);
+    EXPECT_EQ(frames[3].kind, FrameKind::LineOpened);
+    EXPECT_EQ(frames[3].bytes, "COM1");
+    EXPECT_EQ(told, frames);
+    EXPECT_EQ(counts(health.snapshot()[1].counters), (Counts{1, 1, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST_F(LineHealthTest, TheRingKeepsTheLastFramesAndTellsEach)
 {
     std::vector<uint64_t> told;
@@ -285,13 +353,18 @@ TEST(FrameLine, ShowsControlCharactersByNameAndHighBytesInHex)
     sent.attempt = 1;
     sent.bytes = kStx + "0 R0080" + kEtx;
     EXPECT_EQ(formatFrameLine(sent),
-              "2024-07-01 12:34:56.789\t->\t1\t0080\t1\tsent\t0\t02 30 20 52 30 30 38 30 03\t<STX>0 R0080<ETX>");
+              "2024-07-01 12:34:56.789\t->\t0\t0080\t1\tsent\t0.000\t02 30 20 52 30 30 38 30 03\t<STX>0 R0080<ETX>");
     Frame lost;
     lost.wallMs = 1705305909007; // winter
     lost.kind = FrameKind::NoReply;
     lost.attempt = 2;
     lost.elapsedUs = 200123;
-    EXPECT_EQ(formatFrameLine(lost), "2024-01-15 09:05:09.007\t<-\t-\t-\t2\tno reply\t200123\t\t");
+    EXPECT_EQ(formatFrameLine(lost), "2024-01-15 09:05:09.007\t<-\t-\t-\t2\tno reply\t200.123\t\t");
+    Frame turn;
+    turn.wallMs = 1705305909007;
+    turn.kind = FrameKind::LineLost;
+    turn.bytes = "COM1: Input/output error";
+    EXPECT_EQ(formatFrameLine(turn), "2024-01-15 09:05:09.007\t--\t-\t-\t0\tline lost\t\t\tCOM1: Input/output error");
 }
 
 TEST(FrameLine, ReadsBackWhatItWrote)
@@ -324,6 +397,8 @@ TEST(FrameLine, ReadsBackWhatItWrote)
         frame(1711846800000, FrameKind::NoReply, -1, -1, 3, 200000, ""),   // the first second of summer time
         frame(1711846799999, FrameKind::Reply, -1, -1, 0, 0, "<ETX>\t\n"), // the last of winter
         frame(1000, FrameKind::Sent, 5, 0x3F, 9, 0, std::string("\0", 1)),
+        frame(kStartMs, FrameKind::LineLost, -1, -1, 0, 0, "COM1: device disconnected <ETX>"),
+        frame(kStartMs + 3000, FrameKind::LineOpened, -1, -1, 0, 0, "COM1"),
     };
     for (const Frame& f : frames) {
         const std::string line = formatFrameLine(f);
@@ -338,34 +413,96 @@ TEST(FrameLine, ReadsBackWhatItWrote)
 TEST(FrameLine, RefusesLinesOfAnotherForm)
 {
     ZoneGuard zone(kCentralEurope);
-    const std::string good = "2024-07-01 12:34:56.789\t->\t1\t0080\t1\tsent\t0\t02 30 03\t<STX>0<ETX>";
+    const std::string good = "2024-07-01 12:34:56.789\t->\t0\t0080\t1\tsent\t0.000\t02 30 03\t<STX>0<ETX>";
     ASSERT_TRUE(parseFrameLine(good));
-    const std::string tail = "\t1\tsent\t0\t02 30 03\t<STX>0<ETX>";
+    const std::string tail = "\t1\tsent\t0.000\t02 30 03\t<STX>0<ETX>";
     const std::vector<std::string> bad = {
         "",
-        "2024-07-01 12:34:56.789\t->\t1\t0080\t1\tsent\t0\t02 30 03",           // a field short
-        good + "\textra",                                                       // a field over
-        "2024-07-01 12:34:56\t->\t1\t0080" + tail,                              // no milliseconds
-        "2024-13-01 12:34:56.789\t->\t1\t0080" + tail,                          // no 13th month
-        "2024-02-30 12:34:56.789\t->\t1\t0080" + tail,                          // no 30 February
-        "2024-03-31 02:30:00.000\t->\t1\t0080" + tail,                          // skipped in spring
-        "2024-07-01T12:34:56.789\t->\t1\t0080" + tail,                          //
-        "2024-07-01 12:34:56.789\t<-\t1\t0080" + tail,                          // a sent frame received
-        "2024-07-01 12:34:56.789\t->\t0\t0080" + tail,                          // units count from 1
-        "2024-07-01 12:34:56.789\t->\t33\t0080" + tail,                         //
-        "2024-07-01 12:34:56.789\t->\tx\t0080" + tail,                          //
-        "2024-07-01 12:34:56.789\t->\t1\t80" + tail,                            // four digits
-        "2024-07-01 12:34:56.789\t->\t1\t00G0" + tail,                          //
-        "2024-07-01 12:34:56.789\t->\t1\t0080\t-1\tsent\t0\t02\t<STX>",         // attempt
-        "2024-07-01 12:34:56.789\t->\t1\t0080\t1\tsending\t0\t02\t<STX>",       // outcome
-        "2024-07-01 12:34:56.789\t->\t1\t0080\t1\tsent\t-5\t02\t<STX>",         // elapsed
-        "2024-07-01 12:34:56.789\t->\t1\t0080\t1\tsent\t1.5\t02\t<STX>",        //
-        "2024-07-01 12:34:56.789\t->\t1\t0080\t1\tsent\t0\t0\t<STX>",           // hex
-        "2024-07-01 12:34:56.789\t->\t1\t0080\t1\tsent\t0\t0G\t<STX>",          //
-        "2024-07-01 12:34:56.789\t->\t1\t0080\t1\tsent\t0\t0203\t<STX><ETX>",   //
-        "2024-07-01 12:34:56.789\t->\t1\t0080\t1\tsent\t0\t02  03\t<STX><ETX>", //
-        "2024-07-01 12:34:56.789\t->\t1\t0080\t1\tsent\t0\t02 03 \t<STX><ETX>", //
+        "2024-07-01 12:34:56.789\t->\t0\t0080\t1\tsent\t0.000\t02 30 03",         // a field short
+        good + "\textra",                                                         // a field over
+        "2024-07-01 12:34:56\t->\t0\t0080" + tail,                                // no milliseconds
+        "2024-13-01 12:34:56.789\t->\t0\t0080" + tail,                            // no 13th month
+        "2024-02-30 12:34:56.789\t->\t0\t0080" + tail,                            // no 30 February
+        "2024-03-31 02:30:00.000\t->\t0\t0080" + tail,                            // skipped in spring
+        "2024-07-01T12:34:56.789\t->\t0\t0080" + tail,                            //
+        "2024-07-01 12:34:56.789\t<-\t0\t0080" + tail,                            // a sent frame received
+        "2024-07-01 12:34:56.789\t->\t32\t0080" + tail,                           // units 0 to 31
+        "2024-07-01 12:34:56.789\t->\t-1\t0080" + tail,                           //
+        "2024-07-01 12:34:56.789\t->\tx\t0080" + tail,                            //
+        "2024-07-01 12:34:56.789\t->\t0\t80" + tail,                              // four digits
+        "2024-07-01 12:34:56.789\t->\t0\t00G0" + tail,                            //
+        "2024-07-01 12:34:56.789\t->\t0\t0080\t-1\tsent\t0.000\t02\t<STX>",       // attempt
+        "2024-07-01 12:34:56.789\t->\t0\t0080\t1\tsending\t0.000\t02\t<STX>",     // outcome
+        "2024-07-01 12:34:56.789\t->\t0\t0080\t1\tsent\t-5.000\t02\t<STX>",       // elapsed
+        "2024-07-01 12:34:56.789\t->\t0\t0080\t1\tsent\t1.5\t02\t<STX>",          // three decimals
+        "2024-07-01 12:34:56.789\t->\t0\t0080\t1\tsent\t1500\t02\t<STX>",         // µs: the old form
+        "2024-07-01 12:34:56.789\t->\t0\t0080\t1\tsent\t1.-50\t02\t<STX>",        //
+        "2024-07-01 12:34:56.789\t->\t0\t0080\t1\tsent\t0.000\t0\t<STX>",         // hex
+        "2024-07-01 12:34:56.789\t->\t0\t0080\t1\tsent\t0.000\t0G\t<STX>",        //
+        "2024-07-01 12:34:56.789\t->\t0\t0080\t1\tsent\t0.000\t0203\t<STX><ETX>", //
+        "2024-07-01 12:34:56.789\t->\t0\t0080\t1\tsent\t0.000\t02  03\t<STX>",    //
+        "2024-07-01 12:34:56.789\t->\t0\t0080\t1\tsent\t0.000\t02 03 \t<STX>",    //
+        "2024-07-01 12:34:56.789\t<-\t-\t-\t0\tline lost\t\t\tCOM1",              // a turn is "--"
+        "2024-07-01 12:34:56.789\t--\t3\t-\t0\tline lost\t\t\tCOM1",              // of no unit
+        "2024-07-01 12:34:56.789\t--\t-\t-\t0\tline lost\t\t02\tCOM1",            // nor bytes
+        "2024-07-01 12:34:56.789\t--\t-\t-\t0\tsent\t\t\tCOM1",                   //
     };
     for (const std::string& line : bad)
         EXPECT_FALSE(parseFrameLine(line)) << line;
+}
+
+// A saved file names its columns on its first line; a file saved before that
+// line existed numbered units from 1 and gave elapsed times in µs.
+TEST(FrameFile, TheFirstLineTellsTheFormApart)
+{
+    ZoneGuard zone(kCentralEurope);
+    const std::string sent = "2024-07-01 12:34:56.789\t->\t%s\t0080\t1\tsent\t%s\t02 30 03\t<STX>0<ETX>\n";
+    auto line = [&](const char* unit, const char* elapsed) {
+        char text[200];
+        std::snprintf(text, sizeof text, sent.c_str(), unit, elapsed);
+        return std::string(text);
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        FrameLineForm form;
+        std::vector<int> units;
+        std::vector<int64_t> elapsedUs;
+        int badLine;
+    };
+    const std::string header = std::string(kFrameFileHeader) + "\n";
+    std::string crlf = line("5", "0.001");
+    crlf.insert(crlf.size() - 1, "\r");
+    const std::vector<Case> cases = {
+        {"headed",
+         header + line("0", "1.250") + line("31", "200.000"),
+         FrameLineForm::Headed,
+         {0, 31},
+         {1250, 200000},
+         0},
+        {"unheaded", line("1", "1250") + line("32", "200000"), FrameLineForm::Unheaded, {0, 31}, {1250, 200000}, 0},
+        {"CR LF", header + crlf, FrameLineForm::Headed, {5}, {1}, 0},
+        {"an old line under the header",
+         header + line("0", "1.000") + line("32", "200000"),
+         FrameLineForm::Headed,
+         {0},
+         {1000},
+         3},
+        {"a new line in an old file", line("1", "1250") + line("0", "1.250"), FrameLineForm::Unheaded, {0}, {1250}, 2},
+        {"a header alone", header, FrameLineForm::Headed, {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FrameFile file = parseFrameFile(c.text);
+        EXPECT_EQ(file.form, c.form);
+        EXPECT_EQ(file.badLine, c.badLine);
+        std::vector<int> units;
+        std::vector<int64_t> elapsed;
+        for (const Frame& f : file.frames) {
+            units.push_back(f.unit);
+            elapsed.push_back(f.elapsedUs);
+        }
+        EXPECT_EQ(units, c.units);
+        EXPECT_EQ(elapsed, c.elapsedUs);
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,9 +76,11 @@ public:
     };
 
     // What was shown, in order.
-    std::vector<Box> messages;  // OK boxes
-    std::vector<Box> notices;   // OK boxes nobody waits for
-    std::vector<Box> questions; // Yes/No boxes
+    std::vector<Box> messages;                   // OK boxes
+    std::vector<Box> notices;                    // OK boxes nobody waits for, standing ones too
+    std::map<std::string, std::string> standing; // key -> text, while shown
+    std::vector<std::string> closedNotices;      // keys, in order
+    std::vector<Box> questions;                  // Yes/No boxes
     std::vector<FileDialogRequest> saveDialogs;
     std::vector<FileDialogRequest> openDialogs;
 
@@ -91,6 +94,16 @@ public:
 
     void message(const std::string& text, const std::string& title = {}) override { messages.push_back({text, title}); }
     void notify(const std::string& text, const std::string& title = {}) override { notices.push_back({text, title}); }
+    void standingNotice(const std::string& key, const std::string& text, const std::string& title = {}) override
+    {
+        notices.push_back({text, title});
+        standing[key] = text;
+    }
+    void closeNotice(const std::string& key) override
+    {
+        if (standing.erase(key) > 0)
+            closedNotices.push_back(key);
+    }
     bool askYesNo(const std::string& text, const std::string& title = {},
                   QuestionIcon icon = QuestionIcon::Question) override
     {

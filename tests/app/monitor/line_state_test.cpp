@@ -184,6 +184,9 @@ TEST_P(LineLostUnderAWrite, AWriteWaitingWhenTheLineGoesIsDroppedWithoutASecondM
     tick();
     // Back on the line the write is not sent late.
     EXPECT_EQ(link.sent.back().cmdType, " ");
+    // The box that names it waits for its OK when the line is back.
+    EXPECT_EQ(fake.prompter.standing.size(), 1u);
+    EXPECT_TRUE(fake.prompter.closedNotices.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(WhenQueued, LineLostUnderAWrite, ::testing::Bool());
@@ -234,10 +237,15 @@ TEST_F(LineLost, ReopenedOnTheClockAndPollingResumes)
     pollPass();
     EXPECT_EQ(link.sent.size(), sentWhenLost);
 
+    // The line's box blocks nothing; it goes by itself when the line is back.
+    EXPECT_EQ(fake.prompter.standing.count(kLineLostNotice), 1u);
+    EXPECT_TRUE(fake.prompter.closedNotices.empty());
     chain.pulled = false;
     reopenWorks = true;
     EXPECT_TRUE(reopen(3 * LineReconnect::kRetryMs));
     EXPECT_EQ(state.line.Status, LineStatus::Up);
+    EXPECT_TRUE(fake.prompter.standing.empty());
+    EXPECT_EQ(fake.prompter.closedNotices, std::vector<std::string>{kLineLostNotice});
     EXPECT_TRUE(lineStateText(state.line).empty());
     EXPECT_TRUE(line->portOpened());
 

@@ -7,8 +7,12 @@
 #include "temp_folder.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -18,6 +22,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -135,7 +141,8 @@ TEST_F(LineWindows, StatusShowsEachConnectedUnitAndResets)
     state.conditions.UnitCount = 5;
     window.open();
     EXPECT_EQ(grid->rowCount(), 5);
-    EXPECT_EQ(cell(grid, 4, StatusColumn::Unit), "5");
+    EXPECT_EQ(cell(grid, 0, StatusColumn::Unit), "0"); // by index, as every other window
+    EXPECT_EQ(cell(grid, 4, StatusColumn::Unit), "4");
 }
 
 TEST_F(LineWindows, PauseHoldsTheRowsUntilResume)
@@ -165,8 +172,8 @@ TEST_F(LineWindows, PauseHoldsTheRowsUntilResume)
     EXPECT_EQ(pause->text(), "Pause");
     ASSERT_EQ(window.model()->rowCount(), 8);
     EXPECT_EQ(shownCell(window, 3, FrameColumn::Outcome), "no reply");
-    EXPECT_EQ(shownCell(window, 3, FrameColumn::Unit), "2");
-    EXPECT_EQ(shownCell(window, 7, FrameColumn::Unit), "3");
+    EXPECT_EQ(shownCell(window, 3, FrameColumn::Unit), "1");
+    EXPECT_EQ(shownCell(window, 7, FrameColumn::Unit), "2");
     EXPECT_TRUE(waiting->text().isEmpty());
     EXPECT_TRUE(child<QLabel>(&window, "lblFrameCount")->text().contains("8 frames shown"));
 }
@@ -181,22 +188,27 @@ TEST_F(LineWindows, TheUnitChoiceShowsOneUnitsFrames)
     auto* units = child<QComboBox>(&window, "cmbUnit");
     ASSERT_EQ(units->count(), 4);
     EXPECT_EQ(units->itemText(0), "All units");
-    EXPECT_EQ(units->itemText(1), "Unit 1 \u2014 Oven 1");
-    EXPECT_EQ(units->itemText(3), "Unit 3");
+    EXPECT_EQ(units->itemText(1), "Unit 0 \u2014 Oven 1");
+    EXPECT_EQ(units->itemText(3), "Unit 2");
     EXPECT_EQ(window.model()->rowCount(), 7);
 
     units->setCurrentIndex(2);
     ASSERT_EQ(window.model()->rowCount(), 4);
     for (int row = 0; row < 4; ++row)
-        EXPECT_EQ(shownCell(window, row, FrameColumn::Unit), "2");
-    // New frames of another unit stay out of the view.
+        EXPECT_EQ(shownCell(window, row, FrameColumn::Unit), "1");
+    // New frames of another unit stay out of the view; the line's turns concern every unit.
     request(0, {FrameKind::Reply});
+    health.lineTurned(FrameKind::LineLost, "COM1: gone");
+    health.lineTurned(FrameKind::LineOpened, "COM1");
     request(1, {FrameKind::Reply});
     window.pull();
-    EXPECT_EQ(window.model()->rowCount(), 6);
+    ASSERT_EQ(window.model()->rowCount(), 8);
+    EXPECT_EQ(shownCell(window, 4, FrameColumn::Outcome), "line lost");
+    EXPECT_EQ(shownCell(window, 4, FrameColumn::Text), "COM1: gone");
+    EXPECT_EQ(shownCell(window, 5, FrameColumn::Outcome), "line opened");
 
     units->setCurrentIndex(0);
-    EXPECT_EQ(window.model()->rowCount(), 11);
+    EXPECT_EQ(window.model()->rowCount(), 13);
 }
 
 TEST_F(LineWindows, TheMonitorKeepsTheRingsWorthOfRowsAndFollowsTheBottom)
@@ -254,13 +266,21 @@ TEST_F(LineWindows, SaveWritesTheFramesShownAndReadsBack)
     QTest::mouseClick(child<QPushButton>(&window, "cmdSave"), Qt::LeftButton);
 
     std::ifstream in(path.toStdString());
-    std::vector<Frame> read;
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto frame = parseFrameLine(line);
-        ASSERT_TRUE(frame) << line;
-        read.push_back(*frame);
-    }
+    std::string firstLine;
+    std::getline(in, firstLine);
+    // The columns named, with their units and the numbering of units.
+    EXPECT_EQ(firstLine, kFrameFileHeader);
+    EXPECT_NE(firstLine.find("Unit (0-31)"), std::string::npos);
+    EXPECT_NE(firstLine.find("Elapsed (ms)"), std::string::npos);
+    in.seekg(0);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const FrameFile file = parseFrameFile(text);
+    EXPECT_EQ(file.badLine, 0);
+    EXPECT_EQ(file.form, FrameLineForm::Headed);
+    const std::vector<Frame>& read = file.frames;
+    // In the window's units: the row's elapsed ms.
+    ASSERT_GE(read.size(), 2u);
+    EXPECT_NE(text.find("\t12.000\t"), std::string::npos) << text;
     EXPECT_EQ(read, shownFrames(window));
     const QString result = child<QLabel>(&window, "lblSaveResult")->text();
     EXPECT_TRUE(result.contains("6 frames")) << result.toStdString();
@@ -322,4 +342,131 @@ TEST_F(LineWindows, BothWindowsTellALineThatIsDown)
     frames.pull();
     EXPECT_FALSE(lineState(status)->isVisible());
     EXPECT_FALSE(lineState(frames)->isVisible());
+}
+
+namespace {
+
+// The area of the viewport painted, in rows, since the last reset.
+class PaintedRows final : public QObject {
+public:
+    PaintedRows(QWidget* viewport, int rowHeight) : m_rowHeight(rowHeight) { viewport->installEventFilter(this); }
+    double rows() const { return static_cast<double>(m_pixels) / m_width / m_rowHeight; }
+    void reset() { m_pixels = 0; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const auto* paint = static_cast<QPaintEvent*>(event);
+            m_width = static_cast<QWidget*>(watched)->width();
+            for (const QRect& r : paint->region())
+                m_pixels += static_cast<int64_t>(r.width()) * r.height();
+        }
+        return false;
+    }
+
+private:
+    int m_rowHeight;
+    int m_width = 1;
+    int64_t m_pixels = 0;
+};
+
+// What the screen shows of the frames' view, against the view drawn afresh.
+bool viewShowsItsRows(FrameMonitorWindow& window)
+{
+    QWidget* port = window.view()->viewport();
+    const QRect inWindow(port->mapTo(&window, QPoint(0, 0)), port->size());
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage().copy(inWindow);
+    const QImage fresh = port->grab().toImage();
+    return shown.convertToFormat(QImage::Format_RGB32) == fresh.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// A pull draws the rows that came into sight, not the whole view, and what is
+// on the screen is what a full repaint would draw: while the view follows,
+// while the oldest frames go, and while the reader has scrolled up.
+TEST_F(LineWindows, APullDrawsOnlyTheRowsNewOnScreen)
+{
+    FrameMonitorWindow window(health, state);
+    window.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    FrameTableView* view = window.view();
+    PaintedRows painted(view->viewport(), view->verticalHeader()->defaultSectionSize());
+    auto pushAndPull = [&](int requests) {
+        for (int i = 0; i < requests; ++i)
+            request(i % 3, {FrameKind::Reply});
+        QCoreApplication::processEvents();
+        painted.reset();
+        window.pull();
+        QCoreApplication::processEvents();
+    };
+    pushAndPull(200);
+    const int rowsInSight = view->viewport()->height() / view->verticalHeader()->defaultSectionSize();
+    ASSERT_GT(rowsInSight, 10);
+
+    struct Step {
+        const char* name;
+        std::function<void()> before;
+        int requests;
+    };
+    QScrollBar* bar = view->verticalScrollBar();
+    const std::vector<Step> steps = {
+        {"following", [] {}, 2},
+        {"following, the ring full", [&] { pushAndPull(static_cast<int>(LineHealth::kRingFrames) / 2); }, 2},
+        {"scrolled up, the ring full", [&] { bar->setValue(bar->maximum() - 300); }, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.before();
+        QCoreApplication::processEvents();
+        const uint64_t lastSeq = health.lastSeq();
+        pushAndPull(step.requests);
+        EXPECT_EQ(window.model()->heldFrames(), std::min<size_t>(lastSeq + 4, LineHealth::kRingFrames));
+        // Four new frames: four rows and their edges, far from a view's worth.
+        EXPECT_LE(painted.rows(), 6.0);
+        EXPECT_TRUE(viewShowsItsRows(window));
+    }
+    EXPECT_FALSE(window.following());
+    EXPECT_LT(bar->value(), bar->maximum());
+}
+
+// The line's banner makes the view shorter at a loss; the view follows the
+// frames through the loss and after the reopening all the same.
+TEST_F(LineWindows, TheMonitorFollowsThroughALoss)
+{
+    FrameMonitorWindow window(health, state);
+    window.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto push = [this](int count) {
+        for (int i = 0; i < count; ++i)
+            request(i % 2, {FrameKind::Reply});
+    };
+    auto pull = [&] {
+        window.pull();
+        QCoreApplication::processEvents(); // the banner's layout, as the event loop would
+    };
+    QScrollBar* bar = window.view()->verticalScrollBar();
+    push(300);
+    pull();
+    ASSERT_EQ(bar->value(), bar->maximum());
+
+    state.line = {LineStatus::Lost, "COM1", "Input/output error"};
+    health.lineTurned(FrameKind::LineLost, "COM1: Input/output error");
+    pull();
+    EXPECT_TRUE(child<QLabel>(&window, "lblLineState")->isVisible());
+    state.line = {};
+    health.lineTurned(FrameKind::LineOpened, "COM1");
+    push(20);
+    pull();
+    pull();
+
+    EXPECT_TRUE(window.following());
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const int last = window.model()->rowCount() - 1;
+    EXPECT_EQ(window.model()->frameAt(last).seq, health.lastSeq());
+    EXPECT_LT(window.view()->rowViewportPosition(last), window.view()->viewport()->height());
+    const int openedRow = last - 40; // 20 requests since
+    EXPECT_EQ(shownCell(window, openedRow, FrameColumn::Outcome), "line opened");
+    EXPECT_EQ(shownCell(window, openedRow - 1, FrameColumn::Outcome), "line lost");
 }

@@ -146,3 +146,43 @@ TEST(QtPrompterNotices, NoticesWithoutAWindowOpenOnceTheWindowIsSet)
     QCoreApplication::processEvents();
     EXPECT_EQ(window.findChildren<QMessageBox*>("noticeBox").size(), 2);
 }
+
+// A notice of a passing state blocks no window. A newer one of the same key takes its place, and
+// closing the key takes it away; other keys are left alone.
+TEST(QtPrompterNotices, AStandingNoticeBlocksNothingAndGoesWhenClosed)
+{
+    test::qtApp();
+    QWidget window;
+    window.show();
+    QtPrompter prompter(&window);
+    prompter.standingNotice("line-lost", "The communication line was lost. COM1: gone.");
+    prompter.standingNotice("line-lost", "The communication line was lost. COM1: still gone.");
+    prompter.standingNotice("other", "Another state.");
+
+    const QList<QMessageBox*> boxes = window.findChildren<QMessageBox*>("standingNoticeBox");
+    ASSERT_EQ(boxes.size(), 2);
+    QPointer<QMessageBox> lost = boxes[0];
+    EXPECT_EQ(lost->text(), "The communication line was lost. COM1: still gone.");
+    EXPECT_TRUE(lost->isVisible());
+    EXPECT_EQ(lost->windowModality(), Qt::NonModal);
+    EXPECT_FALSE(QApplication::activeModalWidget()); // a window-modal box would be one
+
+    prompter.closeNotice("line-lost");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(lost.isNull());
+    EXPECT_EQ(window.findChildren<QMessageBox*>("standingNoticeBox").size(), 1);
+    prompter.closeNotice("line-lost"); // closed already: nothing happens
+
+    // Told before the window is there: shown once it is, unless closed meanwhile.
+    QtPrompter early;
+    early.standingNotice("a", "shown");
+    early.standingNotice("b", "closed before the window came");
+    early.closeNotice("b");
+    QWidget later;
+    later.show();
+    early.setParent(&later);
+    QCoreApplication::processEvents();
+    const QList<QMessageBox*> shown = later.findChildren<QMessageBox*>("standingNoticeBox");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0]->text(), "shown");
+}
