@@ -246,6 +246,7 @@ void Publishing::finish()
 {
     if (m_ended)
         return;
+    m_atEnd = status();
     m_relay->finish();
     BrokerStatus last;
     if (std::shared_ptr<MqttPublisher> publisher = std::exchange(m_publisher, nullptr)) {

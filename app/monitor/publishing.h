@@ -49,6 +49,8 @@ public:
     bool running() const { return m_publisher != nullptr; }
     // Off while publishing is off (with what was given up); Stopped after finish().
     BrokerStatus status() const;
+    // As it was when finish() began (the state and what was waiting then); nullopt before.
+    const std::optional<BrokerStatus>& statusAtEnd() const { return m_atEnd; }
     // Events kept in the spool for the next start (by finish(), or when
     // publishing was switched off with events undelivered).
     uint64_t spooledEvents() const;
@@ -87,6 +89,7 @@ private:
     std::shared_ptr<MqttPublisher> m_publisher;
     std::unique_ptr<Relay> m_relay;
     std::optional<BrokerStatus> m_ended; // after finish()
+    std::optional<BrokerStatus> m_atEnd;
     std::array<std::optional<UnitValues>, kMaxUnits> m_lastValues;
     uint64_t m_eventSeq = 0;
     int m_generation = 0;

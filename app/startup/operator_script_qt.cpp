@@ -111,9 +111,11 @@ OperatorRun::~OperatorRun()
     for (const auto& entry : m_script.journal())
         out << "journal: " << entry << "\n";
     if (publishing) {
+        // The state and the queue as the run ended; what was given up and kept, after.
         const BrokerStatus broker = publishing->status();
-        out << "publish_state: " << brokerStateName(broker.state) << "\n";
-        out << "publish_waiting: " << broker.waiting << "\n";
+        const BrokerStatus atEnd = publishing->statusAtEnd().value_or(broker);
+        out << "publish_state: " << brokerStateName(atEnd.state) << "\n";
+        out << "publish_waiting: " << atEnd.waiting << "\n";
         out << "publish_given_up_values: " << broker.droppedValues << "\n";
         out << "publish_given_up_events: " << broker.droppedEvents << "\n";
         out << "publish_spooled_events: " << publishing->spooledEvents() << "\n";

@@ -227,6 +227,9 @@ TEST_F(PublishingTest, UndeliveredEventsSurviveARestartAndCarryTheirRun)
         first.recorded(alarm(1));
         first.recorded(alarm(2));
         first.finish();
+        ASSERT_TRUE(first.statusAtEnd().has_value());
+        EXPECT_EQ(first.statusAtEnd()->waiting, 2u);
+        EXPECT_NE(first.statusAtEnd()->state, BrokerState::Connected);
         EXPECT_EQ(first.spooledEvents(), 2u);
         EXPECT_EQ(first.status().state, BrokerState::Stopped);
         EXPECT_EQ(first.status().waiting, 0u);
