@@ -49,20 +49,21 @@ std::string brokerStatusText(const BrokerStatus& s)
     const std::string waiting = s.waiting > 0 ? ", " + std::to_string(s.waiting) + " waiting" : "";
     std::string dropped;
     if (s.droppedValues + s.droppedEvents > 0)
-        dropped = ", queue full: " + std::to_string(s.droppedValues) + " values and " +
-                  std::to_string(s.droppedEvents) + " events given up";
+        dropped = ", " + std::to_string(s.droppedValues) + " values and " + std::to_string(s.droppedEvents) +
+                  " events given up";
     std::string retry;
     if (s.retrying)
         retry = s.retrySeconds > 0 ? " \u2014 trying again in " + std::to_string(s.retrySeconds) + " s"
                                    : " \u2014 trying again";
     switch (s.state) {
-    case BrokerState::Off: return {};
+    // Off says nothing, unless something was given up when it was switched off.
+    case BrokerState::Off: return dropped.empty() ? std::string() : "Publishing off" + dropped;
     case BrokerState::Connecting: return "Broker " + s.broker + ": connecting" + waiting + dropped;
     case BrokerState::Connected: return "Broker " + s.broker + ": connected" + waiting + dropped;
     case BrokerState::Lost:
         return "Broker " + s.broker + ": not connected (" + s.reason + ")" + retry + waiting + dropped;
     case BrokerState::Refused: return "Broker " + s.broker + ": refused (" + s.reason + ")" + retry + waiting + dropped;
-    case BrokerState::Stopped: return "Broker " + s.broker + ": stopped";
+    case BrokerState::Stopped: return "Broker " + s.broker + ": stopped" + dropped;
     }
     return {};
 }
@@ -77,6 +78,8 @@ MqttPublisher::MqttPublisher(PublishSettings settings, Identity identity)
       m_queue(static_cast<std::size_t>(std::max(1, m_settings.queueLimit)))
 {
     m_status.broker = m_settings.host + ":" + std::to_string(m_settings.port);
+    // Made to be started: its thread may start a moment later.
+    m_status.state = BrokerState::Connecting;
     if (!m_identity.statusTopic.empty())
         m_stickies[m_identity.statusTopic] = {m_identity.onlinePayload, true};
 }
@@ -91,22 +94,52 @@ void MqttPublisher::start()
     m_thread = std::thread([this] { run(); });
 }
 
-void MqttPublisher::stop(int flushMs)
+void MqttPublisher::stop(int flushMs) { end(flushMs, true, true); }
+
+void MqttPublisher::retire(int waitMs, bool sayStopped) { end(waitMs, false, sayStopped); }
+
+void MqttPublisher::end(int flushMs, bool sendQueue, bool sayStopped)
 {
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
         m_flushMs = flushMs;
+        m_sendQueueAtEnd = sendQueue;
+        m_sayStopped = sayStopped;
     }
     m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    else
+        setState(BrokerState::Stopped);
+}
+
+std::vector<PublishMessage> MqttPublisher::takeUndelivered()
+{
+    if (m_thread.joinable())
+        return {};
+    // What is on its way is older than what is queued: it goes back first.
+    std::vector<PublishMessage> onItsWay;
+    for (auto& [mid, flying] : m_inFlight)
+        if (!flying.sticky)
+            onItsWay.push_back(std::move(flying.message));
+    m_inFlight.clear();
+    m_inFlightCount = 0;
+    std::lock_guard lock(m_mutex);
+    m_queue.giveBack(std::move(onItsWay));
+    return m_queue.takeAll();
 }
 
 void MqttPublisher::publish(PublishMessage message)
 {
     std::lock_guard lock(m_mutex);
     m_queue.push(std::move(message));
+}
+
+void MqttPublisher::handOver(std::vector<PublishMessage> messages)
+{
+    std::lock_guard lock(m_mutex);
+    m_queue.putFirst(std::move(messages));
 }
 
 void MqttPublisher::setSticky(const std::string& topic, const std::string& payload)
@@ -188,9 +221,11 @@ void MqttPublisher::connect()
 {
     // The first open names the broker; later ones keep the library's session
     // (the messages it has not had acknowledged are sent again).
+    // Blocking (the name lookup and the TCP connection) on this thread, as
+    // mosquitto_loop expects; nobody else waits for it.
     const int rc = m_everOpened
-                       ? mosquitto_reconnect_async(m_mosq)
-                       : mosquitto_connect_async(m_mosq, m_settings.host.c_str(), m_settings.port, kKeepAliveSeconds);
+                       ? mosquitto_reconnect(m_mosq)
+                       : mosquitto_connect(m_mosq, m_settings.host.c_str(), m_settings.port, kKeepAliveSeconds);
     if (rc == MOSQ_ERR_SUCCESS) {
         m_socketOpen = true;
         m_everOpened = true;
@@ -216,7 +251,7 @@ void MqttPublisher::sendStickies()
         const int rc =
             mosquitto_publish(m_mosq, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, true);
         if (taken(rc))
-            m_inFlight[mid] = PublishMessage{topic, payload, true, MessageKind::Value, 0};
+            m_inFlight[mid] = {PublishMessage{topic, payload, true, MessageKind::Value, 0}, true};
     }
     m_inFlightCount = m_inFlight.size();
 }
@@ -235,10 +270,14 @@ void MqttPublisher::feed()
         const int rc =
             mosquitto_publish(m_mosq, &mid, message->topic.c_str(), static_cast<int>(message->payload.size()),
                               message->payload.data(), 1, message->retain);
-        if (taken(rc))
-            m_inFlight[mid] = std::move(*message);
-        // Else the message itself is unusable (a topic or payload the protocol
-        // refuses): sending it again would fail again.
+        if (taken(rc)) {
+            m_inFlight[mid] = {std::move(*message), false};
+        } else {
+            // The message itself is unusable (too large, a topic the protocol
+            // refuses) or memory ran out: sending it again would fail again.
+            std::lock_guard lock(m_mutex);
+            m_queue.giveUp(*message);
+        }
     }
     m_inFlightCount = m_inFlight.size();
 }
@@ -303,35 +342,45 @@ void MqttPublisher::run()
         }
     }
 
-    // A clean end: what is queued goes out while there is time, then the
-    // status says stopped (the broker keeps its will for a death).
-    if (m_connected) {
-        int flushMs = 0;
-        {
-            std::lock_guard lock(m_mutex);
-            flushMs = m_flushMs;
-            m_stickies[m_identity.statusTopic] = {m_identity.stoppedPayload, true};
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(flushMs);
-        sendStickies();
-        while (m_connected && std::chrono::steady_clock::now() < deadline) {
-            feed();
-            bool queued = false;
-            {
-                std::lock_guard lock(m_mutex);
-                queued = !m_queue.empty();
-            }
-            if (!queued && m_inFlight.empty())
-                break;
-            if (mosquitto_loop(m_mosq, 20, 1) != MOSQ_ERR_SUCCESS)
-                break;
-        }
-        mosquitto_disconnect(m_mosq);
-        mosquitto_loop(m_mosq, 10, 1);
-    }
+    finish();
     mosquitto_destroy(m_mosq);
     m_mosq = nullptr;
     setState(BrokerState::Stopped);
+}
+
+void MqttPublisher::finish()
+{
+    // A clean end: what is queued goes out while there is time (not when
+    // replaced: the successor sends it), then the status says stopped (the
+    // broker keeps its will for a death).
+    if (!m_connected)
+        return;
+    int flushMs = 0;
+    bool sendQueue = true;
+    {
+        std::lock_guard lock(m_mutex);
+        flushMs = m_flushMs;
+        sendQueue = m_sendQueueAtEnd;
+        if (m_sayStopped && !m_identity.statusTopic.empty())
+            m_stickies[m_identity.statusTopic] = {m_identity.stoppedPayload, true};
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(flushMs);
+    sendStickies();
+    while (m_connected && std::chrono::steady_clock::now() < deadline) {
+        if (sendQueue)
+            feed();
+        bool queued = false;
+        {
+            std::lock_guard lock(m_mutex);
+            queued = sendQueue && !m_queue.empty();
+        }
+        if (!queued && m_inFlight.empty())
+            break;
+        if (mosquitto_loop(m_mosq, 20, 1) != MOSQ_ERR_SUCCESS)
+            break;
+    }
+    mosquitto_disconnect(m_mosq);
+    mosquitto_loop(m_mosq, 10, 1);
 }
 
 } // namespace vantrel

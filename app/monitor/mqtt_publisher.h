@@ -38,6 +38,8 @@ struct BrokerStatus {
     int retrySeconds = 0;
     std::size_t waiting = 0; // queued and not yet acknowledged
     uint64_t delivered = 0;  // acknowledged by the broker
+    // Given up: the queue was full, the library refused the message (too
+    // large, no memory), or it could not be handed on or kept.
     uint64_t droppedValues = 0;
     uint64_t droppedEvents = 0;
     uint64_t connections = 0; // successful connections so far
@@ -67,9 +69,21 @@ public:
     void start();
     // Sends what it can within `flushMs`, says stopped and disconnects.
     void stop(int flushMs = 1000);
+    // Replaced by another publisher: sends nothing more from the queue, waits
+    // up to `waitMs` for what is on its way to be acknowledged, says stopped
+    // when `sayStopped` (the successor uses another broker or topic) and
+    // disconnects. Waits for the thread: not for the windows' thread.
+    void retire(int waitMs, bool sayStopped);
+    // Once stopped or retired: what was not acknowledged, taken out (events
+    // first, each kind in its order). The statuses of its own topics are not
+    // in it.
+    std::vector<PublishMessage> takeUndelivered();
 
     // From any thread. Queued; given up only as the queue's policy says.
     void publish(PublishMessage message);
+    // Messages another publisher did not deliver: they go before everything
+    // queued here (see PublishQueue::putFirst).
+    void handOver(std::vector<PublishMessage> messages);
     // A retained topic whose last payload is sent again on every connection
     // (a broker restarted without its store has forgotten it).
     void setSticky(const std::string& topic, const std::string& payload);
@@ -81,7 +95,9 @@ public:
     static constexpr int kKeepAliveSeconds = 20;
 
 private:
+    void end(int flushMs, bool sendQueue, bool sayStopped);
     void run();
+    void finish();
     void connect();
     void feed();
     void lost(const std::string& reason, BrokerState state, int retrySeconds);
@@ -107,10 +123,16 @@ private:
     std::chrono::steady_clock::time_point m_retryAt{};
     bool m_stopping = false;
     int m_flushMs = 1000;
+    bool m_sendQueueAtEnd = true;
+    bool m_sayStopped = true;
 
     // The thread's own.
     mosquitto* m_mosq = nullptr;
-    std::map<int, PublishMessage> m_inFlight; // by message id, until acknowledged
+    struct InFlight {
+        PublishMessage message;
+        bool sticky = false; // the publisher's own status or line: not handed on
+    };
+    std::map<int, InFlight> m_inFlight; // by message id, until acknowledged
     bool m_connected = false;
     bool m_socketOpen = false;
     bool m_everOpened = false;

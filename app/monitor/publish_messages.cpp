@@ -116,21 +116,28 @@ std::string isoLocalTime(const LocalDateTime& when)
     return text;
 }
 
-std::string unitPayload(const ProgramState& state, int unit, const LocalDateTime& now)
+namespace {
+
+const char* const kValueFields[] = {"pv",       "sv",   "mv1", "mv2",    "pattern", "step",
+                                    "stepTime", "mode", "run", "status", "alarms",  "timeSignals"};
+
+// `head` and `tail` are whole objects; the result is one object with the fields of both.
+std::string joined(const std::string& head, const std::string& tail)
+{
+    if (tail.size() <= 2)
+        return head;
+    return head.substr(0, head.size() - 1) + "," + tail.substr(1);
+}
+
+} // namespace
+
+std::string unitValuesJson(const ProgramState& state, int unit)
 {
     if (!validUnit(unit))
         return {};
     const DeviceRow& row = state.devices[static_cast<size_t>(unit)];
     const UnitNames& names = state.names[static_cast<size_t>(unit)];
     JsonObject o;
-    o.number("unit", unit).text("name", names.unit).text("time", isoLocalTime(now));
-    o.flag("failed", row.CommFailed).flag("read", !row.NeverRead);
-    if (row.NeverRead) {
-        for (const char* field : {"pv", "sv", "mv1", "mv2", "pattern", "step", "stepTime", "mode", "run", "status",
-                                  "alarms", "timeSignals"})
-            o.null(field);
-        return o.done();
-    }
     const MonitorTexts t = monitorTexts(state, unit);
     const int16_t status = row.Status;
     o.raw("pv", shown(t.pv, row.PV)).raw("sv", shown(t.sv, row.SV));
@@ -172,10 +179,39 @@ std::string unitPayload(const ProgramState& state, int unit, const LocalDateTime
     return o.done();
 }
 
-std::string eventPayload(const HistoryEntry& entry, uint64_t seq)
+std::string unitPayload(const ProgramState& state, int unit, const LocalDateTime& now, bool failed,
+                        const UnitValues* values)
+{
+    if (!validUnit(unit))
+        return {};
+    const DeviceRow& row = state.devices[static_cast<size_t>(unit)];
+    const UnitNames& names = state.names[static_cast<size_t>(unit)];
+    JsonObject o;
+    o.number("unit", unit).text("name", names.unit).text("time", isoLocalTime(now));
+    o.flag("failed", failed).flag("read", !row.NeverRead);
+    if (row.NeverRead || !values) {
+        o.null("valuesTime");
+        for (const char* field : kValueFields)
+            o.null(field);
+        return o.done();
+    }
+    o.text("valuesTime", isoLocalTime(values->readAt));
+    return joined(o.done(), values->json);
+}
+
+std::string unitPayload(const ProgramState& state, int unit, const LocalDateTime& now)
+{
+    if (!validUnit(unit))
+        return {};
+    const UnitValues values{unitValuesJson(state, unit), now};
+    return unitPayload(state, unit, now, state.devices[static_cast<size_t>(unit)].CommFailed, &values);
+}
+
+std::string eventPayload(const HistoryEntry& entry, uint64_t seq, const std::string& run)
 {
     return JsonObject()
         .number("seq", static_cast<int64_t>(seq))
+        .text("run", run)
         .number("unit", entry.unit)
         .text("channel", entry.channel)
         .text("event", entry.eventName)

@@ -33,15 +33,30 @@ std::string jsonString(std::string_view utf8);
 // "2026-12-13T22:30:01", the program's local time.
 std::string isoLocalTime(const LocalDateTime& when);
 
-// One unit's monitor: the texts the monitor shows beside the raw values, its
-// status, alarm and time-signal bits with their meanings, and whether it is
-// failing or was never read (then no values are given).
+// One unit's values as the monitor shows them, beside the raw values, with
+// its status, alarm and time-signal bits and their meanings: the fields from
+// "pv" on, as one object.
+std::string unitValuesJson(const ProgramState& state, int unit);
+
+// A unit's values and when they were read.
+struct UnitValues {
+    std::string json; // unitValuesJson
+    LocalDateTime readAt;
+};
+
+// One unit's message at `now`: whether it is failing, whether it was ever
+// read, and `values` with the time they were read ("valuesTime"). Without
+// values, or never read, the value fields are null.
+std::string unitPayload(const ProgramState& state, int unit, const LocalDateTime& now, bool failed,
+                        const UnitValues* values);
+// The unit as its row holds it now: failed as the row says, values read now.
 std::string unitPayload(const ProgramState& state, int unit, const LocalDateTime& now);
 
 // One history entry: the same date, time, channel and message as the history
 // file's line and window, the event's name and its new state. `seq` counts
-// this program's events from 1, so a subscriber can tell a repeat.
-std::string eventPayload(const HistoryEntry& entry, uint64_t seq);
+// the events of one run of the program from 1, and `run` names that run (when
+// it started), so a subscriber tells a repeat by both.
+std::string eventPayload(const HistoryEntry& entry, uint64_t seq, const std::string& run);
 
 // "open", "lost" (`lost`: it was up until now) or "reopening", with the port,
 // the reason and the main window's text.

@@ -76,4 +76,38 @@ void PublishQueue::giveBack(std::vector<PublishMessage> messages)
     }
 }
 
+void PublishQueue::putFirst(std::vector<PublishMessage> messages)
+{
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+        it->seq = m_frontSeq--;
+        (it->kind == MessageKind::Event ? m_events : m_values).push_front(std::move(*it));
+    }
+    while (size() > m_limit) {
+        if (!m_values.empty()) {
+            m_values.pop_front();
+            ++m_droppedValues;
+        } else {
+            m_events.pop_front();
+            ++m_droppedEvents;
+        }
+    }
+}
+
+void PublishQueue::giveUp(const PublishMessage& message)
+{
+    ++(message.kind == MessageKind::Event ? m_droppedEvents : m_droppedValues);
+}
+
+std::vector<PublishMessage> PublishQueue::takeAll()
+{
+    std::vector<PublishMessage> all;
+    all.reserve(size());
+    for (auto* from : {&m_events, &m_values})
+        for (PublishMessage& message : *from)
+            all.push_back(std::move(message));
+    m_events.clear();
+    m_values.clear();
+    return all;
+}
+
 } // namespace vantrel

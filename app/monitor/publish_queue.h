@@ -37,6 +37,14 @@ public:
     // Messages taken out and not delivered go back in their old places,
     // before everything pushed since (they are older).
     void giveBack(std::vector<PublishMessage> messages);
+    // Messages of another queue (a publisher being replaced, the spool of the
+    // last run) go before everything queued, in the order given. Past the
+    // limit values are given up first, then the oldest events.
+    void putFirst(std::vector<PublishMessage> messages);
+    // Counts a message that was taken out and cannot be sent as given up.
+    void giveUp(const PublishMessage& message);
+    // Everything queued, taken out: events first, each kind in its order.
+    std::vector<PublishMessage> takeAll();
 
     std::size_t size() const { return m_values.size() + m_events.size(); }
     bool empty() const { return size() == 0; }
@@ -50,7 +58,10 @@ private:
     std::size_t m_limit;
     std::deque<PublishMessage> m_values;
     std::deque<PublishMessage> m_events;
-    uint64_t m_nextSeq = 1;
+    // Pushes count up from the middle, putFirst down from it.
+    static constexpr uint64_t kMiddleSeq = uint64_t{1} << 62;
+    uint64_t m_nextSeq = kMiddleSeq;
+    uint64_t m_frontSeq = kMiddleSeq - 1;
     uint64_t m_droppedValues = 0;
     uint64_t m_droppedEvents = 0;
 };

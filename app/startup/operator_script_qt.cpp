@@ -17,6 +17,19 @@ namespace {
 constexpr int kWatchMs = 50;
 constexpr int kStepMs = 250;
 
+const char* brokerStateName(BrokerState state)
+{
+    switch (state) {
+    case BrokerState::Off: return "off";
+    case BrokerState::Connecting: return "connecting";
+    case BrokerState::Connected: return "connected";
+    case BrokerState::Lost: return "lost";
+    case BrokerState::Refused: return "refused";
+    case BrokerState::Stopped: return "stopped";
+    }
+    return "?";
+}
+
 } // namespace
 
 UnattendedBoxes::UnattendedBoxes()
@@ -97,6 +110,16 @@ OperatorRun::~OperatorRun()
         out << "closed_box: " << text << "\n";
     for (const auto& entry : m_script.journal())
         out << "journal: " << entry << "\n";
+    if (publishing) {
+        // The state and the queue as the run ended; what was given up and kept, after.
+        const BrokerStatus broker = publishing->status();
+        const BrokerStatus atEnd = publishing->statusAtEnd().value_or(broker);
+        out << "publish_state: " << brokerStateName(atEnd.state) << "\n";
+        out << "publish_waiting: " << atEnd.waiting << "\n";
+        out << "publish_given_up_values: " << broker.droppedValues << "\n";
+        out << "publish_given_up_events: " << broker.droppedEvents << "\n";
+        out << "publish_spooled_events: " << publishing->spooledEvents() << "\n";
+    }
     if (moreReport)
         for (const auto& line : moreReport())
             out << line << "\n";

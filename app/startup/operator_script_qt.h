@@ -10,6 +10,7 @@
 // run closed (no one is there to answer them).
 #pragma once
 
+#include "monitor/publishing.h"
 #include "startup/loop_blocks.h"
 #include "startup/loop_sleep_qt.h"
 #include "startup/operator_script.h"
@@ -55,6 +56,8 @@ public:
 
     // More "name: value" lines for the report, asked for as it is written.
     std::function<std::vector<std::string>()> moreReport;
+    // The publisher's figures go in the report as they are when it is written.
+    const Publishing* publishing = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

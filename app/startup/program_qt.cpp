@@ -408,6 +408,7 @@ bool VantrelProgram::start()
     if (m_boxes)
         w.operatorRun = startOperatorScript(m_arguments, m_state, m_owner, m_prompter, w.transferDialog, *m_boxes);
     if (w.operatorRun) {
+        w.operatorRun->publishing = &w.publishing;
         w.operatorRun->moreReport = [&w] {
             const bool open = w.lineStatus.isVisible() && w.frameMonitor.isVisible();
             return std::vector<std::string>{
@@ -425,8 +426,11 @@ void VantrelProgram::run()
     while (!ending())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // Between two requests: the line's thread looks at the end after each.
-    if (m_windows)
+    if (m_windows) {
         m_windows->line.stop();
+        // Before the report: its figures are the publisher's last.
+        m_windows->publishing.finish();
+    }
 }
 
 } // namespace vantrel

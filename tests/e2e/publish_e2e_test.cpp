@@ -288,6 +288,20 @@ TEST_F(Publishing, AWrongPasswordIsToldAndMonitoringGoesOn)
     EXPECT_TRUE(found) << boxes.front();
     EXPECT_EQ(boxes.size(), 1u) << "told once, not at every try";
     EXPECT_NE(broker.log().find("not authorised"), std::string::npos) << broker.log();
+
+    // The report gives the publisher's figures: what waited at the end was
+    // given up (values) or kept for the next start (events), none uncounted.
+    std::map<std::string, std::string> figures;
+    std::istringstream report(readBytes(plant.scriptPath.string() + ".report"));
+    for (std::string line; std::getline(report, line);)
+        if (const auto colon = line.find(": "); line.rfind("publish_", 0) == 0 && colon != std::string::npos)
+            figures[line.substr(0, colon)] = line.substr(colon + 2);
+    EXPECT_EQ(figures["publish_state"], "refused");
+    const long waiting = std::stol(figures["publish_waiting"]);
+    EXPECT_GE(waiting, 12 * 2) << "a dozen passes of 2 units";
+    EXPECT_EQ(std::stol(figures["publish_given_up_values"]) + std::stol(figures["publish_given_up_events"]) +
+                  std::stol(figures["publish_spooled_events"]),
+              waiting);
 }
 
 // Switched off, the program opens no connection to the broker it names; the

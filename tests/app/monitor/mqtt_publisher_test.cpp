@@ -220,6 +220,51 @@ TEST_F(PublisherTest, AWrongPasswordIsRefusedWithTheBrokersReasonAndTriedAgainLa
     EXPECT_TRUE(waitUntil([&] { return connectedOnce(allowed); }, 10s)) << brokerStatusText(allowed.status());
 }
 
+// A message the library will not take (here topics the protocol forbids in a
+// publish) is given up and counted by its kind; the others around it go out.
+TEST_F(PublisherTest, MessagesTheLibraryRefusesAreCountedAsGivenUp)
+{
+    Broker broker;
+    Subscriber live(broker.port(), "t/#");
+    MqttPublisher publisher(settingsFor(broker.port()), identity("t"));
+    publisher.start();
+    ASSERT_TRUE(waitUntil([&] { return connectedOnce(publisher); }, 10s)) << brokerStatusText(publisher.status());
+    publisher.publish(event(1));
+    publisher.publish({"t/+/event", "2", false, MessageKind::Event});
+    publisher.publish({"t/unit/#", "3", true, MessageKind::Value});
+    publisher.publish({"t/\xC0\x80", "4", false, MessageKind::Event}); // not UTF-8
+    publisher.publish(event(5));
+    ASSERT_TRUE(live.waitFor([](const auto& all) { return all.size() >= 3; }, 10s)) << live.messages().size();
+    ASSERT_TRUE(waitUntil([&] { return publisher.status().waiting == 0; }, 10s));
+    EXPECT_EQ(numbersOn(live, "t/event"), (std::vector<int>{1, 5}));
+    const BrokerStatus status = publisher.status();
+    EXPECT_EQ(status.droppedEvents, 2u);
+    EXPECT_EQ(status.droppedValues, 1u);
+    EXPECT_TRUE(brokerStatusAlarming(status));
+    EXPECT_NE(brokerStatusText(status).find("1 values and 2 events given up"), std::string::npos)
+        << brokerStatusText(status);
+}
+
+// Stopped while the broker is away: nothing is lost inside the publisher,
+// every message is there to be taken, events first.
+TEST_F(PublisherTest, WhatWasNotDeliveredIsTakenOutAfterTheEnd)
+{
+    MqttPublisher publisher(settingsFor(Broker::freePort()), identity("t"));
+    publisher.start();
+    publisher.publish(value(0, 1));
+    publisher.publish(event(2));
+    publisher.publish(value(1, 3));
+    publisher.publish(event(4));
+    EXPECT_TRUE(publisher.takeUndelivered().empty()) << "not while it runs";
+    publisher.stop();
+    std::vector<std::string> taken;
+    for (const auto& m : publisher.takeUndelivered())
+        taken.push_back(m.topic + " " + m.payload);
+    EXPECT_EQ(taken, (std::vector<std::string>{"t/event 2", "t/event 4", "t/unit/0 1", "t/unit/1 3"}));
+    EXPECT_EQ(publisher.status().waiting, 0u);
+    EXPECT_EQ(publisher.status().droppedEvents + publisher.status().droppedValues, 0u);
+}
+
 TEST_F(PublisherTest, NoBrokerIsNamedWithTheSystemsReason)
 {
     MqttPublisher publisher(settingsFor(Broker::freePort()), identity("t"));

@@ -6,6 +6,7 @@
 #include "monitor/publish_messages.h"
 #include "monitor/publish_queue.h"
 #include "monitor/publish_settings.h"
+#include "monitor/publish_spool.h"
 
 #include "core/unit_bits.h"
 #include "fakes/fake_host.h"
@@ -673,6 +674,107 @@ TEST(PublishQueuePolicy, MessagesGivenBackToAFullQueueFollowThePolicy)
     }
 }
 
+// Another queue's messages (a replaced publisher's, the last run's spool) go
+// before everything queued here, in their order; over the limit values go first.
+TEST(PublishQueuePolicy, MessagesPutFirstGoBeforeAllAndValuesMakeRoom)
+{
+    struct Case {
+        const char* name;
+        size_t limit;
+        Names queued;
+        Names putFirst;
+        Names popped;
+        uint64_t droppedValues, droppedEvents;
+    };
+    const Case cases[] = {
+        {"room for all", 10, {"v3", "e3"}, {"e1", "e2", "v1"}, {"e1", "e2", "v1", "v3", "e3"}, 0, 0},
+        {"into an empty queue", 10, {}, {"e1", "v1"}, {"e1", "v1"}, 0, 0},
+        {"full: values go, the handed ones first", 3, {"v3", "e3"}, {"e1", "v1", "v2"}, {"e1", "v3", "e3"}, 2, 0},
+        {"only events: the oldest go", 2, {"e3"}, {"e1", "e2"}, {"e2", "e3"}, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PublishQueue queue(c.limit);
+        for (const auto& name : c.queued)
+            queue.push(message(name));
+        std::vector<PublishMessage> handed;
+        for (const auto& name : c.putFirst)
+            handed.push_back(message(name));
+        queue.putFirst(std::move(handed));
+        EXPECT_EQ(queue.droppedValues(), c.droppedValues);
+        EXPECT_EQ(queue.droppedEvents(), c.droppedEvents);
+        EXPECT_EQ(drain(queue), c.popped);
+    }
+    // Taken out whole: events first, each kind in its order.
+    PublishQueue queue(10);
+    for (const char* name : {"v1", "e1", "v2", "e2"})
+        queue.push(message(name));
+    Names all;
+    for (const auto& m : queue.takeAll())
+        all.push_back(m.topic);
+    EXPECT_EQ(all, (Names{"e1", "e2", "v1", "v2"}));
+    EXPECT_TRUE(queue.empty());
+}
+
+// --- The spool of undelivered events ----------------------------------------------
+
+class PublishSpool : public ::testing::Test {
+protected:
+    std::string folderPath() const { return folder.path().string(); }
+    std::filesystem::path spool() const { return folder.path() / kPublishSpoolFile; }
+    test::TempFolder folder{"publish-spool"};
+};
+
+TEST_F(PublishSpool, EventsKeptAreTakenBackOnceInTheirOrder)
+{
+    EXPECT_TRUE(takeSpool(folderPath()).events.empty()) << "no file: nothing, no problem";
+    const SpoolKept first = keepInSpool(folderPath(), {R"({"seq":1})", R"({"seq":2})"});
+    EXPECT_EQ(first.kept, 2u);
+    const SpoolKept second = keepInSpool(folderPath(), {R"({"seq":3})", "not one object"});
+    EXPECT_EQ(second.kept, 1u);
+    EXPECT_EQ(second.notKept, 1u);
+    EXPECT_EQ(readBytes(spool().string()), "{\"seq\":1}\n{\"seq\":2}\n{\"seq\":3}\n");
+
+    const SpoolTaken taken = takeSpool(folderPath());
+    EXPECT_EQ(taken.events, (Names{R"({"seq":1})", R"({"seq":2})", R"({"seq":3})"}));
+    EXPECT_EQ(taken.damaged, 0u);
+    EXPECT_EQ(taken.problem, "");
+    EXPECT_FALSE(std::filesystem::exists(spool())) << "taken once: not sent again at the next start";
+    EXPECT_TRUE(takeSpool(folderPath()).events.empty());
+}
+
+TEST_F(PublishSpool, DamagedAndPartialLinesAreGivenUpAndTheFileKept)
+{
+    const std::string bytes = "{\"seq\":1}\n\x01\x02garbage\n\n{\"seq\":2}\r\n{\"seq\":3}\n{\"seq\":4,\"mess";
+    writeBytes(spool().string(), bytes);
+    const SpoolTaken taken = takeSpool(folderPath());
+    EXPECT_EQ(taken.events, (Names{R"({"seq":1})", R"({"seq":3})"}));
+    EXPECT_EQ(taken.damaged, 3u) << "the garbage, the line with a CR and the cut last line";
+    EXPECT_FALSE(std::filesystem::exists(spool()));
+    EXPECT_EQ(readBytes(spool().string() + ".damaged"), bytes);
+
+    // Appending after a damaged file keeps only its whole lines, and counts the rest.
+    writeBytes(spool().string(), "{\"seq\":1}\n{\"cut");
+    const SpoolKept kept = keepInSpool(folderPath(), {R"({"seq":2})"});
+    EXPECT_EQ(kept.kept, 1u);
+    EXPECT_EQ(kept.notKept, 1u);
+    EXPECT_EQ(readBytes(spool().string()), "{\"seq\":1}\n{\"seq\":2}\n");
+}
+
+TEST_F(PublishSpool, EventsThatCannotBeWrittenAreCounted)
+{
+    const auto readOnly = folder.path() / "read-only";
+    std::filesystem::create_directory(readOnly);
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_TRUE(test::passesAsUnprivilegedUser(folder.path(), [&] {
+        const SpoolKept kept = keepInSpool(readOnly.string(), {R"({"seq":1})", R"({"seq":2})"});
+        EXPECT_EQ(kept.kept, 0u);
+        EXPECT_EQ(kept.notKept, 2u);
+        EXPECT_NE(kept.problem.find(kPublishSpoolFile), std::string::npos) << kept.problem;
+    }));
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
+}
+
 // --- JSON strings ------------------------------------------------------------------
 
 TEST(PublishJsonString, EscapesAndRepairsWhatItIsGiven)
@@ -730,8 +832,9 @@ protected:
     ProgramState state;
 };
 
-const Names kUnitFields = {"unit",    "name", "time",     "failed", "read", "pv",     "sv",     "mv1",        "mv2",
-                           "pattern", "step", "stepTime", "mode",   "run",  "status", "alarms", "timeSignals"};
+const Names kUnitFields = {"unit",     "name", "time", "failed", "read",    "valuesTime",
+                           "pv",       "sv",   "mv1",  "mv2",    "pattern", "step",
+                           "stepTime", "mode", "run",  "status", "alarms",  "timeSignals"};
 
 TEST_F(PublishUnitPayload, AUnitNeverReadHasNoValues)
 {
@@ -769,6 +872,7 @@ TEST_F(PublishUnitPayload, AReadUnitHasTheMonitorsTextsAndRawValues)
     EXPECT_EQ(j.names(), kUnitFields);
     EXPECT_EQ(j["read"], true);
     EXPECT_EQ(j["failed"], false);
+    EXPECT_EQ(j["valuesTime"], "2026-12-13T22:30:01");
 
     struct Shown {
         const char* field;
@@ -803,6 +907,29 @@ TEST_F(PublishUnitPayload, AReadUnitHasTheMonitorsTextsAndRawValues)
     EXPECT_EQ(stopped["stepTime"]["raw"], 125);
     EXPECT_EQ(stopped["mode"], "FIX MODE");
     EXPECT_EQ(stopped["run"], "STOP");
+}
+
+// Values read earlier are told with their own time, whatever the row holds now.
+TEST_F(PublishUnitPayload, ValuesGivenCarryTheTimeTheyWereRead)
+{
+    row().PV = 1234;
+    const LocalDateTime readAt{2026, 12, 13, 22, 0, 0};
+    const UnitValues before{unitValuesJson(state, 2), readAt};
+    row().PV = 999; // not what was read then
+
+    const Json failed = parsed(unitPayload(state, 2, kNow, true, &before));
+    EXPECT_EQ(failed.names(), kUnitFields);
+    EXPECT_EQ(failed["failed"], true);
+    EXPECT_EQ(failed["time"], "2026-12-13T22:30:01");
+    EXPECT_EQ(failed["valuesTime"], "2026-12-13T22:00:00");
+    EXPECT_EQ(failed["pv"]["raw"], 1234);
+
+    // No values known: nulls, though the unit was read once.
+    const Json none = parsed(unitPayload(state, 2, kNow, true, nullptr));
+    EXPECT_EQ(none.names(), kUnitFields);
+    EXPECT_EQ(none["read"], true);
+    for (size_t i = 5; i < kUnitFields.size(); ++i)
+        EXPECT_TRUE(none[kUnitFields[i]].isNull()) << kUnitFields[i];
 }
 
 TEST_F(PublishUnitPayload, EachBitHasItsOwnMeaning)
@@ -914,9 +1041,11 @@ TEST_F(PublishEvents, EachRecordedEntryIsTheRingRowAndTheFileLine)
     EXPECT_EQ(all[2].message, "Alarm 1(P.END) was turned off.");
     EXPECT_EQ(all[0].channel, "Zone 5");
 
-    const Json j = parsed(eventPayload(all[1], 7));
-    EXPECT_EQ(j.names(), (Names{"seq", "unit", "channel", "event", "state", "date", "time", "message", "timestamp"}));
+    const Json j = parsed(eventPayload(all[1], 7, "2026-12-12T20:59:58"));
+    EXPECT_EQ(j.names(),
+              (Names{"seq", "run", "unit", "channel", "event", "state", "date", "time", "message", "timestamp"}));
     EXPECT_EQ(j["seq"], 7);
+    EXPECT_EQ(j["run"], "2026-12-12T20:59:58");
     EXPECT_EQ(j["unit"], 4);
     EXPECT_EQ(j["channel"], "Zone 5");
     EXPECT_EQ(j["event"], "TS8");
@@ -925,7 +1054,7 @@ TEST_F(PublishEvents, EachRecordedEntryIsTheRingRowAndTheFileLine)
     EXPECT_EQ(j["time"], state.history.rows[1][1]);
     EXPECT_EQ(j["message"], "Time signal 8 was turned on.");
     EXPECT_EQ(j["timestamp"], "2026-12-12T21:07:05");
-    EXPECT_EQ(parsed(eventPayload(all[2], 8))["state"], "off");
+    EXPECT_EQ(parsed(eventPayload(all[2], 8, "r"))["state"], "off");
 }
 
 TEST_F(PublishEvents, AnEntryTheFileCouldNotTakeIsStillTold)
@@ -938,7 +1067,7 @@ TEST_F(PublishEvents, AnEntryTheFileCouldNotTakeIsStillTold)
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].message, "Loop break alarm was turned on.");
     EXPECT_EQ(host.prompter.notices.size(), 1u);
-    EXPECT_EQ(parsed(eventPayload(entries[0], 1))["channel"], state.names[4].unit);
+    EXPECT_EQ(parsed(eventPayload(entries[0], 1, "r"))["channel"], state.names[4].unit);
 }
 
 // --- The line and the program ----------------------------------------------------
@@ -1004,18 +1133,23 @@ TEST(PublishBrokerStatus, TextAndAlarm)
          "Broker 10.0.0.7:1883: connected, 12 waiting", false},
         // Values given up are replaced by newer ones; events given up are lost.
         {with(at(BrokerState::Connected), [](BrokerStatus& s) { s.droppedValues = 3; }),
-         "Broker 10.0.0.7:1883: connected, queue full: 3 values and 0 events given up", false},
+         "Broker 10.0.0.7:1883: connected, 3 values and 0 events given up", false},
         {with(at(BrokerState::Connected), [](BrokerStatus& s) { s.droppedEvents = 2; }),
-         "Broker 10.0.0.7:1883: connected, queue full: 0 values and 2 events given up", true},
+         "Broker 10.0.0.7:1883: connected, 0 values and 2 events given up", true},
         {with(at(BrokerState::Lost), [](BrokerStatus& s) { s.reason = "Connection refused"; s.retrying = true; s.retrySeconds = 4; s.waiting = 7; }),
          "Broker 10.0.0.7:1883: not connected (Connection refused) \u2014 trying again in 4 s, 7 waiting", true},
         {with(at(BrokerState::Lost), [](BrokerStatus& s) { s.reason = "timed out"; s.retrying = true; }),
          "Broker 10.0.0.7:1883: not connected (timed out) \u2014 trying again", true},
         {with(at(BrokerState::Refused), [](BrokerStatus& s) { s.reason = "not authorised"; s.retrying = true; s.retrySeconds = 30; s.droppedValues = 5; s.droppedEvents = 1; }),
-         "Broker 10.0.0.7:1883: refused (not authorised) \u2014 trying again in 30 s, queue full: 5 values and 1 events given up", true},
+         "Broker 10.0.0.7:1883: refused (not authorised) \u2014 trying again in 30 s, 5 values and 1 events given up", true},
         {with(at(BrokerState::Refused), [](BrokerStatus& s) { s.reason = "TLS with ca.pem: bad file"; }),
          "Broker 10.0.0.7:1883: refused (TLS with ca.pem: bad file)", true},
         {at(BrokerState::Stopped), "Broker 10.0.0.7:1883: stopped", false},
+        // What was given up stays told after the end and while publishing is off.
+        {with(at(BrokerState::Stopped), [](BrokerStatus& s) { s.droppedEvents = 1; }),
+         "Broker 10.0.0.7:1883: stopped, 0 values and 1 events given up", true},
+        {with(BrokerStatus{}, [](BrokerStatus& s) { s.droppedValues = 4; }),
+         "Publishing off, 4 values and 0 events given up", false},
     };
     // clang-format on
     for (const auto& c : cases) {
