@@ -22,10 +22,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <functional>
+#include <set>
 
 namespace vantrel {
 
@@ -82,6 +84,7 @@ namespace {
 constexpr int kLabelWidth = 54;
 constexpr int kLabelHeight = 20;
 constexpr int kCaptionWidth = 190; // row captions of the step and block grids
+const char* const kLabelHint = "Double-click (or Enter) to change";
 
 QString captionOf(int code)
 {
@@ -151,7 +154,9 @@ SubDisp_Set::SubDisp_Set(ProgramState& state, LineOwner& owner, Prompter& prompt
     setWindowFlag(Qt::Window);
     setStyleSheet("QLabel[setting=\"true\"] { background: white; }"
                   "QLabel[setting=\"true\"]:focus { border: 2px solid #2a62c9; }"
-                  "QLabel[setting=\"true\"]:disabled { background: #e4e4e4; }");
+                  "QLabel[setting=\"true\"]:disabled { background: #e4e4e4; }"
+                  // A stored value the unit would refuse: shown as held, in red.
+                  "QLabel[setting=\"true\"][outOfRange=\"true\"] { background: #ffd6d6; color: #b00000; }");
     buildMenus();
 
     auto* central = new QWidget(this);
@@ -291,7 +296,7 @@ QLabel* SubDisp_Set::settingLabel(int code, int index, int timePart)
     l->setContentsMargins(0, 0, 3, 0);
     l->setFixedSize(kLabelWidth, kLabelHeight);
     l->setFocusPolicy(Qt::StrongFocus);
-    l->setToolTip("Double-click (or Enter) to change");
+    l->setToolTip(kLabelHint);
     l->installEventFilter(this);
     m_labels[name] = l;
     const SettingCodeInfo* info = settingCodeInfo(code);
@@ -580,6 +585,7 @@ void SubDisp_Set::SetDispUpDate()
         if (auto it = m_labels.find(name); it != m_labels.end())
             it->second->setText(QString::fromStdString(text));
     }
+    markOutOfRange(d.outOfRange);
     for (const auto& [name, index] : d.listIndexes) {
         if (auto it = m_choices.find(name); it != m_choices.end()) {
             const QSignalBlocker block(it->second);
@@ -601,6 +607,30 @@ void SubDisp_Set::SetDispUpDate()
     m_picSprog->show(d.unit, d.pattern);
     refreshCommError();
     showReceiving();
+}
+
+void SubDisp_Set::markOutOfRange(const std::vector<OutOfRangeMark>& marks)
+{
+    auto mark = [](QLabel* label, bool marked, const QString& hint) {
+        label->setToolTip(hint);
+        if (label->property("outOfRange").toBool() == marked)
+            return;
+        label->setProperty("outOfRange", marked);
+        // The style sheet looks at the property only when the label is polished again.
+        label->style()->unpolish(label);
+        label->style()->polish(label);
+    };
+    std::set<QLabel*> marked;
+    for (const OutOfRangeMark& m : marks) {
+        if (auto it = m_labels.find(m.name); it != m_labels.end()) {
+            mark(it->second, true, toQt(OutOfRangeHint(m.range)) + "\n" + kLabelHint);
+            marked.insert(it->second);
+        }
+    }
+    for (QLabel* label : m_marked)
+        if (!marked.contains(label))
+            mark(label, false, kLabelHint);
+    m_marked = std::move(marked);
 }
 
 void SubDisp_Set::showReceiving()

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ namespace vantrel {
 class SubDisp_Tenkey;
 struct KeypadOutcome;
 class SettingProfileView;
+struct OutOfRangeMark;
 
 // What the setting window opens or asks of the program around it. Every
 // entry is pure: a program that leaves one unwired does not compile.
@@ -89,6 +91,7 @@ private:
     void applyEditing(bool enabled);
     void updateTimeCaptions(int unit);
     void showReceiving();
+    void markOutOfRange(const std::vector<OutOfRangeMark>& marks);
 
     ProgramState& m_state;
     LineOwner& m_owner;
@@ -107,6 +110,7 @@ private:
     std::map<std::string, std::vector<QWidget*>> m_byBase; // a control's set and its captions
     std::map<std::string, QGroupBox*> m_frames;
     std::vector<QLabel*> m_timeCaptions; // first and second part captions of Tm
+    std::set<QLabel*> m_marked;          // labels shown out of range
     bool m_receiving = false;
     // The job receiving a unit's settings, while it runs: the shown values of
     // that unit are not its own until it ends.
