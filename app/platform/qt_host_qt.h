@@ -32,10 +32,14 @@ public:
     void notify(const std::string& text, const std::string& title = {}) override;
     bool askYesNo(const std::string& text, const std::string& title = {},
                   QuestionIcon icon = QuestionIcon::Question) override;
+    bool askChoice(const std::string& text, const std::string& yes, const std::string& no,
+                   QuestionIcon icon = QuestionIcon::Question) override;
     std::optional<std::string> saveFileName(const FileDialogRequest& request) override;
     std::optional<std::string> openFileName(const FileDialogRequest& request) override;
 
 private:
+    QWidget* boxParent() const;
+
     QWidget* m_parent;
     bool m_quitting = false;
     std::vector<std::pair<std::string, std::string>> m_pendingNotices; // text, title

@@ -28,6 +28,7 @@
 #include "settings/screen_copy_qt.h"
 #include "settings/setting_copy.h"
 #include "settings/setting_files.h"
+#include "settings/setting_window_model.h"
 #include "settings/setting_window_qt.h"
 #include "settings/tenkey_qt.h"
 #include "settings/transfer_dialog_qt.h"
@@ -210,6 +211,8 @@ void VantrelProgram::Windows::redrawSettings()
 void VantrelProgram::Windows::receiveUnitSettings(int unit)
 {
     if (!validUnit(unit) || (state.settings.UnitsVisitedMask & (1u << unit)))
+        return;
+    if (!ReceiveOnFirstChoose(state, prompter, unit))
         return;
     // A unit chosen while a transfer holds the line is received when chosen again.
     const uint32_t id = owner.submit(PendingJobValue::SettingsRead, unit);
