@@ -84,6 +84,9 @@ namespace {
 constexpr int kLabelWidth = 54;
 constexpr int kLabelHeight = 20;
 constexpr int kCaptionWidth = 190; // row captions of the step and block grids
+constexpr int kWidth = 1320;
+constexpr int kHeight = 720;
+constexpr int kFrameAllowance = 40; // title bar and frame around the window's own size
 const char* const kLabelHint = "Double-click (or Enter) to change";
 
 QString captionOf(int code)
@@ -236,12 +239,20 @@ SubDisp_Set::SubDisp_Set(ProgramState& state, LineOwner& owner, Prompter& prompt
     connect(&m_keypad, &SubDisp_Tenkey::entryFinished, this,
             [this](const KeypadOutcome& outcome) { keypadFinished(outcome); });
     // Wide enough for the attached-function page with its longest choices in
-    // full; a smaller screen scrolls the page instead.
+    // full, and no taller than the screen leaves room for with its title bar
+    // and frame: a smaller screen scrolls the page instead.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    resize(screen ? std::min(1320, screen->availableGeometry().width()) : 1320, 720);
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, kWidth, kHeight + kFrameAllowance);
+    resize(std::min(kWidth, room.width()), std::min(kHeight, room.height() - kFrameAllowance));
 }
 
-SubDisp_Set::~SubDisp_Set() { m_owner.unlisten(*m_receiveWatch); }
+SubDisp_Set::~SubDisp_Set()
+{
+    m_owner.unlisten(*m_receiveWatch);
+    // The keypad outlives this window: it goes back to where it came from.
+    if (m_keypad.parentWidget() == this)
+        m_keypad.setParent(m_keypadHome, m_keypad.windowFlags());
+}
 
 void SubDisp_Set::buildMenus()
 {
@@ -669,6 +680,11 @@ bool SubDisp_Set::openKeypadOn(const QString& objectName)
     auto it = m_labels.find(objectName.toStdString());
     if (it == m_labels.end() || !it->second->isEnabled() || hiddenOnItsPage(it->second))
         return false;
+    // Over this window, not over the main window it would raise above this one.
+    if (m_keypad.parentWidget() != this) {
+        m_keypadHome = m_keypad.parentWidget();
+        m_keypad.setParent(this, m_keypad.windowFlags());
+    }
     return m_keypad.openSetting(shownUnit(), shownPattern(), c->code, c->index, c->timePart);
 }
 

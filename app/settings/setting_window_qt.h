@@ -9,6 +9,7 @@
 #include "platform/host.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <map>
 #include <memory>
@@ -97,6 +98,7 @@ private:
     LineOwner& m_owner;
     Prompter& m_prompter;
     SubDisp_Tenkey& m_keypad;
+    QPointer<QWidget> m_keypadHome; // the keypad's parent before this window took it
     SettingWindowHooks& m_hooks;
     QComboBox* m_cmbName = nullptr;
     QComboBox* m_cmbSelptn = nullptr;

@@ -28,6 +28,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -299,6 +301,57 @@ TEST_F(SettingWindow, AStoredValueOutOfItsRangeIsShownAsHeldAndMarked)
     EXPECT_EQ(label->toolTip(), "Double-click (or Enter) to change");
     EXPECT_EQ(background(), plain);
     EXPECT_EQ(host.prompter.messages.size(), 1u);
+}
+
+// A 1366 x 768 screen holds the window with its title bar, and every label
+// can be scrolled into sight on its page, whatever the screen leaves.
+TEST_F(SettingWindow, FitsTheScreenWithEveryLabelReachable)
+{
+    // A type with every option, so no frame is hidden.
+    state.types[0].TsAbsent = false;
+    state.types[0].OnOffAllowed = false;
+    openOn(0);
+    const QSize least = window.minimumSizeHint();
+    EXPECT_LE(least.width(), 1366);
+    EXPECT_LE(least.height(), 768 - 60) << "room for a title bar and a panel";
+    const QRect room = window.screen()->availableGeometry();
+    EXPECT_LE(window.width(), room.width());
+    EXPECT_LT(window.height(), room.height());
+
+    auto* tabs = w<QTabWidget>("SSTab1");
+    const struct {
+        int page;
+        const char* label;
+    } ends[] = {{0, "lblRep"}, {0, "lblTs8(9)"}, {1, "lblTsoffM(15)"}, {2, "lblCtim"}, {3, "lblFOrat"}};
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.label);
+        tabs->setCurrentIndex(e.page);
+        auto* area = qobject_cast<QScrollArea*>(tabs->currentWidget());
+        ASSERT_NE(area, nullptr);
+        QLabel* label = w<QLabel>(e.label);
+        area->ensureWidgetVisible(label);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(label->visibleRegion().isEmpty());
+    }
+}
+
+// The keypad opened from this window belongs to it, not to the main window
+// it would raise over it; it outlives the window all the same.
+TEST_F(SettingWindow, TheKeypadOpensOverThisWindow)
+{
+    QWidget mainWindow;
+    tenkey.setParent(&mainWindow, tenkey.windowFlags());
+    {
+        SubDisp_Set second{state, line, host.prompter, tenkey, hooks};
+        Datainitial(state);
+        second.open(0, 0);
+        ASSERT_TRUE(second.openKeypadOn("lblSV(1)"));
+        EXPECT_EQ(tenkey.parentWidget(), &second);
+        EXPECT_TRUE(tenkey.isVisible());
+        tenkey.cmdCAN_Click();
+    }
+    EXPECT_EQ(tenkey.parentWidget(), &mainWindow);
+    tenkey.setParent(nullptr, tenkey.windowFlags());
 }
 
 TEST_F(SettingWindow, ARedrawNeverChangesAQueuedWrite)
