@@ -263,7 +263,9 @@ void DeviceCommands::ReadAllMonitorItems(ProgressSink* progress)
     for (int u = 0; u < m_state.conditions.UnitCount && u < kMaxUnits; ++u) {
         describe(progress, m_state, u, "monitor values");
         for (int i = 0; i < kMonitorItemCount; ++i) {
-            if (m_owner.quitRequested())
+            // STOP of the held job too: a refresh between its groups would
+            // otherwise read every unit before the job sees it.
+            if (jobStopped())
                 return;
             readMonitorItem(u, i);
             advance(progress);

@@ -111,6 +111,7 @@ public:
     void storeMonitorValue(int unit, int pollItem, int16_t value);
 
     // Every unit's monitor items; `progress` (may be null) advances by one an item.
+    // Ends between two requests once the held job is stopped or the program ends.
     void ReadAllMonitorItems(ProgressSink* progress = nullptr);
     void ReReadTunedSettings(int unit);
     // The owner's next write, once (see LineOwner::takeWrite).

@@ -54,6 +54,15 @@ public:
     virtual void closeNotice(const std::string& key) { (void)key; }
     virtual bool askYesNo(const std::string& text, const std::string& title = {},
                           QuestionIcon icon = QuestionIcon::Question) = 0;
+    // A two-answer question whose buttons name what each answer does; true
+    // for `yes`. The default asks it as a plain Yes/No question.
+    virtual bool askChoice(const std::string& text, const std::string& yes, const std::string& no,
+                           QuestionIcon icon = QuestionIcon::Question)
+    {
+        (void)yes;
+        (void)no;
+        return askYesNo(text, {}, icon);
+    }
     virtual std::optional<std::string> saveFileName(const FileDialogRequest& request) = 0; // nullopt = cancel
     virtual std::optional<std::string> openFileName(const FileDialogRequest& request) = 0;
 };

@@ -1,5 +1,7 @@
 #include "platform/qt_host_qt.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -50,11 +52,22 @@ void prepareFileDialog(QFileDialog& dialog)
 
 } // namespace
 
+QWidget* QtPrompter::boxParent() const
+{
+    // A box belongs to the window the user works in: over the main window it
+    // would raise that one over the setting window that asked. Never a box
+    // itself, which may go before the box it would hold.
+    QWidget* active = QApplication::activeWindow();
+    while (active && qobject_cast<QMessageBox*>(active))
+        active = active->parentWidget() ? active->parentWidget()->window() : nullptr;
+    return active && active->isVisible() ? active : m_parent;
+}
+
 void QtPrompter::message(const std::string& text, const std::string& title)
 {
     if (m_quitting)
         return;
-    QMessageBox box(QMessageBox::NoIcon, titleOr(title), messageText(text), QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::NoIcon, titleOr(title), messageText(text), QMessageBox::Ok, boxParent());
     box.setObjectName("messageBox");
     box.setTextInteractionFlags(kCopyableText);
     box.exec();
@@ -84,7 +97,7 @@ void QtPrompter::notify(const std::string& text, const std::string& title)
         m_pendingNotices.push_back({{}, text, title});
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::NoIcon, titleOr(title), messageText(text), QMessageBox::Ok, m_parent);
+    auto* box = new QMessageBox(QMessageBox::NoIcon, titleOr(title), messageText(text), QMessageBox::Ok, boxParent());
     box->setObjectName("noticeBox");
     box->setTextInteractionFlags(kCopyableText);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -130,8 +143,22 @@ bool QtPrompter::askYesNo(const std::string& text, const std::string& title, Que
     if (m_quitting)
         return false;
     const QMessageBox::Icon shown = icon == QuestionIcon::Warning ? QMessageBox::Warning : QMessageBox::Question;
-    QMessageBox box(shown, titleOr(title), messageText(text), QMessageBox::Yes | QMessageBox::No, m_parent);
+    QMessageBox box(shown, titleOr(title), messageText(text), QMessageBox::Yes | QMessageBox::No, boxParent());
     box.setObjectName("questionBox");
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool QtPrompter::askChoice(const std::string& text, const std::string& yes, const std::string& no, QuestionIcon icon)
+{
+    if (m_quitting)
+        return false;
+    const QMessageBox::Icon shown = icon == QuestionIcon::Warning ? QMessageBox::Warning : QMessageBox::Question;
+    QMessageBox box(shown, titleOr({}), messageText(text), QMessageBox::Yes | QMessageBox::No, boxParent());
+    box.setObjectName("questionBox");
+    box.button(QMessageBox::Yes)->setText(toQt(yes));
+    box.button(QMessageBox::No)->setText(toQt(no));
+    // The answer that destroys nothing is the one Enter gives.
+    box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -139,7 +166,7 @@ std::optional<std::string> QtPrompter::saveFileName(const FileDialogRequest& r)
 {
     if (m_quitting)
         return std::nullopt;
-    QFileDialog dialog(m_parent, toQt(r.title), startPath(r), dialogFilter(r.filter));
+    QFileDialog dialog(boxParent(), toQt(r.title), startPath(r), dialogFilter(r.filter));
     prepareFileDialog(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The program asks its own replace question.
@@ -155,7 +182,7 @@ std::optional<std::string> QtPrompter::openFileName(const FileDialogRequest& r)
 {
     if (m_quitting)
         return std::nullopt;
-    QFileDialog dialog(m_parent, toQt(r.title), startPath(r), dialogFilter(r.filter));
+    QFileDialog dialog(boxParent(), toQt(r.title), startPath(r), dialogFilter(r.filter));
     prepareFileDialog(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -38,10 +38,14 @@ public:
     void closeNotice(const std::string& key) override;
     bool askYesNo(const std::string& text, const std::string& title = {},
                   QuestionIcon icon = QuestionIcon::Question) override;
+    bool askChoice(const std::string& text, const std::string& yes, const std::string& no,
+                   QuestionIcon icon = QuestionIcon::Question) override;
     std::optional<std::string> saveFileName(const FileDialogRequest& request) override;
     std::optional<std::string> openFileName(const FileDialogRequest& request) override;
 
 private:
+    QWidget* boxParent() const;
+
     QWidget* m_parent;
     bool m_quitting = false;
     struct Pending {

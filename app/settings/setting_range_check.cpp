@@ -130,8 +130,8 @@ std::string loadedRangeText(const ProgramState& state, int firstUnit, int unitCo
     }
     if (findings.empty())
         return {};
-    // The file's values stay in the store as they are: the window shows each at
-    // its limit, and a send refuses to pass them on.
+    // The file's values stay in the store as they are: the window shows each
+    // marked, and a send refuses to pass them on.
     return "The file was loaded. " + rangeFindingsText(state, findings) + " A unit would refuse " +
            itOrThem(findings.size()) + ": correct " + itOrThem(findings.size()) + " before sending.";
 }

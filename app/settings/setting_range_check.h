@@ -1,8 +1,7 @@
 // The stored values of a unit that the unit would refuse. A setting file or a
-// hand edit can put any 16-bit value in the store; the setting window only
-// shows such a value at its limit, while a save or a send would pass it on as
-// it is. Every value a whole-unit send writes is checked against the limits
-// the window and the keypad give it, computed from the unit's own settings.
+// hand edit can put any 16-bit value in the store; the setting window shows
+// such a value marked, and a save or a send would pass it on as it is. Every value a whole-unit send writes is checked
+// against the limits the window and the keypad give it, computed from the unit's own settings.
 #pragma once
 
 #include "core/program_state.h"

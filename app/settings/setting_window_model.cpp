@@ -3,6 +3,7 @@
 #include "core/format_value.h"
 #include "core/setting_codes.h"
 #include "core/unit_bits.h"
+#include "device/device_commands.h"
 #include "settings/setting_limits.h"
 
 #include <algorithm>
@@ -288,6 +289,12 @@ std::string_view StatusHint(std::string_view status)
            "and receiving of the setting value.";
 }
 
+std::string OutOfRangeHint(std::string_view range)
+{
+    return "Out of the range " + std::string(range) +
+           ": the unit would refuse this value, and a send is refused until it is corrected.";
+}
+
 SettingDisplay BuildSettingDisplay(ProgramState& state, int unit, int pattern, const ProfileGeometry& geometry)
 {
     SettingDisplay d;
@@ -315,12 +322,13 @@ SettingDisplay BuildSettingDisplay(ProgramState& state, int unit, int pattern, c
                 if (isTimeItem(info))
                     shown = part == 0 ? raw / kSecondsPerMinute : raw % kSecondsPerMinute;
                 const ItemFacts facts = EditedItemFacts(state, unit, pattern, info.code, i, part);
-                const FormattedSetting f =
-                    FormatSettingText(std::to_string(shown), facts.decimals, facts.low, facts.high);
                 const std::string name = SettingControlName(info.code, i, part);
-                d.captions[name] = f.text;
-                if (f.clamped)
-                    d.clamped.push_back(name);
+                // The value held, as the profile draws it and a send would
+                // write it; never its limit in its place.
+                d.captions[name] = RenderRaw(shown, facts.decimals);
+                if (shown < facts.low || shown > facts.high)
+                    d.outOfRange.push_back(
+                        {name, RenderRaw(facts.low, facts.decimals) + " to " + RenderRaw(facts.high, facts.decimals)});
             }
         }
     }
@@ -339,9 +347,33 @@ SettingDisplay SetDispUpDate(ProgramState& state, int shownUnit, int shownPatter
     state.edit.EditPattern = static_cast<int16_t>(pattern);
     SettingDisplay d = BuildSettingDisplay(state, unit, pattern, geometry);
     // One box per redraw, not one per label: a damaged file could hold dozens.
-    if (!d.clamped.empty())
+    if (!d.outOfRange.empty())
         prompter.message(std::string(kClampMessage));
     return d;
+}
+
+std::string FirstChooseQuestion(const ProgramState& state, int unit)
+{
+    const std::string name =
+        validUnit(unit) && !state.names[unit].unit.empty() ? state.names[unit].unit : "unit " + std::to_string(unit);
+    const bool fromFile = validUnit(unit) && state.settings.Origin[unit] == SettingOrigin::File;
+    return "The settings of " + name + " are received from the unit when it is first chosen. The values this " +
+           "program holds for " + name + (fromFile ? " were loaded from a file" : " were changed here") +
+           " and were not sent; they would be replaced by the unit's.\n\nReceive the unit's settings now?";
+}
+
+bool ReceiveOnFirstChoose(ProgramState& state, Prompter& prompter, int unit)
+{
+    if (!validUnit(unit) || (state.settings.UnitsVisitedMask & (1u << unit)))
+        return true;
+    const SettingOrigin origin = state.settings.Origin[unit];
+    if (origin != SettingOrigin::Changed && origin != SettingOrigin::File)
+        return true;
+    if (prompter.askChoice(FirstChooseQuestion(state, unit), std::string(kReceiveAnswer),
+                           std::string(kKeepChangesAnswer), QuestionIcon::Warning))
+        return true;
+    state.settings.UnitsVisitedMask |= 1u << unit;
+    return false;
 }
 
 ChoiceChange ChangeChoice(ProgramState& state, LineOwner& owner, Prompter& prompter, int unit, int pattern, int code,

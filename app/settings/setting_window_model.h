@@ -87,13 +87,22 @@ std::string_view StatusText(const ProgramState& state, int unit);
 // What that origin means for the values shown, and how to get the unit's own.
 std::string_view StatusHint(std::string_view status);
 
+// A numeric label whose stored value lies outside what the unit takes: it
+// shows the value held, marked, with the range it should lie in.
+struct OutOfRangeMark {
+    std::string name;  // the label's object name
+    std::string range; // "1 to 120", in the label's decimals
+};
+// The tool tip of a marked label.
+std::string OutOfRangeHint(std::string_view range);
+
 // Everything SetDispUpDate puts on the window.
 struct SettingDisplay {
     int unit = 0;
     int pattern = 0;
     std::map<std::string, std::string> captions; // numeric labels by object name
     std::map<std::string, int> listIndexes;      // drop-downs; -1 when the stored value has no entry
-    std::vector<std::string> clamped;            // labels whose stored value is out of range
+    std::vector<OutOfRangeMark> outOfRange;      // labels whose stored value is out of range
     ControlStates controls;
     std::vector<ProfileLine> profile;
     std::string_view status;
@@ -102,10 +111,22 @@ struct SettingDisplay {
 // The display of a unit and pattern; the edit context is left as it was.
 SettingDisplay BuildSettingDisplay(ProgramState& state, int unit, int pattern, const ProfileGeometry& geometry);
 // The window's redraw: makes the shown unit (below 0 counts as 0) and pattern
-// the edited ones, builds the display and, when a stored value had to be shown
-// clamped, tells the user once.
+// the edited ones, builds the display and, when a stored value is out of its
+// range, tells the user once.
 SettingDisplay SetDispUpDate(ProgramState& state, int shownUnit, int shownPattern, const ProfileGeometry& geometry,
                              Prompter& prompter);
+
+inline constexpr std::string_view kReceiveAnswer = "Receive";
+inline constexpr std::string_view kKeepChangesAnswer = "Keep my changes";
+
+// A unit is received when it is first chosen. Values held for it that were
+// changed here or loaded from a file and never sent would go without a word,
+// so the user is asked first. True when the receive goes on (nothing to ask,
+// or the user chose to receive); false for "Keep my changes": the values and
+// their origin stay, and the unit counts as chosen, so no later choice
+// receives it either. A unit chosen before asks nothing.
+bool ReceiveOnFirstChoose(ProgramState& state, Prompter& prompter, int unit);
+std::string FirstChooseQuestion(const ProgramState& state, int unit);
 
 struct ChoiceChange {
     bool writeQueued = false;       // stored and the write queued

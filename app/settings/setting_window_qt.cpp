@@ -22,10 +22,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <functional>
+#include <set>
 
 namespace vantrel {
 
@@ -82,6 +84,10 @@ namespace {
 constexpr int kLabelWidth = 54;
 constexpr int kLabelHeight = 20;
 constexpr int kCaptionWidth = 190; // row captions of the step and block grids
+constexpr int kWidth = 1320;
+constexpr int kHeight = 720;
+constexpr int kFrameAllowance = 40; // title bar and frame around the window's own size
+const char* const kLabelHint = "Double-click (or Enter) to change";
 
 QString captionOf(int code)
 {
@@ -151,7 +157,9 @@ SubDisp_Set::SubDisp_Set(ProgramState& state, LineOwner& owner, Prompter& prompt
     setWindowFlag(Qt::Window);
     setStyleSheet("QLabel[setting=\"true\"] { background: white; }"
                   "QLabel[setting=\"true\"]:focus { border: 2px solid #2a62c9; }"
-                  "QLabel[setting=\"true\"]:disabled { background: #e4e4e4; }");
+                  "QLabel[setting=\"true\"]:disabled { background: #e4e4e4; }"
+                  // A stored value the unit would refuse: shown as held, in red.
+                  "QLabel[setting=\"true\"][outOfRange=\"true\"] { background: #ffd6d6; color: #b00000; }");
     buildMenus();
 
     auto* central = new QWidget(this);
@@ -231,12 +239,20 @@ SubDisp_Set::SubDisp_Set(ProgramState& state, LineOwner& owner, Prompter& prompt
     connect(&m_keypad, &SubDisp_Tenkey::entryFinished, this,
             [this](const KeypadOutcome& outcome) { keypadFinished(outcome); });
     // Wide enough for the attached-function page with its longest choices in
-    // full; a smaller screen scrolls the page instead.
+    // full, and no taller than the screen leaves room for with its title bar
+    // and frame: a smaller screen scrolls the page instead.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    resize(screen ? std::min(1320, screen->availableGeometry().width()) : 1320, 720);
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, kWidth, kHeight + kFrameAllowance);
+    resize(std::min(kWidth, room.width()), std::min(kHeight, room.height() - kFrameAllowance));
 }
 
-SubDisp_Set::~SubDisp_Set() { m_owner.unlisten(*m_receiveWatch); }
+SubDisp_Set::~SubDisp_Set()
+{
+    m_owner.unlisten(*m_receiveWatch);
+    // The keypad outlives this window: it goes back to where it came from.
+    if (m_keypad.parentWidget() == this)
+        m_keypad.setParent(m_keypadHome, m_keypad.windowFlags());
+}
 
 void SubDisp_Set::buildMenus()
 {
@@ -291,7 +307,7 @@ QLabel* SubDisp_Set::settingLabel(int code, int index, int timePart)
     l->setContentsMargins(0, 0, 3, 0);
     l->setFixedSize(kLabelWidth, kLabelHeight);
     l->setFocusPolicy(Qt::StrongFocus);
-    l->setToolTip("Double-click (or Enter) to change");
+    l->setToolTip(kLabelHint);
     l->installEventFilter(this);
     m_labels[name] = l;
     const SettingCodeInfo* info = settingCodeInfo(code);
@@ -580,6 +596,7 @@ void SubDisp_Set::SetDispUpDate()
         if (auto it = m_labels.find(name); it != m_labels.end())
             it->second->setText(QString::fromStdString(text));
     }
+    markOutOfRange(d.outOfRange);
     for (const auto& [name, index] : d.listIndexes) {
         if (auto it = m_choices.find(name); it != m_choices.end()) {
             const QSignalBlocker block(it->second);
@@ -601,6 +618,30 @@ void SubDisp_Set::SetDispUpDate()
     m_picSprog->show(d.unit, d.pattern);
     refreshCommError();
     showReceiving();
+}
+
+void SubDisp_Set::markOutOfRange(const std::vector<OutOfRangeMark>& marks)
+{
+    auto mark = [](QLabel* label, bool marked, const QString& hint) {
+        label->setToolTip(hint);
+        if (label->property("outOfRange").toBool() == marked)
+            return;
+        label->setProperty("outOfRange", marked);
+        // The style sheet looks at the property only when the label is polished again.
+        label->style()->unpolish(label);
+        label->style()->polish(label);
+    };
+    std::set<QLabel*> marked;
+    for (const OutOfRangeMark& m : marks) {
+        if (auto it = m_labels.find(m.name); it != m_labels.end()) {
+            mark(it->second, true, toQt(OutOfRangeHint(m.range)) + "\n" + kLabelHint);
+            marked.insert(it->second);
+        }
+    }
+    for (QLabel* label : m_marked)
+        if (!marked.contains(label))
+            mark(label, false, kLabelHint);
+    m_marked = std::move(marked);
 }
 
 void SubDisp_Set::showReceiving()
@@ -639,6 +680,11 @@ bool SubDisp_Set::openKeypadOn(const QString& objectName)
     auto it = m_labels.find(objectName.toStdString());
     if (it == m_labels.end() || !it->second->isEnabled() || hiddenOnItsPage(it->second))
         return false;
+    // Over this window, not over the main window it would raise above this one.
+    if (m_keypad.parentWidget() != this) {
+        m_keypadHome = m_keypad.parentWidget();
+        m_keypad.setParent(this, m_keypad.windowFlags());
+    }
     return m_keypad.openSetting(shownUnit(), shownPattern(), c->code, c->index, c->timePart);
 }
 

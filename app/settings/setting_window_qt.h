@@ -9,10 +9,12 @@
 #include "platform/host.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ namespace vantrel {
 class SubDisp_Tenkey;
 struct KeypadOutcome;
 class SettingProfileView;
+struct OutOfRangeMark;
 
 // What the setting window opens or asks of the program around it. Every
 // entry is pure: a program that leaves one unwired does not compile.
@@ -89,11 +92,13 @@ private:
     void applyEditing(bool enabled);
     void updateTimeCaptions(int unit);
     void showReceiving();
+    void markOutOfRange(const std::vector<OutOfRangeMark>& marks);
 
     ProgramState& m_state;
     LineOwner& m_owner;
     Prompter& m_prompter;
     SubDisp_Tenkey& m_keypad;
+    QPointer<QWidget> m_keypadHome; // the keypad's parent before this window took it
     SettingWindowHooks& m_hooks;
     QComboBox* m_cmbName = nullptr;
     QComboBox* m_cmbSelptn = nullptr;
@@ -107,6 +112,7 @@ private:
     std::map<std::string, std::vector<QWidget*>> m_byBase; // a control's set and its captions
     std::map<std::string, QGroupBox*> m_frames;
     std::vector<QLabel*> m_timeCaptions; // first and second part captions of Tm
+    std::set<QLabel*> m_marked;          // labels shown out of range
     bool m_receiving = false;
     // The job receiving a unit's settings, while it runs: the shown values of
     // that unit are not its own until it ends.

@@ -32,6 +32,14 @@ std::string unansweredPart(const ItemCounts& counts)
     return std::to_string(counts.unanswered) + " of " + items(counts.total()) + " unanswered";
 }
 
+// A write whose answer was lost may still have been applied: the unit alone can tell.
+std::string unconfirmedPart(const ItemCounts& counts)
+{
+    return std::to_string(counts.unanswered) + " of " + items(counts.total()) + " not confirmed";
+}
+
+constexpr const char* kVerifyAdvice = "check the line, then receive the unit to verify, or send again.";
+
 void count(ItemCounts* counts, ReplyClass answer)
 {
     if (!counts)
@@ -50,9 +58,9 @@ std::string sendText(const std::string& unit, TransferResult result, const ItemC
     case TransferResult::Done: return "Sent to " + unit + ": " + items(sent.total()) + refusedPart(sent) + ".";
     case TransferResult::Incomplete:
         if (sent.acknowledged + sent.refused == 0)
-            return unit + " did not answer: nothing was sent. Check the line, then transfer again.";
-        return "Not all sent to " + unit + ": " + unansweredPart(sent) + refusedPart(sent) +
-               ". Check the line, then transfer again.";
+            return unit + " did not answer: no item was confirmed. The unit may have applied some: " + kVerifyAdvice;
+        return "Not all sent to " + unit + ": " + unconfirmedPart(sent) + refusedPart(sent) +
+               ". The unit may have applied " + (sent.unanswered == 1 ? "it" : "them") + ": " + kVerifyAdvice;
     case TransferResult::Stopped:
         return "Stopped after " + items(sent.total()) + ": only part of the setting values was sent to " + unit + ".";
     case TransferResult::Shutdown:

@@ -28,6 +28,7 @@
 #include "settings/screen_copy_qt.h"
 #include "settings/setting_copy.h"
 #include "settings/setting_files.h"
+#include "settings/setting_window_model.h"
 #include "settings/setting_window_qt.h"
 #include "settings/tenkey_qt.h"
 #include "settings/transfer_dialog_qt.h"
@@ -115,14 +116,28 @@ struct VantrelProgram::Windows final : MainDispHooks, SettingWindowHooks {
     TransferDialog transferDialog{state, owner, &prompter};
     UnitCopyDialog copyDialog{state, owner, prompter};
     SettingsTransfer transfer{commands};
-    // The setting window's dialogs, made once and kept.
-    SubDisp_TRS transferWindow{state, transferDialog, owner, &mainDisp};
-    SubDisp_Copy copyWindow;
+    // The setting window's dialogs belong to it: made over it when first
+    // opened and gone with it, so none raises the main window over it.
+    // What they show and run lives in the logic above and below.
+    QPointer<SubDisp_TRS> transferWindow;
+    QPointer<SubDisp_Copy> copyWindow;
     SettingFiles settingFiles;
-    SubDisp_LoadSave oneUnitFile{state, settingFiles, &mainDisp};
-    SubDisp_AllLoadSave allUnitsFile{state, settingFiles, &mainDisp};
+    QPointer<SubDisp_LoadSave> oneUnitFile;
+    QPointer<SubDisp_AllLoadSave> allUnitsFile;
     ScreenCopyDialog screenCopy{state, prompter};
-    SubDisp_File screenCopyWindow{state, screenCopy, &mainDisp};
+    QPointer<SubDisp_File> screenCopyWindow;
+    template <class Window, class... Args> Window& overSettingWindow(QPointer<Window>& window, Args&&... args)
+    {
+        if (!window)
+            window = new Window(std::forward<Args>(args)..., settingWindow.data());
+        return *window;
+    }
+    // The keypad serves both windows: it opens over the one that asked.
+    void keypadOverMainWindow()
+    {
+        if (tenkey.parentWidget() != &mainDisp)
+            tenkey.setParent(&mainDisp, tenkey.windowFlags());
+    }
     // The menus' windows.
     SubDisp_Name nameDialog{state, prompter, &mainDisp};
     SubDisp_Tsname tsNameDialog{state, prompter, &mainDisp};
@@ -156,7 +171,6 @@ VantrelProgram::Windows::Windows(VantrelProgram& program)
       logger(state, program.m_host, program.m_programFolder),
       mainDisp({state, program.m_host, owner, logger, program.m_programFolder, *this}),
       windowEvents(owner, mainDisp, settingWindow, program.m_startupProgress),
-      copyWindow(state, copyDialog, program.m_programFolder, &mainDisp),
       settingFiles(state, program.m_host, program.m_programFolder, [this] { mainDisp.CRTAllMon(); }),
       printing(prompter, program.m_programFolder),
       publishing(state, owner, *program.m_host.clock, program.m_programFolder),
@@ -211,6 +225,8 @@ void VantrelProgram::Windows::receiveUnitSettings(int unit)
 {
     if (!validUnit(unit) || (state.settings.UnitsVisitedMask & (1u << unit)))
         return;
+    if (!ReceiveOnFirstChoose(state, prompter, unit))
+        return;
     // A unit chosen while a transfer holds the line is received when chosen again.
     const uint32_t id = owner.submit(PendingJobValue::SettingsRead, unit);
     if (id == 0) {
@@ -239,8 +255,17 @@ void VantrelProgram::Windows::openFrameMonitor() { frameMonitor.open(); }
 void VantrelProgram::Windows::openWriteQueue() { writeQueue.open(); }
 void VantrelProgram::Windows::openPublishing() { publishDialog.openModal(); }
 bool VantrelProgram::Windows::loginGuard() { return runLoginGuard(state, &mainDisp, prompter); }
-void VantrelProgram::Windows::openKeypadForPattern(int unit) { tenkey.openRunPattern(unit); }
-void VantrelProgram::Windows::openKeypadForManualOutput(int unit) { tenkey.openManualOutput(unit); }
+void VantrelProgram::Windows::openKeypadForPattern(int unit)
+{
+    keypadOverMainWindow();
+    tenkey.openRunPattern(unit);
+}
+
+void VantrelProgram::Windows::openKeypadForManualOutput(int unit)
+{
+    keypadOverMainWindow();
+    tenkey.openManualOutput(unit);
+}
 void VantrelProgram::Windows::openTimeSignalNames(int unit) { runTimeSignalNameDialog(tsNameDialog, unit); }
 
 void VantrelProgram::Windows::afterMonitorRefresh()
@@ -253,30 +278,34 @@ void VantrelProgram::Windows::afterMonitorRefresh()
 
 void VantrelProgram::Windows::requestQuit() { owner.requestQuit(); }
 
-void VantrelProgram::Windows::openUnitCopy() { copyWindow.openWindow(settingWindow->shownUnit()); }
+void VantrelProgram::Windows::openUnitCopy()
+{
+    overSettingWindow(copyWindow, state, copyDialog, p.m_programFolder).openWindow(settingWindow->shownUnit());
+}
 
 void VantrelProgram::Windows::openScreenCopy()
 {
     if (lineIdle())
-        screenCopyWindow.openModal(settingWindow->shownUnit(), settingWindow->shownPattern());
+        overSettingWindow(screenCopyWindow, state, screenCopy)
+            .openModal(settingWindow->shownUnit(), settingWindow->shownPattern());
 }
 
 void VantrelProgram::Windows::openOneUnitFile()
 {
     if (lineIdle())
-        oneUnitFile.openModal(settingWindow->shownUnit());
+        overSettingWindow(oneUnitFile, state, settingFiles).openModal(settingWindow->shownUnit());
 }
 
 void VantrelProgram::Windows::openAllUnitsFile()
 {
     if (lineIdle())
-        allUnitsFile.openModal(settingWindow->shownUnit());
+        overSettingWindow(allUnitsFile, state, settingFiles).openModal(settingWindow->shownUnit());
 }
 
 void VantrelProgram::Windows::openTransfer()
 {
     if (lineIdle())
-        transferWindow.openModal(settingWindow->shownUnit());
+        overSettingWindow(transferWindow, state, transferDialog, owner).openModal(settingWindow->shownUnit());
 }
 
 void VantrelProgram::Windows::openUnitTypes()

@@ -73,6 +73,7 @@ public:
     struct Box {
         std::string text, title;
         QuestionIcon icon = QuestionIcon::Question; // Yes/No boxes only
+        std::string yes = "Yes", no = "No";         // the questions' buttons
     };
 
     // What was shown, in order.
@@ -108,6 +109,12 @@ public:
                   QuestionIcon icon = QuestionIcon::Question) override
     {
         questions.push_back({text, title, icon});
+        return next(yesNoAnswers, defaultYesNo);
+    }
+    bool askChoice(const std::string& text, const std::string& yes, const std::string& no,
+                   QuestionIcon icon = QuestionIcon::Question) override
+    {
+        questions.push_back({text, {}, icon, yes, no});
         return next(yesNoAnswers, defaultYesNo);
     }
     std::optional<std::string> saveFileName(const FileDialogRequest& request) override

@@ -6,6 +6,7 @@
 #include "settings/setting_copy.h"
 #include "settings/setting_files.h"
 #include "settings/setting_range_check.h"
+#include "settings/setting_window_model.h"
 #include "settings/transfer_jobs.h"
 #include "sim_jobs.h"
 
@@ -103,6 +104,12 @@ TEST_F(RangeRefusalOnTheLine, LoadedValueBeyondItsLimitIsNamedAndItsSendRefusedB
               std::vector<std::string>{"The file was loaded. " + named +
                                        " A unit would refuse it: correct it before sending."});
     EXPECT_EQ(state.settings.unit[0].pattern[0].step[2].StepSV, 9999);
+    // The setting window shows the value the store holds and a send would name, marked.
+    const SettingDisplay shown = BuildSettingDisplay(state, 0, 0, ProfileGeometry{100, 100, 1});
+    EXPECT_EQ(shown.captions.at("lblSV(2)"), "9999");
+    ASSERT_EQ(shown.outOfRange.size(), 1u);
+    EXPECT_EQ(shown.outOfRange[0].name, "lblSV(2)");
+    EXPECT_EQ(shown.outOfRange[0].range, "-200 to 1370");
 
     const std::size_t before = sim->logEntries().size();
     dialog.open(0);

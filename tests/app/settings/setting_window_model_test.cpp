@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,7 +104,7 @@ TEST_F(DisplayTest, CaptionsAndListIndexesByObjectName)
     EXPECT_EQ(d.listIndexes.at("cmbDp"), 2);
     EXPECT_EQ(d.listIndexes.at("cmbChain"), 1);
     EXPECT_EQ(d.listIndexes.at("cmbTrselect"), -1);
-    EXPECT_TRUE(d.clamped.empty());
+    EXPECT_TRUE(d.outOfRange.empty());
     EXPECT_EQ(d.status, "Default when startup");
     EXPECT_EQ(d.profile.size(), 10u);
 }
@@ -115,23 +117,38 @@ TEST_F(DisplayTest, DefaultsShowUnclampedForEveryInputType)
             state.types[kUnit].OnOffAllowed = model;
             Datainitial(state);
             const SettingDisplay d = BuildSettingDisplay(state, kUnit, 0, geometry);
-            EXPECT_TRUE(d.clamped.empty()) << "input " << inputType << ": " << (d.clamped.empty() ? "" : d.clamped[0]);
+            EXPECT_TRUE(d.outOfRange.empty())
+                << "input " << inputType << ": " << (d.outOfRange.empty() ? "" : d.outOfRange[0].name);
         }
     }
 }
 
-TEST_F(DisplayTest, OutOfRangeValuesShowClampedOnceAndStayStored)
+// A stored value the unit would refuse is shown as held, as the profile
+// draws it and a send would write it, marked with the range it belongs in;
+// the range message comes once per redraw.
+TEST_F(DisplayTest, OutOfRangeValuesShowAsHeldAndMarkedWithTheirRange)
 {
     unit().other.Cyc = 500;              // 1..120
     unit().block[2].Olh = 110;           // Oll..105
     unit().pattern[0].step[8].Tm = 7000; // 116 h 40 min
+    unit().other.Otim = 0;               // 0.1..999.9 s
 
     const SettingDisplay d = SetDispUpDate(state, kUnit, 0, geometry, host.prompter);
-    EXPECT_EQ(d.captions.at("lblCyc"), "120");
-    EXPECT_EQ(d.captions.at("lblOlh(2)"), "105");
-    EXPECT_EQ(d.captions.at("lblTmH(8)"), "99");
+    EXPECT_EQ(d.captions.at("lblCyc"), "500");
+    EXPECT_EQ(d.captions.at("lblOlh(2)"), "110");
+    EXPECT_EQ(d.captions.at("lblTmH(8)"), "116");
     EXPECT_EQ(d.captions.at("lblTmM(8)"), "40");
-    EXPECT_EQ(d.clamped, (std::vector<std::string>{"lblOlh(2)", "lblTmH(8)", "lblCyc"}));
+    EXPECT_EQ(d.captions.at("lblOtim"), "0.0");
+    std::vector<std::pair<std::string, std::string>> marks;
+    for (const OutOfRangeMark& m : d.outOfRange)
+        marks.emplace_back(m.name, m.range);
+    EXPECT_EQ(
+        marks,
+        (std::vector<std::pair<std::string, std::string>>{
+            {"lblOlh(2)", "0 to 105"}, {"lblTmH(8)", "0 to 99"}, {"lblCyc", "1 to 120"}, {"lblOtim", "0.1 to 999.9"}}));
+    EXPECT_EQ(OutOfRangeHint("1 to 120"),
+              "Out of the range 1 to 120: the unit would refuse this value, and a send is refused until it is "
+              "corrected.");
     EXPECT_EQ(host.prompter.messageTexts(),
               std::vector<std::string>{"The value is out of the range.\r\nGoes back to a former value."});
     EXPECT_EQ(unit().other.Cyc, 500);
@@ -424,6 +441,67 @@ TEST_F(ChoiceTest, RefusedWhileATransferRunsOrWaits)
     EXPECT_FALSE(change.refused);
     EXPECT_TRUE(change.writeQueued);
     EXPECT_TRUE(prompter.messages.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The first choice of a unit receives it; values held for it that were never
+// sent are not replaced without the user's word, and "Keep my changes" leaves
+// them and their origin and counts the unit as chosen.
+TEST(FirstChoose, AsksBeforeUnsentValuesAreReplaced)
+{
+    constexpr int kUnit = 2;
+    struct Case {
+        std::string what;
+        SettingOrigin origin;
+        bool chosenBefore;
+        std::optional<bool> answer; // none: no question expected
+        bool receive;
+    };
+    const std::vector<Case> cases{
+        {"changed here, receive", SettingOrigin::Changed, false, true, true},
+        {"changed here, keep", SettingOrigin::Changed, false, false, false},
+        {"loaded from a file, keep", SettingOrigin::File, false, false, false},
+        {"the unit's values", SettingOrigin::Unit, false, std::nullopt, true},
+        {"the defaults", SettingOrigin::Defaults, false, std::nullopt, true},
+        {"chosen before", SettingOrigin::Changed, true, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto state = std::make_unique<ProgramState>();
+        Datainitial(*state);
+        state->names[kUnit].unit = "Kiln";
+        state->settings.Origin[kUnit] = c.origin;
+        state->settings.unit[kUnit].pattern[1].step[3].StepSV = 777; // e.g. a pattern copied onto it
+        if (c.chosenBefore)
+            state->settings.UnitsVisitedMask = 1u << kUnit;
+        test::ScriptedPrompter prompter;
+        if (c.answer)
+            prompter.yesNoAnswers.push_back(*c.answer);
+
+        EXPECT_EQ(ReceiveOnFirstChoose(*state, prompter, kUnit), c.receive);
+        ASSERT_EQ(prompter.questions.size(), c.answer ? 1u : 0u);
+        EXPECT_EQ(prompter.unanswered, 0);
+        if (c.answer) {
+            const auto& q = prompter.questions[0];
+            EXPECT_EQ(q.text, FirstChooseQuestion(*state, kUnit));
+            EXPECT_NE(q.text.find(c.origin == SettingOrigin::File ? "Kiln were loaded from a file"
+                                                                  : "Kiln were changed here"),
+                      std::string::npos)
+                << q.text;
+            EXPECT_EQ(q.yes, "Receive");
+            EXPECT_EQ(q.no, "Keep my changes");
+            EXPECT_EQ(q.icon, QuestionIcon::Warning);
+        }
+        // Nothing here receives: the store and the origin are the caller's to change.
+        EXPECT_EQ(state->settings.unit[kUnit].pattern[1].step[3].StepSV, 777);
+        EXPECT_EQ(state->settings.Origin[kUnit], c.origin);
+        const bool keptAsChosen = c.answer == std::optional<bool>(false);
+        EXPECT_EQ((state->settings.UnitsVisitedMask >> kUnit) & 1u, c.chosenBefore || keptAsChosen ? 1u : 0u);
+        EXPECT_EQ(state->settings.UnitsVisitedMask & ~(1u << kUnit), 0u) << "other units are not touched";
+    }
 }
 
 } // namespace

@@ -25,8 +25,11 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -270,6 +273,87 @@ TEST_F(SettingWindow, AnOutOfRangeEntryIsRefusedAndNothingIsStored)
     tenkey.cmdCAN_Click();
 }
 
+// A stored value the unit would refuse (from a file, say) is shown as it is
+// held, in red, with the range in its tool tip; a value put right is shown
+// plain again.
+TEST_F(SettingWindow, AStoredValueOutOfItsRangeIsShownAsHeldAndMarked)
+{
+    openOn(1);
+    auto* label = w<QLabel>("lblSV(2)");
+    // The label's own background, left of its right-aligned text.
+    auto background = [&] { return label->grab().toImage().pixelColor(8, label->height() / 2); };
+    const QColor plain = background();
+    ASSERT_EQ(label->toolTip(), "Double-click (or Enter) to change");
+
+    state.settings.unit[1].pattern[0].step[2].StepSV = 9999; // a K input takes -200..1370
+    window.SetDispUpDate();
+    EXPECT_EQ(text("lblSV(2)"), "9999");
+    EXPECT_EQ(label->toolTip(), "Out of the range -200 to 1370: the unit would refuse this value, and a send is "
+                                "refused until it is corrected.\nDouble-click (or Enter) to change");
+    EXPECT_EQ(background(), QColor(0xff, 0xd6, 0xd6));
+    EXPECT_EQ(host.prompter.messageTexts(),
+              std::vector<std::string>{"The value is out of the range.\r\nGoes back to a former value."});
+    EXPECT_EQ(w<QLabel>("lblSV(3)")->toolTip(), "Double-click (or Enter) to change"); // its neighbour is not
+
+    state.settings.unit[1].pattern[0].step[2].StepSV = 1370;
+    window.SetDispUpDate();
+    EXPECT_EQ(text("lblSV(2)"), "1370");
+    EXPECT_EQ(label->toolTip(), "Double-click (or Enter) to change");
+    EXPECT_EQ(background(), plain);
+    EXPECT_EQ(host.prompter.messages.size(), 1u);
+}
+
+// A 1366 x 768 screen holds the window with its title bar, and every label
+// can be scrolled into sight on its page, whatever the screen leaves.
+TEST_F(SettingWindow, FitsTheScreenWithEveryLabelReachable)
+{
+    // A type with every option, so no frame is hidden.
+    state.types[0].TsAbsent = false;
+    state.types[0].OnOffAllowed = false;
+    openOn(0);
+    const QSize least = window.minimumSizeHint();
+    EXPECT_LE(least.width(), 1366);
+    EXPECT_LE(least.height(), 768 - 60) << "room for a title bar and a panel";
+    const QRect room = window.screen()->availableGeometry();
+    EXPECT_LE(window.width(), room.width());
+    EXPECT_LT(window.height(), room.height());
+
+    auto* tabs = w<QTabWidget>("SSTab1");
+    const struct {
+        int page;
+        const char* label;
+    } ends[] = {{0, "lblRep"}, {0, "lblTs8(9)"}, {1, "lblTsoffM(15)"}, {2, "lblCtim"}, {3, "lblFOrat"}};
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.label);
+        tabs->setCurrentIndex(e.page);
+        auto* area = qobject_cast<QScrollArea*>(tabs->currentWidget());
+        ASSERT_NE(area, nullptr);
+        QLabel* label = w<QLabel>(e.label);
+        area->ensureWidgetVisible(label);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(label->visibleRegion().isEmpty());
+    }
+}
+
+// The keypad opened from this window belongs to it, not to the main window
+// it would raise over it; it outlives the window all the same.
+TEST_F(SettingWindow, TheKeypadOpensOverThisWindow)
+{
+    QWidget mainWindow;
+    tenkey.setParent(&mainWindow, tenkey.windowFlags());
+    {
+        SubDisp_Set second{state, line, host.prompter, tenkey, hooks};
+        Datainitial(state);
+        second.open(0, 0);
+        ASSERT_TRUE(second.openKeypadOn("lblSV(1)"));
+        EXPECT_EQ(tenkey.parentWidget(), &second);
+        EXPECT_TRUE(tenkey.isVisible());
+        tenkey.cmdCAN_Click();
+    }
+    EXPECT_EQ(tenkey.parentWidget(), &mainWindow);
+    tenkey.setParent(nullptr, tenkey.windowFlags());
+}
+
 TEST_F(SettingWindow, ARedrawNeverChangesAQueuedWrite)
 {
     openOn(2, 5);
@@ -374,8 +458,12 @@ protected:
         state.StartupReadDone = true;
         state.settings.UnitsVisitedMask = 1;
         state.settings.Origin[0] = SettingOrigin::Unit;
-        // The windows queue the read; the line's next tick runs it.
-        hooks.duringReceive = [this](int unit) { gated->readUnitSettings(unit); };
+        // The windows queue the read, as the program does once the user had
+        // a word about unsent values; the line's next tick runs it.
+        hooks.duringReceive = [this](int unit) {
+            if (ReceiveOnFirstChoose(state, fake.prompter, unit))
+                gated->readUnitSettings(unit);
+        };
     }
     bool tickUntil(const std::function<bool()>& done)
     {
@@ -461,10 +549,54 @@ TEST_F(SettingWindowOnSim, OpeningOnAUnitNotYetReceivedReceivesItOnce)
     EXPECT_EQ(reads(1, "7901"), 10);
     EXPECT_EQ(reads(1, "0047"), 1);
     EXPECT_EQ(child<QLabel>(&window, "lblStatus")->text(), "The reading value of the KV-310");
+    // Nothing was held that the receive replaced: no question.
+    EXPECT_TRUE(fake.prompter.questions.empty());
     // Chosen again: nothing is asked twice.
     window.close();
     window.open(1, 0);
     EXPECT_EQ(reads(1, "1000"), 1);
+}
+
+// A pattern copied on the screen onto a unit not yet received: its first
+// choice asks before the unit's values replace it.
+TEST_F(SettingWindowOnSim, AFirstChoiceAsksBeforeReplacingValuesNotSent)
+{
+    start({"--units", "2"});
+    const struct {
+        const char* name;
+        bool receive;
+    } cases[] = {{"keep my changes", false}, {"receive", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.settings.UnitsVisitedMask &= ~(1u << 1);
+        state.settings.unit[1].pattern[0].step[3].StepSV = 777;
+        state.settings.Origin[1] = SettingOrigin::Changed;
+        fake.prompter.questions.clear();
+        fake.prompter.yesNoAnswers = {c.receive};
+        const int readsBefore = reads(1, "1000");
+
+        window.open(1, 0);
+        ASSERT_EQ(fake.prompter.questions.size(), 1u);
+        EXPECT_EQ(fake.prompter.questions[0].no, "Keep my changes");
+        EXPECT_EQ(reads(1, "1000") - readsBefore, c.receive ? 1 : 0);
+        const QString sv = child<QLabel>(&window, "lblSV(3)")->text();
+        const QString status = child<QLabel>(&window, "lblStatus")->text();
+        if (c.receive) {
+            EXPECT_NE(sv, "777");
+            EXPECT_NE(state.settings.unit[1].pattern[0].step[3].StepSV, 777);
+            EXPECT_EQ(status, "The reading value of the KV-310");
+        } else {
+            EXPECT_EQ(sv, "777");
+            EXPECT_EQ(state.settings.unit[1].pattern[0].step[3].StepSV, 777);
+            EXPECT_EQ(status, "Changed here, not sent to the KV-310");
+        }
+        // Chosen: a later choice neither asks nor receives.
+        window.close();
+        window.open(1, 0);
+        EXPECT_EQ(fake.prompter.questions.size(), 1u);
+        EXPECT_EQ(reads(1, "1000") - readsBefore, c.receive ? 1 : 0);
+        window.close();
+    }
 }
 
 TEST_F(SettingWindowOnSim, ASilentUnitEndsTheReceiveEarlyAndIsNotClaimedRead)

@@ -537,8 +537,7 @@ TEST_F(TransferOnAFakeLine, SilentUnitIsMarkedFailed)
         EXPECT_TRUE(dialog.view().SendEnabled);
         ASSERT_TRUE(dialog.lastOutcome());
         EXPECT_EQ(dialog.lastOutcome()->result, TransferResult::Incomplete);
-        EXPECT_NE(jobResultText(state, *dialog.lastOutcome()).find("Press 1 did not answer: nothing was"),
-                  std::string::npos);
+        EXPECT_EQ(jobResultText(state, *dialog.lastOutcome()).rfind("Press 1 did not answer: ", 0), 0u);
     }
     EXPECT_EQ(state.settings.Origin[0], SettingOrigin::Defaults) << "nothing came from the unit";
     EXPECT_EQ(fake.prompter.noticeTexts(),
@@ -901,6 +900,40 @@ TEST_F(TransferOnAFakeLine, EndDuringAJobLeavesTheStopForTheJob)
     }
 }
 
+// STOP while the monitor is refreshed between the pattern and the block
+// group: the refresh reads every unit, so the job must see STOP there too.
+// The request on the wire is the last one.
+TEST_F(TransferOnAFakeLine, StopDuringTheRefreshBetweenGroupsEndsTheJobAtOnce)
+{
+    const struct {
+        const char* name;
+        void (TransferDialog::*press)();
+    } cases[] = {{"send", &TransferDialog::cmdTRsend}, {"receive", &TransferDialog::cmdTRecive}};
+    state.conditions.UnitCount = 8;
+    answer(ackFor);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.sent.clear();
+        size_t sentAtStop = 0;
+        windowsSide = [&](const SentRequest& r) {
+            // Unit 3's first monitor item once the whole pattern group went out.
+            if (sentAtStop == 0 && settingRequests() == 1600 && r.addr == unitAddress(3) && r.item == kMonitor[0]) {
+                dialog.cmdTRcancel();
+                sentAtStop = link.sent.size();
+            }
+        };
+        dialog.open(0);
+        (dialog.*c.press)();
+        tick();
+        ASSERT_GT(sentAtStop, 0u);
+        EXPECT_EQ(link.sent.size() - sentAtStop, 0u) << "requests after STOP";
+        EXPECT_EQ(settingRequests(), 1600u);
+        ASSERT_TRUE(dialog.lastOutcome());
+        EXPECT_EQ(dialog.lastOutcome()->result, TransferResult::Stopped);
+        EXPECT_EQ(line->heldJob(), nullptr);
+    }
+}
+
 // STOP ends the dialog's own job and nothing else: with no job of its own,
 // a write waiting for its unit is still sent, the tick polls on, and a later
 // on-demand receive really asks the unit.
@@ -941,9 +974,22 @@ TEST_F(TransferOnAFakeLine, ResultLinesTellWhatTheJobDid)
         {"receive, one refused", &TransferDialog::cmdTRecive,
          [](const SentRequest& r) { return r.item == "0046" ? nakReply(r.item) : ackFor(r); },
          "Received from Furnace A: 1843 items, 1 refused by the unit (those keep the values shown before)."},
+        // An unanswered write may have reached the unit: it is not confirmed, not "unsent".
         {"send, one unanswered", &TransferDialog::cmdTRsend,
          [](const SentRequest& r) { return r.item == "0011" ? std::string() : ackFor(r); },
-         "Not all sent to Furnace A: 1 of 1843 items unanswered. Check the line, then transfer again."},
+         "Not all sent to Furnace A: 1 of 1843 items not confirmed. The unit may have applied it: check the line, "
+         "then receive the unit to verify, or send again."},
+        {"send, answers lost after the patterns", &TransferDialog::cmdTRsend,
+         [](const SentRequest& r) {
+             const bool patternWrite = r.cmdType == "P" && (r.item[0] == '1' || r.item[0] == '7');
+             return r.cmdType == "P" && !patternWrite ? std::string() : ackFor(r);
+         },
+         "Not all sent to Furnace A: 243 of 1843 items not confirmed. The unit may have applied them: check the "
+         "line, then receive the unit to verify, or send again."},
+        {"send, no write answered", &TransferDialog::cmdTRsend,
+         [](const SentRequest& r) { return r.cmdType == "P" ? std::string() : ackFor(r); },
+         "Furnace A did not answer: no item was confirmed. The unit may have applied some: check the line, then "
+         "receive the unit to verify, or send again."},
         {"receive, one unanswered", &TransferDialog::cmdTRecive,
          [](const SentRequest& r) { return r.item == "0011" ? std::string() : ackFor(r); },
          "Not all received from Furnace A: 1 of 1843 items unanswered. The values shown are not all the unit's."},

@@ -17,7 +17,11 @@
 #include "startup/threaded_line_qt.h"
 #include "temp_folder.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +113,76 @@ TEST(VantrelProgramWiring, StartsPollsWritesReceivesAndEnds)
         QCoreApplication::processEvents();
         EXPECT_LE(sim.logEntries().size(), sentAtEnd + 1) << "the request under way at most";
         EXPECT_TRUE(boxes.closed().empty()) << boxes.closed().front();
+    }
+    std::filesystem::current_path(startedIn);
+}
+
+// Values changed here for a unit never received: choosing it on the main
+// window asks first, and the box's No ("Keep my changes") keeps them. The
+// setting window's dialogs open over it, not over the main window.
+TEST(VantrelProgramWiring, AFirstChoiceAsksAndTheSettingWindowOwnsItsDialogs)
+{
+    qtApp();
+    const std::filesystem::path startedIn = std::filesystem::current_path();
+    {
+        TempFolder folder{"program-first-choice"};
+        SimProcess sim({"--units", "2"});
+        folder.linkPort(1, sim.path());
+        prepareFolder(folder.path());
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+        StdCommClient comm;
+        comm.setLinePaced(false);
+        QtPrompter prompter;
+        LocalWallClock clock;
+        UnattendedBoxes boxes; // closes the question: No
+        VantrelProgram program(comm, prompter, clock, folder.path().string(), {"Vantrel"}, &boxes);
+        ASSERT_TRUE(program.start());
+        ProgramState& state = program.state();
+        ASSERT_TRUE(runUntil([&] { return program.owner().heldJob() == nullptr && state.StartupReadDone; }));
+
+        state.settings.unit[1].pattern[0].step[3].StepSV = 777; // e.g. a pattern copied onto it
+        state.settings.Origin[1] = SettingOrigin::Changed;
+        const std::size_t before = sim.logEntries().size();
+        program.mainWindow()->oneChannelView()->selectUnit(1);
+        ASSERT_EQ(boxes.closed().size(), 1u);
+        EXPECT_NE(boxes.closed()[0].find("were changed here and were not sent"), std::string::npos)
+            << boxes.closed()[0];
+        EXPECT_EQ(state.settings.unit[1].pattern[0].step[3].StepSV, 777);
+        EXPECT_EQ(state.settings.Origin[1], SettingOrigin::Changed);
+        for (std::size_t i = before; i < sim.logEntries().size(); ++i)
+            EXPECT_FALSE(sim.logEntries()[i].unit == 1 && sim.logEntries()[i].item == "1000") << "received";
+        program.mainWindow()->oneChannelView()->selectUnit(1);
+        EXPECT_EQ(boxes.closed().size(), 1u) << "asked once";
+
+        // The login before the setting window: no password is registered.
+        QTimer::singleShot(0, [] {
+            if (QWidget* login = QApplication::activeModalWidget())
+                if (auto* ok = login->findChild<QPushButton*>("cmdOK"))
+                    ok->click();
+        });
+        program.mainWindow()->findChild<QAction*>("mnuSetDisp")->trigger();
+        QWidget* settingWindow = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "SubDisp_Set" && w->isVisible())
+                settingWindow = w;
+        ASSERT_NE(settingWindow, nullptr);
+        for (const char* entry : {"mnuCom", "mnuYunit", "mnuAllyunit", "mnuSvCopy"}) {
+            SCOPED_TRACE(entry);
+            QWidget* parent = nullptr;
+            QTimer::singleShot(0, [&] {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    parent = modal->parentWidget();
+                    modal->close();
+                }
+            });
+            settingWindow->findChild<QAction*>(entry)->trigger();
+            EXPECT_EQ(parent, settingWindow);
+        }
+        settingWindow->close();
+        program.terminate();
+        program.run();
+        QCoreApplication::processEvents();
     }
     std::filesystem::current_path(startedIn);
 }
