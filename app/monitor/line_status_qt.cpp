@@ -1,6 +1,7 @@
 #include "monitor/line_status_qt.h"
 
 #include "monitor/line_view.h"
+#include "monitor/polling_cycle.h"
 #include "platform/qt_host_qt.h"
 
 #include <QHBoxLayout>
@@ -30,7 +31,8 @@ Qt::Alignment alignmentOf(StatusColumn column)
 {
     switch (column) {
     case StatusColumn::Name:
-    case StatusColumn::LastFailure: return Qt::AlignLeft | Qt::AlignVCenter;
+    case StatusColumn::LastFailure:
+    case StatusColumn::Polling: return Qt::AlignLeft | Qt::AlignVCenter;
     case StatusColumn::Unit:
     case StatusColumn::Address: return Qt::AlignCenter;
     default: return Qt::AlignRight | Qt::AlignVCenter;
@@ -128,6 +130,7 @@ LineStatusWindow::LineStatusWindow(LineHealth& health, const ProgramState& state
         const auto column = static_cast<StatusColumn>(c);
         const char* widest = column == StatusColumn::Name          ? "MMMMMMMMMMMM"
                              : column == StatusColumn::LastFailure ? "00:00:00 reply for another item"
+                             : column == StatusColumn::Polling     ? kAskedOneItemText
                              : column == StatusColumn::Address     ? "'M' 00h"
                                                                    : "0000000";
         m_grid->setColumnWidth(
@@ -172,7 +175,8 @@ void LineStatusWindow::refresh()
     const auto health = m_health.snapshot();
     const int64_t now = m_health.nowMs();
     for (int u = 0; u < units; ++u) {
-        const LineStatusRow row = lineStatusRow(u, m_state.names[u].unit, health[u], now);
+        const LineStatusRow row =
+            lineStatusRow(u, m_state.names[u].unit, health[u], now, askedOneItemAPass(m_state, u));
         for (int c = 0; c < kStatusColumns; ++c) {
             QTableWidgetItem* cell = m_grid->item(u, c);
             if (!cell) {

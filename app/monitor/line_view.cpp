@@ -11,7 +11,7 @@ namespace vantrel {
 const std::array<const char*, kStatusColumns> kStatusHeaders = {
     "Unit", "Name", "Address", "Requests", "Acknowledged", "Refused\n(NAK)", "No reply", "Bad check\ncode",
     "Other\nitem", "Retries", "Failed\n(1 min)", "Reply median\n(ms, 1 min)", "Reply worst\n(ms, 1 min)",
-    "Last failure"};
+    "Last failure", "Polling"};
 const std::array<const char*, kFrameColumns> kFrameHeaders = {
     "Time", "Dir", "Unit", "Item", "Try", "Outcome", "Elapsed ms", "Hex", "Text"};
 // clang-format on
@@ -67,7 +67,8 @@ std::string unitAddressText(int unit)
     return text;
 }
 
-LineStatusRow lineStatusRow(int unit, const std::string& name, const UnitHealth& health, int64_t nowMs)
+LineStatusRow lineStatusRow(int unit, const std::string& name, const UnitHealth& health, int64_t nowMs,
+                            bool askedOneItem)
 {
     const UnitCounters& c = health.counters;
     LineStatusRow row;
@@ -92,6 +93,7 @@ LineStatusRow lineStatusRow(int unit, const std::string& name, const UnitHealth&
     set(StatusColumn::ReplyMedian, health.replyMedianUs ? millisecondsText(*health.replyMedianUs) : "-");
     set(StatusColumn::ReplyWorst, health.replyWorstUs ? millisecondsText(*health.replyWorstUs) : "-");
     set(StatusColumn::LastFailure, lastFailureText(c, nowMs));
+    set(StatusColumn::Polling, askedOneItem ? kAskedOneItemText : "");
     row.failingNow = health.failedLastMinute > 0;
     return row;
 }

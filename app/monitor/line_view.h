@@ -25,6 +25,7 @@ enum class StatusColumn : int {
     ReplyMedian,
     ReplyWorst,
     LastFailure,
+    Polling, // "one item per pass" while a silent unit is asked that way
     Count
 };
 constexpr int kStatusColumns = static_cast<int>(StatusColumn::Count);
@@ -36,7 +37,10 @@ struct LineStatusRow {
 };
 
 // `nowMs` decides whether the last failure's date is shown (not today) or its time alone.
-LineStatusRow lineStatusRow(int unit, const std::string& name, const UnitHealth& health, int64_t nowMs);
+// `askedOneItem`: polling passes the unit over after one unanswered item a pass.
+LineStatusRow lineStatusRow(int unit, const std::string& name, const UnitHealth& health, int64_t nowMs,
+                            bool askedOneItem = false);
+inline constexpr const char* kAskedOneItemText = "one item per pass";
 
 // The address character as it goes on the wire, readable when it is a blank: "' ' 20h".
 std::string unitAddressText(int unit);

@@ -323,3 +323,29 @@ TEST_F(LineWindows, BothWindowsTellALineThatIsDown)
     EXPECT_FALSE(lineState(status)->isVisible());
     EXPECT_FALSE(lineState(frames)->isVisible());
 }
+
+// A unit polling passes over after one unanswered item is marked, while the
+// option is on; the others, and every unit with the option off, are not.
+TEST_F(LineWindows, StatusMarksTheUnitsAskedOneItemAPass)
+{
+    state.devices[1].AskedOneItem = true;
+    state.devices[2].AskedOneItem = false;
+    LineStatusWindow window(health, state);
+    window.open();
+    auto* grid = child<QTableWidget>(&window, "grdLineStatus");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->horizontalHeaderItem(static_cast<int>(StatusColumn::Polling))->text(), "Polling");
+    for (int unit = 0; unit < 3; ++unit)
+        EXPECT_EQ(cell(grid, unit, StatusColumn::Polling), "") << unit;
+
+    state.pollOptions.AskSilentOnce = true;
+    window.refresh();
+    EXPECT_EQ(cell(grid, 0, StatusColumn::Polling), "");
+    EXPECT_EQ(cell(grid, 1, StatusColumn::Polling), "one item per pass");
+    EXPECT_EQ(cell(grid, 2, StatusColumn::Polling), "");
+
+    // Back to all items: the mark goes at the next refresh.
+    state.devices[1].AskedOneItem = false;
+    window.refresh();
+    EXPECT_EQ(cell(grid, 1, StatusColumn::Polling), "");
+}
