@@ -60,7 +60,6 @@ CommConditionsPanel::CommConditionsPanel(const QString& title, QWidget* parent) 
 
     m_askSilentOnce = new QCheckBox("Ask a silent unit one item per pass", this);
     m_askSilentOnce->setObjectName("chkAskSilentOnce");
-    m_askSilentOnce->setAutoFillBackground(true); // beside the title it covers the frame line
     m_askSilentOnce->setToolTip("A unit that leaves an item unanswered is asked no more items in that pass, so "
                                 "that it does not slow every other unit. It keeps its communication error, and "
                                 "is asked all items again once it answers.");
@@ -136,6 +135,8 @@ void CommConditionsPanel::arrange()
 
 void CommConditionsPanel::placeOptionBesideTitle()
 {
+    // Beside the title it covers the frame's line; inside the frame it shows the frame's own shade.
+    m_askSilentOnce->setAutoFillBackground(m_compact);
     if (!m_compact)
         return;
     const QSize hint = m_askSilentOnce->sizeHint();

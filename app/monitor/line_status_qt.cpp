@@ -31,8 +31,7 @@ Qt::Alignment alignmentOf(StatusColumn column)
 {
     switch (column) {
     case StatusColumn::Name:
-    case StatusColumn::LastFailure:
-    case StatusColumn::Polling: return Qt::AlignLeft | Qt::AlignVCenter;
+    case StatusColumn::LastFailure: return Qt::AlignLeft | Qt::AlignVCenter;
     case StatusColumn::Unit:
     case StatusColumn::Address: return Qt::AlignCenter;
     default: return Qt::AlignRight | Qt::AlignVCenter;
@@ -96,7 +95,7 @@ LineStatusWindow::LineStatusWindow(LineHealth& health, const ProgramState& state
     m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_grid->horizontalHeader()->setStretchLastSection(true);
 
-    auto* note = new QLabel(kNote, this);
+    auto* note = new QLabel(QString(kNote) + " * after a unit: " + kAskedOneItemText + ".", this);
     note->setObjectName("lblLineStatusNote");
     note->setWordWrap(true);
 
@@ -130,7 +129,6 @@ LineStatusWindow::LineStatusWindow(LineHealth& health, const ProgramState& state
         const auto column = static_cast<StatusColumn>(c);
         const char* widest = column == StatusColumn::Name          ? "MMMMMMMMMMMM"
                              : column == StatusColumn::LastFailure ? "00:00:00 reply for another item"
-                             : column == StatusColumn::Polling     ? kAskedOneItemText
                              : column == StatusColumn::Address     ? "'M' 00h"
                                                                    : "0000000";
         m_grid->setColumnWidth(
@@ -188,6 +186,10 @@ void LineStatusWindow::refresh()
             if (cell->text() != text)
                 cell->setText(text);
         }
+        QTableWidgetItem* unitCell = m_grid->item(u, static_cast<int>(StatusColumn::Unit));
+        const QString tip = row.askedOneItem ? QString(kAskedOneItemText) : QString();
+        if (unitCell->toolTip() != tip)
+            unitCell->setToolTip(tip);
         // A unit failing now stands out; its all-time counters may be old news.
         for (StatusColumn c : {StatusColumn::FailureRate, StatusColumn::Unit}) {
             QTableWidgetItem* cell = m_grid->item(u, static_cast<int>(c));

@@ -11,7 +11,7 @@ namespace vantrel {
 const std::array<const char*, kStatusColumns> kStatusHeaders = {
     "Unit", "Name", "Address", "Requests", "Acknowledged", "Refused\n(NAK)", "No reply", "Bad check\ncode",
     "Other\nitem", "Retries", "Failed\n(1 min)", "Reply median\n(ms, 1 min)", "Reply worst\n(ms, 1 min)",
-    "Last failure", "Polling"};
+    "Last failure"};
 const std::array<const char*, kFrameColumns> kFrameHeaders = {
     "Time", "Dir", "Unit", "Item", "Try", "Outcome", "Elapsed ms", "Hex", "Text"};
 // clang-format on
@@ -93,8 +93,10 @@ LineStatusRow lineStatusRow(int unit, const std::string& name, const UnitHealth&
     set(StatusColumn::ReplyMedian, health.replyMedianUs ? millisecondsText(*health.replyMedianUs) : "-");
     set(StatusColumn::ReplyWorst, health.replyWorstUs ? millisecondsText(*health.replyWorstUs) : "-");
     set(StatusColumn::LastFailure, lastFailureText(c, nowMs));
-    set(StatusColumn::Polling, askedOneItem ? kAskedOneItemText : "");
     row.failingNow = health.failedLastMinute > 0;
+    row.askedOneItem = askedOneItem;
+    if (askedOneItem)
+        row.cells[static_cast<int>(StatusColumn::Unit)] += kAskedOneItemMark;
     return row;
 }
 

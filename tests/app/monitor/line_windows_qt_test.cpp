@@ -329,23 +329,31 @@ TEST_F(LineWindows, BothWindowsTellALineThatIsDown)
 TEST_F(LineWindows, StatusMarksTheUnitsAskedOneItemAPass)
 {
     state.devices[1].AskedOneItem = true;
-    state.devices[2].AskedOneItem = false;
     LineStatusWindow window(health, state);
     window.open();
     auto* grid = child<QTableWidget>(&window, "grdLineStatus");
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->horizontalHeaderItem(static_cast<int>(StatusColumn::Polling))->text(), "Polling");
-    for (int unit = 0; unit < 3; ++unit)
-        EXPECT_EQ(cell(grid, unit, StatusColumn::Polling), "") << unit;
+    const int unitColumn = static_cast<int>(StatusColumn::Unit);
+    auto marks = [&] {
+        std::vector<std::string> shown;
+        for (int unit = 0; unit < 3; ++unit)
+            shown.push_back(cell(grid, unit, StatusColumn::Unit).toStdString() + "|" +
+                            grid->item(unit, unitColumn)->toolTip().toStdString());
+        return shown;
+    };
+    EXPECT_EQ(marks(), (std::vector<std::string>{"1|", "2|", "3|"}));
 
     state.pollOptions.AskSilentOnce = true;
     window.refresh();
-    EXPECT_EQ(cell(grid, 0, StatusColumn::Polling), "");
-    EXPECT_EQ(cell(grid, 1, StatusColumn::Polling), "one item per pass");
-    EXPECT_EQ(cell(grid, 2, StatusColumn::Polling), "");
+    EXPECT_EQ(marks(), (std::vector<std::string>{"1|", "2 *|silent, asked one item per pass", "3|"}));
+    // The note under the rows says what the mark means.
+    EXPECT_TRUE(child<QLabel>(&window, "lblLineStatusNote")
+                    ->text()
+                    .endsWith("* after a unit: silent, asked one "
+                              "item per pass."));
 
     // Back to all items: the mark goes at the next refresh.
     state.devices[1].AskedOneItem = false;
     window.refresh();
-    EXPECT_EQ(cell(grid, 1, StatusColumn::Polling), "");
+    EXPECT_EQ(marks(), (std::vector<std::string>{"1|", "2|", "3|"}));
 }
