@@ -111,8 +111,6 @@ void CommConditionsPanel::arrange()
         // Room between the pairs, so a caption is not read as the field's before it.
         for (QLabel* right : {m_captions[1], m_captions[3]})
             right->setContentsMargins(10, 0, 0, 0);
-        // The option beside the pairs and the buttons under it: the panel
-        // keeps its two rows.
         m_buttonRow->setDirection(QBoxLayout::TopToBottom);
         m_grid->addWidget(m_buttonBox, 0, 4, 2, 1);
         // The strip this arrangement fits in has no room for a third row: the
