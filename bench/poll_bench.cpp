@@ -4,12 +4,16 @@
 // meanwhile.
 //
 //   poll_bench [--no-counters] [--line-windows] [--publish PORT]
+//              [--units N] [--silent U] [--ask-silent-once]
 // --no-counters: no per-unit counters or frame ring (the line as it was
 // before they were kept). --line-windows: a second thread reads the counters
 // once a second and the new frames every 500 ms and formats them, as the
 // communication status window and the frame monitor do while open.
 // --publish PORT: each pass's values go to the broker on 127.0.0.1:PORT, as
 // the program publishes them (here told on the line's thread).
+// --units N: N units instead of 32. --silent U: unit U never answers; the
+// cycle's time is then how often every other unit's values are refreshed.
+// --ask-silent-once: the polling option that asks a silent unit one item a pass.
 #include "bench_host.h"
 #include "bench_util.h"
 #include "device/device_commands.h"
@@ -31,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace vantrel;
 using vantrel::bench::cpuSeconds;
@@ -38,7 +43,7 @@ using vantrel::bench::print;
 
 namespace {
 
-constexpr int kUnits = 32;
+constexpr int kDefaultUnits = 32;
 constexpr double kBaud = 19200;
 constexpr double kTurnaroundMs = 2;
 constexpr double kCharsPerRead = 11 + 15;
@@ -51,6 +56,9 @@ int main(int argc, char** argv)
     bool counters = true;
     bool lineWindows = false;
     int publishPort = 0;
+    int units = kDefaultUnits;
+    int silent = -1;
+    bool askSilentOnce = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--no-counters")
@@ -59,14 +67,28 @@ int main(int argc, char** argv)
             lineWindows = true;
         else if (arg == "--publish" && i + 1 < argc)
             publishPort = std::atoi(argv[++i]);
+        else if (arg == "--units" && i + 1 < argc)
+            units = std::atoi(argv[++i]);
+        else if (arg == "--silent" && i + 1 < argc)
+            silent = std::atoi(argv[++i]);
+        else if (arg == "--ask-silent-once")
+            askSilentOnce = true;
         else {
-            std::fprintf(stderr, "usage: poll_bench [--no-counters] [--line-windows] [--publish PORT]\n");
+            std::fprintf(stderr, "usage: poll_bench [--no-counters] [--line-windows] [--publish PORT] [--units N] "
+                                 "[--silent U] [--ask-silent-once]\n");
             return 2;
         }
     }
+    if (units < 1 || units > kMaxUnits || silent >= units) {
+        std::fprintf(stderr, "poll_bench: --units 1..32, --silent one of them\n");
+        return 2;
+    }
+    std::vector<std::string> simArgs = {"--units", std::to_string(units), "--baud",
+                                        "19200",   "--turnaround",        std::to_string(kTurnaroundMs)};
+    if (silent >= 0)
+        simArgs.insert(simArgs.end(), {"--silent", std::to_string(silent)});
     vantrel::test::TempFolder folder("poll-bench");
-    vantrel::test::SimProcess sim(
-        {"--units", std::to_string(kUnits), "--baud", "19200", "--turnaround", std::to_string(kTurnaroundMs)});
+    vantrel::test::SimProcess sim(simArgs);
     folder.linkPort(1, sim.path());
 
     StdCommClient comm;
@@ -81,7 +103,8 @@ int main(int argc, char** argv)
     comm.setEventsCheck(true);
 
     ProgramState state;
-    state.conditions.UnitCount = kUnits;
+    state.conditions.UnitCount = static_cast<int16_t>(units);
+    state.pollOptions.AskSilentOnce = askSilentOnce;
 
     vantrel::bench::StderrPrompter prompter;
     vantrel::bench::SystemWallClock clock;
@@ -173,9 +196,10 @@ int main(int argc, char** argv)
     const double switches = last->switches - first->switches;
 
     int failed = 0;
-    for (int u = 0; u < kUnits; ++u)
-        failed += state.devices[u].CommFailed;
-    const double readsPerCycle = kUnits * kMonitorItemCount;
+    for (int u = 0; u < units; ++u)
+        failed += u != silent && state.devices[u].CommFailed;
+    // The line's own time for the units that answer.
+    const double readsPerCycle = (units - (silent >= 0 ? 1 : 0)) * kMonitorItemCount;
     const double wirePerCycle = readsPerCycle * (kCharsPerRead * 10 / kBaud + kTurnaroundMs / 1000);
     const double perCycle = wall / kCycles;
     print("poll_cycle_seconds", perCycle);
@@ -185,6 +209,13 @@ int main(int argc, char** argv)
     print("poll_cpu_fraction_scheduler", sched / wall);
     print("poll_wakeups_per_read", switches / (readsPerCycle * kCycles));
     print("poll_failed_units", failed);
+    print("poll_units", units);
+    if (silent >= 0) {
+        // Each answering unit's values are refreshed once a cycle.
+        print("poll_silent_unit", silent);
+        print("poll_ask_silent_once", askSilentOnce ? 1 : 0);
+        print("poll_other_units_refresh_seconds", perCycle);
+    }
     print("poll_counters", counters ? 1 : 0);
     print("poll_line_windows", lineWindows && counters ? 1 : 0);
     print("poll_frames_read", static_cast<double>(framesRead));

@@ -77,6 +77,8 @@ int main(int argc, char** argv)
         s.until *= opt.accel;
     }
     chain.setSilentSpans(std::move(spans));
+    for (const auto& [unit, count] : opt.silentFirst)
+        chain.setSilentFirst(unit, count);
     chain.setRefusedItems(opt.refused);
     chain.setUnansweredItems(opt.unanswered);
     FaultInjector faults({opt.drop, opt.corrupt, opt.noise, opt.late, opt.lateMs / 1000.0}, opt.seed);

@@ -136,6 +136,8 @@ std::string helpText()
            "  --silent LIST     comma-separated unit indices that never answer\n"
            "  --silent-span U:FROM:UNTIL  unit U does not answer from FROM until UNTIL seconds after\n"
            "                    the start (repeatable)\n"
+           "  --silent-first U:N  unit U does not answer the first N requests addressed to it, then\n"
+           "                    answers as usual (repeatable)\n"
            "  --refuse U:ITEMS  unit U answers NAK to these items, as a unit without the option\n"
            "                    they belong to: hex item numbers as on the wire, ranges FROM-TO,\n"
            "                    comma-separated (e.g. 1:0040-0043,2105; repeatable)\n"
@@ -215,6 +217,17 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
              o.silentSpans.push_back(span);
              return true;
          }},
+        {"--silent-first",
+         [&o](const std::string& v) {
+             const auto colon = v.find(':');
+             long unit = 0, count = 0;
+             if (colon == std::string::npos || !toLong(v.substr(0, colon), unit) || !toLong(v.substr(colon + 1), count))
+                 return false;
+             if (unit < 0 || unit >= kMaxUnits || count < 1)
+                 return false;
+             o.silentFirst[static_cast<int>(unit)] = count;
+             return true;
+         }},
         {"--refuse", [&o, &why](const std::string& v) { return toItemSpans(v, o.refused, why); }},
         {"--no-answer", [&o, &why](const std::string& v) { return toItemSpans(v, o.unanswered, why); }},
         {"--log",
@@ -280,6 +293,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
     for (const auto& span : o.silentSpans)
         if (span.unit >= o.units)
             return fail("--silent-span names unit " + std::to_string(span.unit) + ", outside 0.." +
+                        std::to_string(o.units - 1));
+    for (const auto& [unit, count] : o.silentFirst)
+        if (unit >= o.units)
+            return fail("--silent-first names unit " + std::to_string(unit) + ", outside 0.." +
                         std::to_string(o.units - 1));
     for (const auto& [name, spans] : {std::pair{"--refuse", &o.refused}, std::pair{"--no-answer", &o.unanswered}})
         for (const auto& r : *spans)

@@ -25,6 +25,7 @@ struct Options {
     double lateMs = 500;
     std::vector<int> silent;
     std::vector<SilentSpan> silentSpans;
+    std::map<int, long> silentFirst; // unit -> its first requests left unanswered
     std::vector<ItemSpan> refused;
     std::vector<ItemSpan> unanswered;
     std::string logPath;

@@ -42,7 +42,7 @@ std::string respond(UnitModel& unit, const Request& req)
 }
 
 UnitChain::UnitChain(const std::vector<UnitVariant>& variants, const std::vector<int>& silent)
-    : m_modelTime(variants.size(), 0.0), m_silent(variants.size(), false)
+    : m_modelTime(variants.size(), 0.0), m_silent(variants.size(), false), m_silentFirst(variants.size(), 0)
 {
     m_units.reserve(variants.size());
     for (const UnitVariant& s : variants)
@@ -84,6 +84,10 @@ FrameOutcome UnitChain::handleFrame(std::string_view frame, double modelNow)
     const auto item = parseHex4(parsed.request.item);
     if (out.unit < 0 || silentAt(out.unit, modelNow) || (item && within(m_unanswered, out.unit, *item)))
         return out;
+    if (long& left = m_silentFirst[static_cast<std::size_t>(out.unit)]; left > 0) {
+        --left;
+        return out;
+    }
 
     const auto u = static_cast<std::size_t>(out.unit);
     m_units[u].advance(modelNow - m_modelTime[u]);
@@ -92,6 +96,12 @@ FrameOutcome UnitChain::handleFrame(std::string_view frame, double modelNow)
                                                            : respond(m_units[u], parsed.request);
     out.kind = out.reply.front() == kAck ? ReplyKind::Ack : ReplyKind::Nak;
     return out;
+}
+
+void UnitChain::setSilentFirst(int unit, long count)
+{
+    if (unit >= 0 && unit < size())
+        m_silentFirst[static_cast<std::size_t>(unit)] = std::max(0L, count);
 }
 
 bool UnitChain::silentAt(int unit, double modelNow) const

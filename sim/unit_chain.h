@@ -56,6 +56,9 @@ public:
     // Spans in which a unit stays silent although it is not in `silent`.
     void setSilentSpans(std::vector<SilentSpan> spans) { m_silentSpans = std::move(spans); }
     bool silentAt(int unit, double modelNow) const;
+    // A unit that leaves the first `count` requests addressed to it unanswered
+    // and then comes back, whatever the time: for tests that must not race a clock.
+    void setSilentFirst(int unit, long count);
     // Items a unit answers with NAK whatever the command, like a unit without
     // the option they belong to.
     void setRefusedItems(std::vector<ItemSpan> refused) { m_refused = std::move(refused); }
@@ -73,6 +76,7 @@ private:
     std::vector<double> m_modelTime;
     std::vector<bool> m_silent;
     std::vector<SilentSpan> m_silentSpans;
+    std::vector<long> m_silentFirst; // per unit: requests still to leave unanswered
     std::vector<ItemSpan> m_refused;
     std::vector<ItemSpan> m_unanswered;
 };

@@ -3,6 +3,7 @@
 #include "config/comm_conditions_file.h"
 #include "controls/up_down_qt.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QResizeEvent>
 
 namespace vantrel {
 
@@ -55,6 +57,12 @@ CommConditionsPanel::CommConditionsPanel(const QString& title, QWidget* parent) 
     const char* captions[] = {"Max connections", "Communication port", "Communication speed", "Setting value reading"};
     for (size_t i = 0; i < m_captions.size(); ++i)
         m_captions[i] = new QLabel(captions[i], this);
+
+    m_askSilentOnce = new QCheckBox("Ask a silent unit one item per pass", this);
+    m_askSilentOnce->setObjectName("chkAskSilentOnce");
+    m_askSilentOnce->setToolTip("A unit that leaves an item unanswered is asked no more items in that pass, so "
+                                "that it does not slow every other unit. It keeps its communication error, and "
+                                "is asked all items again once it answers.");
 
     m_ok = new QPushButton("OK");
     m_ok->setObjectName("cmdCommOK");
@@ -105,17 +113,40 @@ void CommConditionsPanel::arrange()
             right->setContentsMargins(10, 0, 0, 0);
         m_buttonRow->setDirection(QBoxLayout::TopToBottom);
         m_grid->addWidget(m_buttonBox, 0, 4, 2, 1);
+        // The strip this arrangement fits in has no room for a third row: the
+        // option goes beside the title, outside the grid (see resizeEvent).
+        placeOptionBesideTitle();
     } else {
         for (int i = 0; i < 4; ++i) {
             m_grid->addWidget(m_captions[i], i, 0);
             m_grid->addWidget(fields[i], i, 1);
             m_captions[i]->setContentsMargins(0, 0, 0, 0);
         }
+        m_grid->addWidget(m_askSilentOnce, 4, 0, 1, 2);
         m_buttonRow->setDirection(QBoxLayout::LeftToRight);
-        m_grid->addWidget(m_buttonBox, 4, 0, 1, 2);
+        m_grid->addWidget(m_buttonBox, 5, 0, 1, 2);
     }
     m_grid->invalidate();
     resize(sizeHint());
+    placeOptionBesideTitle();
+}
+
+void CommConditionsPanel::placeOptionBesideTitle()
+{
+    // Beside the title it covers the frame's line; inside the frame it shows the frame's own shade.
+    m_askSilentOnce->setAutoFillBackground(m_compact);
+    if (!m_compact)
+        return;
+    const QSize hint = m_askSilentOnce->sizeHint();
+    const int right = width() - m_grid->contentsMargins().right() - 2;
+    m_askSilentOnce->setGeometry(right - hint.width(), 0, hint.width(), hint.height());
+    m_askSilentOnce->raise();
+}
+
+void CommConditionsPanel::resizeEvent(QResizeEvent* event)
+{
+    QGroupBox::resizeEvent(event);
+    placeOptionBesideTitle();
 }
 
 void CommConditionsPanel::setConditions(const CommConditions& c)
@@ -137,6 +168,18 @@ CommConditions CommConditionsPanel::shown() const
     return c;
 }
 
+void CommConditionsPanel::setPollOptions(const PollOptions& options)
+{
+    m_askSilentOnce->setChecked(options.AskSilentOnce);
+}
+
+PollOptions CommConditionsPanel::shownPollOptions() const
+{
+    PollOptions options;
+    options.AskSilentOnce = m_askSilentOnce->isChecked();
+    return options;
+}
+
 int CommConditionsPanel::typedCount() const
 {
     bool number = false;
@@ -146,7 +189,7 @@ int CommConditionsPanel::typedCount() const
 
 void CommConditionsPanel::setEditable(bool on)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{m_count, m_spin, m_port, m_speed, m_read})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_count, m_spin, m_port, m_speed, m_read, m_askSilentOnce})
         w->setEnabled(on);
     m_ok->setVisible(on);
     m_cancel->setVisible(on);

@@ -8,6 +8,7 @@
 #include <array>
 
 class QBoxLayout;
+class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -24,6 +25,9 @@ public:
     explicit CommConditionsPanel(const QString& title, QWidget* parent = nullptr);
     void setConditions(const CommConditions& c);
     CommConditions shown() const;
+    // The polling options, shown with the conditions but kept apart from them.
+    void setPollOptions(const PollOptions& options);
+    PollOptions shownPollOptions() const;
     // Enables the controls and shows cmdCommOK and cmdCommCancel, or locks
     // them and hides the buttons (their room stays).
     void setEditable(bool on);
@@ -36,8 +40,12 @@ signals:
     void okClicked();
     void cancelClicked(); // the shown conditions are to be dropped
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void arrange();
+    void placeOptionBesideTitle();
     int typedCount() const;
 
     QGridLayout* m_grid;
@@ -48,6 +56,7 @@ private:
     QLineEdit* m_count; // typed digits or the arrows beside it
     UpDown* m_spin;
     QComboBox *m_port, *m_speed, *m_read;
+    QCheckBox* m_askSilentOnce;
     QPushButton *m_ok, *m_cancel;
 };
 

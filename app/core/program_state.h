@@ -47,6 +47,9 @@ struct DeviceRow {
     // Monitor items answered since the port was last opened, one bit per poll
     // item. A value without its bit is the start's zero or from before a loss.
     uint16_t ReadSinceOpen = 0;
+    // Its last visit of the cycle was cut short by silence (the option to ask
+    // a silent unit one item per pass): the first answer clears it.
+    bool AskedOneItem = false;
     int16_t AutoTuneWatch = 0; // 0 idle, 1 running seen, 2 re-read due
     bool ManualMVSync = true;
     std::array<bool, 15> AlarmLatch{}; // Alarm 1-4, loop break, over, under, TS1-8
@@ -213,6 +216,16 @@ struct PollState {
     int16_t PollItem = 0;
 };
 
+// How polling treats a unit that does not answer. Kept in a file of its own,
+// beside the conditions (whose record other tools read).
+struct PollOptions {
+    // Off: every item of every unit, every pass, as the line's protocol has it.
+    // On: a unit that leaves an item unanswered is passed over for the rest of
+    // the pass, so one silent unit costs a pass one item's time-outs, not all.
+    bool AskSilentOnce = false;
+    bool operator==(const PollOptions&) const = default;
+};
+
 // The serial line as a whole: usable, never opened at start-up, or lost
 // while in use (adapter pulled, pseudo-terminal closed). While it is down no
 // request is sent, every unit is marked failed and the port is reopened on a timer.
@@ -247,7 +260,8 @@ struct ProgramState {
     LogState log;
 
     PollState poll;
-    LineState line; // written by the line's owner only
+    PollOptions pollOptions; // set by the windows, under the gate, read by the line
+    LineState line;          // written by the line's owner only
     bool StartupReadDone = false;
     bool LoginGranted = false;
     // Found at start: nothing is written in the program folder, and the

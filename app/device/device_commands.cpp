@@ -242,18 +242,28 @@ void DeviceCommands::storeMonitorValue(int unit, int pollItem, int16_t value)
     }
 }
 
-bool DeviceCommands::readMonitorItem(int unit, int pollItem)
+ReplyClass DeviceCommands::readMonitorItem(int unit, int pollItem)
 {
     const std::string reply = request(unit, " ", kMonitorItems[pollItem]);
-    if (!acknowledged(reply)) {
+    const ReplyClass answer = ClassifyReply(reply);
+    if (answer != ReplyClass::Ack) {
         m_state.devices[unit].CommFailed = true;
-        return false;
+        return answer;
     }
     m_state.devices[unit].CommFailed = false;
     m_state.devices[unit].NeverRead = false;
     m_state.devices[unit].ReadSinceOpen |= static_cast<uint16_t>(1u << pollItem);
     storeMonitorValue(unit, pollItem, decodeHex16(m_link.GetNData(reply, 0)));
-    return true;
+    return answer;
+}
+
+bool DeviceCommands::passOver(int unit, ReplyClass answer)
+{
+    if (lineDown(m_state) || !validUnit(unit))
+        return false;
+    DeviceRow& d = m_state.devices[unit];
+    d.AskedOneItem = answer == ReplyClass::None && m_state.pollOptions.AskSilentOnce;
+    return d.AskedOneItem;
 }
 
 void DeviceCommands::ReadAllMonitorItems(ProgressSink* progress)
@@ -267,8 +277,13 @@ void DeviceCommands::ReadAllMonitorItems(ProgressSink* progress)
             // otherwise read every unit before the job sees it.
             if (jobStopped())
                 return;
-            readMonitorItem(u, i);
+            const bool skipRest = passOver(u, readMonitorItem(u, i));
             advance(progress);
+            if (skipRest) {
+                if (progress)
+                    progress->setValue(progress->value() + kMonitorItemCount - 1 - i);
+                break;
+            }
         }
     }
     events().monitorRead();

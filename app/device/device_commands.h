@@ -106,8 +106,14 @@ public:
     std::string request(int unit, const std::string& cmdType, int item, const std::string& data = {});
     // The request as it goes to the link.
     static CommRequest makeRequest(int unit, const std::string& cmdType, int item, const std::string& data);
-    // Reads one monitor item of a unit and stores it; true when acknowledged.
-    bool readMonitorItem(int unit, int pollItem);
+    // Reads one monitor item of a unit and stores it when acknowledged; what
+    // came back (None: no reply at all, or the line is down).
+    ReplyClass readMonitorItem(int unit, int pollItem);
+    // After a monitor read of a pass: whether the unit's other items wait for
+    // the next pass, because the item went unanswered and the polling option
+    // asks a silent unit one item a pass. Only silence counts; a line that
+    // went down is no unit's silence and changes nothing.
+    bool passOver(int unit, ReplyClass answer);
     void storeMonitorValue(int unit, int pollItem, int16_t value);
 
     // Every unit's monitor items; `progress` (may be null) advances by one an item.

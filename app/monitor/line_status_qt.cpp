@@ -1,6 +1,7 @@
 #include "monitor/line_status_qt.h"
 
 #include "monitor/line_view.h"
+#include "monitor/polling_cycle.h"
 #include "platform/qt_host_qt.h"
 
 #include <QHBoxLayout>
@@ -99,7 +100,7 @@ LineStatusWindow::LineStatusWindow(LineHealth& health, const ProgramState& state
     m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_grid->horizontalHeader()->setStretchLastSection(true);
 
-    auto* note = new QLabel(kNote, this);
+    auto* note = new QLabel(QString(kNote) + " * after a unit: " + kAskedOneItemText + ".", this);
     note->setObjectName("lblLineStatusNote");
     note->setWordWrap(true);
 
@@ -177,7 +178,8 @@ void LineStatusWindow::refresh()
     const auto health = m_health.snapshot();
     const int64_t now = m_health.nowMs();
     for (int u = 0; u < units; ++u) {
-        const LineStatusRow row = lineStatusRow(u, m_state.names[u].unit, health[u], now);
+        const LineStatusRow row =
+            lineStatusRow(u, m_state.names[u].unit, health[u], now, askedOneItemAPass(m_state, u));
         for (int c = 0; c < kStatusColumns; ++c) {
             QTableWidgetItem* cell = m_grid->item(u, c);
             if (!cell) {
@@ -189,6 +191,10 @@ void LineStatusWindow::refresh()
             if (cell->text() != text)
                 cell->setText(text);
         }
+        QTableWidgetItem* unitCell = m_grid->item(u, static_cast<int>(StatusColumn::Unit));
+        const QString tip = row.askedOneItem ? QString(kAskedOneItemText) : QString();
+        if (unitCell->toolTip() != tip)
+            unitCell->setToolTip(tip);
         // A unit failing now stands out; its all-time counters may be old news.
         for (StatusColumn c : {StatusColumn::FailureRate, StatusColumn::Unit}) {
             QTableWidgetItem* cell = m_grid->item(u, static_cast<int>(c));

@@ -67,7 +67,8 @@ std::string unitAddressText(int unit)
     return text;
 }
 
-LineStatusRow lineStatusRow(int unit, const std::string& name, const UnitHealth& health, int64_t nowMs)
+LineStatusRow lineStatusRow(int unit, const std::string& name, const UnitHealth& health, int64_t nowMs,
+                            bool askedOneItem)
 {
     const UnitCounters& c = health.counters;
     LineStatusRow row;
@@ -93,6 +94,9 @@ LineStatusRow lineStatusRow(int unit, const std::string& name, const UnitHealth&
     set(StatusColumn::ReplyWorst, health.replyWorstUs ? millisecondsText(*health.replyWorstUs) : "-");
     set(StatusColumn::LastFailure, lastFailureText(c, nowMs));
     row.failingNow = health.failedLastMinute > 0;
+    row.askedOneItem = askedOneItem;
+    if (askedOneItem)
+        row.cells[static_cast<int>(StatusColumn::Unit)] += kAskedOneItemMark;
     return row;
 }
 

@@ -32,11 +32,18 @@ extern const std::array<const char*, kStatusColumns> kStatusHeaders;
 
 struct LineStatusRow {
     std::array<std::string, kStatusColumns> cells;
-    bool failingNow = false; // attempts failed in the last minute
+    bool failingNow = false;   // attempts failed in the last minute
+    bool askedOneItem = false; // silent, asked one item per pass: its unit cell carries kAskedOneItemMark
 };
 
+// The unit cell's mark of a silent unit that polling asks one item per pass,
+// and what it means. A mark, not a column: the window is as wide as a laptop allows.
+inline constexpr const char* kAskedOneItemMark = " *";
+inline constexpr const char* kAskedOneItemText = "silent, asked one item per pass";
+
 // `nowMs` decides whether the last failure's date is shown (not today) or its time alone.
-LineStatusRow lineStatusRow(int unit, const std::string& name, const UnitHealth& health, int64_t nowMs);
+LineStatusRow lineStatusRow(int unit, const std::string& name, const UnitHealth& health, int64_t nowMs,
+                            bool askedOneItem = false);
 
 // The address character as it goes on the wire, readable when it is a blank: "' ' 20h".
 std::string unitAddressText(int unit);

@@ -3,6 +3,7 @@
 #include "settings/write_text.h"
 
 #include "config/comm_conditions_file.h"
+#include "config/poll_options_file.h"
 #include "controls/comm_conditions_panel_qt.h"
 #include "controls/up_down_qt.h"
 #include "core/format_value.h"
@@ -181,6 +182,7 @@ void MainDisp::buildMenus()
     user->addSeparator();
     connect(entry(user, "mnuComm", "Communication condition(&C)"), &QAction::triggered, this, [this] {
         m_commPanel->setConditions(m_ctx.state.conditions);
+        m_commPanel->setPollOptions(m_ctx.state.pollOptions);
         m_commPanel->setEditable(true);
         m_commPanel->resize(m_commPanel->sizeHint());
         placeFrames();
@@ -269,8 +271,13 @@ void MainDisp::buildViews()
     connect(m_commPanel, &CommConditionsPanel::okClicked, this, [this] {
         const MainCommOkResult r = MainCommOK(m_ctx.state, *m_ctx.host.prompter, m_commPanel->shown());
         if (r.applied) {
+            // The polling options take effect at the line's next request; a
+            // failed write leaves the panel open with the file message.
+            const bool optionsStored =
+                ApplyPollOptions(m_ctx.state, *m_ctx.host.prompter, m_commPanel->shownPollOptions());
             NameSet();
-            m_commPanel->hide();
+            if (optionsStored)
+                m_commPanel->hide();
             CRTAllMon();
         }
     });

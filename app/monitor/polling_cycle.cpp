@@ -83,8 +83,15 @@ void PollingCycle::PollStep()
     }
     if (m_owner.quitRequested())
         return;
-    m_commands.readMonitorItem(u, m_state.poll.PollItem);
+    if (m_commands.passOver(u, m_commands.readMonitorItem(u, m_state.poll.PollItem)))
+        m_state.poll.PollItem = kMonitorItemCount - 1; // the rest of its items wait for the next pass
     advanceCycle();
+}
+
+bool askedOneItemAPass(const ProgramState& state, int unit)
+{
+    return validUnit(unit) && unit < state.conditions.UnitCount && state.pollOptions.AskSilentOnce &&
+           state.devices[unit].AskedOneItem;
 }
 
 } // namespace vantrel

@@ -42,4 +42,8 @@ private:
     std::optional<LocalDateTime> m_lastRedraw; // the second of the last monitor redraw
 };
 
+// Whether polling passes `unit` over after one unanswered item a pass: the
+// option is on and the unit's last visit was cut short by its silence.
+bool askedOneItemAPass(const ProgramState& state, int unit);
+
 } // namespace vantrel

@@ -98,7 +98,7 @@ bool readStartupMonitor(ProgramState& state, DeviceCommands& commands, ProgressS
         for (int i = 0; i < kMonitorItemCount; ++i) {
             if (commands.jobStopped())
                 return true;
-            const bool answered = commands.readMonitorItem(u, i);
+            const bool answered = commands.readMonitorItem(u, i) == ReplyClass::Ack;
             advance(&progress);
             anyAnswered = anyAnswered || answered;
             if (!anyAnswered && i == 0) {

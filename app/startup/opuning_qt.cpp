@@ -1,6 +1,7 @@
 #include "startup/opuning_qt.h"
 
 #include "config/comm_conditions_file.h"
+#include "config/poll_options_file.h"
 #include "controls/comm_conditions_panel_qt.h"
 
 #include <QCloseEvent>
@@ -52,6 +53,9 @@ Opuning::Opuning(ProgramState& state, Prompter& prompter, QWidget* parent)
             endProgram();
     });
     connect(m_panel, &CommConditionsPanel::okClicked, this, [this] {
+        // Stored first: the conditions' OK may end the program.
+        if (!ApplyPollOptions(m_state, m_prompter, m_panel->shownPollOptions()))
+            return;
         switch (OpuningCommOK(m_state, m_prompter, m_panel->shown())) {
         case OpuningCommOkOutcome::Unchanged: m_panel->setEditable(false); break;
         case OpuningCommOkOutcome::EndProgram:
@@ -63,6 +67,7 @@ Opuning::Opuning(ProgramState& state, Prompter& prompter, QWidget* parent)
     });
     connect(m_panel, &CommConditionsPanel::cancelClicked, this, [this] {
         m_panel->setConditions(m_state.conditions);
+        m_panel->setPollOptions(m_state.pollOptions);
         m_panel->setEditable(false);
     });
     load();
@@ -72,6 +77,7 @@ void Opuning::load()
 {
     m_progress->setValue(0);
     m_panel->setConditions(m_state.conditions);
+    m_panel->setPollOptions(m_state.pollOptions);
     m_panel->setEditable(false);
 }
 

@@ -1,6 +1,7 @@
 #include "startup/startup.h"
 
 #include "config/comm_conditions_file.h"
+#include "config/poll_options_file.h"
 #include "core/setting_defaults.h"
 #include "monitor/alarm_history.h"
 #include "platform/folder_lock.h"
@@ -95,6 +96,9 @@ StartupOutcome RunStartupCore(ProgramState& state, Host& host, const std::string
         // Where a port is linked to its device (ports/COM1 -> /dev/ttyUSB0).
         makeFolder("ports");
     }
+
+    // Before the conditions: Opuning shows both as soon as they are read.
+    state.pollOptions = loadPollOptions(prompter, state.ReadOnlyFolder, (folder / kPollOptionsFileName).string());
 
     outcome.conditionsLoad = loadCommConditions(state, prompter, hooks.showOpuning, initPath);
     if (outcome.conditionsLoad != ConditionsLoadResult::Loaded)

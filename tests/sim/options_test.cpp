@@ -52,6 +52,8 @@ TEST(Options, ParsesEveryOption)
                                           "--silent-span",
                                           "7:30:60.5",
                                           "--silent-span=0:0:1",
+                                          "--silent-first",
+                                          "5:22",
                                           "--log",
                                           "/tmp/req.log",
                                           "--edge-log",
@@ -79,6 +81,7 @@ TEST(Options, ParsesEveryOption)
     EXPECT_DOUBLE_EQ(o.lateMs, 250);
     EXPECT_EQ(o.silent, (std::vector<int>{3, 31}));
     EXPECT_EQ(o.silentSpans, (std::vector<SilentSpan>{{7, 30, 60.5}, {0, 0, 1}}));
+    EXPECT_EQ(o.silentFirst, (std::map<int, long>{{5, 22}}));
     EXPECT_EQ(o.logPath, "/tmp/req.log");
     EXPECT_EQ(o.edgeLogPath, "/tmp/edges.log");
     EXPECT_EQ(o.inputTypes, (std::map<int, int>{{0, 6}, {31, 12}}));
@@ -109,6 +112,10 @@ TEST(Options, RefusesBadValues)
         {"--silent-span", "1:-1:5"},
         {"--silent-span", "x:1:5"},
         {"--units", "2", "--silent-span", "2:1:5"},
+        {"--silent-first", "1:0"},
+        {"--silent-first", "1"},
+        {"--silent-first", "1:x"},
+        {"--units", "2", "--silent-first", "2:1"},
         {"--input-type", "0=34"},
         {"--input-type", "0:6"},
         {"--units", "2", "--input-type", "5=1"},

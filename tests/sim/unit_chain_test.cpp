@@ -36,6 +36,24 @@ TEST(UnitChain, ASilentSpanMutesOnlyItsUnitAndOnlyWhileItLasts)
     }
 }
 
+// A unit that leaves its first requests unanswered comes back after them,
+// however little time passed; the other units answer throughout.
+TEST(UnitChain, ASilentFirstCountMutesItsUnitsFirstRequestsOnly)
+{
+    UnitChain chain(std::vector<UnitVariant>(2), {});
+    chain.setSilentFirst(1, 3);
+    const auto pvRead = [](int unit) {
+        return buildRequest(static_cast<char>(kFirstAddress + unit), kCmdRead, hex4(item::Pv), "");
+    };
+    std::vector<ReplyKind> unit1;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(chain.handleFrame(pvRead(0), 0.0).kind, ReplyKind::Ack) << i;
+        unit1.push_back(chain.handleFrame(pvRead(1), 0.0).kind);
+    }
+    EXPECT_EQ(unit1, (std::vector<ReplyKind>{ReplyKind::None, ReplyKind::None, ReplyKind::None, ReplyKind::Ack,
+                                             ReplyKind::Ack}));
+}
+
 // A unit without an option answers NAK to its items, reads and writes alike;
 // items it leaves unanswered get nothing. Its other items, and the same items
 // of other units, answer as before.

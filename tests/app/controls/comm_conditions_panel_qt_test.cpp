@@ -2,6 +2,7 @@
 #include "controls/up_down_qt.h"
 #include "fakes/qt_app.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,4 +77,52 @@ TEST(CommConditionsPanel, ShowsLocksAndReturnsWhatTheUserSet)
     EXPECT_EQ(shown.PortIndex, 2);
     EXPECT_EQ(shown.SpeedIndex, 3);
     EXPECT_EQ(shown.ReadSettingsIndex, 1);
+}
+
+// The polling option sits with the conditions, locks with them, and stays
+// what was set in either arrangement.
+TEST(CommConditionsPanel, ShowsAndReturnsThePollingOption)
+{
+    test::qtApp();
+    CommConditionsPanel panel("Communication condition");
+    auto* option = test::child<QCheckBox>(&panel, "chkAskSilentOnce");
+    ASSERT_NE(option, nullptr);
+    EXPECT_EQ(option->text(), "Ask a silent unit one item per pass");
+    EXPECT_FALSE(panel.shownPollOptions().AskSilentOnce);
+
+    PollOptions on;
+    on.AskSilentOnce = true;
+    panel.setPollOptions(on);
+    EXPECT_TRUE(option->isChecked());
+    panel.setEditable(false);
+    EXPECT_FALSE(option->isEnabled());
+    panel.setEditable(true);
+    EXPECT_TRUE(option->isEnabled());
+
+    panel.show();
+    panel.setCompact(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel.shownPollOptions().AskSilentOnce);
+    // The low arrangement keeps its two rows: the option sits beside the
+    // title, inside the panel, clear of the title and of every control.
+    const QRect at = option->geometry();
+    EXPECT_TRUE(panel.rect().contains(at));
+    EXPECT_GT(at.left(), panel.fontMetrics().horizontalAdvance(panel.title()) + 8);
+    for (QWidget* w : panel.findChildren<QWidget*>()) {
+        if (w == option || w->isAncestorOf(option) || !w->isVisibleTo(&panel) || option->isAncestorOf(w))
+            continue;
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QPushButton*>(w))
+            EXPECT_FALSE(at.intersects(QRect(w->mapTo(&panel, QPoint(0, 0)), w->size())))
+                << w->objectName().toStdString() << " " << w->metaObject()->className();
+    }
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(4, option->height() / 2));
+    EXPECT_FALSE(panel.shownPollOptions().AskSilentOnce);
+    panel.setCompact(false);
+    EXPECT_FALSE(panel.shownPollOptions().AskSilentOnce);
+    // The conditions are not touched by it.
+    panel.setConditions({5, 2, 1, 1});
+    option->setChecked(true);
+    EXPECT_EQ(panel.shown().UnitCount, 5);
+    EXPECT_EQ(panel.shown().PortIndex, 2);
 }

@@ -470,3 +470,37 @@ TEST_F(LineWindows, TheMonitorFollowsThroughALoss)
     EXPECT_EQ(shownCell(window, openedRow, FrameColumn::Outcome), "line opened");
     EXPECT_EQ(shownCell(window, openedRow - 1, FrameColumn::Outcome), "line lost");
 }
+
+// A unit polling passes over after one unanswered item is marked, while the
+// option is on; the others, and every unit with the option off, are not.
+TEST_F(LineWindows, StatusMarksTheUnitsAskedOneItemAPass)
+{
+    state.devices[1].AskedOneItem = true;
+    LineStatusWindow window(health, state);
+    window.open();
+    auto* grid = child<QTableWidget>(&window, "grdLineStatus");
+    ASSERT_NE(grid, nullptr);
+    const int unitColumn = static_cast<int>(StatusColumn::Unit);
+    auto marks = [&] {
+        std::vector<std::string> shown;
+        for (int unit = 0; unit < 3; ++unit)
+            shown.push_back(cell(grid, unit, StatusColumn::Unit).toStdString() + "|" +
+                            grid->item(unit, unitColumn)->toolTip().toStdString());
+        return shown;
+    };
+    EXPECT_EQ(marks(), (std::vector<std::string>{"0|", "1|", "2|"}));
+
+    state.pollOptions.AskSilentOnce = true;
+    window.refresh();
+    EXPECT_EQ(marks(), (std::vector<std::string>{"0|", "1 *|silent, asked one item per pass", "2|"}));
+    // The note under the rows says what the mark means.
+    EXPECT_TRUE(child<QLabel>(&window, "lblLineStatusNote")
+                    ->text()
+                    .endsWith("* after a unit: silent, asked one "
+                              "item per pass."));
+
+    // Back to all items: the mark goes at the next refresh.
+    state.devices[1].AskedOneItem = false;
+    window.refresh();
+    EXPECT_EQ(marks(), (std::vector<std::string>{"0|", "1|", "2|"}));
+}

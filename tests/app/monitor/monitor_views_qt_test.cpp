@@ -1,6 +1,7 @@
 // The main window's three monitor views, driven by a hand-filled ProgramState:
 // texts and colours, visibility rules, the writes the controls queue and their
 // refusals, the unit choice of the 1 channel screen.
+#include "config/poll_options_file.h"
 #include "controls/chart_file.h"
 #include "controls/kv_chart_qt.h"
 #include "controls/mv_ber_graph_qt.h"
@@ -12,6 +13,7 @@
 #include "fakes/gated_line.h"
 #include "fakes/qt_app.h"
 #include "fakes/window_hooks.h"
+#include "file_bytes.h"
 #include "monitor/csv_logger.h"
 #include "monitor/main_disp_qt.h"
 #include "monitor/monitor_widgets_qt.h"
@@ -22,6 +24,7 @@
 #include "platform/record_file.h"
 #include "temp_folder.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -635,6 +638,30 @@ TEST_F(MonitorViews, TheConditionFrameCancelsWithoutAChange)
     EXPECT_EQ(child<QComboBox>(frame, "cmbPort")->currentIndex(), 1);
     EXPECT_EQ(child<QComboBox>(frame, "cmbSpeed")->currentIndex(), 0);
     EXPECT_EQ(child<QComboBox>(frame, "cmbRead")->currentIndex(), 1);
+}
+
+// OK stores the polling option beside the conditions and the line uses it
+// from its next request; the next opening shows it.
+TEST_F(MonitorViews, TheConditionFrameStoresThePollingOption)
+{
+    test::TempFolder folder{"main-poll"};
+    show32();
+    auto* frame = child<QGroupBox>(disp.get(), "frmCommInit");
+    disp->findChild<QAction*>("mnuComm")->trigger();
+    auto* option = child<QCheckBox>(frame, "chkAskSilentOnce");
+    ASSERT_NE(option, nullptr);
+    EXPECT_FALSE(option->isChecked());
+    option->setChecked(true);
+    QTest::mouseClick(child<QPushButton>(frame, "cmdCommOK"), Qt::LeftButton);
+
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(state.pollOptions.AskSilentOnce);
+    EXPECT_TRUE(decodePollOptions(test::readBytes(kPollOptionsFileName))->AskSilentOnce);
+    EXPECT_EQ(std::filesystem::file_size("KV3INIT.DAT"), 8u) << "the conditions keep their one record";
+    EXPECT_TRUE(fake.prompter.messages.empty());
+
+    disp->findChild<QAction*>("mnuComm")->trigger();
+    EXPECT_TRUE(option->isChecked());
 }
 
 // The rows spread over the width the window gives them, and fewer units get taller rows.

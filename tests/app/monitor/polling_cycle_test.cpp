@@ -4,6 +4,7 @@
 #include "device/device_commands.h"
 #include "device/std_comm_client.h"
 #include "fakes/fake_host.h"
+#include "fakes/fake_link.h"
 #include "fakes/gated_line.h"
 #include "fakes/sim_line.h"
 #include "korrin/korrin_comm.h"
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <thread>
 
 using namespace vantrel;
@@ -76,6 +78,23 @@ protected:
     std::unique_ptr<GatedLine> gated;
     int redraws = 0;
 };
+
+// Each unit's requests in the simulator's log from entry `from` on, as "item reply".
+std::map<int, std::vector<std::string>> askedByUnit(const std::vector<SimLogEntry>& log, size_t from)
+{
+    std::map<int, std::vector<std::string>> asked;
+    for (size_t i = from; i < log.size(); ++i)
+        asked[log[i].unit].push_back(log[i].item + " " + log[i].reply);
+    return asked;
+}
+
+std::vector<std::string> allItems(const std::string& reply)
+{
+    std::vector<std::string> items;
+    for (int item : kMonitorItems)
+        items.push_back(hex4(item) + " " + reply);
+    return items;
+}
 
 } // namespace
 
@@ -226,4 +245,133 @@ TEST_F(PollingOnTheLine, AutoTuningEndsInOneReReadOfTheTunedValues)
     EXPECT_EQ(rereads, 1);
     EXPECT_EQ(state.devices[0].Status & 0x04, 0);
     EXPECT_NE(state.settings.unit[0].fixed.FP, 0); // the tuned value came back
+}
+
+// With the option on, a silent unit costs a pass one item's time-outs: it is
+// passed over after its first unanswered item, keeps its failure and its old
+// values, and is asked everything again from its first answer on. A refused
+// item is an answer: that unit is asked all its items.
+TEST_F(PollingOnTheLine, WithTheOptionOnASilentUnitIsAskedOneItemAPass)
+{
+    // Unit 1 never answers; unit 2 leaves its first two requests (both tries
+    // of one item) unanswered and then comes back; unit 3 refuses MV2.
+    start({"--units", "4", "--silent", "1", "--silent-first", "2:2", "--refuse", "3:0082"}, 4);
+    gated->windows([this] { state.pollOptions.AskSilentOnce = true; });
+    state.devices[2].PV = 1234;
+    int passes = 0;
+    told.pass = [&] { ++passes; };
+    auto runPass = [&] {
+        const size_t before = sim->logEntries().size();
+        const int ended = passes + 1;
+        for (int i = 0; i < 4 * kMonitorItemCount && passes < ended; ++i)
+            tick();
+        EXPECT_EQ(passes, ended) << "the pass did not end";
+        return askedByUnit(sim->logEntries(), before);
+    };
+    const std::vector<std::string> oneItemUnanswered = {"0080 NONE", "0080 NONE"};
+    std::vector<std::string> oneRefused = allItems("ACK");
+    oneRefused[2] = "0082 NAK";
+
+    auto asked = runPass();
+    EXPECT_EQ(asked[0], allItems("ACK"));
+    EXPECT_EQ(asked[1], oneItemUnanswered);
+    EXPECT_EQ(asked[2], oneItemUnanswered);
+    EXPECT_EQ(asked[3], oneRefused);
+    for (int u : {1, 2}) {
+        EXPECT_TRUE(state.devices[u].CommFailed) << u;
+        EXPECT_TRUE(askedOneItemAPass(state, u)) << u;
+    }
+    EXPECT_EQ(state.devices[2].PV, 1234) << "a passed-over unit keeps its old values";
+    EXPECT_EQ(state.devices[2].ReadSinceOpen, 0);
+    EXPECT_FALSE(askedOneItemAPass(state, 3));
+    EXPECT_FALSE(state.devices[3].CommFailed) << "the items after the refused one were answered";
+
+    // Unit 2 answers its first item and is asked all of them at once.
+    asked = runPass();
+    EXPECT_EQ(asked[1], oneItemUnanswered);
+    EXPECT_EQ(asked[2], allItems("ACK"));
+    EXPECT_EQ(asked[3], oneRefused);
+    EXPECT_FALSE(state.devices[2].CommFailed);
+    EXPECT_FALSE(askedOneItemAPass(state, 2));
+    EXPECT_NE(state.devices[2].PV, 1234);
+    EXPECT_EQ(state.devices[2].ReadSinceOpen, (1u << kMonitorItemCount) - 1);
+    EXPECT_TRUE(askedOneItemAPass(state, 1));
+
+    // Off again: the silent unit is asked every item, twice, as the protocol has it.
+    gated->windows([this] { state.pollOptions.AskSilentOnce = false; });
+    EXPECT_FALSE(askedOneItemAPass(state, 1)) << "nobody is asked that way while the option is off";
+    asked = runPass();
+    std::vector<std::string> everyItemTwice;
+    for (const std::string& item : allItems("NONE")) {
+        everyItemTwice.push_back(item);
+        everyItemTwice.push_back(item);
+    }
+    EXPECT_EQ(asked[1], everyItemTwice);
+    EXPECT_TRUE(state.devices[1].CommFailed);
+    EXPECT_FALSE(state.devices[1].AskedOneItem);
+}
+
+// Only silence passes a unit over, in the polling cycle and in the monitor
+// refresh between the groups of a receive alike. A refusal, a damaged reply
+// or noise says the unit is there; a line that goes down is no unit's silence.
+TEST(SilentUnitPolling, OnlyAnUnansweredItemPassesAUnitOver)
+{
+    const std::string lineLost = "line lost";
+    const struct {
+        const char* what;
+        std::string firstReply; // unit 1's reply to its first item
+        size_t askedOfUnit1;    // in the pass
+        bool passedOver;
+    } cases[] = {
+        {"no reply", "", 1, true},
+        {"refused (NAK)", nakReply("0080"), kMonitorItemCount, false},
+        {"bad check code (ESC)", kEscReply, kMonitorItemCount, false},
+        {"noise", "?garbage", kMonitorItemCount, false},
+        {"line lost", lineLost, 1, false},
+    };
+    for (const bool refresh : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(refresh ? "monitor refresh, " : "polling cycle, ") + c.what);
+            ProgramState state;
+            state.conditions.UnitCount = 3;
+            state.pollOptions.AskSilentOnce = true;
+            FakeLink link;
+            FakeHost fake;
+            FakeLineOwner line{state, fake};
+            line->lineUp();
+            line->setMode(CommModeValue::Connected);
+            DeviceCommands commands{state, line, link, fake.host};
+            PollingCycle cycle{commands};
+            GatedLine gated{commands};
+            size_t askedOfUnit1 = 0;
+            link.responder = [&](const SentRequest& r) -> std::string {
+                if (r.addr != unitAddress(1))
+                    return ackValue(r.item, "0010");
+                if (++askedOfUnit1 > 1)
+                    return ackValue(r.item, "0020");
+                if (c.firstReply == lineLost)
+                    throw CommError(KORRIN_ERR_LINE_LOST, "line lost");
+                return c.firstReply;
+            };
+            if (refresh) {
+                gated.tick([&] { commands.ReadAllMonitorItems(); });
+            } else {
+                for (int i = 0; i < 3 * kMonitorItemCount; ++i) {
+                    gated.tick([&] { cycle.tick(); });
+                    if (state.poll.PollUnit == 0 && state.poll.PollItem == 0)
+                        break;
+                }
+                EXPECT_EQ(state.poll.PollUnit, 0);
+            }
+            EXPECT_EQ(askedOfUnit1, c.askedOfUnit1);
+            EXPECT_EQ(askedOneItemAPass(state, 1), c.passedOver);
+            EXPECT_EQ(state.devices[1].CommFailed, c.passedOver || c.firstReply == lineLost);
+            EXPECT_FALSE(askedOneItemAPass(state, 0));
+            // The unit after the silent one is asked all its items.
+            if (c.passedOver) {
+                EXPECT_FALSE(state.devices[2].CommFailed);
+                EXPECT_EQ(state.devices[2].ReadSinceOpen, (1u << kMonitorItemCount) - 1);
+            }
+        }
+    }
 }

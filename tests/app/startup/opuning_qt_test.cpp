@@ -1,11 +1,16 @@
 // The start window's condition frame: unlocking moves nothing, Cancel locks it
 // again with the stored conditions.
+#include "config/comm_conditions_file.h"
+#include "config/poll_options_file.h"
 #include "controls/up_down_qt.h"
 #include "fakes/fake_host.h"
 #include "fakes/qt_app.h"
+#include "file_bytes.h"
 #include "startup/opuning_qt.h"
+#include "temp_folder.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -102,6 +107,37 @@ TEST(Opuning, CancelLocksTheConditionsAsStored)
     w.unlock();
     child<UpDown>(win, "updConectDev")->stepBy(1);
     EXPECT_EQ(child<QLineEdit>(win, "lblConectDev")->text(), "6");
+}
+
+// The polling option changed alone is stored in its own file and used at
+// once: the conditions are as stored, so the program goes on.
+TEST(Opuning, ThePollingOptionAloneIsStoredWithoutARestart)
+{
+    test::TempFolder folder{"opuning-poll"};
+    OpuningWindow w;
+    ASSERT_TRUE(writeCommConditions(w.state.conditions));
+    const std::string record = test::readBytes(kCommConditionsFileName);
+    QWidget* win = w.window.get();
+    auto* option = child<QCheckBox>(win, "chkAskSilentOnce");
+    ASSERT_NE(option, nullptr);
+    EXPECT_FALSE(option->isEnabled());
+    w.unlock();
+    option->setChecked(true);
+    QTest::mouseClick(child<QPushButton>(win, "cmdCommOK"), Qt::LeftButton);
+
+    EXPECT_FALSE(w.ended);
+    EXPECT_TRUE(w.fake.prompter.messages.empty());
+    EXPECT_TRUE(w.state.pollOptions.AskSilentOnce);
+    EXPECT_TRUE(decodePollOptions(test::readBytes(kPollOptionsFileName))->AskSilentOnce);
+    EXPECT_EQ(test::readBytes(kCommConditionsFileName), record);
+    EXPECT_FALSE(option->isEnabled());
+
+    // Cancel shows the option in use again.
+    w.unlock();
+    option->setChecked(false);
+    QTest::mouseClick(child<QPushButton>(win, "cmdCommCancel"), Qt::LeftButton);
+    EXPECT_TRUE(option->isChecked());
+    EXPECT_TRUE(w.state.pollOptions.AskSilentOnce);
 }
 
 } // namespace
