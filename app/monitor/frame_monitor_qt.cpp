@@ -13,8 +13,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace vantrel {
 
@@ -34,6 +37,84 @@ bool monospaced(int column)
 {
     return column == static_cast<int>(FrameColumn::Hex) || column == static_cast<int>(FrameColumn::Text);
 }
+
+bool rightAligned(FrameColumn column)
+{
+    return column == FrameColumn::Elapsed || column == FrameColumn::Attempt || column == FrameColumn::Unit;
+}
+
+// A failure in red, a reply for another item in brown; the line's turns on
+// a ground of their own, to stand out among thousands of frames.
+std::optional<QColor> frameForeground(FrameKind kind)
+{
+    switch (kind) {
+    case FrameKind::NoReply:
+    case FrameKind::BadCheck:
+    case FrameKind::LineLost: return QColor(0xB0, 0x10, 0x10);
+    case FrameKind::OtherItem: return QColor(0x90, 0x60, 0x00);
+    case FrameKind::LineOpened: return QColor(0x10, 0x60, 0x10);
+    default: return std::nullopt;
+    }
+}
+
+std::optional<QColor> frameBackground(FrameKind kind)
+{
+    switch (kind) {
+    case FrameKind::LineLost: return QColor(0xFF, 0xD7, 0xD7);
+    case FrameKind::LineOpened: return QColor(0xD7, 0xF0, 0xD7);
+    default: return std::nullopt;
+    }
+}
+
+// Draws a cell's text at its place, without the style's text layout: a pull
+// may draw a whole view of new rows, and laying each cell out for eliding
+// cost most of the windows' time while the monitor was open.
+class FrameCellDelegate final : public QStyledItemDelegate {
+public:
+    FrameCellDelegate(const FrameTableModel* model, const QFont& mono, QObject* parent)
+        : QStyledItemDelegate(parent), m_model(model), m_mono(mono), m_monoMetrics(mono)
+    {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!index.isValid() || index.row() >= m_model->rowCount())
+            return;
+        const Frame& frame = m_model->frameAt(index.row());
+        const auto column = static_cast<FrameColumn>(index.column());
+        const QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected)
+            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        else if (const auto ground = frameBackground(frame.kind))
+            painter->fillRect(option.rect, *ground);
+
+        const QString text = toQt(frameCell(frame, column));
+        if (text.isEmpty())
+            return;
+        const bool mono = monospaced(index.column());
+        const QFontMetrics& metrics = mono ? m_monoMetrics : option.fontMetrics;
+        const QRect room = option.rect.adjusted(kMargin, 0, -kMargin, 0);
+        const int width = metrics.horizontalAdvance(text);
+        const int x = rightAligned(column) ? room.right() + 1 - width : room.left();
+        const int baseline = room.top() + (room.height() - metrics.height()) / 2 + metrics.ascent();
+
+        painter->save();
+        painter->setFont(mono ? m_mono : option.font);
+        const auto ink = frameForeground(frame.kind);
+        painter->setPen(selected ? option.palette.color(group, QPalette::HighlightedText)
+                                 : ink.value_or(option.palette.color(group, QPalette::Text)));
+        if (width > room.width())
+            painter->setClipRect(room, Qt::IntersectClip);
+        painter->drawText(QPointF(x, baseline), text);
+        painter->restore();
+    }
+
+private:
+    static constexpr int kMargin = 4;
+    const FrameTableModel* m_model;
+    QFont m_mono;
+    QFontMetrics m_monoMetrics;
+};
 
 } // namespace
 
@@ -119,26 +200,16 @@ QVariant FrameTableModel::data(const QModelIndex& index, int role) const
             return m_mono;
         break;
     case Qt::TextAlignmentRole:
-        if (column == FrameColumn::Elapsed || column == FrameColumn::Attempt || column == FrameColumn::Unit)
+        if (rightAligned(column))
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         break;
-    case Qt::ForegroundRole: {
-        const FrameKind kind = frameAt(index.row()).kind;
-        if (kind == FrameKind::NoReply || kind == FrameKind::BadCheck || kind == FrameKind::LineLost)
-            return QColor(0xB0, 0x10, 0x10);
-        if (kind == FrameKind::OtherItem)
-            return QColor(0x90, 0x60, 0x00);
-        if (kind == FrameKind::LineOpened)
-            return QColor(0x10, 0x60, 0x10);
+    case Qt::ForegroundRole:
+        if (const auto ink = frameForeground(frameAt(index.row()).kind))
+            return *ink;
         break;
-    }
     case Qt::BackgroundRole:
-        // The line's turns stand out among thousands of frames.
-        switch (frameAt(index.row()).kind) {
-        case FrameKind::LineLost: return QColor(0xFF, 0xD7, 0xD7);
-        case FrameKind::LineOpened: return QColor(0xD7, 0xF0, 0xD7);
-        default: break;
-        }
+        if (const auto ground = frameBackground(frameAt(index.row()).kind))
+            return *ground;
         break;
     default: break;
     }
@@ -155,6 +226,7 @@ QVariant FrameTableModel::headerData(int section, Qt::Orientation orientation, i
 FrameTableView::FrameTableView(FrameTableModel* model, QWidget* parent) : QTableView(parent), m_frames(model)
 {
     setModel(model);
+    setItemDelegate(new FrameCellDelegate(model, model->monoFont(), this));
 }
 
 FrameTableModel::Appended FrameTableView::takeFrames(std::vector<Frame> frames, bool follow)

@@ -41,6 +41,7 @@ public:
     bool shows(const Frame& frame) const { return m_unit < 0 || frame.unit == m_unit || isLineTurn(frame.kind); }
     const Frame& frameAt(int row) const { return *m_rows[static_cast<size_t>(row)]; }
     size_t heldFrames() const { return m_count; }
+    const QFont& monoFont() const { return m_mono; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

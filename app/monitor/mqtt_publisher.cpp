@@ -108,14 +108,43 @@ void MqttPublisher::end(int flushMs, bool sendQueue, bool sayStopped)
         m_sayStopped = sayStopped;
     }
     m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
-    else
+    if (!m_thread.joinable()) {
         setState(BrokerState::Stopped);
+        return;
+    }
+    bool done = false;
+    {
+        std::unique_lock lock(m_mutex);
+        done =
+            m_ended.wait_for(lock, std::chrono::milliseconds(flushMs + kStuckGraceMs), [this] { return m_threadDone; });
+    }
+    if (done) {
+        m_thread.join();
+        return;
+    }
+    // The program must not wait minutes to end, nor a successor to start.
+    m_thread.detach();
+    m_abandoned = true;
+    setState(BrokerState::Stopped, "left connecting");
+}
+
+void MqttPublisher::keepAbandoned(std::shared_ptr<MqttPublisher> publisher)
+{
+    // Never destroyed: its thread may still be inside the library when the
+    // program ends, and uses what the publisher holds until it returns.
+    static auto* kept = new std::vector<std::shared_ptr<MqttPublisher>>;
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    kept->push_back(std::move(publisher));
 }
 
 std::vector<PublishMessage> MqttPublisher::takeUndelivered()
 {
+    if (m_abandoned) {
+        // The messages on their way are its thread's still.
+        std::lock_guard lock(m_mutex);
+        return m_queue.takeAll();
+    }
     if (m_thread.joinable())
         return {};
     // What is on its way is older than what is queued: it goes back first.
@@ -291,6 +320,8 @@ void MqttPublisher::run()
         std::unique_lock lock(m_mutex);
         m_wake.wait(lock, [this] { return m_stopping; });
         m_status.state = BrokerState::Stopped;
+        m_threadDone = true;
+        m_ended.notify_all();
         return;
     }
     mosquitto_connect_callback_set(m_mosq, &MqttPublisher::onConnect);
@@ -346,6 +377,11 @@ void MqttPublisher::run()
     mosquitto_destroy(m_mosq);
     m_mosq = nullptr;
     setState(BrokerState::Stopped);
+    {
+        std::lock_guard lock(m_mutex);
+        m_threadDone = true;
+    }
+    m_ended.notify_all();
 }
 
 void MqttPublisher::finish()

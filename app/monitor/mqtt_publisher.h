@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -76,8 +77,16 @@ public:
     void retire(int waitMs, bool sayStopped);
     // Once stopped or retired: what was not acknowledged, taken out (events
     // first, each kind in its order). The statuses of its own topics are not
-    // in it.
+    // in it. Of an abandoned publisher, what was queued only.
     std::vector<PublishMessage> takeUndelivered();
+    // stop() and retire() wait for the thread at most their time and
+    // kStuckGraceMs more. A thread still inside the library then (a name
+    // lookup, or a connection to a host that drops what it is sent, can take
+    // minutes) is left to end by itself: the publisher is abandoned, and
+    // whoever holds it keeps it with keepAbandoned, never destroying it.
+    bool abandoned() const { return m_abandoned; }
+    static void keepAbandoned(std::shared_ptr<MqttPublisher> publisher);
+    static constexpr int kStuckGraceMs = 2000;
 
     // From any thread. Queued; given up only as the queue's policy says.
     void publish(PublishMessage message);
@@ -122,6 +131,9 @@ private:
     BrokerStatus m_status;
     std::chrono::steady_clock::time_point m_retryAt{};
     bool m_stopping = false;
+    bool m_threadDone = false; // run() has returned, or is about to
+    std::condition_variable m_ended;
+    bool m_abandoned = false; // the windows' (or the relay's) own
     int m_flushMs = 1000;
     bool m_sendQueueAtEnd = true;
     bool m_sayStopped = true;

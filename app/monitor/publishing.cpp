@@ -151,6 +151,8 @@ private:
                 std::vector<PublishMessage> left = job.old->takeUndelivered();
                 carry(job.old->status());
                 take(std::move(left), job.oldPrefix);
+                if (job.old->abandoned())
+                    MqttPublisher::keepAbandoned(job.old);
                 job.old.reset();
             }
             bool inUse = false;
@@ -252,6 +254,8 @@ void Publishing::finish()
     if (std::shared_ptr<MqttPublisher> publisher = std::exchange(m_publisher, nullptr)) {
         m_relay->use(nullptr, m_topics.prefix);
         publisher->stop(kFinishFlushMs);
+        if (publisher->abandoned())
+            MqttPublisher::keepAbandoned(publisher);
         std::vector<PublishMessage> left = publisher->takeUndelivered();
         last = publisher->status();
         m_relay->carry(last);

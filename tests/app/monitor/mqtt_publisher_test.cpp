@@ -8,11 +8,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <netinet/in.h>
 #include <set>
+#include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -187,7 +199,12 @@ TEST_F(PublisherTest, AFullQueueGivesUpOldValuesBeforeEvents)
         << brokerStatusText(status);
 
     broker.start();
-    ASSERT_TRUE(sub.waitFor([](const auto& all) { return all.size() >= 41; }, 20s));
+    // Acknowledged by the broker is not yet passed on to the subscriber: wait for the events themselves.
+    ASSERT_TRUE(sub.waitFor(
+        [](const auto& all) {
+            return std::count_if(all.begin(), all.end(), [](const auto& m) { return m.topic == "t/event"; }) >= 40;
+        },
+        20s));
     EXPECT_TRUE(waitUntil([&] { return publisher.status().waiting == 0; }, 20s));
     std::vector<int> events;
     for (int n : numbersOn(sub, "t/event"))
@@ -276,6 +293,90 @@ TEST_F(PublisherTest, NoBrokerIsNamedWithTheSystemsReason)
     // Stopping does not wait for a broker that is not there.
     publisher.stop();
     EXPECT_EQ(publisher.status().state, BrokerState::Stopped);
+}
+
+namespace {
+
+// A listener whose queue is full: the system drops what is sent to it, so a
+// connection to it neither succeeds nor fails for minutes.
+class BlackHole {
+public:
+    BlackHole()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&at), size) != 0 ||
+            ::listen(m_listener, 0) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+            return;
+        m_port = ntohs(at.sin_port);
+        // Connections nobody accepts fill the smallest queue (the system
+        // keeps a few more than asked for).
+        for (int i = 0; i < 8; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&at), size);
+            m_fillers.push_back(fd);
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    ~BlackHole()
+    {
+        for (const int fd : m_fillers)
+            ::close(fd);
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    int port() const { return m_port; }
+    // Connections to it waiting for an answer (SYN_SENT in /proc/net/tcp).
+    int waiting() const
+    {
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        std::getline(table, line);
+        char port[8];
+        std::snprintf(port, sizeof port, ":%04X", m_port);
+        int count = 0;
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            count += remote.size() > 5 && remote.compare(remote.size() - 5, 5, port) == 0 && state == "02";
+        }
+        return count;
+    }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::vector<int> m_fillers;
+};
+
+} // namespace
+
+// A connection that hangs (a host that drops what it is sent) holds neither
+// the program's end nor a successor: the publisher is left to its thread,
+// and what it had queued is taken out all the same.
+TEST_F(PublisherTest, AConnectionThatHangsIsLeftBehindAtTheEnd)
+{
+    BlackHole hole;
+    ASSERT_NE(hole.port(), 0) << std::strerror(errno);
+    const int before = hole.waiting();
+    auto publisher = std::make_shared<MqttPublisher>(settingsFor(hole.port()), identity("t"));
+    publisher->start();
+    publisher->publish(event(1));
+    publisher->publish(value(0, 2));
+    ASSERT_TRUE(waitUntil([&] { return hole.waiting() > before; }, 10s)) << "the connection was not made";
+    publisher->stop(100);
+    ASSERT_TRUE(publisher->abandoned()) << "stop waited for the connection";
+    EXPECT_EQ(publisher->status().state, BrokerState::Stopped);
+    std::vector<std::string> taken;
+    for (const auto& m : publisher->takeUndelivered())
+        taken.push_back(m.topic + " " + m.payload);
+    EXPECT_EQ(taken, (std::vector<std::string>{"t/event 1", "t/unit/0 2"}));
+    // Its thread still uses it: kept, never destroyed.
+    MqttPublisher::keepAbandoned(std::move(publisher));
 }
 
 namespace {
