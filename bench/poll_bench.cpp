@@ -7,7 +7,7 @@
 //              [--units N] [--silent U] [--ask-silent-once]
 // --no-counters: no per-unit counters or frame ring (the line as it was
 // before they were kept). --line-windows: a second thread reads the counters
-// once a second and the new frames every 500 ms and formats them, as the
+// and the new frames once a second and formats them, as the
 // communication status window and the frame monitor do while open.
 // --publish PORT: each pass's values go to the broker on 127.0.0.1:PORT, as
 // the program publishes them (here told on the line's thread).
@@ -135,15 +135,14 @@ int main(int argc, char** argv)
         readers = std::thread([&] {
             uint64_t seen = 0;
             size_t formatted = 0;
-            for (int tick = 0; !readersStop; ++tick) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            while (!readersStop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
                 for (const Frame& f : health.framesAfter(seen)) {
                     formatted += formatFrameLine(f).size();
                     seen = f.seq;
                     ++framesRead;
                 }
-                if (tick % 2 == 0)
-                    formatted += health.snapshot().size();
+                formatted += health.snapshot().size();
             }
             if (formatted == 0)
                 std::fprintf(stderr, "poll_bench: the readers saw nothing\n");

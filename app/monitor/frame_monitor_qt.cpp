@@ -30,8 +30,10 @@ namespace vantrel {
 
 namespace {
 
-// Twice a second; a pull draws only the rows that are new on screen.
-constexpr int kPullMs = 500;
+// Once a second: on a busy line a pull brings more rows than the view shows
+// and draws all of it, however often it comes; nobody reads 60 frames a
+// second as they pass (Pause is for reading).
+constexpr int kPullMs = 1000;
 
 bool monospaced(int column)
 {

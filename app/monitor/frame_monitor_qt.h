@@ -64,7 +64,7 @@ private:
 
 // A table that, as rows come at the bottom and go from the top, moves what
 // it has drawn and draws only the rows that are new on screen: a repaint of
-// the whole view twice a second would cost more than everything else the
+// the whole view at every pull would cost more than everything else the
 // windows do.
 class FrameTableView final : public QTableView {
     Q_OBJECT
@@ -87,7 +87,7 @@ public:
     // The menu entry: the connected units in cmbUnit, the frames so far, the
     // window shown modeless and brought to the front.
     void open();
-    // Takes the line's new frames: into the view, or held while paused (the timer, twice a second).
+    // Takes the line's new frames: into the view, or held while paused (the timer, once a second).
     void pull();
     // cmdSave: the frames the view shows, one line each, to the file chooseSavePath names.
     void save();
