@@ -42,7 +42,8 @@ SubDisp_TRS::SubDisp_TRS(ProgramState& state, TransferDialog& dialog, LineOwner&
     m_status = new QLabel(this);
     m_status->setObjectName("lblTRstatus");
     m_status->setWordWrap(true);
-    m_status->setMinimumHeight(m_status->fontMetrics().lineSpacing() * 2);
+    // Room for the longest result (a send the line cut short) without squeezing the help above it.
+    m_status->setMinimumHeight(m_status->fontMetrics().lineSpacing() * 3);
     m_stop = namedButton("cmdTRcancel", "STOP", this);
     m_end = namedButton("cmdTRend", "End", this);
     m_end->setDefault(true);
