@@ -42,8 +42,7 @@ SubDisp_TRS::SubDisp_TRS(ProgramState& state, TransferDialog& dialog, LineOwner&
     m_status = new QLabel(this);
     m_status->setObjectName("lblTRstatus");
     m_status->setWordWrap(true);
-    // Room for the longest result (a send the line cut short) without squeezing the help above it.
-    m_status->setMinimumHeight(m_status->fontMetrics().lineSpacing() * 3);
+    m_status->setMinimumHeight(m_status->fontMetrics().lineSpacing() * 2);
     m_stop = namedButton("cmdTRcancel", "STOP", this);
     m_end = namedButton("cmdTRend", "End", this);
     m_end->setDefault(true);
@@ -183,6 +182,11 @@ void SubDisp_TRS::showView()
     if (m_closeRefused)
         text += "\nA transfer is running: press STOP before closing.";
     m_status->setText(text);
+    // Wrapped texts need more height than the window had: it grows rather
+    // than squeeze the help above them.
+    const int wanted = heightForWidth(width());
+    if (wanted > height())
+        resize(width(), wanted);
 }
 
 } // namespace vantrel

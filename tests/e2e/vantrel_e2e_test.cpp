@@ -215,8 +215,14 @@ TEST(Vantrel, ASilentLineEndsTheStartUpReadAndPollingBegins)
     const std::string script = (dir / "operator.txt").string();
     writeBytes(script, "# nothing to do: the boxes are closed and noted\n");
 
+    // The requests as the program sent them, from its own frame log: a
+    // simulator starved of the processor may not have read a request before
+    // the program's next one flushed the line.
+    const fs::path errors = dir / "errors.txt";
+    setenv("QT_LOGGING_RULES", "vantrel.frames.debug=true", 1);
     const auto started = std::chrono::steady_clock::now();
-    const pid_t pid = startProgram(dir, {}, {"--operator-script", script});
+    const pid_t pid = startProgram(dir, errors, {"--operator-script", script});
+    unsetenv("QT_LOGGING_RULES");
     ASSERT_GT(pid, 0);
     // 4 units x 2 tries, then polling from unit 0 on.
     EXPECT_TRUE(sim.waitForLogLines(8 + 4, 60s)) << "polling did not begin";
@@ -228,17 +234,24 @@ TEST(Vantrel, ASilentLineEndsTheStartUpReadAndPollingBegins)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::printf("start to polling: %.1f s\n", std::chrono::duration<double>(polling - started).count());
 
-    const auto log = sim.logEntries();
-    ASSERT_GE(log.size(), 8u + 4u) << "polling did not begin";
-    // The simulator's own lines, for a failure to explain itself.
-    std::string frames;
-    for (const std::string& line : sim.logLines())
-        frames += line + "\n";
-    for (size_t i = 0; i < 8; ++i) {
-        EXPECT_EQ(log[i].unit, static_cast<int>(i / 2)) << "frame " << i << " of\n" << frames;
-        EXPECT_EQ(log[i].item, "0080");
+    // "unit item try" of each request sent: time, "->", unit, item, try, ...
+    std::vector<std::string> sent;
+    const std::string logText = readBytes(errors.string());
+    std::istringstream lines(logText);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');)
+            fields.push_back(cell);
+        if (fields.size() >= 5 && fields[1] == "->")
+            sent.push_back(fields[2] + " " + fields[3] + " " + fields[4]);
     }
-    EXPECT_EQ(log[8].unit, 0) << "polling starts again from unit 0";
+    ASSERT_GE(sent.size(), 9u) << logText;
+    const std::vector<std::string> read(sent.begin(), sent.begin() + 9);
+    EXPECT_EQ(read, (std::vector<std::string>{"0 0080 1", "0 0080 2", "1 0080 1", "1 0080 2", "2 0080 1", "2 0080 2",
+                                              "3 0080 1", "3 0080 2", "0 0080 1"}))
+        << "four units asked twice each, then polling from unit 0:\n"
+        << logText;
     const auto boxes = closedBoxes(script + ".report");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("No unit answers on COM1 (ports/COM1 -> " + sim.path() + ").", 0), 0u) << boxes[0];
