@@ -3,25 +3,13 @@
 #include "platform/binary_file.h"
 #include "platform/damaged_copy.h"
 #include "platform/file_messages.h"
+#include "platform/text_file.h"
 
 #include <cerrno>
 #include <filesystem>
 #include <sstream>
 
 namespace vantrel {
-
-namespace {
-
-std::string trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return std::string(text.substr(first, last - first + 1));
-}
-
-} // namespace
 
 std::string encodePollOptions(const PollOptions& options)
 {
@@ -37,14 +25,14 @@ std::optional<PollOptions> decodePollOptions(const std::string& text)
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
-        const std::string content = trimmed(line);
+        const std::string content = trimBlanks(line);
         if (content.empty() || content[0] == '#')
             continue;
         const auto eq = content.find('=');
         if (eq == std::string::npos)
             return std::nullopt;
-        const std::string key = trimmed(std::string_view(content).substr(0, eq));
-        const std::string value = trimmed(std::string_view(content).substr(eq + 1));
+        const std::string key = trimBlanks(std::string_view(content).substr(0, eq));
+        const std::string value = trimBlanks(std::string_view(content).substr(eq + 1));
         if (key != kAskSilentOnceKey)
             continue; // a later version's option
         if (value == "yes")

@@ -29,17 +29,21 @@ bool PublishQueue::push(PublishMessage message)
     return true;
 }
 
+void PublishQueue::dropOldest()
+{
+    if (!m_values.empty()) {
+        m_values.pop_front();
+        ++m_droppedValues;
+    } else {
+        m_events.pop_front();
+        ++m_droppedEvents;
+    }
+}
+
 void PublishQueue::makeRoom()
 {
-    while (size() >= m_limit) {
-        if (!m_values.empty()) {
-            m_values.pop_front();
-            ++m_droppedValues;
-        } else {
-            m_events.pop_front();
-            ++m_droppedEvents;
-        }
-    }
+    while (size() >= m_limit)
+        dropOldest();
 }
 
 std::optional<PublishMessage> PublishQueue::pop()
@@ -82,15 +86,8 @@ void PublishQueue::putFirst(std::vector<PublishMessage> messages)
         it->seq = m_frontSeq--;
         (it->kind == MessageKind::Event ? m_events : m_values).push_front(std::move(*it));
     }
-    while (size() > m_limit) {
-        if (!m_values.empty()) {
-            m_values.pop_front();
-            ++m_droppedValues;
-        } else {
-            m_events.pop_front();
-            ++m_droppedEvents;
-        }
-    }
+    while (size() > m_limit)
+        dropOldest();
 }
 
 void PublishQueue::giveUp(const PublishMessage& message)

@@ -53,6 +53,7 @@ public:
     uint64_t droppedEvents() const { return m_droppedEvents; }
 
 private:
+    void dropOldest(); // a value while there are any, else an event
     void makeRoom();
 
     std::size_t m_limit;

@@ -14,15 +14,6 @@ namespace vantrel {
 
 namespace {
 
-std::string trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 std::optional<bool> yesNo(const std::string& value)
 {
     if (value == "yes" || value == "true" || value == "on" || value == "1")
@@ -127,7 +118,7 @@ PublishSettingsLoad loadPublishSettings(const std::string& programFolder)
     };
     while (std::getline(lines, line)) {
         ++lineNumber;
-        const std::string text = trimmed(line);
+        const std::string text = trimBlanks(line);
         if (text.empty() || text[0] == '#')
             continue;
         const auto eq = text.find('=');
@@ -135,8 +126,8 @@ PublishSettingsLoad loadPublishSettings(const std::string& programFolder)
             bad("\"" + text + "\" is not a setting (name=value).");
             continue;
         }
-        const std::string key = trimmed(std::string_view(text).substr(0, eq));
-        const std::string value = trimmed(std::string_view(text).substr(eq + 1));
+        const std::string key = trimBlanks(std::string_view(text).substr(0, eq));
+        const std::string value = trimBlanks(std::string_view(text).substr(eq + 1));
         if (key == "enabled" || key == "tls") {
             const auto flag = yesNo(value);
             if (!flag)

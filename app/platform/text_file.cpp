@@ -13,6 +13,15 @@
 
 namespace vantrel {
 
+std::string trimBlanks(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r");
+    return std::string(text.substr(first, last - first + 1));
+}
+
 namespace {
 
 // The errno of the write that failed, 0 when every byte went out.

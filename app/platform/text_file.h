@@ -4,9 +4,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
+
+// A line of a settings file without the blanks (spaces, tabs, a CR) round it.
+std::string trimBlanks(std::string_view text);
 
 // The program's one message for any file failure.
 inline constexpr const char* kFileFailureText = "Cannot write in the file. Check if the file is being opened.";

@@ -57,6 +57,12 @@ protected:
         }
         health.endRequest(replies.back() == FrameKind::Reply ? reply : std::string());
     }
+    // `count` answered requests, to units 0 and 1 in turn.
+    void push(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            request(i % 2, {FrameKind::Reply});
+    }
 
     ProgramState state;
     LineHealth health;
@@ -216,10 +222,6 @@ TEST_F(LineWindows, TheMonitorKeepsTheRingsWorthOfRowsAndFollowsTheBottom)
     FrameMonitorWindow window(health, state);
     window.open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto push = [this](int count) {
-        for (int i = 0; i < count; ++i)
-            request(i % 2, {FrameKind::Reply});
-    };
     push(7500); // 15,000 frames
     window.pull();
     QScrollBar* bar = window.view()->verticalScrollBar();
@@ -438,10 +440,6 @@ TEST_F(LineWindows, TheMonitorFollowsThroughALoss)
     FrameMonitorWindow window(health, state);
     window.open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto push = [this](int count) {
-        for (int i = 0; i < count; ++i)
-            request(i % 2, {FrameKind::Reply});
-    };
     auto pull = [&] {
         window.pull();
         QCoreApplication::processEvents(); // the banner's layout, as the event loop would
