@@ -328,7 +328,8 @@ bool LineOwner::lineDown(LineStatus status, const std::string& reason)
             m_state.devices[u].NeverRead = true;
     }
     dropWrites();
-    if (m_health && wasUp)
+    // A port that never opened was not lost: the banner says why it is down.
+    if (m_health && wasUp && status == LineStatus::Lost)
         m_health->lineTurned(FrameKind::LineLost, m_state.line.Port + ": " + m_state.line.Reason);
     m_events.lineChanged(m_state.line, wasUp && status == LineStatus::Lost);
     return wasUp;

@@ -1,5 +1,7 @@
 #include "device/line_health.h"
 
+#include "device/line_owner.h"
+
 #include "zone_guard.h"
 
 #include <gtest/gtest.h>
@@ -505,4 +507,30 @@ TEST(FrameFile, TheFirstLineTellsTheFormApart)
         EXPECT_EQ(units, c.units);
         EXPECT_EQ(elapsed, c.elapsedUs);
     }
+}
+
+// The line's owner writes its turns among the frames: a loss and each
+// opening, but not a port that never opened, nor a loss told twice.
+TEST(LineTurns, TheOwnerKeepsALossAndAnOpeningNotAPortThatNeverOpened)
+{
+    ProgramState state;
+    LineOwner owner(state);
+    LineHealth health;
+    owner.setLineHealth(&health);
+    std::vector<std::string> turns;
+    auto kept = [&] {
+        turns.clear();
+        for (const Frame& f : health.framesAfter(0))
+            turns.push_back(std::string(frameKindText(f.kind)) + ": " + f.bytes);
+        return turns;
+    };
+
+    owner.lineDown(LineStatus::NotOpened, "No such file or directory");
+    EXPECT_TRUE(kept().empty());
+    owner.lineUp();
+    owner.lineDown(LineStatus::Lost, "Input/output error");
+    owner.lineDown(LineStatus::Lost, "Input/output error");
+    owner.lineUp();
+    EXPECT_EQ(kept(), (std::vector<std::string>{"line opened: COM1", "line lost: COM1: Input/output error",
+                                                "line opened: COM1"}));
 }
